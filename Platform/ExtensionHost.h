@@ -1,0 +1,63 @@
+#pragma once
+
+// A small request-handling layer for the native half of the browser
+// extension: the host turns each incoming message into a request whose
+// input items carry it, and the handler answers with reply items.
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vesmara::platform {
+
+// The key under which an item's user info carries the extension's message.
+inline constexpr const char* extensionMessageKey = "message";
+
+// One item of a request or a reply. The user info is a JSON object, or
+// absent.
+class ExtensionItem {
+public:
+    const std::optional<nlohmann::json>& userInfo() const { return userInfo_; }
+    void setUserInfo(nlohmann::json userInfo) { userInfo_ = std::move(userInfo); }
+
+    // Human-readable description (used in log lines only).
+    std::string description() const;
+
+private:
+    std::optional<nlohmann::json> userInfo_;
+};
+
+// The context of one request: its input items and the way to answer it.
+class ExtensionContext {
+public:
+    using Completion = std::function<void(std::vector<ExtensionItem>)>;
+
+    ExtensionContext(std::vector<ExtensionItem> inputItems, Completion completion)
+        : inputItems_(std::move(inputItems)), completion_(std::move(completion)) {}
+
+    const std::vector<ExtensionItem>& inputItems() const { return inputItems_; }
+
+    // Answers the request. Only the first call has any effect.
+    void completeRequestReturningItems(std::vector<ExtensionItem> items);
+
+private:
+    std::vector<ExtensionItem> inputItems_;
+    Completion completion_;
+};
+
+// What a handler of extension requests implements.
+class ExtensionRequestHandling {
+public:
+    virtual ~ExtensionRequestHandling() = default;
+    virtual void beginRequestWithExtensionContext(ExtensionContext& context) = 0;
+};
+
+// Writes one log line in quoted form: the text in double quotes with each
+// double quote, backslash and line break escaped by a backslash (a line
+// break as \n), then a line break.
+std::string quotedLogLine(std::string_view text);
+
+} // namespace vesmara::platform

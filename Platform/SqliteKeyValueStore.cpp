@@ -1,0 +1,239 @@
+// SQLite-backed settings store: one database per suite, one row per key.
+//
+// File format (read by other tools and by the other process, keep stable):
+//   defaults(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)
+// type is one of "string", "array" (JSON array of strings), "bool" (0/1),
+// "integer", "date" (seconds since 1970 as a real).
+
+#include "KeyValueStore.h"
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vesmara::platform {
+namespace {
+
+constexpr int kBusyTimeoutMs = 15000;
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    explicit operator bool() const { return stmt_ != nullptr; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+    void bindText(int index, std::string_view text) {
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteKeyValueStore final : public KeyValueStore {
+public:
+    explicit SqliteKeyValueStore(sqlite3* db) : db_(db) {}
+    ~SqliteKeyValueStore() override { sqlite3_close_v2(db_); }
+    SqliteKeyValueStore(const SqliteKeyValueStore&) = delete;
+    SqliteKeyValueStore& operator=(const SqliteKeyValueStore&) = delete;
+
+    std::optional<std::string> string(std::string_view key) const override {
+        std::optional<std::string> result;
+        read(key, [&](std::string_view type, sqlite3_stmt* row) {
+            if (type == "string") result = columnText(row);
+        });
+        return result;
+    }
+
+    std::optional<std::vector<std::string>> stringArray(std::string_view key) const override {
+        std::optional<std::vector<std::string>> result;
+        read(key, [&](std::string_view type, sqlite3_stmt* row) {
+            if (type != "array") return;
+            auto json = nlohmann::json::parse(columnText(row), nullptr, false);
+            if (!json.is_array()) return;
+            std::vector<std::string> values;
+            values.reserve(json.size());
+            for (const auto& element : json) {
+                if (!element.is_string()) return;
+                values.push_back(element.get<std::string>());
+            }
+            result = std::move(values);
+        });
+        return result;
+    }
+
+    bool boolean(std::string_view key) const override { return integerOf(key) != 0; }
+
+    std::int64_t integer(std::string_view key) const override { return integerOf(key); }
+
+    std::optional<Date> date(std::string_view key) const override {
+        std::optional<Date> result;
+        read(key, [&](std::string_view type, sqlite3_stmt* row) {
+            if (type != "date") return;
+            const double seconds = sqlite3_column_double(row, 1);
+            result = Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds)));
+        });
+        return result;
+    }
+
+    void setString(std::string_view value, std::string_view key) override {
+        write(key, "string", [&](Statement& s) { s.bindText(3, value); });
+    }
+
+    void setStringArray(const std::vector<std::string>& value, std::string_view key) override {
+        const std::string text =
+            nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        write(key, "array", [&](Statement& s) { s.bindText(3, text); });
+    }
+
+    void setBool(bool value, std::string_view key) override {
+        write(key, "bool", [&](Statement& s) { sqlite3_bind_int(s.get(), 3, value ? 1 : 0); });
+    }
+
+    void setInteger(std::int64_t value, std::string_view key) override {
+        write(key, "integer", [&](Statement& s) { sqlite3_bind_int64(s.get(), 3, value); });
+    }
+
+    void setDate(Date value, std::string_view key) override {
+        const double seconds = std::chrono::duration<double>(value.time_since_epoch()).count();
+        write(key, "date", [&](Statement& s) { sqlite3_bind_double(s.get(), 3, seconds); });
+    }
+
+    void remove(std::string_view key) override {
+        Statement s(db_, "DELETE FROM defaults WHERE key = ?1");
+        if (!s) return report("remove");
+        s.bindText(1, key);
+        if (sqlite3_step(s.get()) != SQLITE_DONE) report("remove");
+    }
+
+    void synchronize() override {
+        // Every commit is already synced to the write-ahead log
+        // (synchronous=FULL); folding the log into the main file keeps it
+        // short. A busy reader in the other process only postpones that.
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+
+private:
+    static std::string columnText(sqlite3_stmt* row) {
+        const auto* text = sqlite3_column_text(row, 1);
+        const int size = sqlite3_column_bytes(row, 1);
+        return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
+                    : std::string();
+    }
+
+    template <typename Fn>
+    void read(std::string_view key, Fn&& onRow) const {
+        Statement s(db_, "SELECT type, value FROM defaults WHERE key = ?1");
+        if (!s) return;
+        s.bindText(1, key);
+        if (sqlite3_step(s.get()) == SQLITE_ROW) {
+            const auto* type = sqlite3_column_text(s.get(), 0);
+            if (type) onRow(std::string_view(reinterpret_cast<const char*>(type)), s.get());
+        }
+    }
+
+    std::int64_t integerOf(std::string_view key) const {
+        std::int64_t result = 0;
+        read(key, [&](std::string_view type, sqlite3_stmt* row) {
+            if (type == "integer" || type == "bool") result = sqlite3_column_int64(row, 1);
+        });
+        return result;
+    }
+
+    template <typename Bind>
+    void write(std::string_view key, const char* type, Bind&& bind) {
+        Statement s(db_,
+                    "INSERT INTO defaults(key, type, value) VALUES(?1, ?2, ?3) "
+                    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
+        if (!s) return report("write");
+        s.bindText(1, key);
+        sqlite3_bind_text(s.get(), 2, type, -1, SQLITE_STATIC);
+        bind(s);
+        if (sqlite3_step(s.get()) != SQLITE_DONE) report("write");
+    }
+
+    void report(const char* what) const {
+        std::fprintf(stderr, "settings store: %s failed: %s\n", what, sqlite3_errmsg(db_));
+    }
+
+    sqlite3* db_;
+};
+
+bool execute(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool validSuiteName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+} // namespace
+
+std::filesystem::path settingsRoot() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return xdg;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".config";
+    return {};
+}
+
+std::filesystem::path suiteDatabasePath(std::string_view suiteName) {
+    const auto root = settingsRoot();
+    if (root.empty() || !validSuiteName(suiteName)) return {};
+    return root / std::string(suiteName) / "defaults.sqlite3";
+}
+
+OpenedStore openStoreAt(const std::filesystem::path& databaseFile) {
+    const auto directory = databaseFile.parent_path();
+    std::error_code ec;
+    if (!directory.empty() && !std::filesystem::is_directory(directory, ec)) {
+        std::filesystem::create_directories(directory.parent_path(), ec);
+        if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
+            return {nullptr, "cannot create " + directory.string() + ": " + std::strerror(errno)};
+    }
+    // Create the file ourselves so it starts private; SQLite gives its
+    // journal files the same mode as the database.
+    const int fd = ::open(databaseFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return {nullptr, "cannot open " + databaseFile.string() + ": " + std::strerror(errno)};
+    ::close(fd);
+
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(databaseFile.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        return {nullptr, "cannot open " + databaseFile.string() + ": " + message};
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    if (!execute(db, "PRAGMA journal_mode=WAL") || !execute(db, "PRAGMA synchronous=FULL") ||
+        !execute(db,
+                 "CREATE TABLE IF NOT EXISTS defaults("
+                 "key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)")) {
+        std::string message = sqlite3_errmsg(db);
+        sqlite3_close_v2(db);
+        return {nullptr, "cannot use " + databaseFile.string() + ": " + message};
+    }
+    return {std::make_unique<SqliteKeyValueStore>(db), {}};
+}
+
+OpenedStore openSuite(std::string_view suiteName) {
+    if (!validSuiteName(suiteName)) return {nullptr, "invalid settings suite name \"" + std::string(suiteName) + "\""};
+    const auto path = suiteDatabasePath(suiteName);
+    if (path.empty()) return {nullptr, "neither XDG_CONFIG_HOME nor HOME is set"};
+    return openStoreAt(path);
+}
+
+} // namespace vesmara::platform

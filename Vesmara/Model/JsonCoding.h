@@ -1,0 +1,53 @@
+#pragma once
+
+// JSON forms of the records. Written text is compact UTF-8, non-ASCII as
+// itself, with every forward slash escaped as "\/" (the native host relies on
+// that when it strips backslashes). Readers accept any valid JSON. Every
+// decode either succeeds completely or yields nothing; no exception escapes.
+
+#include "Preset.h"
+#include "SiteSetting.h"
+#include "Viewport.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesmara::json {
+
+using PresetMap = std::map<std::string, Preset>;
+using StringMap = std::map<std::string, std::string>;
+
+// Compact text of any JSON value with the conventions above.
+std::string toText(const nlohmann::json& value);
+
+nlohmann::json encode(const Preset& preset);
+nlohmann::json encode(const std::vector<Preset>& presets);
+nlohmann::json encode(const PresetMap& presets);
+nlohmann::json encode(const SiteSetting& setting);
+nlohmann::json encode(const std::vector<SiteSetting>& settings);
+nlohmann::json encode(Viewport viewport);
+
+std::optional<Preset> decodePreset(const nlohmann::json& value);
+std::optional<std::vector<Preset>> decodePresets(const nlohmann::json& value);
+std::optional<PresetMap> decodePresetMap(const nlohmann::json& value);
+std::optional<SiteSetting> decodeSiteSetting(const nlohmann::json& value);
+std::optional<std::vector<SiteSetting>> decodeSiteSettings(const nlohmann::json& value);
+std::optional<Viewport> decodeViewport(const nlohmann::json& value);
+
+// Text forms: parse then decode; text that is not JSON yields nothing.
+std::optional<std::vector<Preset>> decodePresets(std::string_view text);
+std::optional<PresetMap> decodePresetMap(std::string_view text);
+std::optional<std::vector<SiteSetting>> decodeSiteSettings(std::string_view text);
+std::optional<StringMap> decodeStringMap(std::string_view text);
+
+std::string encodeText(const std::vector<Preset>& presets);
+std::string encodeText(const PresetMap& presets);
+std::string encodeText(const std::vector<SiteSetting>& settings);
+std::string encodeText(const StringMap& map);
+
+} // namespace vesmara::json

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+
+// Every key the app and the native host use. The names are part of the shared
+// store's format: never rename one.
+namespace vesmara::keys {
+
+// Shared store (app and host).
+inline constexpr std::string_view userAgent = "UserAgent";
+inline constexpr std::string_view globalViewport = "GlobalViewport";
+inline constexpr std::string_view siteSettings = "SiteSettings";
+inline constexpr std::string_view shouldExtensionUpdate = "ShouldExtensionUpdate";
+inline constexpr std::string_view autoRefreshEnabled = "AutoRefreshEnabled";
+inline constexpr std::string_view extensionPresets = "ExtensionPresets";
+inline constexpr std::string_view customPresets = "CustomPresets";
+inline constexpr std::string_view hiddenBuiltInPresets = "HiddenBuiltInPresets";
+inline constexpr std::string_view hiddenBuiltInPresetsInitialized = "HiddenBuiltInPresetsInitialized";
+inline constexpr std::string_view builtInPresetOverrides = "BuiltInPresetOverrides";
+inline constexpr std::string_view cachedUserAgentUpdates = "CachedUserAgentUpdates";
+inline constexpr std::string_view lastPresetUpdateCheck = "LastPresetUpdateCheck";
+
+// The app's standard store.
+inline constexpr std::string_view reviewPrompted = "ReviewPrompted";
+inline constexpr std::string_view launchCount = "LaunchCount";
+inline constexpr std::string_view navigatorSelectedTab = "Navigator.SelectedTab";
+
+} // namespace vesmara::keys

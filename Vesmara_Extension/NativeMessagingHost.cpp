@@ -1,0 +1,120 @@
+#include "NativeMessagingHost.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace vesmara {
+namespace {
+
+// Reads up to size bytes; returns how many arrived before end of input, or
+// -1 on a read error.
+long readFully(int fd, char* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+bool writeFully(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void reportLine(int fd, const std::string& text) {
+    const std::string line = "vesmara-extension: " + text + "\n";
+    writeFully(fd, line.data(), line.size());
+}
+
+bool writeFrame(int fd, const std::string& body) {
+    const auto length = static_cast<std::uint32_t>(body.size());
+    char header[sizeof length];
+    std::memcpy(header, &length, sizeof length);
+    return writeFully(fd, header, sizeof header) && writeFully(fd, body.data(), body.size());
+}
+
+// The request's single input item: the decoded message under the message
+// key, or an item without user info when the bytes are not JSON.
+platform::ExtensionItem requestItem(const std::string& body) {
+    platform::ExtensionItem item;
+    auto message = nlohmann::json::parse(body, nullptr, false);
+    if (!message.is_discarded()) item.setUserInfo({{platform::extensionMessageKey, std::move(message)}});
+    return item;
+}
+
+} // namespace
+
+int runNativeMessagingHost(int inputFd, int outputFd, int errorFd,
+                           const std::function<std::unique_ptr<platform::ExtensionRequestHandling>()>& makeHandler,
+                           NativeMessagingLimits limits) {
+    std::unique_ptr<platform::ExtensionRequestHandling> handler;
+    std::string body;
+    for (;;) {
+        std::uint32_t length = 0;
+        char header[sizeof length];
+        const long got = readFully(inputFd, header, sizeof header);
+        if (got == 0) return 0;
+        if (got < 0) {
+            reportLine(errorFd, std::string("cannot read input: ") + std::strerror(errno));
+            return 1;
+        }
+        if (got != static_cast<long>(sizeof header)) {
+            reportLine(errorFd, "input ended inside a message length");
+            return 1;
+        }
+        std::memcpy(&length, header, sizeof length);
+        if (length > limits.maxIncomingMessage) {
+            reportLine(errorFd, "message of " + std::to_string(length) + " bytes is over the limit of " +
+                                    std::to_string(limits.maxIncomingMessage) + " bytes");
+            return 1;
+        }
+        body.resize(length);
+        const long bodyGot = readFully(inputFd, body.data(), length);
+        if (bodyGot != static_cast<long>(length)) {
+            reportLine(errorFd, "input ended inside a message (" + std::to_string(bodyGot < 0 ? 0 : bodyGot) +
+                                    " of " + std::to_string(length) + " bytes)");
+            return 1;
+        }
+
+        if (!handler) handler = makeHandler();
+
+        std::string replyText = "{}";
+        bool answered = false;
+        platform::ExtensionContext context({requestItem(body)}, [&](std::vector<platform::ExtensionItem> items) {
+            answered = true;
+            if (!items.empty() && items.front().userInfo())
+                replyText = items.front().userInfo()->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        });
+        handler->beginRequestWithExtensionContext(context);
+        if (!answered) reportLine(errorFd, "the handler gave no reply; answering with an empty one");
+        if (replyText.size() > limits.maxOutgoingMessage) {
+            reportLine(errorFd, "reply of " + std::to_string(replyText.size()) + " bytes is over the browser's limit of " +
+                                    std::to_string(limits.maxOutgoingMessage) + " bytes; answering with an empty one");
+            replyText = "{}";
+        }
+        if (!writeFrame(outputFd, replyText)) {
+            reportLine(errorFd, std::string("cannot write reply: ") + std::strerror(errno));
+            return 1;
+        }
+    }
+}
+
+} // namespace vesmara

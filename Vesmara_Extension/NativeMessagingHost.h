@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Platform/ExtensionHost.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace vesmara {
+
+// Framing of the browser's native messaging: each message is a 32-bit length
+// in native byte order followed by that many bytes of UTF-8 JSON, in both
+// directions.
+struct NativeMessagingLimits {
+    // Larger incoming lengths end the host without reading the message.
+    std::uint32_t maxIncomingMessage = 64u << 20;
+    // The browser refuses larger replies; an empty reply goes out instead.
+    std::uint32_t maxOutgoingMessage = 1u << 20;
+};
+
+// Serves messages from inputFd until end of input, one request and exactly
+// one reply per message. The handler is created on the first complete
+// message, so input that is malformed from the start never opens the store.
+// Returns the process exit status: 0 at a clean end of input, 1 when the
+// input is broken (it ended inside a frame, or a length is over the limit)
+// or the reply cannot be written. Reasons go to errorFd as one line.
+int runNativeMessagingHost(int inputFd, int outputFd, int errorFd,
+                           const std::function<std::unique_ptr<platform::ExtensionRequestHandling>()>& makeHandler,
+                           NativeMessagingLimits limits = {});
+
+} // namespace vesmara
