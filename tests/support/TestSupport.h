@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Platform/KeyValueStore.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vesmara::test {
+
+// A fresh directory under the system's temporary folder, removed when the
+// object goes away.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Points XDG_CONFIG_HOME at a temporary directory for the life of the
+// object, so every suite opened meanwhile is fresh and private to the test.
+class ScopedSettingsRoot {
+public:
+    ScopedSettingsRoot();
+    ~ScopedSettingsRoot();
+    ScopedSettingsRoot(const ScopedSettingsRoot&) = delete;
+    ScopedSettingsRoot& operator=(const ScopedSettingsRoot&) = delete;
+
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+    TemporaryDirectory dir_;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+// A store in a fresh temporary database (fails the test if it cannot open).
+std::unique_ptr<platform::KeyValueStore> openTemporaryStore(const std::filesystem::path& directory,
+                                                            const std::string& name = "defaults.sqlite3");
+
+// Path of a file under tests/data.
+std::filesystem::path testData(const std::string& relative);
+
+// Path of a built executable (<build>/bin/<name>).
+std::filesystem::path builtExecutable(const std::string& name);
+
+// Writes text to a file, creating parent directories.
+void writeFile(const std::filesystem::path& path, const std::string& text);
+
+} // namespace vesmara::test
