@@ -49,7 +49,7 @@ Optional optionalStringArray(const json& object, const char* key, std::optional<
 Optional optionalViewport(const json& object, std::optional<Viewport>& out) {
     auto it = object.find("viewport");
     if (it == object.end() || it->is_null()) return Optional::absent;
-    auto viewport = decodeViewport(*it);
+    auto viewport = decodeViewportValue(*it);
     if (!viewport) return Optional::invalid;
     out = viewport;
     return Optional::present;
@@ -123,12 +123,12 @@ json encode(const std::vector<SiteSetting>& settings) {
     return array;
 }
 
-std::optional<Viewport> decodeViewport(const json& value) {
+std::optional<Viewport> decodeViewportValue(const json& value) {
     if (!value.is_string()) return std::nullopt;
     return viewportFromRawValue(value.get_ref<const std::string&>());
 }
 
-std::optional<Preset> decodePreset(const json& value) {
+std::optional<Preset> decodePresetValue(const json& value) {
     if (!value.is_object()) return std::nullopt;
     Preset preset;
     if (auto id = value.find("id"); id != value.end() && id->is_string()) {
@@ -145,22 +145,22 @@ std::optional<Preset> decodePreset(const json& value) {
     return preset;
 }
 
-std::optional<std::vector<Preset>> decodePresets(const json& value) {
-    return decodeArray<Preset>(value, [](const json& element) { return decodePreset(element); });
+std::optional<std::vector<Preset>> decodePresetsValue(const json& value) {
+    return decodeArray<Preset>(value, [](const json& element) { return decodePresetValue(element); });
 }
 
-std::optional<PresetMap> decodePresetMap(const json& value) {
+std::optional<PresetMap> decodePresetMapValue(const json& value) {
     if (!value.is_object()) return std::nullopt;
     PresetMap result;
     for (const auto& [key, element] : value.items()) {
-        auto preset = decodePreset(element);
+        auto preset = decodePresetValue(element);
         if (!preset) return std::nullopt;
         result.insert_or_assign(key, std::move(*preset));
     }
     return result;
 }
 
-std::optional<SiteSetting> decodeSiteSetting(const json& value) {
+std::optional<SiteSetting> decodeSiteSettingValue(const json& value) {
     if (!value.is_object()) return std::nullopt;
     SiteSetting setting;
     if (!requiredString(value, "domain", setting.domain) || !requiredString(value, "userAgent", setting.userAgent))
@@ -169,23 +169,23 @@ std::optional<SiteSetting> decodeSiteSetting(const json& value) {
     return setting;
 }
 
-std::optional<std::vector<SiteSetting>> decodeSiteSettings(const json& value) {
-    return decodeArray<SiteSetting>(value, [](const json& element) { return decodeSiteSetting(element); });
+std::optional<std::vector<SiteSetting>> decodeSiteSettingsValue(const json& value) {
+    return decodeArray<SiteSetting>(value, [](const json& element) { return decodeSiteSettingValue(element); });
 }
 
 std::optional<std::vector<Preset>> decodePresets(std::string_view text) {
     auto value = parse(text);
-    return value ? decodePresets(*value) : std::nullopt;
+    return value ? decodePresetsValue(*value) : std::nullopt;
 }
 
 std::optional<PresetMap> decodePresetMap(std::string_view text) {
     auto value = parse(text);
-    return value ? decodePresetMap(*value) : std::nullopt;
+    return value ? decodePresetMapValue(*value) : std::nullopt;
 }
 
 std::optional<std::vector<SiteSetting>> decodeSiteSettings(std::string_view text) {
     auto value = parse(text);
-    return value ? decodeSiteSettings(*value) : std::nullopt;
+    return value ? decodeSiteSettingsValue(*value) : std::nullopt;
 }
 
 std::optional<StringMap> decodeStringMap(std::string_view text) {

@@ -32,12 +32,12 @@ nlohmann::json encode(const SiteSetting& setting);
 nlohmann::json encode(const std::vector<SiteSetting>& settings);
 nlohmann::json encode(Viewport viewport);
 
-std::optional<Preset> decodePreset(const nlohmann::json& value);
-std::optional<std::vector<Preset>> decodePresets(const nlohmann::json& value);
-std::optional<PresetMap> decodePresetMap(const nlohmann::json& value);
-std::optional<SiteSetting> decodeSiteSetting(const nlohmann::json& value);
-std::optional<std::vector<SiteSetting>> decodeSiteSettings(const nlohmann::json& value);
-std::optional<Viewport> decodeViewport(const nlohmann::json& value);
+std::optional<Preset> decodePresetValue(const nlohmann::json& value);
+std::optional<std::vector<Preset>> decodePresetsValue(const nlohmann::json& value);
+std::optional<PresetMap> decodePresetMapValue(const nlohmann::json& value);
+std::optional<SiteSetting> decodeSiteSettingValue(const nlohmann::json& value);
+std::optional<std::vector<SiteSetting>> decodeSiteSettingsValue(const nlohmann::json& value);
+std::optional<Viewport> decodeViewportValue(const nlohmann::json& value);
 
 // Text forms: parse then decode; text that is not JSON yields nothing.
 std::optional<std::vector<Preset>> decodePresets(std::string_view text);

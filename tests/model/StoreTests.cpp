@@ -1,1 +1,203 @@
+#include "Model/SharedDefaults.h"
+#include "Platform/KeyValueStore.h"
+#include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vesmara {
+namespace {
+
+using platform::KeyValueStore;
+
+class StoreTest : public ::testing::Test {
+protected:
+    test::TemporaryDirectory dir;
+    std::unique_ptr<KeyValueStore> store = test::openTemporaryStore(dir.path());
+};
+
+TEST_F(StoreTest, TypedValuesRoundTrip) {
+    store->setString("Mozilla/5.0 ✓", "S");
+    store->setStringArray({"a", "b/c", ""}, "A");
+    store->setBool(true, "B");
+    store->setInteger(-42, "I");
+    const auto when = KeyValueStore::Date(std::chrono::milliseconds(1700000000123));
+    store->setDate(when, "D");
+
+    EXPECT_EQ(store->string("S"), "Mozilla/5.0 ✓");
+    EXPECT_EQ(store->stringArray("A"), (std::vector<std::string>{"a", "b/c", ""}));
+    EXPECT_TRUE(store->boolean("B"));
+    EXPECT_EQ(store->integer("I"), -42);
+    ASSERT_TRUE(store->date("D"));
+    EXPECT_NEAR(std::chrono::duration<double>(*store->date("D") - when).count(), 0.0, 1e-3);
+
+    store->setString("", "S");
+    EXPECT_EQ(store->string("S"), "") << "an empty string is a value, not absence";
+    store->setStringArray({}, "A");
+    EXPECT_EQ(store->stringArray("A"), std::vector<std::string>{});
+}
+
+TEST_F(StoreTest, AbsentAndMistypedReads) {
+    EXPECT_EQ(store->string("missing"), std::nullopt);
+    EXPECT_EQ(store->stringArray("missing"), std::nullopt);
+    EXPECT_FALSE(store->boolean("missing"));
+    EXPECT_EQ(store->integer("missing"), 0);
+    EXPECT_EQ(store->date("missing"), std::nullopt);
+
+    store->setInteger(7, "number");
+    store->setString("true", "text");
+    store->setStringArray({"x"}, "list");
+    EXPECT_EQ(store->string("number"), std::nullopt) << "a number is not text";
+    EXPECT_EQ(store->stringArray("text"), std::nullopt);
+    EXPECT_EQ(store->string("list"), std::nullopt);
+    EXPECT_FALSE(store->boolean("text"));
+    EXPECT_EQ(store->integer("text"), 0);
+    EXPECT_TRUE(store->boolean("number")) << "a non-zero integer reads as true";
+
+    // Overwriting changes the type.
+    store->setString("now text", "number");
+    EXPECT_EQ(store->string("number"), "now text");
+    EXPECT_EQ(store->integer("number"), 0);
+
+    store->remove("number");
+    store->remove("never-written");
+    EXPECT_EQ(store->string("number"), std::nullopt);
+}
+
+TEST_F(StoreTest, ForeignRowsOfUnknownShapeReadAsAbsent) {
+    // Another tool may have written rows we do not understand.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / "defaults.sqlite3").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO defaults VALUES('bad-array','array','{not json');"
+                           "INSERT INTO defaults VALUES('mixed-array','array','[\"a\",1]');"
+                           "INSERT INTO defaults VALUES('blob','data',x'00ff');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(store->stringArray("bad-array"), std::nullopt);
+    EXPECT_EQ(store->stringArray("mixed-array"), std::nullopt);
+    EXPECT_EQ(store->string("blob"), std::nullopt);
+}
+
+TEST_F(StoreTest, FileFormatIsTheDocumentedTable) {
+    store->setString("v", "S");
+    store->setStringArray({"a"}, "A");
+    store->setBool(false, "B");
+    store->setInteger(3, "I");
+    store->setDate(KeyValueStore::Date(std::chrono::seconds(10)), "D");
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / "defaults.sqlite3").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT key, type, quote(value) FROM defaults ORDER BY key", -1, &stmt, nullptr),
+              SQLITE_OK);
+    std::vector<std::string> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::string row;
+        for (int i = 0; i < 3; ++i) {
+            row += reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            row += i < 2 ? "|" : "";
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    EXPECT_EQ(rows, (std::vector<std::string>{"A|array|'[\"a\"]'", "B|bool|0", "D|date|10.0", "I|integer|3",
+                                              "S|string|'v'"}));
+}
+
+TEST(StoreLocation, SuiteFolderAndPermissions) {
+    test::ScopedSettingsRoot root;
+    auto opened = platform::openSuite("group.org.example.App");
+    ASSERT_TRUE(opened.store) << opened.error;
+    const auto file = root.path() / "group.org.example.App" / "defaults.sqlite3";
+    EXPECT_EQ(platform::suiteDatabasePath("group.org.example.App"), file);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    opened.store->setString("x", "k");  // creates the write-ahead log too
+    for (const auto& path : {file, std::filesystem::path(file.string() + "-wal")}) {
+        ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << path;
+    }
+
+    for (const char* bad : {"", ".", "..", "a/b", "../escape"})
+        EXPECT_FALSE(platform::openSuite(bad).store) << bad;
+}
+
+TEST(StoreLocation, UnopenableStoreReportsWhy) {
+    test::TemporaryDirectory dir;
+    test::writeFile(dir.path() / "not-a-dir", "file");
+    auto opened = platform::openStoreAt(dir.path() / "not-a-dir" / "defaults.sqlite3");
+    EXPECT_FALSE(opened.store);
+    EXPECT_FALSE(opened.error.empty());
+
+    test::writeFile(dir.path() / "garbage.sqlite3", std::string(4096, 'x'));
+    opened = platform::openStoreAt(dir.path() / "garbage.sqlite3");
+    EXPECT_FALSE(opened.store) << "a file that is not a database is refused, not overwritten";
+}
+
+TEST(SharedDefaultsSuite, AppAndExtensionMeetInOneSuite) {
+    EXPECT_EQ(SharedDefaults::appSuiteName("org.vesmara.Vesmara"), "group.org.vesmara.Vesmara");
+    EXPECT_EQ(SharedDefaults::extensionSuiteName("org.vesmara.Vesmara.Extension"), "group.org.vesmara.Vesmara");
+    EXPECT_EQ(SharedDefaults::extensionSuiteName("a.Extension.b.Extension"), "group.a.b");
+    EXPECT_EQ(SharedDefaults::extensionSuiteName("a.extension"), "group.a.extension") << "case-sensitive";
+
+    test::ScopedSettingsRoot root;
+    auto app = SharedDefaults::openOrExit(SharedDefaults::appSuiteName("org.example.App"));
+    auto extension = SharedDefaults::openForExtension("org.example.App.Extension");
+    app->setString("[]", "ExtensionPresets");
+    app->synchronize();
+    EXPECT_EQ(extension->string("ExtensionPresets"), "[]");
+}
+
+TEST(SharedDefaultsSuite, UnopenableStoreStopsTheProcess) {
+    test::TemporaryDirectory dir;
+    test::writeFile(dir.path() / "blocker", "file");
+    ::setenv("XDG_CONFIG_HOME", (dir.path() / "blocker").c_str(), 1);
+    EXPECT_EXIT(SharedDefaults::openForExtension("org.example.App.Extension"), ::testing::ExitedWithCode(1),
+                "cannot open the settings store \"group.org.example.App\"");
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(StoreConcurrency, TwoProcessesWritingAtOnceLoseNothing) {
+    test::TemporaryDirectory dir;
+    const auto file = dir.path() / "defaults.sqlite3";
+    { auto created = test::openTemporaryStore(dir.path()); }
+    constexpr int kWrites = 300;
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < 2; ++writer) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            auto opened = platform::openStoreAt(file);
+            if (!opened.store) ::_exit(2);
+            for (int i = 0; i < kWrites; ++i) {
+                opened.store->setInteger(i, "w" + std::to_string(writer) + "-" + std::to_string(i));
+                opened.store->setString(std::to_string(writer), "shared");
+                if (i % 50 == 0) opened.store->synchronize();
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    auto store = test::openTemporaryStore(dir.path());
+    for (int writer = 0; writer < 2; ++writer)
+        for (int i = 0; i < kWrites; ++i)
+            ASSERT_EQ(store->integer("w" + std::to_string(writer) + "-" + std::to_string(i)), i);
+    EXPECT_TRUE(store->string("shared") == "0" || store->string("shared") == "1");
+}
+
+} // namespace
+} // namespace vesmara
