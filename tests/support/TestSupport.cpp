@@ -44,18 +44,89 @@ std::unique_ptr<platform::KeyValueStore> openTemporaryStore(const std::filesyste
 }
 
 std::filesystem::path testData(const std::string& relative) {
-    const char* root = std::getenv("VESMARA_TEST_DATA");
-    return std::filesystem::path(root ? root : "tests/data") / relative;
+    return std::filesystem::path(VESMARA_TEST_DATA_DIR) / relative;
 }
 
 std::filesystem::path builtExecutable(const std::string& name) {
-    const char* root = std::getenv("VESMARA_BINARY_DIR");
-    return std::filesystem::path(root ? root : ".") / "bin" / name;
+    return std::filesystem::path(VESMARA_BUILD_DIR) / "bin" / name;
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+} // namespace vesmara::test
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vesmara::test {
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input,
+                         const std::vector<std::string>& environment) {
+    TemporaryDirectory io;
+    const auto in = io.path() / "stdin", out = io.path() / "stdout", err = io.path() / "stderr";
+    writeFile(in, input);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int inFd = ::open(in.c_str(), O_RDONLY);
+        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (inFd < 0 || outFd < 0 || errFd < 0) ::_exit(127);
+        ::dup2(inFd, 0);
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        for (const auto& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
+        std::vector<char*> args;
+        for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execve(args[0], args.data(), environ);
+        ::_exit(127);
+    }
+    ProcessResult result;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    result.standardOutput = readFile(out);
+    result.standardError = readFile(err);
+    return result;
+}
+
+std::string frame(const std::string& body) {
+    const auto length = static_cast<std::uint32_t>(body.size());
+    std::string bytes(sizeof length, '\0');
+    std::memcpy(bytes.data(), &length, sizeof length);
+    return bytes + body;
+}
+
+std::vector<std::string> unframe(const std::string& stream) {
+    std::vector<std::string> bodies;
+    std::size_t at = 0;
+    while (at < stream.size()) {
+        std::uint32_t length = 0;
+        if (stream.size() - at < sizeof length) {
+            ADD_FAILURE() << "stream ends inside a frame length";
+            break;
+        }
+        std::memcpy(&length, stream.data() + at, sizeof length);
+        at += sizeof length;
+        if (stream.size() - at < length) {
+            ADD_FAILURE() << "stream ends inside a frame";
+            break;
+        }
+        bodies.push_back(stream.substr(at, length));
+        at += length;
+    }
+    return bodies;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace vesmara::test

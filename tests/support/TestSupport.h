@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vesmara::test {
 
@@ -50,7 +51,32 @@ std::filesystem::path testData(const std::string& relative);
 // Path of a built executable (<build>/bin/<name>).
 std::filesystem::path builtExecutable(const std::string& name);
 
+// Reads a whole file (empty when it cannot be read).
+std::string readFile(const std::filesystem::path& path);
+
 // Writes text to a file, creating parent directories.
 void writeFile(const std::filesystem::path& path, const std::string& text);
+
+} // namespace vesmara::test
+
+namespace vesmara::test {
+
+// Result of running a program to completion.
+struct ProcessResult {
+    int exitStatus = -1;  // -1 when it did not exit normally
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Runs a program with the given bytes on standard input and extra
+// environment entries ("NAME=value"), and collects its output.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input,
+                         const std::vector<std::string>& environment = {});
+
+// One native-messaging frame: 32-bit native-order length, then the bytes.
+std::string frame(const std::string& body);
+
+// Splits a byte stream into frame bodies; fails the test on a broken frame.
+std::vector<std::string> unframe(const std::string& stream);
 
 } // namespace vesmara::test

@@ -1,0 +1,169 @@
+#include "SafariWebExtensionHandler.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace vesmara {
+namespace {
+
+using nlohmann::json;
+using platform::ExtensionContext;
+using platform::ExtensionItem;
+
+class HandlerTest : public ::testing::Test {
+protected:
+    test::TemporaryDirectory dir;
+    platform::KeyValueStore* store = nullptr;
+    std::string log;
+    std::unique_ptr<SafariWebExtensionHandler> handler;
+    int replies = 0;
+
+    void SetUp() override {
+        auto owned = test::openTemporaryStore(dir.path());
+        store = owned.get();
+        handler = std::make_unique<SafariWebExtensionHandler>(std::move(owned),
+                                                              [this](std::string_view line) { log += line; });
+    }
+
+    // Sends items and returns the reply item's user info (null when absent).
+    json send(std::vector<ExtensionItem> items) {
+        json userInfo;
+        ExtensionContext context(std::move(items), [&](std::vector<ExtensionItem> reply) {
+            ++replies;
+            EXPECT_EQ(reply.size(), 1u);
+            if (!reply.empty() && reply.front().userInfo()) userInfo = *reply.front().userInfo();
+        });
+        handler->beginRequestWithExtensionContext(context);
+        return userInfo;
+    }
+
+    json send(const json& message) {
+        ExtensionItem item;
+        item.setUserInfo({{"message", message}});
+        return send(std::vector<ExtensionItem>{item});
+    }
+};
+
+TEST_F(HandlerTest, GetSettingsOnEmptyStore) {
+    EXPECT_EQ(send({{"function", "getSettings"}}), json::parse(R"({"message":{"autoRefreshEnabled":"false"}})"));
+    EXPECT_EQ(log,
+              "\"Extension just asked native app for site settings\"\n"
+              "\"Extension is going to be told:\\n<ExtensionItem: "
+              "userInfo={\\\"message\\\":{\\\"autoRefreshEnabled\\\":\\\"false\\\"}}>\"\n");
+    EXPECT_EQ(replies, 1);
+}
+
+TEST_F(HandlerTest, GetSettingsStripsBackslashesFromTheSiteList) {
+    const std::string stored = R"([{"domain":"a.example","userAgent":"Mozilla\/5.0 \"q\""}])";
+    store->setString(stored, "SiteSettings");
+    store->setString("UA\\/1", "UserAgent");
+    store->setString("Mobile", "GlobalViewport");
+    store->setBool(true, "AutoRefreshEnabled");
+    auto reply = send({{"function", "getSettings"}});
+    EXPECT_EQ(reply["message"]["siteSettings"], R"([{"domain":"a.example","userAgent":"Mozilla/5.0 "q""}])");
+    EXPECT_EQ(reply["message"]["userAgent"], "UA\\/1") << "only the site list is stripped";
+    EXPECT_EQ(reply["message"]["globalViewport"], "Mobile");
+    EXPECT_EQ(reply["message"]["autoRefreshEnabled"], "true");
+    EXPECT_EQ(store->string("SiteSettings"), stored) << "the stored text is untouched";
+}
+
+TEST_F(HandlerTest, GetPresetsPassesTheTextOnOrAnswersAnEmptyMap) {
+    EXPECT_EQ(send({{"function", "getPresets"}}), json::parse(R"({"message":{}})"));
+    store->setString(R"([{"name":"A","imageName":"i","userAgent":"x\/y"}])", "ExtensionPresets");
+    EXPECT_EQ(send({{"function", "getPresets"}})["message"]["presets"],
+              R"([{"name":"A","imageName":"i","userAgent":"x\/y"}])");
+}
+
+TEST_F(HandlerTest, SaveSettingsWritesOnlyWhatItCarries) {
+    store->setString("old-ua", "UserAgent");
+    store->setString("[]", "SiteSettings");
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"globalViewport", "Tablet"}}).is_null());
+    EXPECT_EQ(store->string("GlobalViewport"), "Tablet");
+    EXPECT_EQ(store->string("UserAgent"), "old-ua");
+    EXPECT_EQ(store->string("SiteSettings"), "[]");
+
+    // Stored exactly as received: no validation of the viewport or the list.
+    send({{"function", "saveSettings"}, {"userAgent", "new"}, {"globalViewport", "sideways"},
+          {"siteSettings", R"([{"domain":"b","userAgent":"u\/v"}])"}, {"extra", "ignored"}});
+    EXPECT_EQ(store->string("GlobalViewport"), "sideways");
+    auto reply = send({{"function", "getSettings"}});
+    EXPECT_EQ(reply["message"]["userAgent"], "new");
+    EXPECT_EQ(reply["message"]["siteSettings"], R"([{"domain":"b","userAgent":"u/v"}])");
+    EXPECT_FALSE(store->boolean("ShouldExtensionUpdate")) << "saving does not raise the flag";
+
+    send({{"function", "saveSettings"}});
+    EXPECT_EQ(store->string("UserAgent"), "new");
+}
+
+TEST_F(HandlerTest, UpdateFlagHandshake) {
+    EXPECT_EQ(send({{"function", "shouldExtensionUpdate"}}), json::parse(R"({"message":{"shouldExtensionUpdate":false}})"));
+    store->setBool(true, "ShouldExtensionUpdate");
+    EXPECT_EQ(send({{"function", "shouldExtensionUpdate"}})["message"]["shouldExtensionUpdate"], true);
+    EXPECT_TRUE(send({{"function", "hasExtensionUpdated"}}).is_null());
+    EXPECT_EQ(send({{"function", "shouldExtensionUpdate"}})["message"]["shouldExtensionUpdate"], false);
+}
+
+TEST_F(HandlerTest, ForceResetRemovesOnlyTheThreeSettings) {
+    store->setString("ua", "UserAgent");
+    store->setString("Mobile", "GlobalViewport");
+    store->setString("[]", "SiteSettings");
+    store->setBool(true, "ShouldExtensionUpdate");
+    store->setBool(true, "AutoRefreshEnabled");
+    store->setString("[]", "ExtensionPresets");
+    store->setString("[]", "CustomPresets");
+    EXPECT_TRUE(send({{"function", "forceExtensionReset"}}).is_null());
+    EXPECT_EQ(store->string("UserAgent"), std::nullopt);
+    EXPECT_EQ(store->string("GlobalViewport"), std::nullopt);
+    EXPECT_EQ(store->string("SiteSettings"), std::nullopt);
+    EXPECT_TRUE(store->boolean("ShouldExtensionUpdate"));
+    EXPECT_TRUE(store->boolean("AutoRefreshEnabled"));
+    EXPECT_EQ(store->string("ExtensionPresets"), "[]");
+    EXPECT_EQ(store->string("CustomPresets"), "[]");
+    EXPECT_EQ(send({{"function", "getSettings"}}), json::parse(R"({"message":{"autoRefreshEnabled":"true"}})"));
+}
+
+TEST_F(HandlerTest, MalformedRequestsGetAnEmptyReplyAndChangeNothing) {
+    store->setString("keep", "UserAgent");
+    const json messages[] = {
+        {{"function", "saveSettings"}, {"userAgent", 5}},
+        {{"function", "saveSettings"}, {"userAgent", "x"}, {"flag", true}},
+        {{"function", "forceExtensionReset"}, {"n", nullptr}},
+        {{"userAgent", "x"}},
+        {{"function", "ForceExtensionReset"}},
+        {{"function", "getsettings"}},
+        json::array({"function", "getSettings"}),
+        "getSettings",
+        {{"function", {{"name", "getSettings"}}}},
+    };
+    for (const auto& message : messages) {
+        log.clear();
+        EXPECT_TRUE(send(message).is_null()) << message;
+        EXPECT_EQ(log.rfind("\"Extension is going to be told:\\n<ExtensionItem: userInfo=(null)>\"\n", 0), 0u)
+            << "only the final line is logged for " << message;
+    }
+    EXPECT_TRUE(send(std::vector<ExtensionItem>{}).is_null());
+    EXPECT_TRUE(send(std::vector<ExtensionItem>{ExtensionItem{}}).is_null());
+    ExtensionItem wrongKey;
+    wrongKey.setUserInfo({{"msg", {{"function", "forceExtensionReset"}}}});
+    EXPECT_TRUE(send(std::vector<ExtensionItem>{wrongKey}).is_null());
+    EXPECT_EQ(store->string("UserAgent"), "keep");
+}
+
+TEST_F(HandlerTest, OnlyTheFirstInputItemCounts) {
+    ExtensionItem first, second;
+    first.setUserInfo({{"message", {{"function", "shouldExtensionUpdate"}}}});
+    second.setUserInfo({{"message", {{"function", "forceExtensionReset"}}}});
+    store->setString("keep", "UserAgent");
+    EXPECT_EQ(send(std::vector<ExtensionItem>{first, second}),
+              json::parse(R"({"message":{"shouldExtensionUpdate":false}})"));
+    EXPECT_EQ(store->string("UserAgent"), "keep");
+    EXPECT_EQ(replies, 1);
+}
+
+TEST(ExtensionLog, QuotedForm) {
+    EXPECT_EQ(platform::quotedLogLine("a \"b\" \\ c\nd"), "\"a \\\"b\\\" \\\\ c\\nd\"\n");
+}
+
+} // namespace
+} // namespace vesmara

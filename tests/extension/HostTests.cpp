@@ -1,0 +1,122 @@
+// Drives the real vesmara-extension executable through its standard input
+// and output, as the browser does.
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+
+namespace vesmara {
+namespace {
+
+using nlohmann::json;
+
+class HostTest : public ::testing::Test {
+protected:
+    test::TemporaryDirectory config;
+
+    test::ProcessResult run(const std::string& input) {
+        return test::runProcess({test::builtExecutable("vesmara-extension").string()}, input,
+                                {"XDG_CONFIG_HOME=" + config.path().string()});
+    }
+
+    std::filesystem::path storeFile() const {
+        return config.path() / "group.org.vesmara.Vesmara" / "defaults.sqlite3";
+    }
+
+    static std::string lengthOnly(std::uint32_t length) {
+        std::string bytes(sizeof length, '\0');
+        std::memcpy(bytes.data(), &length, sizeof length);
+        return bytes;
+    }
+};
+
+TEST_F(HostTest, AnswersEveryMessageOfALongLivedConnectionInOrder) {
+    const auto result = run(test::frame(R"({"function":"getSettings"})") +
+                            test::frame(R"({"function":"saveSettings","userAgent":"UA/1","siteSettings":"[{\"domain\":\"a\",\"userAgent\":\"x\\/y\"}]"})") +
+                            test::frame(R"({"function":"getSettings"})") + test::frame("not json") +
+                            test::frame(R"([1,2])") + test::frame(R"({"function":"getPresets"})") + test::frame(""));
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    const auto replies = test::unframe(result.standardOutput);
+    ASSERT_EQ(replies.size(), 7u);
+    EXPECT_EQ(replies[0], R"({"message":{"autoRefreshEnabled":"false"}})");
+    EXPECT_EQ(replies[1], "{}");
+    EXPECT_EQ(json::parse(replies[2]), json::parse(R"({"message":{"autoRefreshEnabled":"false","userAgent":"UA/1",
+        "siteSettings":"[{\"domain\":\"a\",\"userAgent\":\"x/y\"}]"}})"));
+    EXPECT_EQ(replies[3], "{}");
+    EXPECT_EQ(replies[4], "{}");
+    EXPECT_EQ(replies[5], R"({"message":{}})");
+    EXPECT_EQ(replies[6], "{}");
+    // Log lines go to standard error, never into the frames.
+    EXPECT_NE(result.standardError.find("\"Extension just asked native app for site settings\"\n"), std::string::npos);
+    EXPECT_NE(result.standardError.find("\"Extension just asked native app to save settings\"\n"), std::string::npos);
+}
+
+TEST_F(HostTest, EmptyInputEndsCleanly) {
+    const auto result = run("");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(result.standardOutput.empty());
+    EXPECT_FALSE(std::filesystem::exists(storeFile())) << "no message, no store";
+}
+
+TEST_F(HostTest, BrokenFramesEndTheHostWithoutTouchingTheStore) {
+    struct Case {
+        const char* what;
+        std::string input;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"partial length", std::string("\x05\x00", 2), "inside a message length"},
+        {"partial body", lengthOnly(100) + "{\"function\"", "inside a message"},
+        {"huge length", lengthOnly(0xFFFFFFF0u) + "{}", "over the limit"},
+        {"just over 64 MiB", lengthOnly((64u << 20) + 1), "over the limit"},
+    };
+    for (const auto& c : cases) {
+        const auto result = run(c.input);
+        EXPECT_EQ(result.exitStatus, 1) << c.what;
+        EXPECT_TRUE(result.standardOutput.empty()) << c.what;
+        EXPECT_NE(result.standardError.find(c.reason), std::string::npos) << c.what << ": " << result.standardError;
+        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(storeFile())) << c.what;
+    }
+
+    // Earlier complete messages are still answered before the broken one.
+    const auto result = run(test::frame(R"({"function":"shouldExtensionUpdate"})") + lengthOnly(10));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(test::unframe(result.standardOutput),
+              std::vector<std::string>{R"({"message":{"shouldExtensionUpdate":false}})"});
+}
+
+TEST_F(HostTest, ReplyOverTheBrowserLimitBecomesAnEmptyReply) {
+    // Publish a preset list bigger than 1 MiB through the host itself.
+    const std::string big(1100 * 1024, 'a');
+    const std::string siteSettings = R"([{"domain":"big.example","userAgent":")" + big + R"("}])";
+    json save = {{"function", "saveSettings"}, {"siteSettings", siteSettings}};
+    const auto result = run(test::frame(save.dump()) + test::frame(R"({"function":"getSettings"})") +
+                            test::frame(R"({"function":"shouldExtensionUpdate"})"));
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    const auto replies = test::unframe(result.standardOutput);
+    ASSERT_EQ(replies.size(), 3u);
+    EXPECT_EQ(replies[1], "{}");
+    EXPECT_EQ(replies[2], R"({"message":{"shouldExtensionUpdate":false}})") << "the host keeps serving";
+    EXPECT_NE(result.standardError.find("over the browser's limit"), std::string::npos);
+}
+
+TEST_F(HostTest, InvalidUtf8IsAMalformedRequest) {
+    const auto result = run(test::frame("{\"function\":\"getSettings\xff\"}"));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(test::unframe(result.standardOutput), std::vector<std::string>{"{}"});
+}
+
+TEST_F(HostTest, UnopenableStoreStopsTheHost) {
+    test::writeFile(config.path() / "group.org.vesmara.Vesmara", "a file where the folder should be");
+    const auto result = run(test::frame(R"({"function":"getSettings"})"));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(result.standardOutput.empty()) << "no reply is sent";
+    EXPECT_NE(result.standardError.find("cannot open the settings store"), std::string::npos) << result.standardError;
+}
+
+} // namespace
+} // namespace vesmara
