@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,10 @@ private:
 class SqliteKeyValueStore final : public KeyValueStore {
 public:
     explicit SqliteKeyValueStore(sqlite3* db) : db_(db) {}
-    ~SqliteKeyValueStore() override { sqlite3_close_v2(db_); }
+    ~SqliteKeyValueStore() override {
+        readStatement_.reset();
+        sqlite3_close_v2(db_);
+    }
     SqliteKeyValueStore(const SqliteKeyValueStore&) = delete;
     SqliteKeyValueStore& operator=(const SqliteKeyValueStore&) = delete;
 
@@ -134,15 +138,22 @@ private:
                     : std::string();
     }
 
+    // Reads share one prepared statement: the host answers most messages
+    // with a handful of reads, and parsing the query each time would cost
+    // more than the reads themselves.
     template <typename Fn>
     void read(std::string_view key, Fn&& onRow) const {
-        Statement s(db_, "SELECT type, value FROM defaults WHERE key = ?1");
+        std::lock_guard lock(readMutex_);
+        if (!readStatement_) readStatement_ = std::make_unique<Statement>(db_, "SELECT type, value FROM defaults WHERE key = ?1");
+        Statement& s = *readStatement_;
         if (!s) return;
         s.bindText(1, key);
         if (sqlite3_step(s.get()) == SQLITE_ROW) {
             const auto* type = sqlite3_column_text(s.get(), 0);
             if (type) onRow(std::string_view(reinterpret_cast<const char*>(type)), s.get());
         }
+        sqlite3_reset(s.get());
+        sqlite3_clear_bindings(s.get());
     }
 
     std::int64_t integerOf(std::string_view key) const {
@@ -170,6 +181,8 @@ private:
     }
 
     sqlite3* db_;
+    mutable std::mutex readMutex_;
+    mutable std::unique_ptr<Statement> readStatement_;
 };
 
 bool execute(sqlite3* db, const char* sql) {
@@ -218,8 +231,13 @@ OpenedStore openStoreAt(const std::filesystem::path& databaseFile) {
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
-    if (!execute(db, "PRAGMA journal_mode=WAL") || !execute(db, "PRAGMA synchronous=FULL") ||
-        !execute(db,
+    // The native host opens the store once per browser message: keep the
+    // write-ahead log and its index between processes instead of deleting
+    // and recreating them at every close and open.
+    int persistWal = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
+    if (!execute(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
                  "CREATE TABLE IF NOT EXISTS defaults("
                  "key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)")) {
         std::string message = sqlite3_errmsg(db);
