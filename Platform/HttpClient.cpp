@@ -1,0 +1,160 @@
+#include "HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace vesmara::platform {
+namespace {
+
+// libcurl must be initialised once per process before any handle exists, and
+// that call is not itself thread-safe.
+void initialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct Transfer {
+    std::string body;
+    std::size_t maxBodyBytes = 0;
+    bool tooLarge = false;
+
+    Clock::duration stallTimeout{};
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t lastReceived = 0;
+    curl_off_t lastSent = 0;
+    bool stalled = false;
+};
+
+// Keeps the body, or stops the transfer as soon as it would grow past the
+// cap (returning less than was offered makes libcurl abort).
+std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    if (length > transfer->maxBodyBytes - transfer->body.size()) {
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->body.append(data, length);
+    return length;
+}
+
+// Ends the transfer once no byte has moved in either direction for the stall
+// timeout. libcurl calls this often while data flows and about once a second
+// while it does not, which bounds how late a stall is noticed.
+int watchProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const auto now = Clock::now();
+    if (received != transfer->lastReceived || sent != transfer->lastSent) {
+        transfer->lastReceived = received;
+        transfer->lastSent = sent;
+        transfer->lastActivity = now;
+        return 0;
+    }
+    if (now - transfer->lastActivity < transfer->stallTimeout) return 0;
+    transfer->stalled = true;
+    return 1;
+}
+
+struct HandleDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+HttpError makeError(CURLcode code, const Transfer& transfer, const char* detail) {
+    HttpError error;
+    error.message = curl_easy_strerror(code);
+    if (detail && *detail) error.message.append(": ").append(detail);
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        error.kind = HttpError::Kind::bodyTooLarge;
+        error.message = "response body larger than " + std::to_string(transfer.maxBodyBytes) + " bytes";
+    } else if (transfer.stalled || code == CURLE_OPERATION_TIMEDOUT) {
+        error.kind = HttpError::Kind::timedOut;
+        if (transfer.stalled) error.message = "no data for longer than the stall timeout";
+    } else if (code == CURLE_TOO_MANY_REDIRECTS) {
+        error.kind = HttpError::Kind::tooManyRedirects;
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+        error.kind = HttpError::Kind::unsupportedScheme;
+    } else {
+        error.kind = HttpError::Kind::transport;
+    }
+    return error;
+}
+
+} // namespace
+
+CurlHttpClient::CurlHttpClient() : CurlHttpClient(CurlHttpClientOptions{}) {}
+
+CurlHttpClient::CurlHttpClient(CurlHttpClientOptions options) : options_(std::move(options)) {
+    initialiseCurlOnce();
+}
+
+HttpResult CurlHttpClient::get(const std::string& url) const {
+    std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());
+    if (!handle) return HttpError{HttpError::Kind::transport, "cannot create a transfer handle"};
+    CURL* curl = handle.get();
+
+    Transfer transfer;
+    transfer.maxBodyBytes = options_.maxBodyBytes;
+    transfer.stallTimeout = options_.stallTimeout;
+    char detail[CURL_ERROR_SIZE] = {};
+    const auto connectTimeout = std::max<std::chrono::milliseconds>(options_.stallTimeout, std::chrono::milliseconds(1));
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    // Timeouts must not use signals: requests run on several threads.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+
+    // Only http and https, for the first address and for every redirect.
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, options_.maxRedirects);
+
+    // Certificates and host names are always checked.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+
+    // A stalled request fails: connecting may take at most the stall time,
+    // and after that the transfer ends once nothing has moved for the stall
+    // time. A transfer that keeps moving has no time limit.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+
+    // Refuse an announced oversized body before reading it; bodies without a
+    // length are stopped by receiveBody.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receiveBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+
+    // Every encoding this libcurl can decode; the cap applies to the decoded
+    // body.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.userAgent.c_str());
+
+    const CURLcode code = curl_easy_perform(curl);
+    if (code != CURLE_OK) return makeError(code, transfer, detail);
+
+    HttpResponse response;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    response.body = std::move(transfer.body);
+    return response;
+}
+
+const HttpClient& defaultHttpClient() {
+    static const CurlHttpClient client;
+    return client;
+}
+
+} // namespace vesmara::platform

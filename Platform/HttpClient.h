@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <variant>
+
+namespace vesmara::platform {
+
+// A complete HTTP reply: whatever status the server sent, with its body.
+struct HttpResponse {
+    long statusCode = 0;
+    std::string body;
+};
+
+// Why a request produced no reply.
+struct HttpError {
+    enum class Kind {
+        transport,          // resolving, connecting, TLS or protocol failure
+        timedOut,           // nothing arrived for longer than the stall timeout
+        bodyTooLarge,       // the body went over the size cap
+        tooManyRedirects,   // more redirects than the client follows
+        unsupportedScheme,  // the address, or a redirect, is not http or https
+    };
+    Kind kind = Kind::transport;
+    std::string message;
+};
+
+// Either a reply (of any status) or an error.
+class HttpResult {
+public:
+    HttpResult(HttpResponse response) : value_(std::move(response)) {}
+    HttpResult(HttpError error) : value_(std::move(error)) {}
+
+    bool ok() const { return std::holds_alternative<HttpResponse>(value_); }
+    const HttpResponse& response() const { return std::get<HttpResponse>(value_); }
+    HttpResponse& response() { return std::get<HttpResponse>(value_); }
+    const HttpError& error() const { return std::get<HttpError>(value_); }
+
+private:
+    std::variant<HttpResponse, HttpError> value_;
+};
+
+// Plain HTTP GETs. Implementations may be used from several threads at once.
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+
+    // GETs an http or https address and blocks until the whole reply is in
+    // or the request failed.
+    virtual HttpResult get(const std::string& url) const = 0;
+};
+
+struct CurlHttpClientOptions {
+    // A request fails once no data has moved for this long; this also bounds
+    // connecting. Noticed within about a second after it passes.
+    std::chrono::milliseconds stallTimeout{std::chrono::seconds(60)};
+    // Bodies longer than this fail the request instead of being kept.
+    std::size_t maxBodyBytes = std::size_t{16} << 20;
+    // Redirects followed per request; only to http and https addresses.
+    long maxRedirects = 5;
+    std::string userAgent = "Vesmara";
+};
+
+// The libcurl client: certificates and host names are always verified,
+// redirects are followed within http/https, no cookies, no retries. Each
+// request uses its own handle, so the object holds no state between calls.
+class CurlHttpClient final : public HttpClient {
+public:
+    CurlHttpClient();
+    explicit CurlHttpClient(CurlHttpClientOptions options);
+
+    HttpResult get(const std::string& url) const override;
+
+    const CurlHttpClientOptions& options() const { return options_; }
+
+private:
+    CurlHttpClientOptions options_;
+};
+
+// The process-wide client with default options.
+const HttpClient& defaultHttpClient();
+
+} // namespace vesmara::platform

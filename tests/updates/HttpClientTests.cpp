@@ -1,0 +1,160 @@
+#include "LoopbackServer.h"
+
+#include "Platform/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <optional>
+
+namespace vesmara::test {
+namespace {
+
+using platform::CurlHttpClient;
+using platform::CurlHttpClientOptions;
+using platform::HttpError;
+
+constexpr std::size_t mebibyte = std::size_t{1} << 20;
+
+TEST(HttpClient, ReturnsStatusAndBodyOfAnyReply) {
+    LoopbackServer server;
+    server.serve("/ok", respond(200, "hello"));
+    server.serve("/error", respond(500, "server says no"));
+    CurlHttpClient client;
+
+    auto ok = client.get(server.url("/ok"));
+    ASSERT_TRUE(ok.ok()) << ok.error().message;
+    EXPECT_EQ(ok.response().statusCode, 200);
+    EXPECT_EQ(ok.response().body, "hello");
+
+    auto error = client.get(server.url("/error"));
+    ASSERT_TRUE(error.ok());
+    EXPECT_EQ(error.response().statusCode, 500);
+    EXPECT_EQ(error.response().body, "server says no");
+
+    auto missing = client.get(server.url("/missing"));
+    ASSERT_TRUE(missing.ok());
+    EXPECT_EQ(missing.response().statusCode, 404);
+}
+
+TEST(HttpClient, FollowsRedirectsWithinHttpOnly) {
+    LoopbackServer server;
+    server.serve("/final", respond(200, "arrived"));
+    // /hopN redirects to /hop(N-1); /hop1 redirects to /final.
+    for (int hop = 1; hop <= 6; ++hop) {
+        const std::string next = hop == 1 ? "/final" : "/hop" + std::to_string(hop - 1);
+        server.serve("/hop" + std::to_string(hop), redirectTo(next, hop % 2 ? 302 : 301));
+    }
+    server.serve("/to-ftp", redirectTo("ftp://127.0.0.1:" + std::to_string(server.port()) + "/final"));
+    server.serve("/to-file", redirectTo("file:///etc/hostname"));
+
+    struct Case {
+        std::string start;
+        std::optional<HttpError::Kind> error;  // nothing: expect the final body
+    };
+    const Case cases[] = {
+        {server.url("/hop1"), std::nullopt},
+        {server.url("/hop5"), std::nullopt},  // five hops: the most followed
+        {server.url("/hop6"), HttpError::Kind::tooManyRedirects},
+        {server.url("/to-ftp"), HttpError::Kind::unsupportedScheme},
+        {server.url("/to-file"), HttpError::Kind::unsupportedScheme},
+        {"file:///etc/hostname", HttpError::Kind::unsupportedScheme},
+    };
+    CurlHttpClient client;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        auto result = client.get(c.start);
+        if (!c.error) {
+            ASSERT_TRUE(result.ok()) << result.error().message;
+            EXPECT_EQ(result.response().statusCode, 200);
+            EXPECT_EQ(result.response().body, "arrived");
+        } else {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().kind, *c.error) << result.error().message;
+        }
+    }
+}
+
+TEST(HttpClient, CapsTheBody) {
+    LoopbackServer server;
+    auto body = [](std::size_t size, bool chunked) {
+        Reply reply = respond(200, std::string(size, 'x'), "application/octet-stream");
+        reply.chunked = chunked;
+        return reply;
+    };
+    struct Case {
+        std::string target;
+        std::size_t size;
+        bool chunked;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"/exactly-cap", 16 * mebibyte, false, true},
+        {"/over-cap-with-length", 16 * mebibyte + 1, false, false},
+        {"/over-cap-chunked", 17 * mebibyte, true, false},
+    };
+    for (const auto& c : cases) server.serve(c.target, body(c.size, c.chunked));
+
+    CurlHttpClient client;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        auto result = client.get(server.url(c.target));
+        if (c.fits) {
+            ASSERT_TRUE(result.ok()) << result.error().message;
+            EXPECT_EQ(result.response().body.size(), c.size);
+        } else {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().kind, HttpError::Kind::bodyTooLarge);
+        }
+    }
+}
+
+TEST(HttpClient, GivesUpOnAStalledServer) {
+    for (auto stall : {Reply::Stall::beforeHeaders, Reply::Stall::midBody}) {
+        SCOPED_TRACE(static_cast<int>(stall));
+        std::promise<void> release;
+        {
+            LoopbackServer server;
+            Reply reply = respond(200, std::string(4096, 'x'));
+            reply.stall = stall;
+            reply.release = release.get_future().share();
+            server.serve("/stall", reply);
+
+            CurlHttpClient client(CurlHttpClientOptions{.stallTimeout = std::chrono::milliseconds(500)});
+            auto result = client.get(server.url("/stall"));
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().kind, HttpError::Kind::timedOut) << result.error().message;
+            release.set_value();  // lets the server's handler end before the server stops
+        }
+    }
+}
+
+TEST(HttpClient, ReportsAConnectionFailure) {
+    int closedPort;
+    {
+        LoopbackServer server;
+        closedPort = server.port();
+    }
+    CurlHttpClient client;
+    auto result = client.get("http://127.0.0.1:" + std::to_string(closedPort) + "/");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, HttpError::Kind::transport);
+    EXPECT_FALSE(result.error().message.empty());
+}
+
+TEST(HttpClient, ServesConcurrentRequests) {
+    LoopbackServer server;
+    server.serve("/a", respond(200, "a"));
+    server.serve("/b", respond(200, "b"));
+    const auto& client = platform::defaultHttpClient();
+    auto a = std::async(std::launch::async, [&] { return client.get(server.url("/a")); });
+    auto b = std::async(std::launch::async, [&] { return client.get(server.url("/b")); });
+    auto ra = a.get();
+    auto rb = b.get();
+    ASSERT_TRUE(ra.ok() && rb.ok());
+    EXPECT_EQ(ra.response().body, "a");
+    EXPECT_EQ(rb.response().body, "b");
+}
+
+} // namespace
+} // namespace vesmara::test

@@ -1,0 +1,126 @@
+#include "LoopbackServer.h"
+
+#include <httplib.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace vesmara::test {
+
+struct LoopbackServer::Impl {
+    httplib::Server server;
+    std::thread thread;
+
+    mutable std::mutex mutex;
+    std::condition_variable arrived;
+    std::map<std::string, Handler> routes;
+    std::map<std::string, int> counts;
+    int total = 0;
+
+    void handle(const httplib::Request& request, httplib::Response& response) {
+        Handler handler;
+        {
+            std::lock_guard lock(mutex);
+            ++counts[request.target];
+            ++total;
+            if (auto found = routes.find(request.target); found != routes.end()) handler = found->second;
+        }
+        arrived.notify_all();
+        if (!handler) {
+            response.status = 404;
+            response.set_content("not found", "text/plain");
+            return;
+        }
+        Reply reply = handler(request.target);
+        if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+        if (reply.stall == Reply::Stall::beforeHeaders && reply.release.valid())
+            reply.release.wait_for(std::chrono::seconds(30));
+
+        response.status = reply.status;
+        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+        if (!reply.chunked && reply.stall != Reply::Stall::midBody) {
+            response.set_content(reply.body, reply.contentType.c_str());
+            return;
+        }
+        auto body = std::make_shared<std::string>(std::move(reply.body));
+        auto stallAt = reply.stall == Reply::Stall::midBody ? body->size() / 2 : body->size() + 1;
+        auto release = reply.release;
+        auto send = [body, stallAt, release](std::size_t offset, httplib::DataSink& sink) {
+            if (offset == stallAt && release.valid()) release.wait_for(std::chrono::seconds(30));
+            std::size_t end = std::min(body->size(), offset + (std::size_t{64} << 10));
+            if (offset < stallAt && end > stallAt) end = stallAt;
+            if (end > offset && !sink.write(body->data() + offset, end - offset)) return false;
+            if (end == body->size()) sink.done();
+            return true;
+        };
+        if (reply.chunked) {
+            response.set_chunked_content_provider(reply.contentType.c_str(), send);
+        } else {
+            response.set_content_provider(
+                body->size(), reply.contentType.c_str(),
+                [send](std::size_t offset, std::size_t, httplib::DataSink& sink) { return send(offset, sink); });
+        }
+    }
+};
+
+Reply respond(int status, std::string body, std::string contentType) {
+    Reply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.contentType = std::move(contentType);
+    return reply;
+}
+
+Reply redirectTo(const std::string& location, int status) {
+    Reply reply;
+    reply.status = status;
+    reply.headers.emplace_back("Location", location);
+    return reply;
+}
+
+LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
+    impl_->server.Get(".*", [impl = impl_.get()](const httplib::Request& request, httplib::Response& response) {
+        impl->handle(request, response);
+    });
+    port_ = impl_->server.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
+    impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
+    // stop() only takes effect once the accept loop runs.
+    while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+LoopbackServer::~LoopbackServer() {
+    impl_->server.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+void LoopbackServer::serve(const std::string& target, Reply reply) {
+    route(target, [reply = std::move(reply)](const std::string&) { return reply; });
+}
+
+void LoopbackServer::route(const std::string& target, Handler handler) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->routes[target] = std::move(handler);
+}
+
+std::string LoopbackServer::url(const std::string& target) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + target;
+}
+
+int LoopbackServer::requestCount(const std::string& target) const {
+    std::lock_guard lock(impl_->mutex);
+    auto found = impl_->counts.find(target);
+    return found == impl_->counts.end() ? 0 : found->second;
+}
+
+int LoopbackServer::totalRequests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->total;
+}
+
+bool LoopbackServer::waitForRequests(int count, std::chrono::seconds timeout) {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->arrived.wait_for(lock, timeout, [&] { return impl_->total >= count; });
+}
+
+} // namespace vesmara::test
