@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Model/Preset.h"
+#include "Platform/KeyValueStore.h"
+#include "Platform/OsVersion.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesmara {
+
+namespace platform { class Bundle; }
+
+// The library of user-agent presets: the built-in presets of the data file
+// (with accepted version updates and the user's edits applied), the user's
+// own presets and the hidden set. Every change republishes the list the
+// browser extension offers, under "ExtensionPresets".
+//
+// Plain C++ for the main thread; observers are called synchronously after
+// each change so a UI adaptor can forward them.
+class PresetStore {
+public:
+    using Observer = std::function<void()>;
+    using ObserverId = std::size_t;
+    using ExtensionPreset = std::map<std::string, std::string>;
+
+    // Loads at once: the hidden set (writing the default one on first start),
+    // then the presets, then publishes.
+    PresetStore(platform::KeyValueStore& defaults, const platform::Bundle& bundle);
+    // The app's library: the shared store and the main bundle.
+    PresetStore();
+
+    PresetStore(const PresetStore&) = delete;
+    PresetStore& operator=(const PresetStore&) = delete;
+
+    const std::string customPresetsKey = "CustomPresets";
+    const std::string hiddenPresetsKey = "HiddenBuiltInPresets";
+    const std::string hiddenPresetsInitializedKey = "HiddenBuiltInPresetsInitialized";
+
+    // All presets: built-in ones in data-file order, then custom ones.
+    const std::vector<Preset>& presets() const { return presets_; }
+    // Replaces the list (notifies presets observers every time).
+    void setPresets(std::vector<Preset> presets);
+
+    const std::set<std::string>& hiddenPresetNames() const { return hiddenPresetNames_; }
+    // Replaces the hidden set (notifies only when it really changes).
+    void setHiddenPresetNames(std::set<std::string> names);
+
+    ObserverId observePresets(Observer observer);
+    ObserverId observeHiddenPresetNames(Observer observer);
+    void removeObserver(ObserverId id);
+
+    std::vector<Preset> builtInPresets() const;
+    std::vector<Preset> customPresets() const;
+    std::vector<Preset> visibleBuiltInPresets() const;
+
+    void reloadPresets();
+    void addPreset(Preset preset);
+    void updatePreset(const Preset& preset);
+    void saveCustomPresets();
+    void saveBuiltInOverride(const Preset& preset);
+    void hidePreset(const Preset& preset);
+    void unhidePreset(std::string_view name);
+
+    std::vector<ExtensionPreset> extensionPresetList() const;
+    void publishExtensionPresets();
+
+    // The built-in presets that stay visible on first start.
+    static const std::set<std::string>& defaultVisiblePresetNames();
+
+private:
+    void loadHiddenPresets();
+    void writeHiddenPresets();
+    std::optional<std::vector<Preset>> loadBuiltInPresets();
+    void notify(const std::map<ObserverId, Observer>& observers) const;
+
+    platform::KeyValueStore& defaults_;
+    const platform::Bundle& bundle_;
+    std::vector<Preset> presets_;
+    std::set<std::string> hiddenPresetNames_;
+    // User agent each built-in preset has in the data file, by id: tells
+    // whether an edit of a built-in preset changed its user agent.
+    std::map<Uuid, std::string> shippedUserAgents_;
+    ObserverId nextObserverId_ = 1;
+    std::map<ObserverId, Observer> presetsObservers_;
+    std::map<ObserverId, Observer> hiddenObservers_;
+};
+
+// Reads the data file "Presets"."json" of the bundle as shipped; nothing when
+// it is missing or does not read.
+std::optional<std::vector<Preset>> loadShippedPresets(const platform::Bundle& bundle);
+
+// Keeps a built-in preset's name in step with the browser version of its
+// user agent: every run of digits in the name becomes the major version of
+// the token that the name's browser family implies ("Google Chrome 145
+// (iOS)" with CriOS/147.0 becomes "Google Chrome 147 (iOS)").
+std::string versionedName(std::string_view name, std::string_view userAgent);
+
+// Replaces "%OS_MAJOR%", "%OS_MINOR%" and "%OS_PATCH%" with the numbers of
+// the running system (read afresh on each call) or of the given version.
+std::string fillPlaceholders(std::string_view userAgent);
+std::string fillPlaceholders(std::string_view userAgent, const platform::OsVersion& version);
+
+} // namespace vesmara

@@ -1,0 +1,327 @@
+#include "Model/JsonCoding.h"
+#include "Platform/Bundle.h"
+#include "Presets/PresetStore.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+
+namespace vesmara {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* kSafariId = "11111111-1111-4111-8111-111111111111";
+constexpr const char* kChromeId = "22222222-2222-4222-8222-222222222222";
+constexpr const char* kOtherId = "33333333-3333-4333-8333-333333333333";
+
+const char* kDataFile = R"js([
+  {"id":"11111111-1111-4111-8111-111111111111","name":"Safari (iOS)","imageName":"Safari",
+   "userAgent":"Mozilla/5.0 (iPhone; CPU iPhone OS %OS_MAJOR%_%OS_MINOR% like Mac OS X) Version/%OS_MAJOR%.%OS_MINOR%",
+   "viewport":"Mobile"},
+  {"id":"22222222-2222-4222-8222-222222222222","name":"Google Chrome 145 (iOS)","imageName":"Chrome",
+   "userAgent":"Mozilla/5.0 (iPhone) CriOS/145.0.7632.41 Mobile","viewport":""},
+  {"id":"33333333-3333-4333-8333-333333333333","name":"Other Browser","imageName":"globe","userAgent":"Other/1.0"}
+])js";
+
+class PresetStoreTest : public ::testing::Test {
+protected:
+    test::TemporaryDirectory resources;
+    test::TemporaryDirectory storeDir;
+    std::unique_ptr<platform::KeyValueStore> defaults = test::openTemporaryStore(storeDir.path());
+    platform::Bundle bundle{"test.app", resources.path()};
+
+    void SetUp() override {
+        ::setenv("VESMARA_OS_VERSION", "18.5", 1);
+        test::writeFile(resources.path() / "Presets.json", kDataFile);
+    }
+    void TearDown() override { ::unsetenv("VESMARA_OS_VERSION"); }
+
+    Json published() const {
+        auto text = defaults->string("ExtensionPresets");
+        return text ? Json::parse(*text) : Json();
+    }
+
+    static std::vector<std::string> names(const std::vector<Preset>& presets) {
+        std::vector<std::string> result;
+        for (const auto& p : presets) result.push_back(p.name);
+        return result;
+    }
+
+    static std::vector<std::string> publishedNames(const Json& list) {
+        std::vector<std::string> result;
+        for (const auto& entry : list) result.push_back(entry["name"]);
+        return result;
+    }
+
+    Preset custom(const std::string& name, const std::string& userAgent = "Custom/1.0") {
+        Preset preset;
+        preset.name = name;
+        preset.imageName = "star";
+        preset.userAgent = userAgent;
+        return preset;
+    }
+};
+
+TEST_F(PresetStoreTest, FirstStartHidesEverythingButTheDefaultVisibleNames) {
+    PresetStore store(*defaults, bundle);
+    EXPECT_EQ(store.hiddenPresetNames(), std::set<std::string>{"Other Browser"});
+    EXPECT_TRUE(defaults->boolean("HiddenBuiltInPresetsInitialized"));
+    EXPECT_EQ(defaults->stringArray("HiddenBuiltInPresets"), std::vector<std::string>{"Other Browser"});
+    EXPECT_EQ(names(store.presets()), (std::vector<std::string>{"Safari (iOS)", "Google Chrome 145 (iOS)", "Other Browser"}));
+    EXPECT_EQ(publishedNames(published()), (std::vector<std::string>{"Safari (iOS)", "Google Chrome 145 (iOS)"}));
+    for (const auto& preset : store.presets()) EXPECT_TRUE(preset.isBuiltIn);
+}
+
+TEST_F(PresetStoreTest, TheDefaultHiddenSetIsWrittenOnlyOnce) {
+    { PresetStore first(*defaults, bundle); first.unhidePreset("Other Browser"); }
+    EXPECT_EQ(defaults->stringArray("HiddenBuiltInPresets"), std::vector<std::string>{});
+
+    PresetStore second(*defaults, bundle);
+    EXPECT_TRUE(second.hiddenPresetNames().empty()) << "the stored empty set is not recomputed";
+    EXPECT_EQ(published().size(), 3u);
+}
+
+TEST_F(PresetStoreTest, InitializedWithoutAStoredSetMeansNothingHidden) {
+    defaults->setBool(true, "HiddenBuiltInPresetsInitialized");
+    PresetStore store(*defaults, bundle);
+    EXPECT_TRUE(store.hiddenPresetNames().empty());
+    EXPECT_EQ(defaults->stringArray("HiddenBuiltInPresets"), std::nullopt) << "nothing is written";
+}
+
+TEST_F(PresetStoreTest, MissingOrBrokenDataFileGivesNoBuiltInPresets) {
+    for (const char* content : {"", "not json", R"([{"name":"x"}])"}) {
+        test::TemporaryDirectory fresh;
+        auto store = test::openTemporaryStore(fresh.path());
+        if (*content) test::writeFile(resources.path() / "Presets.json", content);
+        else std::filesystem::remove(resources.path() / "Presets.json");
+        store->setString(json::encodeText(std::vector<Preset>{custom("Mine")}), "CustomPresets");
+        PresetStore library(*store, bundle);
+        EXPECT_EQ(names(library.presets()), std::vector<std::string>{"Mine"}) << content;
+        EXPECT_TRUE(library.hiddenPresetNames().empty()) << content;
+        EXPECT_TRUE(store->boolean("HiddenBuiltInPresetsInitialized")) << content;
+    }
+}
+
+TEST_F(PresetStoreTest, CachedUpdatesReplaceUserAgentAndRenameByDataFileName) {
+    defaults->setString(json::encodeText(json::StringMap{
+                            {"Google Chrome 145 (iOS)", "Mozilla/5.0 (iPhone) CriOS/147.0.1234.5 Mobile"},
+                            {"No Such Preset 1", "ignored"}}),
+                        "CachedUserAgentUpdates");
+    PresetStore store(*defaults, bundle);
+    EXPECT_EQ(store.presets()[1].name, "Google Chrome 147 (iOS)");
+    EXPECT_EQ(store.presets()[1].userAgent, "Mozilla/5.0 (iPhone) CriOS/147.0.1234.5 Mobile");
+    EXPECT_EQ(store.presets()[1].id.text(), kChromeId);
+
+    // Unreadable caches count as no updates.
+    defaults->setString("{broken", "CachedUserAgentUpdates");
+    store.reloadPresets();
+    EXPECT_EQ(store.presets()[1].name, "Google Chrome 145 (iOS)");
+}
+
+TEST_F(PresetStoreTest, AHiddenPresetRenamedByAnUpdateIsListedAgain) {
+    test::writeFile(resources.path() / "Presets.json", R"js([
+      {"name":"Google Chrome 144 (Android)","imageName":"Chrome","userAgent":"Chrome/144.0.0.0 Mobile"}])js");
+    PresetStore store(*defaults, bundle);
+    ASSERT_EQ(store.hiddenPresetNames(), std::set<std::string>{"Google Chrome 144 (Android)"});
+    EXPECT_TRUE(store.visibleBuiltInPresets().empty());
+
+    defaults->setString(R"js({"Google Chrome 144 (Android)":"Chrome\/146.0.0.0 Mobile"})js", "CachedUserAgentUpdates");
+    store.reloadPresets();
+    EXPECT_EQ(names(store.visibleBuiltInPresets()), std::vector<std::string>{"Google Chrome 146 (Android)"});
+    EXPECT_EQ(store.hiddenPresetNames(), std::set<std::string>{"Google Chrome 144 (Android)"});
+}
+
+TEST(VersionedName, RulesInOrder) {
+    struct Case {
+        const char* name;
+        const char* userAgent;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Google Chrome 145 (iOS)", "CriOS/147.0.1234.5", "Google Chrome 147 (iOS)"},
+        {"Google Chrome 145 (macOS)", "CriOS/147.0 Chrome/146.0.0.0", "Google Chrome 146 (macOS)"},
+        {"Google Chrome 145 (iOS)", "Chrome/150.0 no ios token", "Google Chrome 150 (iOS)"},
+        {"Microsoft Edge 144 (iOS)", "EdgiOS/146.1 Edg/1", "Microsoft Edge 146 (iOS)"},
+        {"Microsoft Edge 144 (Android)", "Chrome/146 EdgA/146.0.1", "Microsoft Edge 146 (Android)"},
+        {"Microsoft Edge 144 (macOS)", "Edg/145.0 EdgA/99", "Microsoft Edge 145 (macOS)"},
+        {"Microsoft EdgeHTML 18 (Windows)", "Edge/18.1 Edg/144", "Microsoft EdgeHTML 18 (Windows)"},
+        {"Google App 400 (iOS)", "CriOS/1 GSA/405.0.1 Chrome/2", "Google App 405 (iOS)"},
+        {"Google Chrome 1 to 2 (macOS)", "Chrome/146.0", "Google Chrome 146 to 146 (macOS)"},
+        {"Google Chrome (macOS)", "Chrome/146.0", "Google Chrome (macOS)"},
+        {"Safari 18 (iOS)", "Version/19 CriOS/150", "Safari 18 (iOS)"},
+        {"Google Chrome 145 (iOS)", "no version here", "Google Chrome 145 (iOS)"},
+        {"google chrome 1 (iOS)", "CriOS/150", "google chrome 1 (iOS)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(versionedName(c.name, c.userAgent), c.expected) << c.name << " / " << c.userAgent;
+}
+
+TEST(FillPlaceholders, ReplacesEveryOccurrenceLiterally) {
+    const platform::OsVersion version{18, 5, 0};
+    EXPECT_EQ(fillPlaceholders("OS %OS_MAJOR%_%OS_MINOR% v%OS_MAJOR%.%OS_MINOR%.%OS_PATCH%", version), "OS 18_5 v18.5.0");
+    EXPECT_EQ(fillPlaceholders("%os_major% %OS_MAJOR %OS_MAJOR%%", version), "%os_major% %OS_MAJOR 18%");
+    EXPECT_EQ(fillPlaceholders("plain", version), "plain");
+
+    ::setenv("VESMARA_OS_VERSION", "26.1.2", 1);
+    EXPECT_EQ(fillPlaceholders("%OS_MAJOR%.%OS_MINOR%.%OS_PATCH%"), "26.1.2") << "read afresh";
+    ::setenv("VESMARA_OS_VERSION", "19.0", 1);
+    EXPECT_EQ(fillPlaceholders("%OS_MAJOR%.%OS_MINOR%.%OS_PATCH%"), "19.0.0");
+    ::unsetenv("VESMARA_OS_VERSION");
+}
+
+TEST_F(PresetStoreTest, PublishedListFormat) {
+    defaults->setBool(true, "HiddenBuiltInPresetsInitialized");
+    defaults->setStringArray({"Google Chrome 145 (iOS)"}, "HiddenBuiltInPresets");
+    PresetStore store(*defaults, bundle);
+    Preset mine = custom("Mine", "A/1 (%OS_PATCH%)");
+    mine.viewport = Viewport::tablet;
+    store.addPreset(mine);
+
+    const auto text = *defaults->string("ExtensionPresets");
+    EXPECT_NE(text.find(R"(Mozilla\/5.0)"), std::string::npos) << "slashes are escaped";
+    const Json list = Json::parse(text);
+    EXPECT_EQ(publishedNames(list), (std::vector<std::string>{"Safari (iOS)", "Other Browser", "Mine"}));
+    EXPECT_EQ(list[0], Json::parse(R"js({"name":"Safari (iOS)","imageName":"Safari","viewport":"Mobile",
+        "userAgent":"Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) Version/18.5"})js"));
+    EXPECT_FALSE(list[1].contains("viewport"));
+    EXPECT_EQ(list[2]["viewport"], "Tablet");
+    EXPECT_EQ(list[2]["userAgent"], "A/1 (0)");
+
+    // A viewport of none is published like an absent one.
+    store.unhidePreset("Google Chrome 145 (iOS)");
+    EXPECT_FALSE(published()[1].contains("viewport"));
+
+    // An empty library publishes an empty array.
+    test::writeFile(resources.path() / "Presets.json", "[]");
+    store.setPresets({});
+    store.saveCustomPresets();
+    EXPECT_EQ(defaults->string("ExtensionPresets"), "[]");
+}
+
+TEST_F(PresetStoreTest, CustomPresetsPersistInOrderAfterBuiltInOnes) {
+    {
+        PresetStore store(*defaults, bundle);
+        Preset flagged = custom("Second");
+        flagged.isBuiltIn = true;
+        store.addPreset(custom("First"));
+        store.addPreset(flagged);
+        EXPECT_FALSE(store.presets().back().isBuiltIn) << "added presets are always custom";
+    }
+    PresetStore store(*defaults, bundle);
+    EXPECT_EQ(names(store.customPresets()), (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(names(store.presets()).back(), "Second");
+    EXPECT_EQ(store.builtInPresets().size(), 3u);
+}
+
+TEST_F(PresetStoreTest, UnreadableCustomPresetsAreKeptUntilTheNextSave) {
+    defaults->setString(R"([{"name":"broken"}])", "CustomPresets");
+    PresetStore store(*defaults, bundle);
+    EXPECT_TRUE(store.customPresets().empty());
+    EXPECT_EQ(defaults->string("CustomPresets"), R"([{"name":"broken"}])");
+    store.addPreset(custom("New"));
+    auto stored = json::decodePresets(*defaults->string("CustomPresets"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(names(*stored), std::vector<std::string>{"New"});
+}
+
+TEST_F(PresetStoreTest, UpdateOfAnUnknownIdDoesNothing) {
+    PresetStore store(*defaults, bundle);
+    defaults->remove("ExtensionPresets");
+    int notified = 0;
+    store.observePresets([&] { ++notified; });
+    store.updatePreset(custom("Stranger"));
+    EXPECT_EQ(notified, 0);
+    EXPECT_EQ(defaults->string("ExtensionPresets"), std::nullopt) << "nothing is published";
+    EXPECT_EQ(defaults->string("BuiltInPresetOverrides"), std::nullopt);
+    EXPECT_EQ(defaults->string("CustomPresets"), std::nullopt);
+}
+
+TEST_F(PresetStoreTest, EditedBuiltInPresetSurvivesAReload) {
+    {
+        PresetStore store(*defaults, bundle);
+        Preset edited = store.presets()[0];
+        edited.name = "My Safari";
+        edited.userAgent = "Edited/1.0";
+        edited.viewport = Viewport::desktop;
+        store.updatePreset(edited);
+        EXPECT_EQ(store.presets()[0].name, "My Safari");
+    }
+    auto overrides = json::decodePresetMap(*defaults->string("BuiltInPresetOverrides"));
+    ASSERT_TRUE(overrides);
+    EXPECT_EQ(overrides->count(kSafariId), 1u) << "keyed by the upper-case id";
+
+    PresetStore store(*defaults, bundle);
+    const Preset& safari = store.presets()[0];
+    EXPECT_EQ(safari.name, "My Safari");
+    EXPECT_EQ(safari.userAgent, "Edited/1.0");
+    EXPECT_EQ(safari.viewport, Viewport::desktop);
+    EXPECT_TRUE(safari.isBuiltIn);
+    EXPECT_EQ(safari.id.text(), kSafariId);
+    EXPECT_EQ(store.presets().size(), 3u);
+}
+
+TEST_F(PresetStoreTest, EditsAndVersionUpdatesMeet) {
+    const std::string cached = "Mozilla/5.0 (iPhone) CriOS/147.0.1.2 Mobile";
+    defaults->setString(json::encodeText(json::StringMap{{"Google Chrome 145 (iOS)", cached}}), "CachedUserAgentUpdates");
+    {
+        // Only the icon changes: the user agent keeps following updates.
+        PresetStore store(*defaults, bundle);
+        Preset iconOnly = store.presets()[1];
+        ASSERT_EQ(iconOnly.name, "Google Chrome 147 (iOS)");
+        iconOnly.imageName = "globe";
+        store.updatePreset(iconOnly);
+    }
+    const std::string newer = "Mozilla/5.0 (iPhone) CriOS/148.0.0.1 Mobile";
+    defaults->setString(json::encodeText(json::StringMap{{"Google Chrome 145 (iOS)", newer}}), "CachedUserAgentUpdates");
+    {
+        PresetStore store(*defaults, bundle);
+        EXPECT_EQ(store.presets()[1].imageName, "globe");
+        EXPECT_EQ(store.presets()[1].userAgent, newer);
+        EXPECT_EQ(store.presets()[1].name, "Google Chrome 148 (iOS)");
+
+        // The user writes a user agent of their own: updates leave it alone.
+        Preset pinned = store.presets()[1];
+        pinned.userAgent = "Mozilla/5.0 (iPhone) CriOS/140.0.0.0 Mobile";
+        pinned.name = "Pinned Chrome 140 (iOS)";
+        store.updatePreset(pinned);
+    }
+    PresetStore store(*defaults, bundle);
+    EXPECT_EQ(store.presets()[1].userAgent, "Mozilla/5.0 (iPhone) CriOS/140.0.0.0 Mobile");
+    EXPECT_EQ(store.presets()[1].name, "Pinned Chrome 140 (iOS)");
+}
+
+TEST_F(PresetStoreTest, OverrideForACustomPresetIdIsIgnoredAndHiddenCustomNamesChangeNothing) {
+    PresetStore store(*defaults, bundle);
+    store.addPreset(custom("Mine"));
+    const auto before = published();
+    store.hidePreset(store.customPresets()[0]);
+    EXPECT_TRUE(store.hiddenPresetNames().contains("Mine"));
+    EXPECT_EQ(published(), before);
+}
+
+TEST_F(PresetStoreTest, ObserversSeeEveryListChangeAndOnlyRealHiddenSetChanges) {
+    PresetStore store(*defaults, bundle);
+    int presetsChanged = 0, hiddenChanged = 0;
+    store.observePresets([&] { ++presetsChanged; });
+    const auto id = store.observeHiddenPresetNames([&] { ++hiddenChanged; });
+
+    store.setPresets(store.presets());
+    store.reloadPresets();
+    EXPECT_EQ(presetsChanged, 2);
+
+    store.setHiddenPresetNames(store.hiddenPresetNames());
+    store.hidePreset(store.presets()[2]);  // already hidden
+    EXPECT_EQ(hiddenChanged, 0);
+    store.unhidePreset("Other Browser");
+    store.unhidePreset("Other Browser");
+    EXPECT_EQ(hiddenChanged, 1);
+
+    store.removeObserver(id);
+    store.hidePreset(store.presets()[0]);
+    EXPECT_EQ(hiddenChanged, 1);
+}
+
+} // namespace
+} // namespace vesmara
