@@ -1,0 +1,229 @@
+#include "PresetUpdater.h"
+
+#include "Model/JsonCoding.h"
+#include "Model/StoreKeys.h"
+
+#include <chrono>
+#include <mutex>
+
+namespace vesmara::updates {
+
+// Everything a queued state change may touch lives here, shared with the
+// tasks handed to the dispatcher, so a task that runs late never reaches a
+// destroyed updater.
+struct PresetUpdater::State {
+    Dispatcher dispatcher;
+
+    mutable std::mutex mutex;  // the published fields and the observers
+    bool isChecking = false;
+    std::vector<PendingPresetUpdate> pendingUpdates;
+    std::map<ObserverId, Observer> observers;
+    ObserverId nextObserverId = 1;
+
+    std::mutex checkMutex;  // which check is running, and the worker thread
+    std::optional<std::shared_future<void>> running;
+
+    void notify() {
+        std::vector<Observer> toCall;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& [id, observer] : observers) toCall.push_back(observer);
+        }
+        for (const auto& observer : toCall) observer();
+    }
+
+    // Applies a change to the published fields on the dispatcher's thread,
+    // then tells the observers.
+    static void publish(const std::shared_ptr<State>& state, std::function<void(State&)> change) {
+        state->dispatcher([state, change = std::move(change)] {
+            change(*state);
+            state->notify();
+        });
+    }
+};
+
+PresetUpdater::PresetUpdater(platform::KeyValueStore& sharedDefaults, const platform::Bundle& bundle,
+                             Endpoints endpoints, const platform::HttpClient& client, Dispatcher dispatcher)
+    : store_(sharedDefaults),
+      bundle_(bundle),
+      sources_(std::move(endpoints), client),
+      state_(std::make_shared<State>()) {
+    state_->dispatcher = dispatcher ? std::move(dispatcher) : [](Task task) { task(); };
+}
+
+PresetUpdater::~PresetUpdater() {
+    std::thread worker;
+    {
+        std::lock_guard lock(state_->checkMutex);
+        worker = std::move(worker_);
+    }
+    if (worker.joinable()) {
+        if (worker.get_id() == std::this_thread::get_id())
+            worker.detach();
+        else
+            worker.join();
+    }
+}
+
+std::shared_future<void> PresetUpdater::checkForUpdates() {
+    std::shared_ptr<std::promise<void>> done;
+    std::shared_future<void> result;
+    std::thread previous;
+    {
+        std::lock_guard lock(state_->checkMutex);
+        // One check at a time. A request that arrives while a check runs (a
+        // pull to refresh during the start-up check, say) joins it: it gets
+        // the running check's future and waits for that same result. A second
+        // check alongside would send every request twice and let whichever
+        // ended last overwrite the other; refusing would leave the caller
+        // nothing to wait for.
+        if (state_->running) return *state_->running;
+        done = std::make_shared<std::promise<void>>();
+        result = done->get_future().share();
+        state_->running = result;
+        previous = std::move(worker_);
+    }
+    // The previous check has already published its end, so its thread is at
+    // most returning. It is this very thread when the previous check's last
+    // observer (run inline) asked for a new check.
+    if (previous.joinable()) {
+        if (previous.get_id() == std::this_thread::get_id())
+            previous.detach();
+        else
+            previous.join();
+    }
+
+    State::publish(state_, [](State& state) {
+        std::lock_guard lock(state.mutex);
+        state.isChecking = true;
+    });
+    std::lock_guard lock(state_->checkMutex);
+    worker_ = std::thread([this, done] { runCheck(done); });
+    return result;
+}
+
+void PresetUpdater::checkForUpdatesAndWait() { checkForUpdates().wait(); }
+
+void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
+    std::vector<PendingPresetUpdate> proposals;
+
+    // Each procedure reads the data file and the cache afresh, then asks its
+    // source; one that fails, or has no presets to work on, proposes nothing
+    // and the others still run.
+    auto run = [&](auto&& procedure) {
+        try {
+            auto presets = loadBuiltInPresets();
+            if (!presets) return;
+            const CachedUserAgents cache = loadCachedUserAgents().value_or(CachedUserAgents{});
+            auto found = procedure(*presets, cache);
+            proposals.insert(proposals.end(), std::make_move_iterator(found.begin()),
+                             std::make_move_iterator(found.end()));
+        } catch (const std::exception&) {
+        }
+    };
+    // In this order, one after another: App Store apps, Chrome, Edge.
+    run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
+        auto versions = sources_.fetchAppStoreVersions();
+        if (versions.empty()) return std::vector<PendingPresetUpdate>{};
+        return appStoreProposals(presets, cache, versions);
+    });
+    run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
+        auto versions = sources_.fetchChromeVersions();
+        if (!versions || versions.value().empty()) return std::vector<PendingPresetUpdate>{};
+        return chromeProposals(presets, cache, versions.value());
+    });
+    run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
+        return edgeProposals(presets, cache, sources_.fetchEdgeVersions());
+    });
+
+    // Handed over in one step, replacing the previous list even when empty.
+    State::publish(state_, [updates = deduplicated(std::move(proposals))](State& state) mutable {
+        std::lock_guard lock(state.mutex);
+        state.pendingUpdates = std::move(updates);
+    });
+
+    try {
+        store_.setDate(std::chrono::system_clock::now(), keys::lastPresetUpdateCheck);
+        store_.synchronize();
+    } catch (const std::exception&) {
+    }
+
+    State::publish(state_, [done](State& state) {
+        {
+            std::lock_guard lock(state.mutex);
+            state.isChecking = false;
+        }
+        // From here on a new request starts a new check.
+        std::lock_guard lock(state.checkMutex);
+        state.running.reset();
+    });
+    // Ready only after the observers of the last change have run, so whoever
+    // waits for the check reads the new list.
+    state_->dispatcher([done] { done->set_value(); });
+}
+
+std::optional<std::vector<Preset>> PresetUpdater::loadBuiltInPresets() const {
+    auto path = bundle_.pathForResource("Presets", "json");
+    if (!path) return std::nullopt;
+    auto text = platform::readFile(*path);
+    if (!text) return std::nullopt;
+    return json::decodePresets(std::string_view(*text));
+}
+
+void PresetUpdater::applyUpdate(const PendingPresetUpdate& update) {
+    CachedUserAgents cache = loadCachedUserAgents().value_or(CachedUserAgents{});
+    cache[update.presetName] = update.updatedUserAgent;
+    saveCachedUserAgents(cache);
+    {
+        std::lock_guard lock(state_->mutex);
+        std::erase_if(state_->pendingUpdates,
+                      [&](const PendingPresetUpdate& pending) { return pending.presetName == update.presetName; });
+    }
+    state_->notify();
+}
+
+void PresetUpdater::applyAllUpdates() {
+    CachedUserAgents cache = loadCachedUserAgents().value_or(CachedUserAgents{});
+    for (const auto& pending : pendingUpdates()) cache[pending.presetName] = pending.updatedUserAgent;
+    saveCachedUserAgents(cache);
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->pendingUpdates.clear();
+    }
+    state_->notify();
+}
+
+std::optional<CachedUserAgents> PresetUpdater::loadCachedUserAgents() const {
+    auto text = store_.string(keys::cachedUserAgentUpdates);
+    if (!text) return std::nullopt;
+    return json::decodeStringMap(*text);
+}
+
+void PresetUpdater::saveCachedUserAgents(const CachedUserAgents& cache) {
+    store_.setString(json::encodeText(cache), keys::cachedUserAgentUpdates);
+    store_.synchronize();
+}
+
+bool PresetUpdater::isChecking() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->isChecking;
+}
+
+std::vector<PendingPresetUpdate> PresetUpdater::pendingUpdates() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->pendingUpdates;
+}
+
+PresetUpdater::ObserverId PresetUpdater::addObserver(Observer observer) {
+    std::lock_guard lock(state_->mutex);
+    const ObserverId id = state_->nextObserverId++;
+    state_->observers.emplace(id, std::move(observer));
+    return id;
+}
+
+void PresetUpdater::removeObserver(ObserverId id) {
+    std::lock_guard lock(state_->mutex);
+    state_->observers.erase(id);
+}
+
+} // namespace vesmara::updates

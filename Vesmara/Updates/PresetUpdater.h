@@ -1,0 +1,91 @@
+#pragma once
+
+// The preset update engine: checks the version sources, proposes rewritten
+// user agents for built-in presets that are behind, and records accepted
+// proposals in the cache "CachedUserAgentUpdates" of the shared store, which
+// the preset library applies whenever it loads. It never touches the data
+// file, the custom presets or the stored overrides.
+
+#include "Platform/Bundle.h"
+#include "Platform/HttpClient.h"
+#include "Platform/KeyValueStore.h"
+#include "Updates/Proposals.h"
+#include "Updates/VersionSources.h"
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace vesmara::updates {
+
+class PresetUpdater {
+public:
+    using Task = std::function<void()>;
+    // Runs a task on the thread that owns the published fields. The default
+    // runs it at once, on whichever thread hands it over; a UI adaptor posts
+    // it to its main thread instead.
+    using Dispatcher = std::function<void(Task)>;
+    using Observer = std::function<void()>;
+    using ObserverId = std::uint64_t;
+
+    // `sharedDefaults`, `bundle` and `client` must outlive the updater. The
+    // built-in presets are read from the bundle's resource "Presets"."json".
+    PresetUpdater(platform::KeyValueStore& sharedDefaults, const platform::Bundle& bundle, Endpoints endpoints,
+                  const platform::HttpClient& client, Dispatcher dispatcher = {});
+    // Waits for a running check's network work to end (its last state
+    // change may still be queued on the dispatcher).
+    ~PresetUpdater();
+    PresetUpdater(const PresetUpdater&) = delete;
+    PresetUpdater& operator=(const PresetUpdater&) = delete;
+
+    // Starts a check on a thread of its own and returns at once. The future
+    // becomes ready once the check's results are published and isChecking is
+    // false again; it never holds an exception. Never wait on it on the
+    // dispatcher's thread when the dispatcher posts there.
+    //
+    // Asked for while a check runs, this starts nothing: the caller joins the
+    // running check and gets its future, so it waits for that same result.
+    std::shared_future<void> checkForUpdates();
+
+    // checkForUpdates, then waits for it (for callers without an event loop).
+    void checkForUpdatesAndWait();
+
+    // Record the proposals in the cache and drop them from pendingUpdates.
+    // Synchronous; observers are told on the calling thread, once per call.
+    // The preset library has to reload to show the new user agents.
+    void applyUpdate(const PendingPresetUpdate& update);
+    void applyAllUpdates();
+
+    // The cache: nothing when absent or unreadable.
+    std::optional<CachedUserAgents> loadCachedUserAgents() const;
+    // Writes the cache as compact JSON and flushes the store.
+    void saveCachedUserAgents(const CachedUserAgents& cache);
+
+    // Published fields; safe to read from any thread, never half-changed.
+    bool isChecking() const;
+    std::vector<PendingPresetUpdate> pendingUpdates() const;
+
+    // Observers are called after every change of a published field, without
+    // any of the updater's locks held.
+    ObserverId addObserver(Observer observer);
+    void removeObserver(ObserverId id);
+
+private:
+    struct State;
+
+    platform::KeyValueStore& store_;
+    const platform::Bundle& bundle_;
+    VersionSources sources_;
+    std::shared_ptr<State> state_;
+    std::thread worker_;  // guarded by State::checkMutex
+
+    void runCheck(std::shared_ptr<std::promise<void>> done);
+    std::optional<std::vector<Preset>> loadBuiltInPresets() const;
+};
+
+} // namespace vesmara::updates

@@ -1,0 +1,260 @@
+#include "VersionSources.h"
+
+#include <nlohmann/json.hpp>
+#include <re2/re2.h>
+
+#include <cstring>
+#include <future>
+#include <system_error>
+
+namespace vesmara::updates {
+namespace {
+
+using nlohmann::json;
+
+// Starts work on its own thread; when no thread can be had it runs when its
+// result is asked for instead, so the caller still gets an answer.
+template <typename Function>
+auto startConcurrently(const Function& work) {
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, work);
+    }
+}
+
+FetchError error(FetchError::Kind kind, std::string message) { return FetchError{kind, std::move(message), {}}; }
+
+std::optional<json> parse(std::string_view text) {
+    auto value = json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+// A signed integer member, as a strict decoder reads one: an integral JSON
+// number that fits in 64 bits.
+bool readInteger(const json& object, const char* key, std::int64_t& out) {
+    auto it = object.find(key);
+    if (it == object.end()) return false;
+    if (it->is_number_unsigned()) {
+        auto value = it->get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(INT64_MAX)) return false;
+        out = static_cast<std::int64_t>(value);
+        return true;
+    }
+    if (!it->is_number_integer()) return false;
+    out = it->get<std::int64_t>();
+    return true;
+}
+
+bool readString(const json& object, const char* key, std::string& out) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+}
+
+RE2::Options quietOptions() {
+    RE2::Options options;
+    options.set_log_errors(false);
+    return options;
+}
+
+// The stable heading: a four-part version, a colon, then anything up to the
+// next "(" (line breaks included), which must open "(Stable)".
+const RE2& stableHeadingPattern() {
+    static const RE2 pattern(R"(Version\s+(\d+\.\d+\.\d+\.\d+):[^(]*\(Stable\))", quietOptions());
+    return pattern;
+}
+
+const RE2& fourPartVersionPattern() {
+    static const RE2 pattern(R"(\d+\.\d+\.\d+\.\d+)", quietOptions());
+    return pattern;
+}
+
+} // namespace
+
+VersionSources::VersionSources(Endpoints endpoints, const platform::HttpClient& client)
+    : endpoints_(std::move(endpoints)), client_(client) {}
+
+// Every source is accepted only as a complete reply with status 200.
+FetchResult<std::string> VersionSources::fetchBody(const std::string& url) const {
+    auto result = client_.get(url);
+    if (!result.ok()) {
+        FetchError failure = error(FetchError::Kind::transport, result.error().message);
+        failure.httpError = result.error();
+        return failure;
+    }
+    auto& response = result.response();
+    if (response.statusCode != 200)
+        return error(FetchError::Kind::badServerResponse, "status " + std::to_string(response.statusCode));
+    return std::move(response.body);
+}
+
+FetchResult<ChromeVersions> decodeChromeVersions(std::string_view text) {
+    auto value = parse(text);
+    if (!value) return error(FetchError::Kind::decoding, "not JSON");
+    if (!value->is_object()) return error(FetchError::Kind::decoding, "not a JSON object");
+    ChromeVersions versions;
+    for (const auto& [key, member] : value->items()) {
+        ChromeVersionEntry entry{};
+        if (!member.is_object() || !readString(member, "version", entry.version) ||
+            !readInteger(member, "milestone", entry.milestone))
+            return error(FetchError::Kind::decoding, "member \"" + key + "\" is not a version entry");
+        versions.emplace(key, std::move(entry));
+    }
+    return versions;
+}
+
+FetchResult<iTunesLookupResponse> decodeLookupResponse(std::string_view text) {
+    auto value = parse(text);
+    if (!value) return error(FetchError::Kind::decoding, "not JSON");
+    if (!value->is_object()) return error(FetchError::Kind::decoding, "not a JSON object");
+    iTunesLookupResponse response;
+    if (!readInteger(*value, "resultCount", response.resultCount))
+        return error(FetchError::Kind::decoding, "no integer \"resultCount\"");
+    auto results = value->find("results");
+    if (results == value->end() || !results->is_array())
+        return error(FetchError::Kind::decoding, "no array \"results\"");
+    for (const auto& element : *results) {
+        iTunesLookupResult result;
+        if (!element.is_object() || !readString(element, "version", result.version))
+            return error(FetchError::Kind::decoding, "a result without a string \"version\"");
+        response.results.push_back(std::move(result));
+    }
+    return response;
+}
+
+bool isValidUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        // Runs of ASCII go eight bytes at a time.
+        if (size - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;   // overlong
+            if (lead == 0xED) high = 0x9F;  // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;   // overlong
+            if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+        } else {
+            return false;
+        }
+        if (size - i < length) return false;
+        if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
+        for (std::size_t k = 2; k < length; ++k)
+            if ((bytes[i + k] & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::optional<std::string> findStableEdgeVersion(std::string_view page) {
+    // One pass over the page for the heading, then only the heading is
+    // searched for the version itself.
+    re2::StringPiece heading;
+    if (!stableHeadingPattern().Match(re2::StringPiece(page.data(), page.size()), 0, page.size(), RE2::UNANCHORED,
+                                      &heading, 1))
+        return std::nullopt;
+    re2::StringPiece version;
+    if (!fourPartVersionPattern().Match(heading, 0, heading.size(), RE2::UNANCHORED, &version, 1))
+        return std::nullopt;
+    return std::string(version.data(), version.size());
+}
+
+std::string appStoreLookupAddress(std::string_view appStoreLookupURL, std::string_view appStoreId) {
+    std::string address(appStoreLookupURL);
+    // The ids are decimal digits, so they go in as they are.
+    address += address.find('?') == std::string::npos ? '?' : '&';
+    address.append("id=").append(appStoreId);
+    return address;
+}
+
+FetchResult<ChromeVersions> VersionSources::fetchChromeVersions() const {
+    auto body = fetchBody(endpoints_.chromeVersionsURL);
+    if (!body) return body.error();
+    return decodeChromeVersions(body.value());
+}
+
+FetchResult<std::string> VersionSources::fetchEdgeVersion(const std::string& url) const {
+    auto body = fetchBody(url);
+    if (!body) return body.error();
+    if (!isValidUtf8(body.value())) return error(FetchError::Kind::badServerResponse, "page is not UTF-8");
+    auto version = findStableEdgeVersion(body.value());
+    if (!version) return error(FetchError::Kind::resourceUnavailable, "no stable version heading");
+    return std::move(*version);
+}
+
+EdgeVersions VersionSources::fetchEdgeVersions() const {
+    auto fetch = [this](const std::string& url) -> std::optional<std::string> {
+        try {
+            auto version = fetchEdgeVersion(url);
+            if (!version) return std::nullopt;
+            return std::move(version.value());
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    auto desktop = startConcurrently([&] { return fetch(endpoints_.edgeDesktopReleaseNotesURL); });
+    auto mobile = startConcurrently([&] { return fetch(endpoints_.edgeMobileReleaseNotesURL); });
+    EdgeVersions versions;
+    versions.desktop = desktop.get();
+    versions.mobile = mobile.get();
+    return versions;
+}
+
+FetchResult<std::string> VersionSources::fetchAppStoreVersion(std::string_view appStoreId) const {
+    auto body = fetchBody(appStoreLookupAddress(endpoints_.appStoreLookupURL, appStoreId));
+    if (!body) return body.error();
+    auto response = decodeLookupResponse(body.value());
+    if (!response) return response.error();
+    // Only the list counts; resultCount may disagree with it.
+    if (response.value().results.empty()) return error(FetchError::Kind::resourceUnavailable, "no results");
+    return std::move(response.value().results.front().version);
+}
+
+std::map<std::string, std::string> VersionSources::fetchAppStoreVersions() const {
+    using Lookup = std::pair<std::string_view, std::optional<std::string>>;
+    std::vector<std::future<Lookup>> lookups;
+    lookups.reserve(iOSAppMappings.size());
+    for (const auto& mapping : iOSAppMappings) {
+        const std::string_view id = mapping.appStoreId;
+        lookups.push_back(startConcurrently([this, id]() -> Lookup {
+            try {
+                auto version = fetchAppStoreVersion(id);
+                if (!version) return {id, std::nullopt};
+                return {id, std::move(version.value())};
+            } catch (const std::exception&) {
+                return {id, std::nullopt};
+            }
+        }));
+    }
+    // Keyed by id, so the order in which the lookups finish does not matter.
+    std::map<std::string, std::string> versions;
+    for (auto& lookup : lookups) {
+        auto [id, version] = lookup.get();
+        if (version) versions.emplace(std::string(id), std::move(*version));
+    }
+    return versions;
+}
+
+} // namespace vesmara::updates

@@ -1,0 +1,183 @@
+#pragma once
+
+// Where the newest stable browser versions come from: a Chrome versions JSON
+// file, Microsoft's two Edge release-notes pages and the App Store lookup
+// service. Every fetch is a plain GET through an HttpClient; the operations
+// block their calling thread (the update engine runs them off the UI thread)
+// and touch no shared state.
+
+#include "Platform/HttpClient.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vesmara::updates {
+
+// The four addresses of the version sources.
+struct Endpoints {
+    std::string chromeVersionsURL;
+    std::string edgeDesktopReleaseNotesURL;
+    std::string edgeMobileReleaseNotesURL;
+    std::string appStoreLookupURL;
+
+    // The addresses this program was built with (CMake cache variables
+    // VESMARA_CHROME_VERSIONS_URL, VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL,
+    // VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL, VESMARA_APP_STORE_LOOKUP_URL).
+    static Endpoints fromBuild();
+};
+
+// ---- Decoded records --------------------------------------------------------
+
+struct ChromeVersionEntry {
+    std::string version;     // dotted, e.g. "131.0.6778.85"
+    std::int64_t milestone;  // the major version, e.g. 131
+
+    bool operator==(const ChromeVersionEntry&) const = default;
+};
+
+struct iTunesLookupResult {
+    std::string version;
+};
+
+struct iTunesLookupResponse {
+    std::int64_t resultCount = 0;  // decoded, never consulted
+    std::vector<iTunesLookupResult> results;
+};
+
+// ---- Source tables ----------------------------------------------------------
+
+struct iOSAppMapping {
+    std::string_view presetNamePrefix;
+    std::string_view appStoreId;
+    std::string_view versionPattern;
+    std::string_view versionPrefix;
+};
+
+inline constexpr std::array<iOSAppMapping, 3> iOSAppMappings{{
+    {"Google Chrome", "535886823", "CriOS/[0-9.]+", "CriOS/"},
+    {"Microsoft Edge", "1288723196", "EdgiOS/[0-9.]+", "EdgiOS/"},
+    {"Google App", "284815942", "GSA/[0-9.]+", "GSA/"},
+}};
+
+struct ChromePlatform {
+    std::string_view key;        // member name in the Chrome versions file
+    std::string_view nameToken;  // text the preset name must contain
+};
+
+inline constexpr std::string_view chromeVersionPattern = "Chrome/[0-9.]+";
+inline constexpr std::string_view chromeVersionPrefix = "Chrome/";
+
+inline constexpr std::array<ChromePlatform, 2> chromePlatforms{{
+    {"mac", "(macOS)"},
+    {"android", "(Android)"},
+}};
+
+struct EdgeChannel {
+    enum class Feed { desktop, mobile };
+    Feed versionFrom;
+    std::string_view nameToken;
+    std::string_view versionPattern;
+    std::string_view versionPrefix;
+};
+
+inline constexpr std::array<EdgeChannel, 3> edgeChannels{{
+    {EdgeChannel::Feed::desktop, "(macOS)", "Edg/[0-9.]+", "Edg/"},
+    {EdgeChannel::Feed::mobile, "(Android)", "EdgA/[0-9.]+", "EdgA/"},
+    {EdgeChannel::Feed::mobile, "(iOS)", "EdgiOS/[0-9.]+", "EdgiOS/"},
+}};
+
+// ---- Results and errors -----------------------------------------------------
+
+struct FetchError {
+    enum class Kind {
+        badServerResponse,    // status other than 200, or an Edge page that is not UTF-8
+        resourceUnavailable,  // no stable-version heading, or no App Store result
+        transport,            // the HTTP client's own failure (see httpError)
+        decoding,             // the JSON did not decode strictly
+    };
+    Kind kind;
+    std::string message;
+    // Set for Kind::transport.
+    std::optional<platform::HttpError> httpError;
+};
+
+template <typename T>
+class FetchResult {
+public:
+    FetchResult(T value) : value_(std::move(value)) {}
+    FetchResult(FetchError error) : value_(std::move(error)) {}
+
+    bool ok() const { return std::holds_alternative<T>(value_); }
+    explicit operator bool() const { return ok(); }
+    const T& value() const { return std::get<T>(value_); }
+    T& value() { return std::get<T>(value_); }
+    const FetchError& error() const { return std::get<FetchError>(value_); }
+
+private:
+    std::variant<T, FetchError> value_;
+};
+
+using ChromeVersions = std::map<std::string, ChromeVersionEntry>;
+
+struct EdgeVersions {
+    std::optional<std::string> desktop;
+    std::optional<std::string> mobile;
+};
+
+// ---- Fetching ---------------------------------------------------------------
+
+class VersionSources {
+public:
+    VersionSources(Endpoints endpoints, const platform::HttpClient& client);
+
+    const Endpoints& endpoints() const { return endpoints_; }
+
+    // Platform key to entry, from the Chrome versions file. One member whose
+    // value is not a complete entry fails the whole call.
+    FetchResult<ChromeVersions> fetchChromeVersions() const;
+
+    // The first stable version on one Edge release-notes page.
+    FetchResult<std::string> fetchEdgeVersion(const std::string& url) const;
+
+    // Both Edge pages, fetched at the same time; a failed page gives nothing
+    // for its half.
+    EdgeVersions fetchEdgeVersions() const;
+
+    // The current version of one app in the App Store.
+    FetchResult<std::string> fetchAppStoreVersion(std::string_view appStoreId) const;
+
+    // appStoreId to version for every row of iOSAppMappings whose lookup
+    // succeeded; the three lookups run at the same time.
+    std::map<std::string, std::string> fetchAppStoreVersions() const;
+
+private:
+    FetchResult<std::string> fetchBody(const std::string& url) const;
+
+    Endpoints endpoints_;
+    const platform::HttpClient& client_;
+};
+
+// ---- Parsing (exposed for tests and benchmarks) -----------------------------
+
+FetchResult<ChromeVersions> decodeChromeVersions(std::string_view text);
+FetchResult<iTunesLookupResponse> decodeLookupResponse(std::string_view text);
+
+// The version of the first heading "Version a.b.c.d: ... (Stable)" in
+// document order whose text between the colon and "(Stable)" holds no "(".
+// The text must be valid UTF-8.
+std::optional<std::string> findStableEdgeVersion(std::string_view page);
+
+// Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
+// The lookup address for one app: appStoreLookupURL with query key "id".
+std::string appStoreLookupAddress(std::string_view appStoreLookupURL, std::string_view appStoreId);
+
+} // namespace vesmara::updates

@@ -1,0 +1,144 @@
+#include "support/TestSupport.h"
+
+#include "Model/JsonCoding.h"
+#include "Platform/Bundle.h"
+#include "Updates/Proposals.h"
+
+#include <gtest/gtest.h>
+
+namespace vesmara::test {
+namespace {
+
+using updates::CachedUserAgents;
+using updates::PendingPresetUpdate;
+
+Preset preset(std::string name, std::string userAgent) {
+    Preset p;
+    p.name = std::move(name);
+    p.imageName = "icon";
+    p.userAgent = std::move(userAgent);
+    p.isBuiltIn = true;
+    return p;
+}
+
+std::vector<Preset> fixturePresets() {
+    auto text = platform::readFile(testData("updates/Presets.json"));
+    EXPECT_TRUE(text);
+    auto presets = json::decodePresets(std::string_view(text.value_or("")));
+    EXPECT_TRUE(presets);
+    return presets.value_or(std::vector<Preset>{});
+}
+
+std::vector<std::string> names(const std::vector<PendingPresetUpdate>& updates) {
+    std::vector<std::string> out;
+    for (const auto& update : updates) out.push_back(update.presetName);
+    return out;
+}
+
+TEST(ProposeUpdate, RewritesEveryMatchAndReadsTheCurrentVersion) {
+    struct Case {
+        std::string name;
+        std::string userAgent;
+        CachedUserAgents cache;
+        std::string version;
+        std::string updatedVersion;
+        std::optional<std::string> rewritten;  // nothing: no proposal
+        std::string currentVersion;
+    };
+    const std::string presetName = "Google Chrome 120 (macOS)";
+    const Case cases[] = {
+        {"one token", "A Chrome/120.0.0.0 B", {}, "131.0.6778.85", "131", "A Chrome/131.0.6778.85 B", "120"},
+        {"token twice", "Chrome/119.1 x Chrome/119.2", {}, "131.0", "131", "Chrome/131.0 x Chrome/131.0", "119"},
+        {"no token", "Mozilla/5.0 Version/4.0 Safari", {}, "131.0", "131", std::nullopt, ""},
+        {"same version already", "A Chrome/131.0.6778.85", {}, "131.0.6778.85", "131", std::nullopt, ""},
+        {"lower version is still proposed", "A Chrome/131.0.1", {}, "130.0.9", "130", "A Chrome/130.0.9", "131"},
+        {"prefix without digits after it", "A Chrome/.5 B", {}, "131.0", "131", "A Chrome/131.0 B", "?"},
+        {"cached user agent is the current one",
+         "A Chrome/120.0",
+         {{presetName, "A Chrome/125.0 cached"}},
+         "131.0",
+         "131",
+         "A Chrome/131.0 cached",
+         "125"},
+        {"cached user agent already current", "A Chrome/120.0", {{presetName, "A Chrome/131.0"}}, "131.0", "131",
+         std::nullopt, ""},
+        {"cache of another preset is ignored", "A Chrome/120.0", {{"Other", "A Chrome/131.0"}}, "131.0", "131",
+         "A Chrome/131.0", "120"},
+        {"replacement is literal text", "A Chrome/1.0", {}, R"(2\1$0&)", "2", R"(A Chrome/2\1$0&)", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto proposal = updates::proposeUpdate(preset(presetName, c.userAgent), c.cache, "Chrome/[0-9.]+", "Chrome/",
+                                               c.version, c.updatedVersion);
+        if (!c.rewritten) {
+            EXPECT_FALSE(proposal);
+            continue;
+        }
+        ASSERT_TRUE(proposal);
+        EXPECT_EQ(*proposal, (PendingPresetUpdate{presetName, "icon", c.currentVersion, c.updatedVersion,
+                                                  *c.rewritten}));
+    }
+}
+
+TEST(ProposeUpdate, CurrentVersionEscapesThePrefix) {
+    // "." in a prefix is literal when looking for the current version.
+    auto proposal = updates::proposeUpdate(preset("p", "AxB/9 A.B/7"), {}, "A\\.B/[0-9]+", "A.B/", "8", "8");
+    ASSERT_TRUE(proposal);
+    EXPECT_EQ(proposal->currentVersion, "7");
+    EXPECT_EQ(proposal->updatedUserAgent, "AxB/9 A.B/8");
+}
+
+TEST(MajorVersion, IsTheTextBeforeTheFirstDot) {
+    EXPECT_EQ(updates::majorVersion("131.0.2903.86"), "131");
+    EXPECT_EQ(updates::majorVersion("345"), "345");
+    EXPECT_EQ(updates::majorVersion(".5"), "");
+    EXPECT_EQ(updates::majorVersion(""), "");
+}
+
+TEST(SourceRules, EachSourceTouchesOnlyItsOwnPresetsAndTokens) {
+    const auto presets = fixturePresets();
+    ASSERT_FALSE(presets.empty());
+
+    auto appStore = updates::appStoreProposals(
+        presets, {}, {{"535886823", "131.0.6778.73"}, {"1288723196", "131.2903.70"}, {"284815942", "345.1"}});
+    EXPECT_EQ(names(appStore), (std::vector<std::string>{"Google Chrome 120 (iOS)", "Microsoft Edge 120 (iOS)",
+                                                         "Google App 300 (iOS)"}));
+    // Only the row's own token changes; the Chrome/ token of the Google App stays.
+    EXPECT_NE(appStore[2].updatedUserAgent.find("GSA/345.1 Mobile"), std::string::npos);
+    EXPECT_NE(appStore[2].updatedUserAgent.find("Chrome/99.0"), std::string::npos);
+    EXPECT_EQ(appStore[2].updatedVersion, "345");
+
+    updates::ChromeVersions chrome{{"mac", {"131.0.6778.85", 131}}, {"android", {"131.0.6778.81", 131}},
+                                   {"ios", {"131.0.6778.73", 131}}};
+    auto chromeOnes = updates::chromeProposals(presets, {}, chrome);
+    // Table order (mac, then android), file order within a row; the Legacy
+    // preset has no Chrome/ token, Edge and Google App names never qualify.
+    EXPECT_EQ(names(chromeOnes), (std::vector<std::string>{"Google Chrome 120 (macOS)", "Google Chrome Twice (macOS)",
+                                                           "Google Chrome 120 (Android)",
+                                                           "Google Chrome Odd (Android)"}));
+    EXPECT_EQ(chromeOnes[0].updatedVersion, "131");
+    EXPECT_NE(chromeOnes[0].updatedUserAgent.find("Chrome/131.0.6778.85 Safari"), std::string::npos);
+
+    auto edge = updates::edgeProposals(presets, {}, {"131.0.2903.86", "131.0.2903.87"});
+    EXPECT_EQ(names(edge), (std::vector<std::string>{"Microsoft Edge 120 (macOS)", "Microsoft Edge 120 (Android)",
+                                                     "Microsoft Edge 120 (iOS)"}));
+    // The Chrome/ token inside an Edge user agent is left alone.
+    EXPECT_NE(edge[0].updatedUserAgent.find("Chrome/120.0.0.0 Safari/537.36 Edg/131.0.2903.86"), std::string::npos);
+
+    auto desktopOnly = updates::edgeProposals(presets, {}, {"131.0.2903.86", std::nullopt});
+    EXPECT_EQ(names(desktopOnly), (std::vector<std::string>{"Microsoft Edge 120 (macOS)"}));
+    EXPECT_TRUE(updates::chromeProposals(presets, {}, {{"win", {"131.0", 131}}}).empty());
+}
+
+TEST(Deduplication, LastProposalWinsAndWinnersKeepTheirOrder) {
+    auto update = [](std::string name, std::string userAgent) {
+        return PendingPresetUpdate{std::move(name), "i", "1", "2", std::move(userAgent)};
+    };
+    auto result = updates::deduplicated({update("A", "a1"), update("B", "b1"), update("A", "a2"), update("C", "c1"),
+                                         update("B", "b2")});
+    EXPECT_EQ(result, (std::vector<PendingPresetUpdate>{update("A", "a2"), update("C", "c1"), update("B", "b2")}));
+    EXPECT_TRUE(updates::deduplicated({}).empty());
+}
+
+} // namespace
+} // namespace vesmara::test

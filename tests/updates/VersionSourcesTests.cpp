@@ -1,0 +1,348 @@
+#include "LoopbackServer.h"
+#include "support/TestSupport.h"
+
+#include "Platform/Bundle.h"
+#include "Updates/VersionSources.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace vesmara::test {
+namespace {
+
+using updates::ChromeVersionEntry;
+using updates::Endpoints;
+using updates::FetchError;
+using updates::VersionSources;
+using Kind = FetchError::Kind;
+
+std::string fixture(const std::string& name) {
+    auto text = platform::readFile(testData("updates/" + name));
+    EXPECT_TRUE(text) << "missing fixture " << name;
+    return text.value_or("");
+}
+
+class VersionSourcesTest : public ::testing::Test {
+protected:
+    LoopbackServer server;
+    platform::CurlHttpClient client{platform::CurlHttpClientOptions{.stallTimeout = std::chrono::seconds(5)}};
+
+    Endpoints endpoints() const {
+        return Endpoints{server.url("/chrome"), server.url("/edge-desktop"), server.url("/edge-mobile"),
+                         server.url("/lookup")};
+    }
+    VersionSources sources() const { return VersionSources(endpoints(), client); }
+
+    static std::string lookupTarget(std::string_view id) { return "/lookup?id=" + std::string(id); }
+};
+
+TEST(Endpoints, BuildDefaultsKeepTheFixedPaths) {
+    const auto defaults = Endpoints::fromBuild();
+    auto endsWith = [](const std::string& text, std::string_view end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    EXPECT_TRUE(endsWith(defaults.chromeVersionsURL, "/data/stable/all/version/latest.json"));
+    EXPECT_TRUE(endsWith(defaults.edgeDesktopReleaseNotesURL, "/en-us/deployedge/microsoft-edge-relnote-stable-channel"));
+    EXPECT_TRUE(endsWith(defaults.edgeMobileReleaseNotesURL,
+                         "/en-us/deployedge/microsoft-edge-relnote-mobile-stable-channel"));
+    EXPECT_TRUE(endsWith(defaults.appStoreLookupURL, "/lookup"));
+}
+
+TEST(SourceTables, RowsInTheirOrder) {
+    ASSERT_EQ(updates::iOSAppMappings.size(), 3u);
+    EXPECT_EQ(updates::iOSAppMappings[0].appStoreId, "535886823");
+    EXPECT_EQ(updates::iOSAppMappings[1].versionPattern, "EdgiOS/[0-9.]+");
+    EXPECT_EQ(updates::iOSAppMappings[2].presetNamePrefix, "Google App");
+    EXPECT_EQ(updates::chromePlatforms[0].key, "mac");
+    EXPECT_EQ(updates::chromePlatforms[1].nameToken, "(Android)");
+    EXPECT_EQ(updates::edgeChannels[0].versionFrom, updates::EdgeChannel::Feed::desktop);
+    EXPECT_EQ(updates::edgeChannels[2].versionPrefix, "EdgiOS/");
+}
+
+TEST_F(VersionSourcesTest, ChromeVersionsDecodeStrictly) {
+    struct Case {
+        std::string name;
+        std::string body;
+        std::optional<std::size_t> entries;  // nothing: decoding fails
+    };
+    const Case cases[] = {
+        {"extra members and platforms", fixture("chrome-versions.json"), 5},
+        {"no mac member", fixture("chrome-without-mac.json"), 2},
+        {"one member without milestone", fixture("chrome-missing-milestone.json"), std::nullopt},
+        {"empty object", "{}", 0},
+        {"version is a number", R"({"mac":{"version":131,"milestone":131}})", std::nullopt},
+        {"milestone is text", R"({"mac":{"version":"131.0","milestone":"131"}})", std::nullopt},
+        {"milestone is fractional", R"({"mac":{"version":"131.0","milestone":131.5}})", std::nullopt},
+        {"member is not an object", R"({"mac":"131.0"})", std::nullopt},
+        {"top level is an array", R"([{"version":"131.0","milestone":131}])", std::nullopt},
+        {"not JSON", "<html>", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serve("/chrome", respond(200, c.body, "application/json"));
+        auto result = sources().fetchChromeVersions();
+        if (!c.entries) {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().kind, Kind::decoding);
+            continue;
+        }
+        ASSERT_TRUE(result.ok()) << result.error().message;
+        EXPECT_EQ(result.value().size(), *c.entries);
+    }
+
+    server.serve("/chrome", respond(200, fixture("chrome-versions.json")));
+    auto full = sources().fetchChromeVersions();
+    ASSERT_TRUE(full.ok());
+    EXPECT_EQ(full.value().at("mac"), (ChromeVersionEntry{"131.0.6778.86", 131}));
+    EXPECT_EQ(full.value().at("android"), (ChromeVersionEntry{"131.0.6778.81", 131}));
+
+    server.serve("/chrome", respond(200, fixture("chrome-without-mac.json")));
+    auto withoutMac = sources().fetchChromeVersions();
+    ASSERT_TRUE(withoutMac.ok());
+    EXPECT_FALSE(withoutMac.value().contains("mac"));
+}
+
+TEST_F(VersionSourcesTest, OnlyStatus200IsAccepted) {
+    struct Case {
+        Reply reply;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {respond((200), ""), true},
+        {respond((201), ""), false},
+        {respond((204), ""), false},
+        {respond((304), ""), false},
+        {respond((404), ""), false},
+        {respond((500), ""), false},
+        {redirectTo("/moved"), true},  // followed to a 200
+    };
+    const std::string chromeBody = fixture("chrome-versions.json");
+    const std::string edgeBody = fixture("edge-desktop.html");
+    const std::string lookupBody = fixture("appstore-chrome.json");
+    // Each source's body is valid, so only the status decides.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.status);
+        const bool redirect = c.reply.status == 302;
+        auto serve = [&](const std::string& target, const std::string& body) {
+            Reply reply = c.reply;
+            if (redirect) {
+                reply.headers = {{"Location", target + "-moved"}};
+                server.serve(target + "-moved", respond(200, body));
+            } else {
+                reply.body = body;
+            }
+            server.serve(target, reply);
+        };
+        serve("/chrome", chromeBody);
+        serve("/edge-desktop", edgeBody);
+        serve(lookupTarget("535886823"), lookupBody);
+
+        const auto s = sources();
+        auto chrome = s.fetchChromeVersions();
+        auto edge = s.fetchEdgeVersion(endpoints().edgeDesktopReleaseNotesURL);
+        auto app = s.fetchAppStoreVersion("535886823");
+        EXPECT_EQ(chrome.ok(), c.accepted);
+        EXPECT_EQ(edge.ok(), c.accepted);
+        EXPECT_EQ(app.ok(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(chrome.error().kind, Kind::badServerResponse);
+            EXPECT_EQ(edge.error().kind, Kind::badServerResponse);
+            EXPECT_EQ(app.error().kind, Kind::badServerResponse);
+        }
+    }
+}
+
+TEST_F(VersionSourcesTest, TransportFailuresCarryTheClientError) {
+    Endpoints unreachable = endpoints();
+    {
+        LoopbackServer closed;
+        unreachable.chromeVersionsURL = closed.url("/chrome");
+    }
+    unreachable.appStoreLookupURL = server.url("/big");
+
+    VersionSources s(unreachable, client);
+    auto chrome = s.fetchChromeVersions();
+    ASSERT_FALSE(chrome.ok());
+    EXPECT_EQ(chrome.error().kind, Kind::transport);
+    ASSERT_TRUE(chrome.error().httpError);
+    EXPECT_EQ(chrome.error().httpError->kind, platform::HttpError::Kind::transport);
+
+    server.serve("/big?id=1", respond(200, std::string((std::size_t{16} << 20) + 1, ' ')));
+    auto big = s.fetchAppStoreVersion("1");
+    ASSERT_FALSE(big.ok());
+    EXPECT_EQ(big.error().kind, Kind::transport);
+    ASSERT_TRUE(big.error().httpError);
+    EXPECT_EQ(big.error().httpError->kind, platform::HttpError::Kind::bodyTooLarge);
+}
+
+TEST(EdgePageSearch, FindsTheFirstStableFourPartHeading) {
+    struct Case {
+        std::string name;
+        std::string page;
+        std::optional<std::string> version;
+    };
+    const Case cases[] = {
+        {"plain heading", "Version 131.0.2903.86: November 21, 2024 (Stable)", "131.0.2903.86"},
+        {"first of several stable versions",
+         "Version 131.0.2903.86: Nov 21 (Stable)\nVersion 131.0.2903.70: Nov 14 (Stable)", "131.0.2903.86"},
+        {"beta heading skipped", "Version 132.0.2957.11: Jan 9 (Beta)\nVersion 131.0.2903.86: Nov 21 (Stable)",
+         "131.0.2903.86"},
+        {"three-part heading skipped",
+         "Version 131.0.2903: Nov 21 (Stable)\nVersion 131.0.2903.70: Nov 14 (Stable)", "131.0.2903.70"},
+        {"parenthesis before the marker skipped",
+         "Version 1.2.3.4: Fixes (security) (Stable)\nVersion 5.6.7.8: Dec 1 (Stable)", "5.6.7.8"},
+        {"marker after line breaks", "Version\n\t131.0.2903.86:\n  November 21\n</h2><p>(Stable)", "131.0.2903.86"},
+        {"five-part number reads as written", "Version 1.2.3.4.5: x (Stable)", std::nullopt},
+        {"marker is case-sensitive", "Version 131.0.2903.86: Nov 21 (stable)", std::nullopt},
+        {"no colon after the number", "Version 131.0.2903.86 Nov 21 (Stable)", std::nullopt},
+        {"no space after Version", "Version131.0.2903.86: (Stable)", std::nullopt},
+        {"empty page", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(updates::findStableEdgeVersion(c.page), c.version);
+    }
+}
+
+TEST(Utf8, ValidatesStrictly) {
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain ASCII text that is longer than one word", true},
+        {"\xC2\xA1gracias! \xE6\x84\x9F\xE8\xB0\xA2 \xF0\x9F\x98\x80", true},
+        {"\xFF", false},
+        {"abcdefgh\x80", false},          // lone continuation byte after an ASCII run
+        {"\xC0\xAF", false},              // overlong "/"
+        {"\xE0\x80\xAF", false},          // overlong, three bytes
+        {"\xED\xA0\x80", false},          // surrogate
+        {"\xF4\x90\x80\x80", false},      // past U+10FFFF
+        {"\xE6\x84", false},              // cut short
+        {"\xE6\x84\x9F\xE8\xB0", false},  // cut short after a valid character
+    };
+    for (const auto& c : cases) EXPECT_EQ(updates::isValidUtf8(c.text), c.valid) << ::testing::PrintToString(c.text);
+}
+
+TEST_F(VersionSourcesTest, EdgePages) {
+    const std::string desktop = fixture("edge-desktop.html");
+    std::string notUtf8 = desktop;
+    notUtf8.insert(notUtf8.find("<h2"), "caf\xE9 ");  // Latin-1, not UTF-8
+
+    // Several MiB of release notes, the wanted heading near the end.
+    std::string large = "<html><body>";
+    while (large.size() < (std::size_t{3} << 20))
+        large += "<h2>Version 99.0.1.2: March 1 (Beta)</h2><p>Fixed various bugs (and a few more). Version history "
+                 "continues below.</p>\n";
+    large += "<h2>Version 131.0.2903.99: December 1, 2024 (Stable)</h2></body></html>";
+
+    struct Case {
+        std::string name;
+        std::string page;
+        std::optional<std::string> version;
+        Kind failure = Kind::resourceUnavailable;
+    };
+    const Case cases[] = {
+        {"desktop notes", desktop, "131.0.2903.86"},
+        {"mobile notes", fixture("edge-mobile.html"), "131.0.2903.87"},
+        {"no stable heading", fixture("edge-no-stable.html"), std::nullopt, Kind::resourceUnavailable},
+        {"not UTF-8", notUtf8, std::nullopt, Kind::badServerResponse},
+        {"a page of several MiB", large, "131.0.2903.99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serve("/page", respond(200, c.page, "text/html"));
+        auto result = sources().fetchEdgeVersion(server.url("/page"));
+        if (c.version) {
+            ASSERT_TRUE(result.ok()) << result.error().message;
+            EXPECT_EQ(result.value(), *c.version);
+        } else {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().kind, c.failure);
+        }
+    }
+}
+
+TEST_F(VersionSourcesTest, EdgePagesAreFetchedTogetherAndFailIndependently) {
+    // Each page answers only once both requests are in, so the pair can only
+    // succeed if the two fetches run at the same time.
+    auto together = [this](std::string body) {
+        return [this, body](const std::string&) {
+            if (!server.waitForRequests(2)) return respond(503, "alone");
+            return respond(200, body, "text/html");
+        };
+    };
+    server.route("/edge-desktop", together(fixture("edge-desktop.html")));
+    server.route("/edge-mobile", together(fixture("edge-mobile.html")));
+    auto both = sources().fetchEdgeVersions();
+    EXPECT_EQ(both.desktop, "131.0.2903.86");
+    EXPECT_EQ(both.mobile, "131.0.2903.87");
+
+    server.serve("/edge-desktop", respond(500, fixture("edge-desktop.html")));
+    server.serve("/edge-mobile", respond(200, fixture("edge-mobile.html")));
+    auto mobileOnly = sources().fetchEdgeVersions();
+    EXPECT_EQ(mobileOnly.desktop, std::nullopt);
+    EXPECT_EQ(mobileOnly.mobile, "131.0.2903.87");
+}
+
+TEST_F(VersionSourcesTest, AppStoreLookups) {
+    struct Case {
+        std::string name;
+        std::string body;
+        std::optional<std::string> version;
+        Kind failure = Kind::decoding;
+    };
+    const Case cases[] = {
+        {"one result", fixture("appstore-chrome.json"), "131.0.6778.73"},
+        {"count 0, no results", fixture("appstore-empty.json"), std::nullopt, Kind::resourceUnavailable},
+        {"count disagrees with the list", fixture("appstore-count-disagrees.json"), "2.5.1"},
+        {"count says one, list is empty", R"({"resultCount":1,"results":[]})", std::nullopt,
+         Kind::resourceUnavailable},
+        {"a result without version", R"({"resultCount":2,"results":[{"version":"1.0"},{"trackId":1}]})",
+         std::nullopt},
+        {"no resultCount", R"({"results":[{"version":"1.0"}]})", std::nullopt},
+        {"no results member", R"({"resultCount":0})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serve(lookupTarget("42"), respond(200, c.body, "text/javascript"));
+        auto result = sources().fetchAppStoreVersion("42");
+        if (c.version) {
+            ASSERT_TRUE(result.ok()) << result.error().message;
+            EXPECT_EQ(result.value(), *c.version);
+        } else {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().kind, c.failure);
+        }
+    }
+}
+
+TEST_F(VersionSourcesTest, AppStoreLookupsRunTogetherAndKeepTheSuccessfulOnes) {
+    // Every lookup waits until all three requests are in: only concurrent
+    // lookups can all answer.
+    auto together = [this](int status, std::string body) {
+        return [this, status, body](const std::string&) {
+            if (!server.waitForRequests(3)) return respond(503, "alone");
+            return respond(status, body, "text/javascript");
+        };
+    };
+    server.route(lookupTarget("535886823"), together(200, fixture("appstore-chrome.json")));
+    server.route(lookupTarget("1288723196"), together(500, fixture("appstore-edge.json")));
+    server.route(lookupTarget("284815942"), together(200, fixture("appstore-google.json")));
+
+    auto versions = sources().fetchAppStoreVersions();
+    EXPECT_EQ(versions, (std::map<std::string, std::string>{{"535886823", "131.0.6778.73"},
+                                                            {"284815942", "345.0.689565472"}}));
+}
+
+TEST(AppStoreLookupAddress, AddsTheIdQuery) {
+    EXPECT_EQ(updates::appStoreLookupAddress("https://example.test/lookup", "284815942"),
+              "https://example.test/lookup?id=284815942");
+    EXPECT_EQ(updates::appStoreLookupAddress("https://example.test/lookup?country=de", "1"),
+              "https://example.test/lookup?country=de&id=1");
+}
+
+} // namespace
+} // namespace vesmara::test
