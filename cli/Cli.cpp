@@ -1,0 +1,79 @@
+#include "Cli.h"
+
+#include "Presets/PresetStore.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vesmara::cli {
+
+Context::Context(platform::KeyValueStore& defaults, const platform::Bundle& bundle, std::ostream& out,
+                 std::ostream& err)
+    : defaults_(defaults), bundle_(bundle), out_(out), err_(err) {}
+
+Context::~Context() = default;
+
+PresetStore& Context::presets() {
+    if (!presets_) presets_ = std::make_unique<PresetStore>(defaults_, bundle_);
+    return *presets_;
+}
+
+std::optional<std::string> Options::value(const std::string& name) const {
+    auto it = values.find(name);
+    return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+Options parseOptions(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
+                     const std::set<std::string>& switchOptions) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            options.positionals.insert(options.positionals.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        }
+        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            options.positionals.push_back(arg);
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        if (auto eq = arg.find('='); eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+        }
+        if (switchOptions.contains(name)) {
+            if (inlineValue) throw UsageError(name + " takes no value");
+            if (!options.flags.insert(name).second) throw UsageError(name + " is given twice");
+        } else if (valueOptions.contains(name)) {
+            std::string value;
+            if (inlineValue) {
+                value = *inlineValue;
+            } else {
+                if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+                value = args[++i];
+            }
+            if (!options.values.emplace(name, value).second) throw UsageError(name + " is given twice");
+        } else {
+            throw UsageError("unknown option " + name);
+        }
+    }
+    return options;
+}
+
+void expectPositionals(const Options& options, std::size_t count, const std::string& what) {
+    if (options.positionals.size() < count) throw UsageError("missing " + what);
+    if (options.positionals.size() > count) throw UsageError("unexpected argument \"" + options.positionals[count] + "\"");
+}
+
+Viewport parseViewport(const std::string& text) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower == "desktop") return Viewport::desktop;
+    if (lower == "tablet") return Viewport::tablet;
+    if (lower == "mobile") return Viewport::mobile;
+    if (lower == "none" || lower == "default") return Viewport::none;
+    throw UsageError("viewport must be desktop, tablet, mobile or default, not \"" + text + "\"");
+}
+
+} // namespace vesmara::cli

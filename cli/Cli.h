@@ -1,0 +1,96 @@
+#pragma once
+
+// Shared pieces of vesmara-cli: the context every command gets, option
+// parsing, and the two kinds of failure (usage errors exit 2, everything
+// else that fails exits 1).
+
+#include "Model/Viewport.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vesmara {
+class PresetStore;
+namespace platform {
+class KeyValueStore;
+class Bundle;
+} // namespace platform
+} // namespace vesmara
+
+namespace vesmara::cli {
+
+// Wrong use of the command line: exit status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The command could not do what was asked (a name that matches nothing, a
+// refused change): exit status 1.
+struct CommandError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Context {
+public:
+    Context(platform::KeyValueStore& defaults, const platform::Bundle& bundle, std::ostream& out, std::ostream& err);
+    ~Context();
+
+    platform::KeyValueStore& defaults() { return defaults_; }
+    const platform::Bundle& bundle() const { return bundle_; }
+    std::ostream& out() { return out_; }
+    std::ostream& err() { return err_; }
+
+    // The preset library, created (loaded and published) on first use, as
+    // the app creates its own.
+    PresetStore& presets();
+
+private:
+    platform::KeyValueStore& defaults_;
+    const platform::Bundle& bundle_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::unique_ptr<PresetStore> presets_;
+};
+
+// Parsed arguments of one command: --name VALUE options, --flag switches and
+// positional words, in order.
+struct Options {
+    std::map<std::string, std::string> values;
+    std::set<std::string> flags;
+    std::vector<std::string> positionals;
+
+    bool has(const std::string& flag) const { return flags.contains(flag); }
+    std::optional<std::string> value(const std::string& name) const;
+};
+
+// Parses arguments against the options a command accepts ("--name" takes a
+// value, "--json" is a switch; "--name=VALUE" is accepted too). Unknown
+// options, a missing value or a repeated option are usage errors. Everything
+// after "--" is positional.
+Options parseOptions(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
+                     const std::set<std::string>& switchOptions);
+
+// Exactly `count` positional words, or a usage error naming `what`.
+void expectPositionals(const Options& options, std::size_t count, const std::string& what);
+
+// "desktop", "tablet", "mobile" or "none"/"default" (any letter case).
+Viewport parseViewport(const std::string& text);
+
+// One command group ("presets", "updates", ...): handles the words after
+// its name and returns the exit status.
+struct CommandGroup {
+    std::string name;
+    std::string summary;  // usage lines shown by --help
+    std::function<int(Context&, const std::vector<std::string>&)> run;
+};
+
+CommandGroup presetsCommands();
+
+} // namespace vesmara::cli

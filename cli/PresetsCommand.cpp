@@ -1,0 +1,152 @@
+// vesmara-cli presets ...: the preset library from the command line.
+
+#include "Cli.h"
+
+#include "Model/JsonCoding.h"
+#include "Presets/PresetStore.h"
+
+#include <algorithm>
+
+namespace vesmara::cli {
+namespace {
+
+const char* kUsage =
+    "  presets list [--hidden] [--json]\n"
+    "  presets hide NAME\n"
+    "  presets unhide NAME\n"
+    "  presets add --name NAME --user-agent UA [--viewport V] [--image ICON] [--source URL]\n"
+    "  presets edit NAME [--name NAME] [--user-agent UA] [--viewport V] [--image ICON]\n"
+    "  presets remove NAME\n";
+
+// The first preset of the library with this name (built-in ones come first).
+const Preset& findPreset(PresetStore& store, const std::string& name) {
+    const auto& presets = store.presets();
+    auto it = std::find_if(presets.begin(), presets.end(), [&](const Preset& p) { return p.name == name; });
+    if (it == presets.end()) throw CommandError("no preset is named \"" + name + "\"");
+    return *it;
+}
+
+void printList(Context& context, const std::vector<Preset>& presets, bool asJson) {
+    if (asJson) {
+        context.out() << json::encodeText(presets) << "\n";
+        return;
+    }
+    for (const auto& preset : presets) {
+        const std::string viewport = preset.viewport && *preset.viewport != Viewport::none
+                                         ? std::string(rawValue(*preset.viewport))
+                                         : "-";
+        context.out() << preset.name << "\t" << viewport << "\t" << preset.userAgent << "\n";
+    }
+}
+
+int list(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {}, {"--hidden", "--json"});
+    expectPositionals(options, 0, "");
+    auto& store = context.presets();
+    std::vector<Preset> shown;
+    if (options.has("--hidden")) {
+        for (const auto& preset : store.builtInPresets())
+            if (store.hiddenPresetNames().contains(preset.name)) shown.push_back(preset);
+    } else {
+        shown = store.visibleBuiltInPresets();
+        auto custom = store.customPresets();
+        shown.insert(shown.end(), custom.begin(), custom.end());
+    }
+    printList(context, shown, options.has("--json"));
+    return 0;
+}
+
+int hide(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {}, {});
+    expectPositionals(options, 1, "preset name");
+    const auto& name = options.positionals[0];
+    auto& store = context.presets();
+    const auto builtIn = store.builtInPresets();
+    auto it = std::find_if(builtIn.begin(), builtIn.end(), [&](const Preset& p) { return p.name == name; });
+    if (it == builtIn.end()) throw CommandError("no built-in preset is named \"" + name + "\"");
+    store.hidePreset(*it);
+    return 0;
+}
+
+int unhide(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {}, {});
+    expectPositionals(options, 1, "preset name");
+    const auto& name = options.positionals[0];
+    auto& store = context.presets();
+    if (!store.hiddenPresetNames().contains(name)) throw CommandError("no hidden preset is named \"" + name + "\"");
+    store.unhidePreset(name);
+    return 0;
+}
+
+int add(Context& context, const std::vector<std::string>& args) {
+    auto options =
+        parseOptions(args, {"--name", "--user-agent", "--viewport", "--image", "--source"}, {});
+    expectPositionals(options, 0, "");
+    auto name = options.value("--name");
+    auto userAgent = options.value("--user-agent");
+    if (!name || name->empty()) throw UsageError("presets add needs --name with a non-empty name");
+    if (!userAgent) throw UsageError("presets add needs --user-agent");
+    Preset preset;
+    preset.name = *name;
+    preset.userAgent = *userAgent;
+    preset.imageName = options.value("--image").value_or("Safari");
+    if (auto viewport = options.value("--viewport")) preset.viewport = optionalViewport(parseViewport(*viewport));
+    if (auto source = options.value("--source"); source && !source->empty()) preset.source = *source;
+    context.presets().addPreset(std::move(preset));
+    return 0;
+}
+
+int edit(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {"--name", "--user-agent", "--viewport", "--image"}, {});
+    expectPositionals(options, 1, "preset name");
+    auto& store = context.presets();
+    Preset preset = findPreset(store, options.positionals[0]);
+    if (auto name = options.value("--name")) {
+        if (name->empty()) throw UsageError("--name must not be empty");
+        preset.name = *name;
+    }
+    if (auto userAgent = options.value("--user-agent")) preset.userAgent = *userAgent;
+    if (auto image = options.value("--image")) preset.imageName = *image;
+    if (auto viewport = options.value("--viewport")) preset.viewport = optionalViewport(parseViewport(*viewport));
+    store.updatePreset(preset);
+    return 0;
+}
+
+int remove(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {}, {});
+    expectPositionals(options, 1, "preset name");
+    const auto& name = options.positionals[0];
+    auto& store = context.presets();
+    const auto custom = store.customPresets();
+    auto it = std::find_if(custom.begin(), custom.end(), [&](const Preset& p) { return p.name == name; });
+    if (it == custom.end()) {
+        const auto builtIn = store.builtInPresets();
+        if (std::any_of(builtIn.begin(), builtIn.end(), [&](const Preset& p) { return p.name == name; }))
+            throw CommandError("\"" + name + "\" is a built-in preset: hide it instead");
+        throw CommandError("no custom preset is named \"" + name + "\"");
+    }
+    auto presets = store.presets();
+    std::erase_if(presets, [&](const Preset& p) { return p.id == it->id; });
+    store.setPresets(std::move(presets));
+    store.saveCustomPresets();
+    return 0;
+}
+
+} // namespace
+
+CommandGroup presetsCommands() {
+    return {"presets", kUsage, [](Context& context, const std::vector<std::string>& args) {
+                if (args.empty()) throw UsageError("presets needs a command: list, hide, unhide, add, edit or remove");
+                const std::vector<std::string> rest(args.begin() + 1, args.end());
+                const auto& command = args[0];
+                if (command == "list") return list(context, rest);
+                if (command == "hide") return hide(context, rest);
+                if (command == "unhide") return unhide(context, rest);
+                if (command == "add") return add(context, rest);
+                if (command == "edit") return edit(context, rest);
+                if (command == "remove") return remove(context, rest);
+                throw UsageError("unknown presets command \"" + command + "\"");
+            }};
+}
+
+} // namespace vesmara::cli

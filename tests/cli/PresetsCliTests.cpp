@@ -1,0 +1,119 @@
+#include "CliTestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vesmara {
+namespace {
+
+using Json = nlohmann::json;
+
+const std::vector<std::string> kDefaultVisible{
+    "Default (Don't Change)",     "Safari (iOS)",           "Safari (macOS)",
+    "Microsoft Edge 144 (iOS)",   "Microsoft Edge 144 (macOS)", "Google Chrome 145 (iOS)",
+    "Google Chrome 144 (macOS)",
+};
+
+class PresetsCli : public test::CliTest {};
+
+TEST_F(PresetsCli, FreshStoreListsTheSevenVisiblePresetsAndPublishesThem) {
+    auto result = cli({"presets", "list"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(firstColumn(result.standardOutput), kDefaultVisible);
+
+    const auto reply = Json::parse(host(R"({"function":"getPresets"})"));
+    const auto list = Json::parse(reply["message"]["presets"].get<std::string>());
+    ASSERT_EQ(list.size(), 7u);
+    std::vector<std::string> names;
+    for (const auto& entry : list) {
+        names.push_back(entry["name"]);
+        EXPECT_EQ(entry["userAgent"].get<std::string>().find("%OS_"), std::string::npos) << "placeholders filled";
+    }
+    EXPECT_EQ(names, kDefaultVisible);
+    EXPECT_NE(list[1]["userAgent"].get<std::string>().find("iPhone OS 18_5"), std::string::npos);
+}
+
+TEST_F(PresetsCli, HideUnhideAndTheHiddenList) {
+    ASSERT_EQ(cli({"presets", "hide", "Safari (macOS)"}).exitStatus, 0);
+    auto hidden = cli({"presets", "list", "--hidden", "--json"});
+    ASSERT_EQ(hidden.exitStatus, 0);
+    bool found = false;
+    for (const auto& preset : Json::parse(hidden.standardOutput)) found |= preset["name"] == "Safari (macOS)";
+    EXPECT_TRUE(found);
+    EXPECT_EQ(firstColumn(cli({"presets", "list"}).standardOutput).size(), 6u);
+
+    ASSERT_EQ(cli({"presets", "unhide", "Safari (macOS)"}).exitStatus, 0);
+    EXPECT_EQ(firstColumn(cli({"presets", "list"}).standardOutput), kDefaultVisible);
+
+    auto missing = cli({"presets", "unhide", "Safari (macOS)"});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_NE(missing.standardError.find("no hidden preset is named \"Safari (macOS)\""), std::string::npos);
+    EXPECT_EQ(cli({"presets", "hide", "Nothing Like This"}).exitStatus, 1);
+}
+
+TEST_F(PresetsCli, AddEditAndRemoveCustomPresets) {
+    ASSERT_EQ(cli({"presets", "add", "--name", "Kiosk", "--user-agent", "Kiosk/1.0 (%OS_MAJOR%)", "--viewport",
+                   "tablet", "--source", "https://example.com/kiosk"})
+                  .exitStatus,
+              0);
+    auto listed = Json::parse(cli({"presets", "list", "--json"}).standardOutput);
+    ASSERT_EQ(listed.size(), 8u);
+    EXPECT_EQ(listed[7]["name"], "Kiosk");
+    EXPECT_EQ(listed[7]["viewport"], "Tablet");
+    EXPECT_EQ(listed[7]["isBuiltIn"], false);
+    EXPECT_EQ(listed[7]["imageName"], "Safari");
+    EXPECT_EQ(listed[7]["userAgent"], "Kiosk/1.0 (%OS_MAJOR%)") << "stored as typed";
+
+    ASSERT_EQ(cli({"presets", "edit", "Kiosk", "--name", "Kiosk 2", "--viewport", "default"}).exitStatus, 0);
+    listed = Json::parse(cli({"presets", "list", "--json"}).standardOutput);
+    EXPECT_EQ(listed[7]["name"], "Kiosk 2");
+    EXPECT_FALSE(listed[7].contains("viewport")) << "default means no viewport";
+
+    ASSERT_EQ(cli({"presets", "remove", "Kiosk 2"}).exitStatus, 0);
+    EXPECT_EQ(Json::parse(cli({"presets", "list", "--json"}).standardOutput).size(), 7u);
+}
+
+TEST_F(PresetsCli, EditingABuiltInPresetLasts) {
+    ASSERT_EQ(cli({"presets", "edit", "Safari (macOS)", "--user-agent", "Edited/1.0", "--image", "globe"}).exitStatus, 0);
+    const auto listed = Json::parse(cli({"presets", "list", "--json"}).standardOutput);
+    EXPECT_EQ(listed[2]["name"], "Safari (macOS)");
+    EXPECT_EQ(listed[2]["userAgent"], "Edited/1.0");
+    EXPECT_EQ(listed[2]["imageName"], "globe");
+    EXPECT_EQ(listed[2]["isBuiltIn"], true);
+
+    auto refused = cli({"presets", "remove", "Safari (macOS)"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.standardError.find("hide it instead"), std::string::npos);
+}
+
+TEST_F(PresetsCli, UsageErrorsExitTwoAndUnknownNamesExitOne) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, 2, "usage: vesmara-cli"},
+        {{"frobnicate"}, 2, "unknown command"},
+        {{"presets"}, 2, "presets needs a command"},
+        {{"presets", "list", "--colour"}, 2, "unknown option --colour"},
+        {{"presets", "list", "extra"}, 2, "unexpected argument"},
+        {{"presets", "add", "--user-agent", "x"}, 2, "needs --name"},
+        {{"presets", "add", "--name", "x"}, 2, "needs --user-agent"},
+        {{"presets", "add", "--name", "x", "--user-agent", "y", "--viewport", "huge"}, 2, "viewport must be"},
+        {{"presets", "add", "--name"}, 2, "--name needs a value"},
+        {{"presets", "hide"}, 2, "missing preset name"},
+        {{"presets", "edit", "No Such Preset", "--name", "x"}, 1, "no preset is named"},
+        {{"presets", "remove", "No Such Preset"}, 1, "no custom preset is named"},
+    };
+    for (const auto& c : cases) {
+        auto result = cli(c.args);
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        EXPECT_EQ(result.exitStatus, c.status) << joined;
+        EXPECT_NE(result.standardError.find(c.message), std::string::npos) << joined << ": " << result.standardError;
+    }
+    EXPECT_EQ(cli({"--help"}).exitStatus, 0);
+}
+
+} // namespace
+} // namespace vesmara
