@@ -10,6 +10,10 @@ namespace vesmara::test {
 struct LoopbackServer::Impl {
     httplib::Server server;
     std::thread thread;
+    // Ready once the server is going away: ends every stall without a
+    // release of its own.
+    std::promise<void> stopping;
+    std::shared_future<void> stopped = stopping.get_future().share();
 
     mutable std::mutex mutex;
     std::condition_variable arrived;
@@ -32,9 +36,9 @@ struct LoopbackServer::Impl {
             return;
         }
         Reply reply = handler(request.target);
+        if (!reply.release.valid()) reply.release = stopped;
         if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
-        if (reply.stall == Reply::Stall::beforeHeaders && reply.release.valid())
-            reply.release.wait_for(std::chrono::seconds(30));
+        if (reply.stall == Reply::Stall::beforeHeaders) reply.release.wait_for(std::chrono::seconds(30));
 
         response.status = reply.status;
         for (const auto& [name, value] : reply.headers) response.set_header(name, value);
@@ -46,7 +50,7 @@ struct LoopbackServer::Impl {
         auto stallAt = reply.stall == Reply::Stall::midBody ? body->size() / 2 : body->size() + 1;
         auto release = reply.release;
         auto send = [body, stallAt, release](std::size_t offset, httplib::DataSink& sink) {
-            if (offset == stallAt && release.valid()) release.wait_for(std::chrono::seconds(30));
+            if (offset == stallAt) release.wait_for(std::chrono::seconds(30));
             std::size_t end = std::min(body->size(), offset + (std::size_t{64} << 10));
             if (offset < stallAt && end > stallAt) end = stallAt;
             if (end > offset && !sink.write(body->data() + offset, end - offset)) return false;
@@ -90,6 +94,7 @@ LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
 }
 
 LoopbackServer::~LoopbackServer() {
+    impl_->stopping.set_value();
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }

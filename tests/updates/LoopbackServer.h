@@ -31,7 +31,7 @@ struct Reply {
     bool chunked = false;  // no Content-Length: the body goes in chunks
     std::chrono::milliseconds delay{0};
     Stall stall = Stall::none;
-    std::shared_future<void> release;  // ends a stall
+    std::shared_future<void> release;  // ends a stall; without it the stall lasts until the server stops
 };
 
 // A plain reply with a body.

@@ -1,0 +1,382 @@
+#include "LoopbackServer.h"
+#include "support/TestSupport.h"
+
+#include "Model/JsonCoding.h"
+#include "Model/StoreKeys.h"
+#include "Platform/Bundle.h"
+#include "Updates/PresetUpdater.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace vesmara::test {
+namespace {
+
+using updates::PendingPresetUpdate;
+using updates::PresetUpdater;
+
+std::string fixture(const std::string& name) {
+    auto text = platform::readFile(testData("updates/" + name));
+    EXPECT_TRUE(text) << "missing fixture " << name;
+    return text.value_or("");
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::vector<std::string> names(const std::vector<PendingPresetUpdate>& updates) {
+    std::vector<std::string> out;
+    for (const auto& update : updates) out.push_back(update.presetName);
+    return out;
+}
+
+// What a full check against the fixture sources proposes, in order: App
+// Store apps, Chrome, Edge; the iOS Edge preset's App Store proposal gives
+// way to its Edge proposal.
+struct Expected {
+    std::string name;
+    std::string from;
+    std::string to;
+    std::string currentVersion;
+    std::string updatedVersion;
+};
+const std::vector<Expected> fullCheck = {
+    {"Google Chrome 120 (iOS)", "CriOS/120.0.6099.119", "CriOS/131.0.6778.73", "120", "131"},
+    {"Google App 300 (iOS)", "GSA/300.0.600000000", "GSA/345.0.689565472", "300", "345"},
+    {"Google Chrome 120 (macOS)", "Chrome/120.0.0.0", "Chrome/131.0.6778.86", "120", "131"},
+    {"Google Chrome Twice (macOS)", "Chrome/119.0.0.0", "Chrome/131.0.6778.86", "119", "131"},
+    {"Google Chrome 120 (Android)", "Chrome/120.0.0.0", "Chrome/131.0.6778.81", "120", "131"},
+    {"Google Chrome Odd (Android)", "Chrome/.1", "Chrome/131.0.6778.81", "?", "131"},
+    {"Microsoft Edge 120 (macOS)", "Edg/120.0.2210.91", "Edg/131.0.2903.86", "120", "131"},
+    {"Microsoft Edge 120 (Android)", "EdgA/120.0.2210.115", "EdgA/131.0.2903.87", "120", "131"},
+    {"Microsoft Edge 120 (iOS)", "EdgiOS/120.2210.150", "EdgiOS/131.0.2903.87", "120", "131"},
+};
+
+class PresetUpdaterTest : public ::testing::Test {
+protected:
+    TemporaryDirectory storeDir;
+    std::unique_ptr<platform::KeyValueStore> store = openTemporaryStore(storeDir.path());
+    platform::Bundle bundle{"org.vesmara.Test", testData("updates")};
+    LoopbackServer server;
+    platform::CurlHttpClient client{
+        platform::CurlHttpClientOptions{.stallTimeout = std::chrono::milliseconds(500)}};
+
+    static std::string lookup(std::string_view id) { return "/lookup?id=" + std::string(id); }
+
+    void SetUp() override { serveAllSources(); }
+
+    void serveAllSources() {
+        server.serve("/chrome", respond(200, fixture("chrome-versions.json"), "application/json"));
+        server.serve("/edge-desktop", respond(200, fixture("edge-desktop.html"), "text/html"));
+        server.serve("/edge-mobile", respond(200, fixture("edge-mobile.html"), "text/html"));
+        server.serve(lookup("535886823"), respond(200, fixture("appstore-chrome.json")));
+        server.serve(lookup("1288723196"), respond(200, fixture("appstore-edge.json")));
+        server.serve(lookup("284815942"), respond(200, fixture("appstore-google.json")));
+    }
+
+    updates::Endpoints endpoints() const {
+        return {server.url("/chrome"), server.url("/edge-desktop"), server.url("/edge-mobile"), server.url("/lookup")};
+    }
+
+    std::unique_ptr<PresetUpdater> makeUpdater(PresetUpdater::Dispatcher dispatcher = {}) {
+        return std::make_unique<PresetUpdater>(*store, bundle, endpoints(), client, std::move(dispatcher));
+    }
+
+    // The proposals expected from the data file's presets: each named
+    // preset's user agent with `from` replaced by `to`.
+    static std::vector<PendingPresetUpdate> expectedUpdates(const std::vector<Expected>& expected) {
+        const std::string text = fixture("Presets.json");
+        const auto presets = json::decodePresets(std::string_view(text));
+        EXPECT_TRUE(presets);
+        std::map<std::string, Preset> byName;
+        for (const auto& p : presets.value_or(std::vector<Preset>{})) byName.emplace(p.name, p);
+        std::vector<PendingPresetUpdate> out;
+        for (const auto& e : expected) {
+            const Preset& p = byName.at(e.name);
+            out.push_back({e.name, p.imageName, e.currentVersion, e.updatedVersion,
+                           replaceAll(p.userAgent, e.from, e.to)});
+        }
+        return out;
+    }
+};
+
+TEST_F(PresetUpdaterTest, ACheckProposesRewrittenUserAgentsInSourceOrder) {
+    auto updater = makeUpdater();
+    std::vector<std::pair<bool, std::size_t>> seen;  // (isChecking, pending count) at each change
+    updater->addObserver([&] { seen.emplace_back(updater->isChecking(), updater->pendingUpdates().size()); });
+
+    EXPECT_FALSE(updater->isChecking());
+    EXPECT_TRUE(updater->pendingUpdates().empty());
+    EXPECT_FALSE(store->date(keys::lastPresetUpdateCheck));
+
+    updater->checkForUpdatesAndWait();
+
+    EXPECT_EQ(updater->pendingUpdates(), expectedUpdates(fullCheck));
+    EXPECT_FALSE(updater->isChecking());
+    EXPECT_TRUE(store->date(keys::lastPresetUpdateCheck));
+    // One request per source: Chrome, two Edge pages, three lookups.
+    EXPECT_EQ(server.totalRequests(), 6);
+    // Started, list handed over in one step, ended.
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {true, 9}, {false, 9}}));
+    // A check never writes the cache.
+    EXPECT_FALSE(store->string(keys::cachedUserAgentUpdates));
+}
+
+TEST_F(PresetUpdaterTest, AppliedUpdatesAreCachedAndNotProposedAgain) {
+    // The App Store and the mobile Edge page agree on the iOS Edge version
+    // here (see the next test for when they do not).
+    server.serve(lookup("1288723196"), respond(200, R"({"resultCount":1,"results":[{"version":"131.0.2903.87"}]})"));
+    auto updater = makeUpdater();
+    int changes = 0;
+    updater->addObserver([&] { ++changes; });
+    updater->checkForUpdatesAndWait();
+    const auto all = updater->pendingUpdates();
+    ASSERT_EQ(all.size(), 9u);
+
+    changes = 0;
+    updater->applyUpdate(all[2]);
+    EXPECT_EQ(changes, 1);
+    auto rest = all;
+    rest.erase(rest.begin() + 2);
+    EXPECT_EQ(updater->pendingUpdates(), rest);
+    EXPECT_EQ(updater->loadCachedUserAgents(),
+              (updates::CachedUserAgents{{all[2].presetName, all[2].updatedUserAgent}}));
+    // Compact JSON with escaped slashes, like every JSON value in the store.
+    const auto text = store->string(keys::cachedUserAgentUpdates).value_or("");
+    EXPECT_NE(text.find("Mozilla\\/5.0"), std::string::npos) << text;
+    EXPECT_EQ(text.find(": "), std::string::npos) << text;
+
+    updater->checkForUpdatesAndWait();
+    EXPECT_EQ(updater->pendingUpdates(), rest);
+
+    updater->applyAllUpdates();
+    EXPECT_TRUE(updater->pendingUpdates().empty());
+    auto cache = updater->loadCachedUserAgents();
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->size(), 9u);
+    for (const auto& update : all) EXPECT_EQ(cache->at(update.presetName), update.updatedUserAgent);
+
+    updater->checkForUpdatesAndWait();
+    EXPECT_TRUE(updater->pendingUpdates().empty());
+
+    // A source moving on proposes again, starting from the cached user agent.
+    server.serve("/chrome", respond(200, R"({"mac":{"version":"132.0.1.2","milestone":132}})"));
+    updater->checkForUpdatesAndWait();
+    ASSERT_EQ(names(updater->pendingUpdates()),
+              (std::vector<std::string>{"Google Chrome 120 (macOS)", "Google Chrome Twice (macOS)"}));
+    EXPECT_EQ(updater->pendingUpdates()[0].currentVersion, "131");
+    EXPECT_EQ(updater->pendingUpdates()[0].updatedVersion, "132");
+}
+
+TEST_F(PresetUpdaterTest, TheIosEdgePresetFollowsWhicheverSourceDiffersFromTheCache) {
+    // The App Store writes the iOS Edge version in three parts, the mobile
+    // Edge page in four. After the Edge page's proposal is applied, the App
+    // Store's differs from the cache and is proposed on its own; after that
+    // one is applied, the Edge page's is proposed again.
+    auto updater = makeUpdater();
+    updater->checkForUpdatesAndWait();
+    updater->applyAllUpdates();
+
+    updater->checkForUpdatesAndWait();
+    Expected fromAppStore{"Microsoft Edge 120 (iOS)", "EdgiOS/120.2210.150", "EdgiOS/131.2903.70", "131", "131"};
+    auto expected = expectedUpdates({fromAppStore});
+    ASSERT_EQ(updater->pendingUpdates().size(), 1u);
+    EXPECT_EQ(updater->pendingUpdates()[0].updatedUserAgent, expected[0].updatedUserAgent);
+    EXPECT_EQ(updater->pendingUpdates()[0].currentVersion, "131");
+
+    updater->applyAllUpdates();
+    updater->checkForUpdatesAndWait();
+    ASSERT_EQ(names(updater->pendingUpdates()), (std::vector<std::string>{"Microsoft Edge 120 (iOS)"}));
+    EXPECT_NE(updater->pendingUpdates()[0].updatedUserAgent.find("EdgiOS/131.0.2903.87"), std::string::npos);
+}
+
+TEST_F(PresetUpdaterTest, FailingSourcesProposeNothingWhileTheOthersStillRun) {
+    auto without = [](std::vector<std::string> dropped) {
+        std::vector<Expected> out;
+        for (const auto& e : fullCheck)
+            if (std::find(dropped.begin(), dropped.end(), e.name) == dropped.end()) out.push_back(e);
+        return out;
+    };
+    const std::vector<std::string> chromeNames = {"Google Chrome 120 (macOS)", "Google Chrome Twice (macOS)",
+                                                  "Google Chrome 120 (Android)", "Google Chrome Odd (Android)"};
+    std::string notUtf8 = fixture("edge-desktop.html");
+    notUtf8.insert(0, "\xFE\xFF");
+
+    // The App Store proposal for the iOS Edge preset, which shows when the
+    // mobile Edge page fails.
+    Expected edgeFromAppStore{"Microsoft Edge 120 (iOS)", "EdgiOS/120.2210.150", "EdgiOS/131.2903.70", "120", "131"};
+    auto mobileEdgeFailed = without({"Microsoft Edge 120 (Android)", "Microsoft Edge 120 (iOS)"});
+    mobileEdgeFailed.insert(mobileEdgeFailed.begin() + 1, edgeFromAppStore);
+
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::string, Reply>> replies;
+        std::vector<Expected> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Chrome answers 500", {{"/chrome", respond(500, fixture("chrome-versions.json"))}}, without(chromeNames)},
+        {"Chrome entry without milestone",
+         {{"/chrome", respond(200, fixture("chrome-missing-milestone.json"))}},
+         without(chromeNames)},
+        {"Chrome file has no mac entry",
+         {{"/chrome", respond(200, fixture("chrome-without-mac.json"))}},
+         without({"Google Chrome 120 (macOS)", "Google Chrome Twice (macOS)"})},
+        {"desktop Edge page is not UTF-8",
+         {{"/edge-desktop", respond(200, notUtf8)}},
+         without({"Microsoft Edge 120 (macOS)"})},
+        {"mobile Edge page has no stable heading",
+         {{"/edge-mobile", respond(200, fixture("edge-no-stable.html"))}},
+         mobileEdgeFailed},
+        {"Google App lookup has no results",
+         {{lookup("284815942"), respond(200, fixture("appstore-empty.json"))}},
+         without({"Google App 300 (iOS)"})},
+        {"Chrome stalls", {{"/chrome", [] {
+                                Reply stalled = respond(200, fixture("chrome-versions.json"));
+                                stalled.stall = Reply::Stall::beforeHeaders;  // never released: the client gives up
+                                return stalled;
+                            }()}},
+         without(chromeNames)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveAllSources();
+        for (const auto& [target, reply] : c.replies) server.serve(target, reply);
+        auto updater = makeUpdater();
+        updater->checkForUpdatesAndWait();
+        EXPECT_EQ(updater->pendingUpdates(), expectedUpdates(c.expected));
+        EXPECT_FALSE(updater->isChecking());
+    }
+}
+
+TEST_F(PresetUpdaterTest, ACheckWhereEverySourceFailsEmptiesTheList) {
+    auto updater = makeUpdater();
+    updater->checkForUpdatesAndWait();
+    ASSERT_FALSE(updater->pendingUpdates().empty());
+    const auto firstCheck = store->date(keys::lastPresetUpdateCheck);
+
+    for (auto target : {"/chrome", "/edge-desktop", "/edge-mobile"}) server.serve(target, respond(503, "busy"));
+    for (auto id : {"535886823", "1288723196", "284815942"}) server.serve(lookup(id), respond(304, ""));
+    updater->checkForUpdatesAndWait();
+    EXPECT_TRUE(updater->pendingUpdates().empty());
+    EXPECT_FALSE(updater->isChecking());
+    EXPECT_TRUE(store->date(keys::lastPresetUpdateCheck) >= firstCheck);
+}
+
+TEST_F(PresetUpdaterTest, AMissingOrBrokenDataFileProposesNothing) {
+    for (std::string content : {std::string(), std::string("[{\"name\": \"no image\"}]"), std::string("not json")}) {
+        SCOPED_TRACE(content);
+        TemporaryDirectory resources;
+        if (!content.empty()) writeFile(resources.path() / "Presets.json", content);
+        platform::Bundle otherBundle("org.vesmara.Test", resources.path());
+        PresetUpdater updater(*store, otherBundle, endpoints(), client);
+        updater.checkForUpdatesAndWait();
+        EXPECT_TRUE(updater.pendingUpdates().empty());
+        EXPECT_FALSE(updater.isChecking());
+    }
+}
+
+TEST_F(PresetUpdaterTest, CacheReadsAndWrites) {
+    auto updater = makeUpdater();
+    EXPECT_FALSE(updater->loadCachedUserAgents());
+
+    const updates::CachedUserAgents cache{{"Google Chrome 120 (macOS)", "Mozilla/5.0 Chrome/131.0"},
+                                          {"Ünïcode (iOS)", "UA \"quoted\""}};
+    updater->saveCachedUserAgents(cache);
+    EXPECT_EQ(updater->loadCachedUserAgents(), cache);
+    EXPECT_EQ(json::decodeStringMap(store->string(keys::cachedUserAgentUpdates).value()), cache);
+
+    for (const char* unreadable : {"not json", "[\"a\"]", R"({"a": 1})", R"({"a": null})"}) {
+        SCOPED_TRACE(unreadable);
+        store->setString(unreadable, keys::cachedUserAgentUpdates);
+        EXPECT_FALSE(updater->loadCachedUserAgents());
+    }
+}
+
+TEST_F(PresetUpdaterTest, AnUnreadableCacheCountsAsEmptyAndIsReplacedOnApply) {
+    store->setString("{broken", keys::cachedUserAgentUpdates);
+    auto updater = makeUpdater();
+    updater->checkForUpdatesAndWait();
+    ASSERT_EQ(updater->pendingUpdates(), expectedUpdates(fullCheck));
+
+    const auto first = updater->pendingUpdates().front();
+    updater->applyUpdate(first);
+    EXPECT_EQ(updater->loadCachedUserAgents(),
+              (updates::CachedUserAgents{{first.presetName, first.updatedUserAgent}}));
+}
+
+TEST_F(PresetUpdaterTest, ACheckAskedForWhileOneRunsJoinsIt) {
+    std::promise<void> release;
+    Reply held = respond(200, fixture("chrome-versions.json"));
+    held.stall = Reply::Stall::beforeHeaders;
+    held.release = release.get_future().share();
+    server.serve("/chrome", held);
+    // Generous stall time: the held reply must not time out before release.
+    platform::CurlHttpClient patient;
+    PresetUpdater updater(*store, bundle, endpoints(), patient);
+
+    auto first = updater.checkForUpdates();
+    // Three lookups, then the Chrome request, which is held.
+    ASSERT_TRUE(server.waitForRequests(4));
+    EXPECT_TRUE(updater.isChecking());
+
+    auto second = updater.checkForUpdates();
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    release.set_value();
+    second.wait();
+    EXPECT_EQ(first.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    EXPECT_FALSE(updater.isChecking());
+    EXPECT_EQ(updater.pendingUpdates(), expectedUpdates(fullCheck));
+    // The joined request sent nothing of its own.
+    EXPECT_EQ(server.totalRequests(), 6);
+
+    // Once the check has ended, asking again starts a new one.
+    updater.checkForUpdatesAndWait();
+    EXPECT_EQ(server.totalRequests(), 12);
+}
+
+TEST_F(PresetUpdaterTest, StateChangesArePublishedThroughTheDispatcher) {
+    std::mutex mutex;
+    std::condition_variable queued;
+    std::deque<PresetUpdater::Task> queue;
+    auto updater = makeUpdater([&](PresetUpdater::Task task) {
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back(std::move(task));
+        }
+        queued.notify_one();
+    });
+    std::vector<std::pair<bool, std::size_t>> seen;
+    std::vector<std::thread::id> threads;
+    updater->addObserver([&] {
+        seen.emplace_back(updater->isChecking(), updater->pendingUpdates().size());
+        threads.push_back(std::this_thread::get_id());
+    });
+
+    auto done = updater->checkForUpdates();
+    EXPECT_FALSE(updater->isChecking());  // not until this thread runs the queue
+
+    // This thread plays the UI thread: it runs what the check hands over.
+    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        PresetUpdater::Task task;
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(queued.wait_for(lock, std::chrono::seconds(10), [&] { return !queue.empty(); }));
+            task = std::move(queue.front());
+            queue.pop_front();
+        }
+        task();
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {true, 9}, {false, 9}}));
+    for (auto id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+    EXPECT_EQ(updater->pendingUpdates(), expectedUpdates(fullCheck));
+}
+
+} // namespace
+} // namespace vesmara::test
