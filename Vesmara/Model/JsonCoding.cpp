@@ -83,6 +83,79 @@ std::string toText(const json& value) {
     return out;
 }
 
+namespace {
+
+// Length of the valid UTF-8 sequence starting at text[i], or 0.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else return 0;
+    if (i + length > text.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    return length;
+}
+
+} // namespace
+
+void appendString(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Copy the longest run that needs no escaping in one go.
+        std::size_t run = i;
+        while (run < text.size()) {
+            const auto c = static_cast<unsigned char>(text[run]);
+            if (c < 0x20 || c == '"' || c == '\\' || c == '/' || c >= 0x80) break;
+            ++run;
+        }
+        out.append(text.data() + i, run - i);
+        i = run;
+        if (i >= text.size()) break;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            if (const auto length = utf8SequenceLength(text, i)) {
+                out.append(text.data() + i, length);
+                i += length;
+            } else {
+                out.append("\xEF\xBF\xBD");
+                ++i;
+            }
+            continue;
+        }
+        out.push_back('\\');
+        switch (c) {
+        case '"': out.push_back('"'); break;
+        case '\\': out.push_back('\\'); break;
+        case '/': out.push_back('/'); break;
+        case '\b': out.push_back('b'); break;
+        case '\f': out.push_back('f'); break;
+        case '\n': out.push_back('n'); break;
+        case '\r': out.push_back('r'); break;
+        case '\t': out.push_back('t'); break;
+        default:
+            out.append("u00");
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0x0F]);
+        }
+        ++i;
+    }
+    out.push_back('"');
+}
+
 json encode(Viewport viewport) { return std::string(rawValue(viewport)); }
 
 json encode(const Preset& preset) {
@@ -173,9 +246,173 @@ std::optional<std::vector<SiteSetting>> decodeSiteSettingsValue(const json& valu
     return decodeArray<SiteSetting>(value, [](const json& element) { return decodeSiteSettingValue(element); });
 }
 
+namespace {
+
+// Reads a preset array straight from the text, without building a JSON
+// value first: the custom presets are read at every reload, and for large
+// libraries the intermediate value costs more than the parse. Applies
+// exactly the rules of decodePresetValue; a repeated member counts by its
+// last occurrence, as it does there.
+class PresetArrayReader : public nlohmann::json_sax<json> {
+public:
+    std::vector<Preset> presets;
+
+    bool null() override { return scalar(Value::null); }
+    bool boolean(bool value) override {
+        flag_ = value;
+        return scalar(Value::boolean);
+    }
+    bool number_integer(number_integer_t) override { return scalar(Value::other); }
+    bool number_unsigned(number_unsigned_t) override { return scalar(Value::other); }
+    bool number_float(number_float_t, const string_t&) override { return scalar(Value::other); }
+    bool binary(binary_t&) override { return scalar(Value::other); }
+    bool string(string_t& value) override {
+        if (skipDepth_ > 0) return true;
+        if (inSources_) {
+            sources_.push_back(std::move(value));
+            return true;
+        }
+        text_ = std::move(value);
+        return scalar(Value::string);
+    }
+
+    bool start_object(std::size_t) override {
+        if (skipDepth_ > 0) return ++skipDepth_, true;
+        if (depth_ == 1) {
+            ++depth_;
+            current_ = Fields{};
+            return true;
+        }
+        if (depth_ == 2 && !inSources_) return startSkipping();
+        return false;  // the top level, or an element of "sources", is not an object
+    }
+    bool end_object() override {
+        if (skipDepth_ > 0) return --skipDepth_, true;
+        --depth_;
+        auto preset = finish();
+        if (!preset) return false;
+        presets.push_back(std::move(*preset));
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (skipDepth_ > 0) return ++skipDepth_, true;
+        if (depth_ == 0) return ++depth_, true;
+        if (depth_ == 2 && !inSources_) {
+            if (key_ != "sources") return startSkipping();
+            inSources_ = true;
+            sources_.clear();
+            return true;
+        }
+        return false;
+    }
+    bool end_array() override {
+        if (skipDepth_ > 0) return --skipDepth_, true;
+        if (inSources_) {
+            inSources_ = false;
+            current_.sources = Member<std::vector<std::string>>{State::present, std::move(sources_)};
+            return true;
+        }
+        --depth_;
+        return true;
+    }
+    bool key(string_t& value) override {
+        if (skipDepth_ == 0) key_ = std::move(value);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    enum class Value { null, boolean, string, other };
+    enum class State { missing, present, null, invalid };
+    template <typename T>
+    struct Member {
+        State state = State::missing;
+        T value{};
+    };
+    struct Fields {
+        std::optional<Uuid> id;
+        Member<std::string> name, imageName, userAgent, source, viewport;
+        Member<std::vector<std::string>> sources;
+        bool isBuiltIn = true;
+    };
+
+    bool startSkipping() {
+        // A nested value under a member other than "sources": ignored when
+        // the member is unknown, wrong for a known one.
+        markInvalid();
+        skipDepth_ = 1;
+        return true;
+    }
+
+    void markInvalid() {
+        if (key_ == "name") current_.name.state = State::invalid;
+        else if (key_ == "imageName") current_.imageName.state = State::invalid;
+        else if (key_ == "userAgent") current_.userAgent.state = State::invalid;
+        else if (key_ == "source") current_.source.state = State::invalid;
+        else if (key_ == "viewport") current_.viewport.state = State::invalid;
+        else if (key_ == "sources") current_.sources.state = State::invalid;
+        else if (key_ == "id") current_.id.reset();
+        else if (key_ == "isBuiltIn") current_.isBuiltIn = true;
+    }
+
+    bool scalar(Value kind) {
+        if (skipDepth_ > 0) return true;
+        if (inSources_) return false;  // only strings may appear in "sources"
+        if (depth_ != 2) return false;  // a bare value at the top or as an element
+        auto assign = [&](Member<std::string>& member) {
+            if (kind == Value::string) member = {State::present, std::move(text_)};
+            else member.state = kind == Value::null ? State::null : State::invalid;
+        };
+        if (key_ == "name") assign(current_.name);
+        else if (key_ == "imageName") assign(current_.imageName);
+        else if (key_ == "userAgent") assign(current_.userAgent);
+        else if (key_ == "source") assign(current_.source);
+        else if (key_ == "viewport") assign(current_.viewport);
+        else if (key_ == "sources") current_.sources.state = kind == Value::null ? State::null : State::invalid;
+        else if (key_ == "id") current_.id = kind == Value::string ? Uuid::parse(text_) : std::nullopt;
+        else if (key_ == "isBuiltIn") current_.isBuiltIn = kind != Value::boolean || flag_;
+        return true;
+    }
+
+    std::optional<Preset> finish() {
+        auto& f = current_;
+        for (auto* required : {&f.name, &f.imageName, &f.userAgent})
+            if (required->state != State::present) return std::nullopt;
+        if (f.source.state == State::invalid || f.sources.state == State::invalid ||
+            f.viewport.state == State::invalid)
+            return std::nullopt;
+        Preset preset;
+        if (f.id) preset.id = *f.id;
+        preset.name = std::move(f.name.value);
+        preset.imageName = std::move(f.imageName.value);
+        preset.userAgent = std::move(f.userAgent.value);
+        if (f.source.state == State::present) preset.source = std::move(f.source.value);
+        if (f.sources.state == State::present) preset.sources = std::move(f.sources.value);
+        if (f.viewport.state == State::present) {
+            preset.viewport = viewportFromRawValue(f.viewport.value);
+            if (!preset.viewport) return std::nullopt;
+        }
+        preset.isBuiltIn = f.isBuiltIn;
+        return preset;
+    }
+
+    int depth_ = 0;      // 1 inside the top array, 2 inside a preset
+    int skipDepth_ = 0;  // > 0 while inside a value that is ignored
+    bool inSources_ = false;
+    bool flag_ = false;
+    std::string key_;
+    std::string text_;
+    std::vector<std::string> sources_;
+    Fields current_;
+};
+
+} // namespace
+
 std::optional<std::vector<Preset>> decodePresets(std::string_view text) {
-    auto value = parse(text);
-    return value ? decodePresetsValue(*value) : std::nullopt;
+    PresetArrayReader reader;
+    const bool ok = json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, true);
+    if (!ok) return std::nullopt;
+    return std::move(reader.presets);
 }
 
 std::optional<PresetMap> decodePresetMap(std::string_view text) {

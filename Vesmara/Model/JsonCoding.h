@@ -25,6 +25,12 @@ using StringMap = std::map<std::string, std::string>;
 // Compact text of any JSON value with the conventions above.
 std::string toText(const nlohmann::json& value);
 
+// Appends a JSON string literal with the conventions above: quotes,
+// backslashes, slashes and control characters escaped, non-ASCII as itself,
+// and any byte sequence that is not UTF-8 replaced by U+FFFD. For writers
+// that build large texts without an intermediate JSON value.
+void appendString(std::string& out, std::string_view text);
+
 nlohmann::json encode(const Preset& preset);
 nlohmann::json encode(const std::vector<Preset>& presets);
 nlohmann::json encode(const PresetMap& presets);

@@ -188,13 +188,17 @@ void PresetStore::reloadPresets() {
         loaded = std::move(*builtIn);
     }
     if (auto text = defaults_.string(customPresetsKey)) {
-        if (auto custom = json::decodePresets(*text)) {
-            loaded.reserve(loaded.size() + custom->size());
-            for (auto& preset : *custom) {
-                preset.isBuiltIn = false;
-                loaded.push_back(std::move(preset));
-            }
+        // Decoding is the bulk of a reload of a large library; the stored
+        // text rarely changes between reloads, so the last decode is reused
+        // when the text is the same.
+        if (!decodedCustom_ || decodedCustom_->first != *text) {
+            auto custom = json::decodePresets(*text);
+            if (custom)
+                for (auto& preset : *custom) preset.isBuiltIn = false;
+            decodedCustom_.emplace(std::move(*text), std::move(custom));
         }
+        if (const auto& custom = decodedCustom_->second)
+            loaded.insert(loaded.end(), custom->begin(), custom->end());
     }
     setPresets(std::move(loaded));
     publishExtensionPresets();
@@ -273,7 +277,23 @@ std::vector<PresetStore::ExtensionPreset> PresetStore::extensionPresetList() con
 }
 
 void PresetStore::publishExtensionPresets() {
-    defaults_.setString(json::toText(nlohmann::json(extensionPresetList())), keys::extensionPresets);
+    // Written directly rather than through a JSON value: with thousands of
+    // presets the intermediate objects cost more than the text itself.
+    std::string text = "[";
+    for (const auto& entry : extensionPresetList()) {
+        if (text.size() > 1) text.push_back(',');
+        char separator = '{';
+        for (const auto& [key, value] : entry) {
+            text.push_back(separator);
+            separator = ',';
+            json::appendString(text, key);
+            text.push_back(':');
+            json::appendString(text, value);
+        }
+        text.push_back('}');
+    }
+    text.push_back(']');
+    defaults_.setString(text, keys::extensionPresets);
     defaults_.synchronize();
 }
 

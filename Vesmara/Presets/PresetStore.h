@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vesmara {
@@ -86,6 +87,8 @@ private:
     // User agent each built-in preset has in the data file, by id: tells
     // whether an edit of a built-in preset changed its user agent.
     std::map<Uuid, std::string> shippedUserAgents_;
+    // The custom-presets text last read and what it decoded to.
+    std::optional<std::pair<std::string, std::optional<std::vector<Preset>>>> decodedCustom_;
     ObserverId nextObserverId_ = 1;
     std::map<ObserverId, Observer> presetsObservers_;
     std::map<ObserverId, Observer> hiddenObservers_;

@@ -223,3 +223,96 @@ TEST(ViewportJson, RawValueString) {
 
 } // namespace
 } // namespace vesmara
+
+namespace vesmara {
+namespace {
+
+TEST(JsonText, AppendStringMatchesTheGeneralWriterAndRepairsBadUtf8) {
+    const std::string samples[] = {"plain", "a/b \"q\" \\ back", "tab\tnew\nline\x01", "Ünïcode ✓ 😀", ""};
+    for (const auto& sample : samples) {
+        std::string out;
+        json::appendString(out, sample);
+        EXPECT_EQ(out, json::toText(nlohmann::json(sample))) << sample;
+        EXPECT_EQ(nlohmann::json::parse(out).get<std::string>(), sample);
+    }
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case broken[] = {
+        {"a\xff" "b", "a\xEF\xBF\xBD" "b"},
+        {"\xC3", "\xEF\xBF\xBD"},                       // truncated sequence
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},       // overlong slash
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+    };
+    for (const auto& c : broken) {
+        std::string out;
+        json::appendString(out, c.input);
+        EXPECT_EQ(nlohmann::json::parse(out).get<std::string>(), c.expected);
+    }
+}
+
+} // namespace
+} // namespace vesmara
+
+namespace vesmara {
+namespace {
+
+// The preset-array text reader takes a faster path than the JSON-value
+// decoder; both must agree on every input.
+TEST(PresetJson, TextReaderAgreesWithValueDecoder) {
+    const std::string base = R"("name":"n","imageName":"i","userAgent":"u")";
+    const std::string texts[] = {
+        "[]",
+        "[{" + base + "}]",
+        "[{" + base + R"(,"id":"0f8fad5b-d9cb-469f-a165-70867728950e","source":"s","sources":["a","","b"],"viewport":"Mobile","isBuiltIn":false})" + "]",
+        "[{" + base + R"(,"viewport":""},{)" + base + R"(,"viewport":null}])",
+        "[{" + base + R"(,"viewport":"mobile"}])",
+        "[{" + base + R"(,"viewport":{"x":1}}])",
+        "[{" + base + R"(,"sources":["a",["b"]]}])",
+        "[{" + base + R"(,"sources":["a",{"b":1}]}])",
+        "[{" + base + R"(,"sources":null,"source":null}])",
+        "[{" + base + R"(,"sources":"a"}])",
+        "[{" + base + R"(,"source":["a"]}])",
+        "[{" + base + R"(,"unknown":{"deep":[1,{"name":5}]},"more":[[]]}])",
+        "[{" + base + R"(,"isBuiltIn":"yes"},{)" + base + R"(,"isBuiltIn":false,"isBuiltIn":null}])",
+        "[{" + base + R"(,"name":7}])",
+        "[{" + base + R"(,"name":{"a":1}}])",
+        R"([{"name":7,"name":"again","imageName":"i","userAgent":"u"}])",
+        R"([{"imageName":"i","userAgent":"u"}])",
+        R"([{"name":null,"imageName":"i","userAgent":"u"}])",
+        "[{" + base + "},1]",
+        "[{" + base + "},[]]",
+        "[[{" + base + "}]]",
+        "{" + base + "}",
+        R"("text")",
+        "[{" + base + "}",
+        "[{" + base + "}] trailing",
+        "",
+        "[{" + base + R"(,"id":5},{)" + base + R"(,"id":"nope"}])",
+    };
+    for (const auto& text : texts) {
+        auto viaText = json::decodePresets(text);
+        auto parsed = nlohmann::json::parse(text, nullptr, false);
+        auto viaValue = parsed.is_discarded() ? std::nullopt : json::decodePresetsValue(parsed);
+        ASSERT_EQ(viaText.has_value(), viaValue.has_value()) << text;
+        if (!viaText) continue;
+        ASSERT_EQ(viaText->size(), viaValue->size()) << text;
+        for (std::size_t i = 0; i < viaText->size(); ++i) {
+            const auto &a = (*viaText)[i], &b = (*viaValue)[i];
+            EXPECT_EQ(a.name, b.name) << text;
+            EXPECT_EQ(a.imageName, b.imageName) << text;
+            EXPECT_EQ(a.userAgent, b.userAgent) << text;
+            EXPECT_EQ(a.source, b.source) << text;
+            EXPECT_EQ(a.sources, b.sources) << text;
+            EXPECT_EQ(a.viewport, b.viewport) << text;
+            EXPECT_EQ(a.isBuiltIn, b.isBuiltIn) << text;
+            if (text.find("0f8fad5b") != std::string::npos) {
+                EXPECT_EQ(a.id, b.id) << text;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vesmara
