@@ -60,15 +60,25 @@ RE2::Options quietOptions() {
     return options;
 }
 
+// The page patterns are pure ASCII and "(" never occurs inside a multi-byte
+// UTF-8 sequence, so on (already validated) UTF-8 text matching byte by byte
+// finds exactly what matching by code point finds; the byte automaton is
+// smaller and faster.
+RE2::Options pageOptions() {
+    RE2::Options options = quietOptions();
+    options.set_encoding(RE2::Options::EncodingLatin1);
+    return options;
+}
+
 // The stable heading: a four-part version, a colon, then anything up to the
 // next "(" (line breaks included), which must open "(Stable)".
 const RE2& stableHeadingPattern() {
-    static const RE2 pattern(R"(Version\s+(\d+\.\d+\.\d+\.\d+):[^(]*\(Stable\))", quietOptions());
+    static const RE2 pattern(R"(Version\s+(\d+\.\d+\.\d+\.\d+):[^(]*\(Stable\))", pageOptions());
     return pattern;
 }
 
 const RE2& fourPartVersionPattern() {
-    static const RE2 pattern(R"(\d+\.\d+\.\d+\.\d+)", quietOptions());
+    static const RE2 pattern(R"(\d+\.\d+\.\d+\.\d+)", pageOptions());
     return pattern;
 }
 

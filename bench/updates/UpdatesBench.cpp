@@ -1,0 +1,126 @@
+// How long the Edge page search takes, and how long one whole check takes
+// against local sources that each answer after 100 ms.
+//
+//   build/bin/bench_updates
+//
+// EdgePageSearch reports seconds per MiB ("per_MiB"). A check runs three
+// rounds one after another (App Store lookups together, Chrome, the two Edge
+// pages together), so FullCheck should take about 3 x 100 ms, not 6 x 100 ms.
+
+#include "LoopbackServer.h"
+
+#include "Platform/Bundle.h"
+#include "Platform/KeyValueStore.h"
+#include "Updates/PresetUpdater.h"
+#include "Updates/VersionSources.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+using namespace vesmara;
+
+constexpr std::size_t mebibyte = std::size_t{1} << 20;
+
+// A release-notes page of `size` bytes: beta and three-part headings, notes
+// with parentheses and non-ASCII text, and the one stable heading at the
+// very end, so the search has to read everything.
+std::string releaseNotesPage(std::size_t size) {
+    std::string page = "<!DOCTYPE html><html lang=\"en-us\"><head><meta charset=\"utf-8\"><title>Release notes for "
+                       "Microsoft Edge Stable Channel</title></head><body><main>\n";
+    int build = 1000;
+    while (page.size() < size) {
+        const std::string version = "132.0." + std::to_string(build++) + ".11";
+        page += "<h2 id=\"version-" + version + "\">Version " + version + ": January 9, 2025 (Beta)</h2>\n";
+        page += "<p>Fixed various bugs and performance issues (see the security notes). Stable channel security "
+                "updates are listed below \xE2\x80\x94 Microsoft Edge version history continues.</p>\n";
+        page += "<ul><li>Feature updates: policies (new), extensions, Copilot, sidebar.</li>\n";
+        page += "<li>Version 132.0.2957: three-part build (Stable)</li></ul>\n";
+    }
+    page += "<h2 id=\"version-1310290386\">Version 131.0.2903.86: November 21, 2024 (Stable)</h2></main></body></html>\n";
+    return page;
+}
+
+void EdgePageSearch(benchmark::State& state) {
+    const std::string page = releaseNotesPage(2 * mebibyte);
+    for (auto _ : state) {
+        auto version = updates::findStableEdgeVersion(page);
+        benchmark::DoNotOptimize(version);
+        if (!version) state.SkipWithError("no version found");
+    }
+    const double mib = static_cast<double>(page.size()) / mebibyte;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+    state.counters["per_MiB"] =
+        benchmark::Counter(mib, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(EdgePageSearch)->Unit(benchmark::kMicrosecond);
+
+// What fetchEdgeVersion does with a body: UTF-8 check, then the search.
+void EdgePageValidateAndSearch(benchmark::State& state) {
+    const std::string page = releaseNotesPage(2 * mebibyte);
+    for (auto _ : state) {
+        bool valid = updates::isValidUtf8(page);
+        auto version = updates::findStableEdgeVersion(page);
+        benchmark::DoNotOptimize(valid);
+        benchmark::DoNotOptimize(version);
+    }
+    const double mib = static_cast<double>(page.size()) / mebibyte;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+    state.counters["per_MiB"] =
+        benchmark::Counter(mib, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(EdgePageValidateAndSearch)->Unit(benchmark::kMicrosecond);
+
+std::string readFixture(const std::string& name) {
+    auto text = platform::readFile(std::filesystem::path(VESMARA_UPDATES_FIXTURES) / name);
+    if (!text) throw std::runtime_error("missing fixture " + name);
+    return *text;
+}
+
+void FullCheck(benchmark::State& state) {
+    const auto delay = std::chrono::milliseconds(state.range(0));
+    test::LoopbackServer server;
+    auto serve = [&](const std::string& target, const std::string& fixture) {
+        test::Reply reply = test::respond(200, readFixture(fixture));
+        reply.delay = delay;
+        server.serve(target, reply);
+    };
+    serve("/chrome", "chrome-versions.json");
+    serve("/edge-desktop", "edge-desktop.html");
+    serve("/edge-mobile", "edge-mobile.html");
+    serve("/lookup?id=535886823", "appstore-chrome.json");
+    serve("/lookup?id=1288723196", "appstore-edge.json");
+    serve("/lookup?id=284815942", "appstore-google.json");
+
+    std::random_device random;
+    const auto storeDir = std::filesystem::temp_directory_path() / ("vesmara-bench-" + std::to_string(random()));
+    std::filesystem::create_directories(storeDir);
+    {
+        auto opened = platform::openStoreAt(storeDir / "defaults.sqlite3");
+        if (!opened.store) {
+            state.SkipWithError(opened.error.c_str());
+            return;
+        }
+        platform::Bundle bundle("org.vesmara.Bench", VESMARA_UPDATES_FIXTURES);
+        platform::CurlHttpClient client;
+        updates::PresetUpdater updater(*opened.store, bundle,
+                                       {server.url("/chrome"), server.url("/edge-desktop"),
+                                        server.url("/edge-mobile"), server.url("/lookup")},
+                                       client);
+        for (auto _ : state) {
+            updater.checkForUpdatesAndWait();
+            if (updater.pendingUpdates().size() != 9) state.SkipWithError("unexpected proposals");
+        }
+        state.counters["requests"] = benchmark::Counter(server.totalRequests(), benchmark::Counter::kAvgIterations);
+    }
+    std::filesystem::remove_all(storeDir);
+}
+BENCHMARK(FullCheck)->Arg(100)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+} // namespace
+
+BENCHMARK_MAIN();
