@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <system_error>
 
 namespace vesmara::updates {
 
@@ -97,14 +98,23 @@ std::shared_future<void> PresetUpdater::checkForUpdates() {
         std::lock_guard lock(state.mutex);
         state.isChecking = true;
     });
-    std::lock_guard lock(state_->checkMutex);
-    worker_ = std::thread([this, done] { runCheck(done); });
+    try {
+        std::lock_guard lock(state_->checkMutex);
+        worker_ = std::thread([this, done] { runCheck(done); });
+    } catch (const std::system_error&) {
+        // No thread to be had: run the check here rather than leave it
+        // marked as running for ever.
+        runCheck(done);
+    }
     return result;
 }
 
 void PresetUpdater::checkForUpdatesAndWait() { checkForUpdates().wait(); }
 
 void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
+    // Once the end is published this thread may have been let go (see
+    // checkForUpdates), so from then on it touches only the shared state.
+    const std::shared_ptr<State> state = state_;
     std::vector<PendingPresetUpdate> proposals;
 
     // Each procedure reads the data file and the cache afresh, then asks its
@@ -137,9 +147,9 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
     });
 
     // Handed over in one step, replacing the previous list even when empty.
-    State::publish(state_, [updates = deduplicated(std::move(proposals))](State& state) mutable {
-        std::lock_guard lock(state.mutex);
-        state.pendingUpdates = std::move(updates);
+    State::publish(state, [updates = deduplicated(std::move(proposals))](State& published) mutable {
+        std::lock_guard lock(published.mutex);
+        published.pendingUpdates = std::move(updates);
     });
 
     try {
@@ -148,18 +158,18 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
     } catch (const std::exception&) {
     }
 
-    State::publish(state_, [done](State& state) {
+    State::publish(state, [](State& published) {
         {
-            std::lock_guard lock(state.mutex);
-            state.isChecking = false;
+            std::lock_guard lock(published.mutex);
+            published.isChecking = false;
         }
         // From here on a new request starts a new check.
-        std::lock_guard lock(state.checkMutex);
-        state.running.reset();
+        std::lock_guard lock(published.checkMutex);
+        published.running.reset();
     });
     // Ready only after the observers of the last change have run, so whoever
     // waits for the check reads the new list.
-    state_->dispatcher([done] { done->set_value(); });
+    state->dispatcher([done] { done->set_value(); });
 }
 
 std::optional<std::vector<Preset>> PresetUpdater::loadBuiltInPresets() const {

@@ -341,6 +341,24 @@ TEST_F(PresetUpdaterTest, ACheckAskedForWhileOneRunsJoinsIt) {
     EXPECT_EQ(server.totalRequests(), 12);
 }
 
+TEST_F(PresetUpdaterTest, AnObserverMayStartTheNextCheckWhenOneEnds) {
+    auto updater = makeUpdater();
+    bool restarted = false;
+    std::shared_future<void> next;
+    updater->addObserver([&] {
+        if (!updater->isChecking() && !restarted) {
+            restarted = true;
+            next = updater->checkForUpdates();  // runs on the ending check's thread
+        }
+    });
+    updater->checkForUpdates().wait();
+    ASSERT_TRUE(restarted);
+    ASSERT_TRUE(next.valid());
+    next.wait();
+    EXPECT_EQ(server.totalRequests(), 12);
+    EXPECT_EQ(updater->pendingUpdates(), expectedUpdates(fullCheck));
+}
+
 TEST_F(PresetUpdaterTest, StateChangesArePublishedThroughTheDispatcher) {
     std::mutex mutex;
     std::condition_variable queued;
