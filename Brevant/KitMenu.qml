@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vesmara.Platform
+
+// The pop-up menu of the bar menu and picker: a rounded card of rows with an
+// optional check mark in front.
+Menu {
+    id: menu
+    margins: 8
+    padding: 6
+    implicitWidth: 250
+
+    background: Rectangle {
+        implicitWidth: 250
+        radius: 14
+        color: Platform.dark ? "#2c2c2e" : "#ffffff"
+        border.width: 1
+        border.color: Colors.withOpacity(Colors.label, 0.08)
+        Rectangle {
+            z: -1
+            anchors.fill: parent
+            anchors.topMargin: 4
+            anchors.bottomMargin: -6
+            anchors.leftMargin: -2
+            anchors.rightMargin: -2
+            radius: parent.radius + 4
+            color: Qt.rgba(0, 0, 0, Platform.dark ? 0.4 : 0.1)
+        }
+    }
+
+    delegate: KitMenuItem {}
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 140; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "scale"; from: 0.92; to: 1; duration: 180; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120 }
+    }
+}

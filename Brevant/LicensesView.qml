@@ -1,0 +1,48 @@
+import QtQuick
+import Vesmara.Platform
+
+// A ready-made licences screen: a grouped list with one section per licence,
+// headed by the library's name, holding the licence text verbatim in a small
+// monospaced face.
+//
+//   LicensesView { licenses: [ { libraryName: "zlib", text: "..." } ] }
+Item {
+    id: view
+
+    // License objects, or plain objects with libraryName and text.
+    property var licenses: []
+
+    readonly property string title: Kit.localized("ViewTitle.Attributions")
+    readonly property alias list: list
+    readonly property int sectionCount: repeater.count
+
+    GroupedList {
+        id: list
+        anchors.fill: parent
+        listStyle: GroupedList.Grouped
+
+        Repeater {
+            id: repeater
+            model: view.licenses
+            delegate: ListSection {
+                id: section
+                required property var modelData
+                objectName: "license:" + modelData.libraryName
+                header: ListSectionHeader {
+                    text: section.modelData.libraryName
+                    font: Fonts.make(Fonts.bodySize, Font.Bold)
+                }
+                ListCell {
+                    Text {
+                        objectName: "licenseText"
+                        text: section.modelData.text
+                        font: Fonts.monospaced(Fonts.captionSize)
+                        color: Colors.label
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                    }
+                }
+            }
+        }
+    }
+}

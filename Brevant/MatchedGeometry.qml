@@ -1,0 +1,94 @@
+import QtQuick
+
+// Moves one part of a view between its own place and the place of the part
+// with the same matchId in another view of the namespace.
+//
+// Parts that are drawn as they are (texts, indicators) take `transforms`
+// (a scale about their top-left corner, then a translation); backgrounds
+// whose corners must not stretch use offsetX/offsetY/offsetWidth/offsetHeight
+// added to their own geometry.
+QtObject {
+    id: effect
+
+    property Item target: null
+    property string matchId: ""
+    property int duration: 250
+    property var easing
+
+    // 0: at the other part's place; 1: at its own place.
+    property real progress: 1
+    property rect otherFrame: Qt.rect(0, 0, 0, 0)
+    property rect ownFrame: Qt.rect(0, 0, 0, 0)
+    readonly property bool active: progress < 1 || animation.running
+
+    readonly property real remaining: 1 - progress
+    readonly property real offsetX: (otherFrame.x - ownFrame.x) * remaining
+    readonly property real offsetY: (otherFrame.y - ownFrame.y) * remaining
+    readonly property real offsetWidth: (otherFrame.width - ownFrame.width) * remaining
+    readonly property real offsetHeight: (otherFrame.height - ownFrame.height) * remaining
+
+    readonly property Scale scale: Scale {
+        origin.x: 0
+        origin.y: 0
+        xScale: effect.ownFrame.width > 0 ? 1 + (effect.otherFrame.width / effect.ownFrame.width - 1) * effect.remaining : 1
+        yScale: effect.ownFrame.height > 0 ? 1 + (effect.otherFrame.height / effect.ownFrame.height - 1) * effect.remaining : 1
+    }
+    readonly property Translate translate: Translate {
+        x: effect.offsetX
+        y: effect.offsetY
+    }
+    readonly property list<QtObject> transforms: [scale, translate]
+
+    readonly property NumberAnimation animation: NumberAnimation {
+        target: effect
+        property: "progress"
+        duration: effect.duration
+    }
+
+    // The target's frame in scene coordinates, without this effect applied.
+    function sceneFrame(item) {
+        if (!item)
+            return null
+        const r = item.mapToItem(null, 0, 0, item.width, item.height)
+        return Qt.rect(r.x, r.y, r.width, r.height)
+    }
+
+    // Starts at the other part's frame and moves to its own.
+    function arriveFrom(frame) {
+        if (!target || !frame)
+            return false
+        animation.stop()
+        progress = 1
+        ownFrame = sceneFrame(target)
+        otherFrame = frame
+        progress = 0
+        animate(1)
+        return true
+    }
+
+    // Leaves its own frame for the other part's frame.
+    function departTo(frame) {
+        if (!target || !frame)
+            return false
+        animation.stop()
+        progress = 1
+        ownFrame = sceneFrame(target)
+        otherFrame = frame
+        animate(0)
+        return true
+    }
+
+    // Back at its own place at once.
+    function reset() {
+        animation.stop()
+        progress = 1
+    }
+
+    function animate(to) {
+        animation.from = progress
+        animation.to = to
+        if (easing !== undefined)
+            animation.easing = easing
+        animation.start()
+    }
+}

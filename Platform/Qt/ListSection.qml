@@ -1,0 +1,109 @@
+import QtQuick
+
+// One section of a GroupedList: an optional header, its rows (ListCell items)
+// on a card, and an optional footer text.
+//
+//   header: any item (a ListSectionHeader, a row with a button, ...);
+//   headerText / footerText: plain texts in the platform's section style.
+Column {
+    id: section
+
+    property Item header: null
+    property string headerText: ""
+    property string footerText: ""
+    default property alias rows: rowColumn.data
+
+    // The list this section lives in (found through the parent chain).
+    readonly property var list: {
+        for (let p = parent; p; p = p.parent)
+            if (p.listStyle !== undefined && p.cardMargin !== undefined)
+                return p
+        return null
+    }
+    readonly property real cardMargin: list ? list.cardMargin : 16
+    readonly property real cardRadius: list ? list.cardRadius : 10
+    readonly property bool inset: list ? list.listStyle === GroupedList.InsetGrouped : true
+    readonly property bool hasRows: rowColumn.lastRow !== null
+
+    width: parent ? parent.width : 0
+    spacing: 0
+    topPadding: (header || headerText.length > 0) ? 18 : 34
+
+    onHeaderChanged: if (header) header.parent = headerHolder
+
+    Item {
+        id: headerHolder
+        visible: section.header !== null || section.headerText.length > 0
+        x: section.cardMargin + (section.inset ? 4 : 16)
+        width: section.width - 2 * x
+        height: visible ? (section.header ? section.header.implicitHeight : plainHeader.implicitHeight) + 8 : 0
+
+        Text {
+            id: plainHeader
+            visible: section.header === null
+            width: parent.width
+            text: section.headerText.toUpperCase()
+            font: Fonts.footnote
+            color: Colors.secondaryLabel
+            elide: Text.ElideRight
+        }
+
+        Binding {
+            when: section.header !== null
+            target: section.header
+            property: "width"
+            value: headerHolder.width
+        }
+    }
+
+    Item {
+        id: card
+        x: section.cardMargin
+        width: section.width - 2 * section.cardMargin
+        height: rowColumn.implicitHeight
+        visible: section.hasRows
+
+        Rectangle {
+            anchors.fill: parent
+            radius: section.cardRadius
+            color: Colors.secondaryGroupedBackground
+        }
+        // Full-width sections sit between hairlines.
+        Rectangle {
+            visible: !section.inset
+            width: parent.width; height: 0.5
+            color: Colors.separator
+        }
+        Rectangle {
+            visible: !section.inset
+            y: parent.height - height
+            width: parent.width; height: 0.5
+            color: Colors.separator
+        }
+
+        Column {
+            id: rowColumn
+            width: parent.width
+            // The last visible row, which draws no separator under it.
+            property Item lastRow: null
+            onPositioningComplete: {
+                let last = null
+                for (let i = 0; i < children.length; ++i)
+                    if (children[i].visible && children[i].height > 0)
+                        last = children[i]
+                lastRow = last
+            }
+        }
+    }
+
+    Text {
+        visible: section.footerText.length > 0
+        x: section.cardMargin + 16
+        width: section.width - 2 * x
+        topPadding: 7
+        text: section.footerText
+        font: Fonts.footnote
+        color: Colors.secondaryLabel
+        wrapMode: Text.Wrap
+    }
+}
