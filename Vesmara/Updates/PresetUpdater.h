@@ -28,7 +28,8 @@ public:
     using Task = std::function<void()>;
     // Runs a task on the thread that owns the published fields. The default
     // runs it at once, on whichever thread hands it over; a UI adaptor posts
-    // it to its main thread instead.
+    // it to its main thread instead. It must run every task it is given, in
+    // the order given: a check ends only when its last task has run.
     using Dispatcher = std::function<void(Task)>;
     using Observer = std::function<void()>;
     using ObserverId = std::uint64_t;
