@@ -3,6 +3,7 @@
 #include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <system_error>
@@ -18,6 +19,7 @@ struct PresetUpdater::State {
     mutable std::mutex mutex;  // the published fields and the observers
     bool isChecking = false;
     std::vector<PendingPresetUpdate> pendingUpdates;
+    std::vector<std::string> failedSources;
     std::map<ObserverId, Observer> observers;
     ObserverId nextObserverId = 1;
 
@@ -132,24 +134,43 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
         }
     };
     // In this order, one after another: App Store apps, Chrome, Edge.
+    std::vector<std::string> failed;
     run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
         auto versions = sources_.fetchAppStoreVersions();
+        for (const auto& mapping : iOSAppMappings)
+            if (!versions.contains(std::string(mapping.appStoreId)))
+                failed.push_back("App Store lookup of " + std::string(mapping.presetNamePrefix));
         if (versions.empty()) return std::vector<PendingPresetUpdate>{};
         return appStoreProposals(presets, cache, versions);
     });
     run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
         auto versions = sources_.fetchChromeVersions();
+        if (!versions) failed.push_back("Chrome versions file");
         if (!versions || versions.value().empty()) return std::vector<PendingPresetUpdate>{};
         return chromeProposals(presets, cache, versions.value());
     });
     run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
-        return edgeProposals(presets, cache, sources_.fetchEdgeVersions());
+        const auto versions = sources_.fetchEdgeVersions();
+        if (!versions.desktop) failed.push_back("Edge desktop release notes");
+        if (!versions.mobile) failed.push_back("Edge mobile release notes");
+        // Where the release notes speak for a preset, an earlier App Store
+        // proposal for it is dropped even when the notes propose nothing:
+        // the two sources write the iOS Edge version differently, and
+        // letting either win by turns would propose the preset again after
+        // every apply.
+        const auto decided = edgeDecidedPresetNames(presets, cache, versions);
+        std::erase_if(proposals, [&](const PendingPresetUpdate& p) {
+            return std::find(decided.begin(), decided.end(), p.presetName) != decided.end();
+        });
+        return edgeProposals(presets, cache, versions);
     });
 
     // Handed over in one step, replacing the previous list even when empty.
-    State::publish(state, [updates = deduplicated(std::move(proposals))](State& published) mutable {
+    State::publish(state, [updates = deduplicated(std::move(proposals)),
+                           failed = std::move(failed)](State& published) mutable {
         std::lock_guard lock(published.mutex);
         published.pendingUpdates = std::move(updates);
+        published.failedSources = std::move(failed);
     });
 
     try {
@@ -222,6 +243,11 @@ bool PresetUpdater::isChecking() const {
 std::vector<PendingPresetUpdate> PresetUpdater::pendingUpdates() const {
     std::lock_guard lock(state_->mutex);
     return state_->pendingUpdates;
+}
+
+std::vector<std::string> PresetUpdater::failedSources() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->failedSources;
 }
 
 PresetUpdater::ObserverId PresetUpdater::addObserver(Observer observer) {

@@ -70,6 +70,9 @@ public:
     // Published fields; safe to read from any thread, never half-changed.
     bool isChecking() const;
     std::vector<PendingPresetUpdate> pendingUpdates() const;
+    // Which sources gave no version in the last completed check (shown as a
+    // note by the command line; the app shows nothing).
+    std::vector<std::string> failedSources() const;
 
     // Observers are called after every change of a published field, without
     // any of the updater's locks held.

@@ -121,6 +121,25 @@ std::vector<PendingPresetUpdate> edgeProposals(const std::vector<Preset>& preset
     return proposals;
 }
 
+std::vector<std::string> edgeDecidedPresetNames(const std::vector<Preset>& presets, const CachedUserAgents& cache,
+                                                const EdgeVersions& versions) {
+    std::vector<std::string> names;
+    for (const auto& channel : edgeChannels) {
+        const auto& version = channel.versionFrom == EdgeChannel::Feed::desktop ? versions.desktop : versions.mobile;
+        if (!version) continue;
+        const RE2 pattern(piece(channel.versionPattern), quietOptions());
+        for (const auto& preset : presets) {
+            if (!startsWith(preset.name, "Microsoft Edge") || contains(preset.name, "EdgeHTML") ||
+                !contains(preset.name, channel.nameToken))
+                continue;
+            auto cached = cache.find(preset.name);
+            const std::string& current = cached != cache.end() ? cached->second : preset.userAgent;
+            if (RE2::PartialMatch(current, pattern)) names.push_back(preset.name);
+        }
+    }
+    return names;
+}
+
 std::vector<PendingPresetUpdate> deduplicated(std::vector<PendingPresetUpdate> proposals) {
     // Walk from the end so that the last proposal for a name is the one kept.
     std::vector<PendingPresetUpdate> kept;

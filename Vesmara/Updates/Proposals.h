@@ -50,6 +50,14 @@ std::vector<PendingPresetUpdate> chromeProposals(const std::vector<Preset>& pres
 std::vector<PendingPresetUpdate> edgeProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
                                                const EdgeVersions& versions);
 
+// Names of the presets the Edge release notes have a say on in this check: a
+// row's version is there and the preset's current user agent carries the
+// row's token, whether or not a rewrite results. The App Store reports the
+// iOS Edge version in another form than the release notes, so for these
+// presets the release notes decide, also when they find nothing to change.
+std::vector<std::string> edgeDecidedPresetNames(const std::vector<Preset>& presets, const CachedUserAgents& cache,
+                                                const EdgeVersions& versions);
+
 // One entry per preset name: the last proposal for a name wins, and the
 // winners keep their relative order.
 std::vector<PendingPresetUpdate> deduplicated(std::vector<PendingPresetUpdate> proposals);

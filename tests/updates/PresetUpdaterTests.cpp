@@ -175,26 +175,25 @@ TEST_F(PresetUpdaterTest, AppliedUpdatesAreCachedAndNotProposedAgain) {
     EXPECT_EQ(updater->pendingUpdates()[0].updatedVersion, "132");
 }
 
-TEST_F(PresetUpdaterTest, TheIosEdgePresetFollowsWhicheverSourceDiffersFromTheCache) {
+TEST_F(PresetUpdaterTest, TheIosEdgePresetSettlesOnTheReleaseNotesVersion) {
     // The App Store writes the iOS Edge version in three parts, the mobile
-    // Edge page in four. After the Edge page's proposal is applied, the App
-    // Store's differs from the cache and is proposed on its own; after that
-    // one is applied, the Edge page's is proposed again.
+    // Edge page in four. Once the page's proposal is applied, the App
+    // Store's differing form must not be proposed again while the page
+    // still reports the same version.
     auto updater = makeUpdater();
     updater->checkForUpdatesAndWait();
     updater->applyAllUpdates();
 
     updater->checkForUpdatesAndWait();
-    Expected fromAppStore{"Microsoft Edge 120 (iOS)", "EdgiOS/120.2210.150", "EdgiOS/131.2903.70", "131", "131"};
-    auto expected = expectedUpdates({fromAppStore});
-    ASSERT_EQ(updater->pendingUpdates().size(), 1u);
-    EXPECT_EQ(updater->pendingUpdates()[0].updatedUserAgent, expected[0].updatedUserAgent);
-    EXPECT_EQ(updater->pendingUpdates()[0].currentVersion, "131");
+    EXPECT_TRUE(updater->pendingUpdates().empty()) << names(updater->pendingUpdates()).front();
+    EXPECT_TRUE(updater->failedSources().empty());
 
-    updater->applyAllUpdates();
+    // Without the mobile page, the App Store has the say again.
+    server.serve("/edge-mobile", respond(500, ""));
     updater->checkForUpdatesAndWait();
     ASSERT_EQ(names(updater->pendingUpdates()), (std::vector<std::string>{"Microsoft Edge 120 (iOS)"}));
-    EXPECT_NE(updater->pendingUpdates()[0].updatedUserAgent.find("EdgiOS/131.0.2903.87"), std::string::npos);
+    EXPECT_NE(updater->pendingUpdates()[0].updatedUserAgent.find("EdgiOS/131.2903.70"), std::string::npos);
+    EXPECT_EQ(updater->failedSources(), std::vector<std::string>{"Edge mobile release notes"});
 }
 
 TEST_F(PresetUpdaterTest, FailingSourcesProposeNothingWhileTheOthersStillRun) {
@@ -267,6 +266,10 @@ TEST_F(PresetUpdaterTest, ACheckWhereEverySourceFailsEmptiesTheList) {
     EXPECT_TRUE(updater->pendingUpdates().empty());
     EXPECT_FALSE(updater->isChecking());
     EXPECT_TRUE(store->date(keys::lastPresetUpdateCheck) >= firstCheck);
+    EXPECT_EQ(updater->failedSources(),
+              (std::vector<std::string>{"App Store lookup of Google Chrome", "App Store lookup of Microsoft Edge",
+                                        "App Store lookup of Google App", "Chrome versions file",
+                                        "Edge desktop release notes", "Edge mobile release notes"}));
 }
 
 TEST_F(PresetUpdaterTest, AMissingOrBrokenDataFileProposesNothing) {
