@@ -92,5 +92,6 @@ struct CommandGroup {
 };
 
 CommandGroup presetsCommands();
+CommandGroup updatesCommands();
 
 } // namespace vesmara::cli

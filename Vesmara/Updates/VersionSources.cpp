@@ -3,11 +3,24 @@
 #include <nlohmann/json.hpp>
 #include <re2/re2.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <system_error>
 
 namespace vesmara::updates {
+
+Endpoints Endpoints::configured() {
+    Endpoints endpoints = fromBuild();
+    auto override = [](const char* name, std::string& address) {
+        if (const char* value = std::getenv(name); value && *value) address = value;
+    };
+    override("VESMARA_CHROME_VERSIONS_URL", endpoints.chromeVersionsURL);
+    override("VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL", endpoints.edgeDesktopReleaseNotesURL);
+    override("VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL", endpoints.edgeMobileReleaseNotesURL);
+    override("VESMARA_APP_STORE_LOOKUP_URL", endpoints.appStoreLookupURL);
+    return endpoints;
+}
 namespace {
 
 using nlohmann::json;

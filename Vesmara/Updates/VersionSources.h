@@ -31,6 +31,10 @@ struct Endpoints {
     // VESMARA_CHROME_VERSIONS_URL, VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL,
     // VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL, VESMARA_APP_STORE_LOOKUP_URL).
     static Endpoints fromBuild();
+
+    // fromBuild, with each address replaceable by an environment variable of
+    // the same name as its CMake variable (for runs against local servers).
+    static Endpoints configured();
 };
 
 // ---- Decoded records --------------------------------------------------------

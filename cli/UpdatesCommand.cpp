@@ -1,0 +1,126 @@
+// vesmara-cli updates ...: check the version sources and apply proposals.
+
+#include "Cli.h"
+
+#include "Platform/HttpClient.h"
+#include "Presets/PresetStore.h"
+#include "Updates/PresetUpdater.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace vesmara::cli {
+namespace {
+
+const char* kUsage =
+    "  updates check [--json]\n"
+    "  updates apply NAME | --all\n";
+
+std::unique_ptr<updates::PresetUpdater> makeUpdater(Context& context) {
+    return std::make_unique<updates::PresetUpdater>(context.defaults(), context.bundle(),
+                                                    updates::Endpoints::configured(), platform::defaultHttpClient());
+}
+
+// Runs one check and notes on standard error which sources did not answer.
+void check(Context& context, updates::PresetUpdater& updater) {
+    updater.checkForUpdatesAndWait();
+    const auto failed = updater.failedSources();
+    if (failed.empty()) return;
+    context.err() << "note: no answer from ";
+    for (std::size_t i = 0; i < failed.size(); ++i) context.err() << (i ? ", " : "") << failed[i];
+    context.err() << "\n";
+}
+
+int checkCommand(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {}, {"--json"});
+    expectPositionals(options, 0, "");
+    auto updater = makeUpdater(context);
+    check(context, *updater);
+    const auto pending = updater->pendingUpdates();
+    if (options.has("--json")) {
+        auto list = nlohmann::json::array();
+        for (const auto& update : pending)
+            list.push_back({{"presetName", update.presetName},
+                            {"imageName", update.imageName},
+                            {"currentVersion", update.currentVersion},
+                            {"updatedVersion", update.updatedVersion},
+                            {"updatedUserAgent", update.updatedUserAgent}});
+        context.out() << list.dump(2) << "\n";
+        return 0;
+    }
+    if (pending.empty()) {
+        context.out() << "No updates found.\n";
+        return 0;
+    }
+    for (const auto& update : pending)
+        context.out() << update.presetName << "\t" << update.currentVersion << " -> " << update.updatedVersion << "\t"
+                      << update.updatedUserAgent << "\n";
+    return 0;
+}
+
+// The data-file name a pending update goes by, for a name as the user may
+// know it: the update's own name, or the current (renamed or edited) name of
+// that built-in preset in the library.
+const updates::PendingPresetUpdate* findPending(Context& context, const std::vector<updates::PendingPresetUpdate>& pending,
+                                                const std::string& name) {
+    auto byName = [&](const std::string& presetName) -> const updates::PendingPresetUpdate* {
+        auto it = std::find_if(pending.begin(), pending.end(),
+                               [&](const updates::PendingPresetUpdate& u) { return u.presetName == presetName; });
+        return it == pending.end() ? nullptr : &*it;
+    };
+    if (auto* found = byName(name)) return found;
+    const auto shipped = loadShippedPresets(context.bundle());
+    if (!shipped) return nullptr;
+    for (const auto& preset : context.presets().builtInPresets()) {
+        if (preset.name != name) continue;
+        auto original = std::find_if(shipped->begin(), shipped->end(), [&](const Preset& p) { return p.id == preset.id; });
+        if (original != shipped->end())
+            if (auto* found = byName(original->name)) return found;
+    }
+    return nullptr;
+}
+
+int applyCommand(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {}, {"--all"});
+    const bool all = options.has("--all");
+    if (all) expectPositionals(options, 0, "");
+    else expectPositionals(options, 1, "preset name (or --all)");
+
+    auto updater = makeUpdater(context);
+    check(context, *updater);
+    const auto pending = updater->pendingUpdates();
+    std::size_t applied = 0;
+    if (all) {
+        applied = pending.size();
+        if (applied > 0) updater->applyAllUpdates();
+    } else {
+        const auto* update = findPending(context, pending, options.positionals[0]);
+        if (!update) throw CommandError("no update is pending for \"" + options.positionals[0] + "\"");
+        updater->applyUpdate(*update);
+        applied = 1;
+    }
+    if (applied == 0) {
+        context.out() << "No updates found.\n";
+        return 0;
+    }
+    // The library applies the accepted user agents when it loads, and
+    // publishes the renamed presets for the extension.
+    context.presets().reloadPresets();
+    context.out() << "Applied " << applied << (applied == 1 ? " update.\n" : " updates.\n");
+    return 0;
+}
+
+} // namespace
+
+CommandGroup updatesCommands() {
+    return {"updates", kUsage, [](Context& context, const std::vector<std::string>& args) {
+                if (args.empty()) throw UsageError("updates needs a command: check or apply");
+                const std::vector<std::string> rest(args.begin() + 1, args.end());
+                if (args[0] == "check") return checkCommand(context, rest);
+                if (args[0] == "apply") return applyCommand(context, rest);
+                throw UsageError("unknown updates command \"" + args[0] + "\"");
+            }};
+}
+
+} // namespace vesmara::cli

@@ -1,0 +1,114 @@
+#include "CliTestSupport.h"
+#include "LoopbackServer.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vesmara {
+namespace {
+
+using Json = nlohmann::json;
+using test::respond;
+
+// Version sources on a loopback server, a few versions ahead of the shipped
+// presets.
+class UpdatesCli : public test::CliTest {
+protected:
+    test::LoopbackServer server;
+
+    void SetUp() override {
+        server.serve("/chrome", respond(200, R"({"mac":{"version":"148.0.7800.50","milestone":148},
+            "android":{"version":"148.0.7800.41","milestone":148},"linux":{"version":"148.0.7800.50","milestone":148}})"));
+        server.serve("/edge-desktop", respond(200, "<h2>Version 149.0.3900.1: May 1 (Beta)</h2>"
+                                                   "<h2>Version 148.0.3800.12: March 3 (Stable)</h2>"));
+        server.serve("/edge-mobile", respond(200, "<h2>Version 148.0.3800.20: March 5 (Stable)</h2>"));
+        server.serve("/lookup?id=535886823", respond(200, R"({"resultCount":1,"results":[{"version":"148.0.7800.45"}]})"));
+        server.serve("/lookup?id=1288723196", respond(200, R"({"resultCount":1,"results":[{"version":"148.3800.20"}]})"));
+        server.serve("/lookup?id=284815942", respond(200, R"({"resultCount":1,"results":[{"version":"410.0.1"}]})"));
+        environment.push_back("VESMARA_CHROME_VERSIONS_URL=" + server.url("/chrome"));
+        environment.push_back("VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL=" + server.url("/edge-desktop"));
+        environment.push_back("VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL=" + server.url("/edge-mobile"));
+        environment.push_back("VESMARA_APP_STORE_LOOKUP_URL=" + server.url("/lookup"));
+    }
+
+    std::vector<std::string> pendingNames() {
+        auto result = cli({"updates", "check", "--json"});
+        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+        std::vector<std::string> names;
+        for (const auto& update : Json::parse(result.standardOutput)) names.push_back(update["presetName"]);
+        return names;
+    }
+};
+
+TEST_F(UpdatesCli, CheckListsProposalsInOrderWithTheirFieldNames) {
+    auto result = cli({"updates", "check", "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    const auto list = Json::parse(result.standardOutput);
+    std::vector<std::string> names;
+    for (const auto& update : list) names.push_back(update["presetName"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"Google Chrome 145 (iOS)", "Google App 405 (iOS)",
+                                               "Google Chrome 144 (macOS)", "Google Chrome 145 (Android)",
+                                               "Microsoft Edge 144 (macOS)", "Microsoft Edge 144 (Android)",
+                                               "Microsoft Edge 144 (iOS)"}));
+    const auto& chrome = list[0];
+    EXPECT_EQ(chrome["currentVersion"], "145");
+    EXPECT_EQ(chrome["updatedVersion"], "148");
+    EXPECT_EQ(chrome["imageName"], "Chrome");
+    EXPECT_NE(chrome["updatedUserAgent"].get<std::string>().find("CriOS/148.0.7800.45"), std::string::npos);
+    EXPECT_NE(list[6]["updatedUserAgent"].get<std::string>().find("EdgiOS/148.0.3800.20"), std::string::npos)
+        << "the release notes win over the App Store for iOS Edge";
+
+    auto text = cli({"updates", "check"});
+    EXPECT_EQ(lines(text.standardOutput).size(), 7u);
+    EXPECT_EQ(lines(text.standardOutput)[0].rfind("Google Chrome 145 (iOS)\t145 -> 148\tMozilla/5.0", 0), 0u);
+}
+
+TEST_F(UpdatesCli, ApplyOneByEitherNameThenAllThenNothingIsLeft) {
+    auto one = cli({"updates", "apply", "Google Chrome 144 (macOS)"});
+    ASSERT_EQ(one.exitStatus, 0) << one.standardError;
+    EXPECT_EQ(one.standardOutput, "Applied 1 update.\n");
+    auto listed = firstColumn(cli({"presets", "list"}).standardOutput);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Google Chrome 148 (macOS)"), listed.end());
+    EXPECT_EQ(pendingNames().size(), 6u);
+
+    auto again = cli({"updates", "apply", "Google Chrome 148 (macOS)"});
+    EXPECT_EQ(again.exitStatus, 1);
+    EXPECT_NE(again.standardError.find("no update is pending"), std::string::npos);
+
+    // The renamed name the user sees in the list is accepted too.
+    ASSERT_EQ(cli({"updates", "apply", "Google Chrome 145 (iOS)"}).exitStatus, 0);
+    auto all = cli({"updates", "apply", "--all"});
+    ASSERT_EQ(all.exitStatus, 0) << all.standardError;
+    EXPECT_EQ(all.standardOutput, "Applied 5 updates.\n");
+
+    EXPECT_TRUE(pendingNames().empty()) << "a second check proposes nothing";
+    EXPECT_EQ(cli({"updates", "check"}).standardOutput, "No updates found.\n");
+    EXPECT_EQ(cli({"updates", "apply", "--all"}).standardOutput, "No updates found.\n");
+
+    listed = firstColumn(cli({"presets", "list"}).standardOutput);
+    for (const char* name : {"Microsoft Edge 148 (iOS)", "Microsoft Edge 148 (macOS)", "Google Chrome 148 (iOS)"})
+        EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+
+    // The extension's list follows the renamed presets.
+    const auto reply = Json::parse(host(R"({"function":"getPresets"})"));
+    EXPECT_NE(reply["message"]["presets"].get<std::string>().find("Microsoft Edge 148 (iOS)"), std::string::npos);
+}
+
+TEST_F(UpdatesCli, UnreachableSourcesAreANoteNotAnError) {
+    environment = {environment[0], environment[1], "VESMARA_CHROME_VERSIONS_URL=http://127.0.0.1:1/chrome",
+                   "VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL=http://127.0.0.1:1/a",
+                   "VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL=http://127.0.0.1:1/b",
+                   "VESMARA_APP_STORE_LOOKUP_URL=http://127.0.0.1:1/lookup"};
+    auto result = cli({"updates", "check"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "No updates found.\n");
+    EXPECT_NE(result.standardError.find("note: no answer from App Store lookup of Google Chrome"), std::string::npos);
+    EXPECT_NE(result.standardError.find("Edge mobile release notes"), std::string::npos);
+
+    EXPECT_EQ(cli({"updates", "apply"}).exitStatus, 2);
+    EXPECT_EQ(cli({"updates", "apply", "x", "--all"}).exitStatus, 2);
+    EXPECT_EQ(cli({"updates", "apply", "Google Chrome 144 (macOS)"}).exitStatus, 1);
+}
+
+} // namespace
+} // namespace vesmara
