@@ -93,5 +93,7 @@ struct CommandGroup {
 
 CommandGroup presetsCommands();
 CommandGroup updatesCommands();
+CommandGroup globalCommands();
+CommandGroup sitesCommands();
 
 } // namespace vesmara::cli

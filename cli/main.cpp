@@ -12,7 +12,7 @@ using namespace vesmara;
 
 namespace {
 
-std::vector<cli::CommandGroup> commandGroups() { return {cli::presetsCommands(), cli::updatesCommands()}; }
+std::vector<cli::CommandGroup> commandGroups() { return {cli::globalCommands(), cli::sitesCommands(), cli::presetsCommands(), cli::updatesCommands()}; }
 
 void printUsage(std::ostream& out) {
     out << "usage: vesmara-cli COMMAND ...\n\ncommands:\n";

@@ -1,0 +1,168 @@
+// vesmara-cli global ... and sites ...: the Settings tab from the command
+// line, with the app's rules (every change raises the extension's update
+// flag, duplicate domains are refused, the list keeps its order).
+
+#include "Cli.h"
+
+#include "Model/JsonCoding.h"
+#include "Platform/Bundle.h"
+#include "Presets/PresetStore.h"
+#include "Views/SettingsViewState.h"
+
+#include <algorithm>
+
+namespace vesmara::cli {
+namespace {
+
+const char* kGlobalUsage =
+    "  global show\n"
+    "  global set [--user-agent UA | --preset NAME] [--viewport desktop|tablet|mobile|default]\n";
+const char* kSitesUsage =
+    "  sites list [--json]\n"
+    "  sites add DOMAIN (--user-agent UA | --preset NAME) [--viewport V]\n"
+    "  sites edit DOMAIN [--user-agent UA | --preset NAME] [--viewport V]\n"
+    "  sites remove DOMAIN\n";
+
+std::string viewportText(std::optional<Viewport> viewport) {
+    return viewport && *viewport != Viewport::none ? std::string(rawValue(*viewport)) : "Default";
+}
+
+// A user agent and viewport chosen on the command line: typed, or taken
+// from a preset of the preset menu (placeholders filled in, its viewport
+// along with it) as picking it in the app does. An explicit --viewport wins.
+struct Choice {
+    std::optional<std::string> userAgent;
+    std::optional<std::optional<Viewport>> viewport;
+};
+
+Choice choice(Context& context, const Options& options) {
+    Choice result;
+    auto userAgent = options.value("--user-agent");
+    auto presetName = options.value("--preset");
+    if (userAgent && presetName) throw UsageError("give --user-agent or --preset, not both");
+    if (userAgent) result.userAgent = *userAgent;
+    if (presetName) {
+        auto& store = context.presets();
+        auto menu = store.visibleBuiltInPresets();
+        const auto custom = store.customPresets();
+        menu.insert(menu.end(), custom.begin(), custom.end());
+        auto it = std::find_if(menu.begin(), menu.end(), [&](const Preset& p) { return p.name == *presetName; });
+        if (it == menu.end())
+            throw CommandError("no preset in the preset menu is named \"" + *presetName +
+                               "\" (hidden presets are not offered; see vesmara-cli presets list)");
+        result.userAgent = fillPlaceholders(it->userAgent);
+        result.viewport = it->viewport;
+    }
+    if (auto viewport = options.value("--viewport")) result.viewport = optionalViewport(parseViewport(*viewport));
+    return result;
+}
+
+int globalShow(Context& context, const std::vector<std::string>& args) {
+    expectPositionals(parseOptions(args, {}, {}), 0, "");
+    SettingsViewState settings(context.defaults());
+    context.out() << "User agent: " << settings.globalUserAgent() << "\n"
+                  << "Viewport: " << viewportText(settings.globalViewport()) << "\n";
+    return 0;
+}
+
+int globalSet(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {"--user-agent", "--preset", "--viewport"}, {});
+    expectPositionals(options, 0, "");
+    const auto chosen = choice(context, options);
+    if (!chosen.userAgent && !chosen.viewport) throw UsageError("global set needs --user-agent, --preset or --viewport");
+    SettingsViewState settings(context.defaults());
+    if (chosen.userAgent) settings.setGlobalUserAgent(*chosen.userAgent);
+    if (chosen.viewport) settings.setGlobalViewport(*chosen.viewport);
+    return 0;
+}
+
+int sitesList(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {}, {"--json"});
+    expectPositionals(options, 0, "");
+    const auto sites = SettingsViewState(context.defaults()).siteSettings();
+    if (options.has("--json")) {
+        context.out() << json::encodeText(sites) << "\n";
+        return 0;
+    }
+    for (const auto& site : sites)
+        context.out() << site.domain << "\t" << viewportText(site.viewport) << "\t" << site.userAgent << "\n";
+    return 0;
+}
+
+int sitesAdd(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {"--user-agent", "--preset", "--viewport"}, {});
+    expectPositionals(options, 1, "domain");
+    const auto& domain = options.positionals[0];
+    if (domain.empty()) throw UsageError("the domain must not be empty");
+    const auto chosen = choice(context, options);
+    if (!chosen.userAgent) throw UsageError("sites add needs --user-agent or --preset");
+    if (chosen.userAgent->empty()) throw UsageError("a site's user agent must not be empty");
+
+    SettingsViewState settings(context.defaults());
+    if (settings.domainExists(domain)) {
+        const auto& bundle = context.bundle();
+        throw CommandError(bundle.localizedString("Error.DuplicateDomain.Title") + ": " +
+                           bundle.localizedString("Error.DuplicateDomain.Message"));
+    }
+    settings.newSiteSettingDomain = domain;
+    settings.newSiteSettingUserAgent = *chosen.userAgent;
+    settings.newSiteSettingViewport = chosen.viewport.value_or(std::nullopt);
+    settings.setShowingNewSiteSettingView(true);
+    settings.newSiteSettingShouldSave = true;
+    settings.setShowingNewSiteSettingView(false);
+    return 0;
+}
+
+int sitesEdit(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {"--user-agent", "--preset", "--viewport"}, {});
+    expectPositionals(options, 1, "domain");
+    const auto& domain = options.positionals[0];
+    SettingsViewState settings(context.defaults());
+    const auto sites = settings.siteSettings();
+    auto it = std::find_if(sites.begin(), sites.end(), [&](const SiteSetting& s) { return s.domain == domain; });
+    if (it == sites.end()) throw CommandError("no site setting for \"" + domain + "\"");
+    const auto chosen = choice(context, options);
+    if (!chosen.userAgent && !chosen.viewport) throw UsageError("sites edit needs --user-agent, --preset or --viewport");
+    if (chosen.userAgent && chosen.userAgent->empty()) throw UsageError("a site's user agent must not be empty");
+
+    settings.editSiteSetting(*it);
+    if (chosen.userAgent) settings.editingSiteSettingUserAgent = *chosen.userAgent;
+    if (chosen.viewport) settings.editingSiteSettingViewport = *chosen.viewport;
+    settings.editingSiteSettingShouldSave = true;
+    settings.setShowingEditSiteSettingView(false);
+    return 0;
+}
+
+int sitesRemove(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {}, {});
+    expectPositionals(options, 1, "domain");
+    SettingsViewState settings(context.defaults());
+    if (!settings.domainExists(options.positionals[0]))
+        throw CommandError("no site setting for \"" + options.positionals[0] + "\"");
+    settings.deleteSiteSetting(options.positionals[0]);
+    return 0;
+}
+
+using Handler = int (*)(Context&, const std::vector<std::string>&);
+
+CommandGroup group(std::string name, const char* usage, std::vector<std::pair<std::string, Handler>> commands) {
+    return {name, usage, [name, commands](Context& context, const std::vector<std::string>& args) {
+                std::string names;
+                for (const auto& [command, handler] : commands) names += (names.empty() ? "" : ", ") + command;
+                if (args.empty()) throw UsageError(name + " needs a command: " + names);
+                for (const auto& [command, handler] : commands)
+                    if (command == args[0]) return handler(context, std::vector<std::string>(args.begin() + 1, args.end()));
+                throw UsageError("unknown " + name + " command \"" + args[0] + "\"");
+            }};
+}
+
+} // namespace
+
+CommandGroup globalCommands() { return group("global", kGlobalUsage, {{"show", globalShow}, {"set", globalSet}}); }
+
+CommandGroup sitesCommands() {
+    return group("sites", kSitesUsage,
+                 {{"list", sitesList}, {"add", sitesAdd}, {"edit", sitesEdit}, {"remove", sitesRemove}});
+}
+
+} // namespace vesmara::cli

@@ -1,0 +1,94 @@
+#include "CliTestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vesmara {
+namespace {
+
+using Json = nlohmann::json;
+
+class SettingsCli : public test::CliTest {};
+
+TEST_F(SettingsCli, GlobalSettingsReachTheHost) {
+    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: \nViewport: Default\n");
+    ASSERT_EQ(cli({"global", "set", "--user-agent", "Agent/2.0 (x/y)", "--viewport", "tablet"}).exitStatus, 0);
+    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: Agent/2.0 (x/y)\nViewport: Tablet\n");
+
+    const auto settings = Json::parse(host(R"({"function":"getSettings"})"))["message"];
+    EXPECT_EQ(settings["userAgent"], "Agent/2.0 (x/y)");
+    EXPECT_EQ(settings["globalViewport"], "Tablet");
+    EXPECT_EQ(host(R"({"function":"shouldExtensionUpdate"})"), R"({"message":{"shouldExtensionUpdate":true}})");
+}
+
+TEST_F(SettingsCli, PickingAPresetFillsPlaceholdersAndTakesItsViewport) {
+    ASSERT_EQ(cli({"global", "set", "--viewport", "desktop"}).exitStatus, 0);
+    ASSERT_EQ(cli({"global", "set", "--preset", "Safari (iOS)"}).exitStatus, 0);
+    auto shown = cli({"global", "show"}).standardOutput;
+    EXPECT_NE(shown.find("iPhone OS 18_5 like Mac OS X"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Viewport: Mobile"), std::string::npos);
+
+    // A preset without a viewport clears it; an explicit --viewport wins.
+    ASSERT_EQ(cli({"presets", "add", "--name", "Plain", "--user-agent", "Plain/1"}).exitStatus, 0);
+    ASSERT_EQ(cli({"global", "set", "--preset", "Plain"}).exitStatus, 0);
+    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: Plain/1\nViewport: Default\n");
+    ASSERT_EQ(cli({"global", "set", "--preset", "Plain", "--viewport", "mobile"}).exitStatus, 0);
+    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: Plain/1\nViewport: Mobile\n");
+
+    // Hidden presets are not in the menu.
+    auto hidden = cli({"global", "set", "--preset", "Firefox (Windows)"});
+    EXPECT_EQ(hidden.exitStatus, 1);
+    EXPECT_NE(hidden.standardError.find("hidden presets are not offered"), std::string::npos);
+}
+
+TEST_F(SettingsCli, SitesKeepOrderAndRefuseDuplicates) {
+    ASSERT_EQ(cli({"sites", "add", "Example.com", "--user-agent", "A/1"}).exitStatus, 0);
+    ASSERT_EQ(cli({"sites", "add", "example.com", "--user-agent", "B/1", "--viewport", "mobile"}).exitStatus, 0);
+    ASSERT_EQ(cli({"sites", "add", "other.example", "--preset", "Google Chrome 144 (macOS)"}).exitStatus, 0);
+
+    auto duplicate = cli({"sites", "add", "example.com", "--user-agent", "C/1"});
+    EXPECT_EQ(duplicate.exitStatus, 1);
+    EXPECT_NE(duplicate.standardError.find("This Site Is Already Listed"), std::string::npos) << duplicate.standardError;
+
+    ASSERT_EQ(cli({"sites", "edit", "example.com", "--user-agent", "B/2"}).exitStatus, 0);
+    auto list = Json::parse(cli({"sites", "list", "--json"}).standardOutput);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1], Json::parse(R"({"domain":"example.com","userAgent":"B/2","viewport":"Mobile"})"));
+    EXPECT_EQ(list[2]["viewport"], "Desktop") << "the preset's viewport comes along";
+
+    ASSERT_EQ(cli({"sites", "remove", "Example.com"}).exitStatus, 0);
+    EXPECT_EQ(firstColumn(cli({"sites", "list"}).standardOutput),
+              (std::vector<std::string>{"example.com", "other.example"}));
+
+    // The host hands the list to the extension with plain slashes.
+    const auto settings = Json::parse(host(R"({"function":"getSettings"})"))["message"];
+    EXPECT_EQ(Json::parse(settings["siteSettings"].get<std::string>())[1]["userAgent"].get<std::string>().find("\\"),
+              std::string::npos);
+    EXPECT_NE(settings["siteSettings"].get<std::string>().find("AppleWebKit/537.36"), std::string::npos);
+}
+
+TEST_F(SettingsCli, Errors) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"global", "set"}, 2, "needs --user-agent, --preset or --viewport"},
+        {{"global", "set", "--user-agent", "a", "--preset", "b"}, 2, "not both"},
+        {{"global", "set", "--viewport", "wide"}, 2, "viewport must be"},
+        {{"sites", "add", "a.example"}, 2, "needs --user-agent or --preset"},
+        {{"sites", "add", "a.example", "--user-agent", ""}, 2, "must not be empty"},
+        {{"sites", "add", "a.example", "--preset", "Default (Don't Change)"}, 2, "must not be empty"},
+        {{"sites", "edit", "missing.example", "--user-agent", "x"}, 1, "no site setting"},
+        {{"sites", "remove", "missing.example"}, 1, "no site setting"},
+        {{"sites"}, 2, "sites needs a command"},
+    };
+    for (const auto& c : cases) {
+        auto result = cli(c.args);
+        EXPECT_EQ(result.exitStatus, c.status) << c.args[1];
+        EXPECT_NE(result.standardError.find(c.message), std::string::npos) << c.args[1] << ": " << result.standardError;
+    }
+}
+
+} // namespace
+} // namespace vesmara
