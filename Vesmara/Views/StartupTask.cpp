@@ -1,0 +1,20 @@
+#include "StartupTask.h"
+
+#include "Model/StoreKeys.h"
+
+namespace vesmara {
+
+StartupTask::StartupTask(platform::KeyValueStore& standardDefaults, platform::ReviewRequester& reviews)
+    : defaults_(standardDefaults), reviews_(reviews) {}
+
+std::int64_t StartupTask::countLaunchAndRequestReview() {
+    defaults_.setInteger(defaults_.integer(keys::launchCount) + 1, keys::launchCount);
+    const auto launches = defaults_.integer(keys::launchCount);
+    if (launches >= 3 && !defaults_.boolean(keys::reviewPrompted)) {
+        reviews_.requestReview();
+        defaults_.setBool(true, keys::reviewPrompted);
+    }
+    return launches;
+}
+
+} // namespace vesmara
