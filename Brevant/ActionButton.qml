@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // A full-width pill button: an 18-point icon and a bold text, 4 points apart.

@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // A full-width strip above (placement Top) or below (Bottom) a screen's

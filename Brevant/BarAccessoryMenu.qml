@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // A pull-down menu for a bar strip: its face is the pill label in white on

@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import QtQml
 import Vesmara.Platform
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // A round close button: the symbol "xmark.circle.fill" in the primary colour

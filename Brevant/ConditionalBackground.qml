@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // Puts the bar material behind its content unless isSolid is true, in which

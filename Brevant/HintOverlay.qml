@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // A centred hint for empty screens: a 32-point symbol in multicolour

@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import QtQuick.Controls.Basic
 import Vesmara.Platform
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // A label for large buttons: an optional symbol and a text, 4 points apart;

@@ -1,16 +1,16 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // A ready-made licences screen: a grouped list with one section per licence,
 // headed by the library's name, holding the licence text verbatim in a small
 // monospaced face.
 //
-//   LicensesView { licenses: [ { libraryName: "zlib", text: "..." } ] }
+//   LicensesView { licenses: [ License { libraryName: "zlib"; text: "..." } ] }
 Item {
     id: view
 
-    // License objects, or plain objects with libraryName and text.
-    property var licenses: []
+    property list<License> licenses
 
     readonly property string title: Kit.localized("ViewTitle.Attributions")
     readonly property alias list: list

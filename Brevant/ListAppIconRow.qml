@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // A row previewing one alternate app icon: the image asset

@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // A list row: a 30-point image asset, then a title in body size over an
@@ -41,11 +42,11 @@ Item {
         id: texts
         anchors.verticalCenter: parent.verticalCenter
         x: 30 + 16
-        width: row.includeSpacer ? row.width - x : implicitWidth
+        width: row.includeSpacer ? row.width - x : undefined
         spacing: 2
         Text {
             objectName: "title"
-            width: Math.min(implicitWidth, texts.width)
+            width: row.includeSpacer ? Math.min(implicitWidth, texts.width) : undefined
             text: row.titleText
             font: Fonts.body
             color: Colors.label
@@ -54,7 +55,7 @@ Item {
         Text {
             objectName: "subtitle"
             visible: row.hasSubtitle
-            width: Math.min(implicitWidth, texts.width)
+            width: row.includeSpacer ? Math.min(implicitWidth, texts.width) : undefined
             text: row.subtitleText
             font: Fonts.caption
             color: Colors.secondaryLabel

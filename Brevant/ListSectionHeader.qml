@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // A section title: one line of body-size bold text in the primary colour,

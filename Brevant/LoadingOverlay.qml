@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // A modal loading overlay: the whole screen dimmed with black at 70 %, and
@@ -64,7 +65,7 @@ Item {
             return
         layOut()
         _partner.layOut()
-        for (const m of matches)
+        for (let i = 0, m = matches[0]; i < matches.length; m = matches[++i])
             m.arriveFrom(_partner.matchedFrame(m.matchId))
         _partner = null
     }
@@ -77,7 +78,7 @@ Item {
             return
         layOut()
         partner.layOut()
-        for (const m of matches)
+        for (let i = 0, m = matches[0]; i < matches.length; m = matches[++i])
             m.departTo(partner.matchedFrame(m.matchId))
     }
 
@@ -93,7 +94,7 @@ Item {
         if (!item)
             return null
         // While a part moves, its place is the frame it moves to or from.
-        for (const m of matches)
+        for (let i = 0, m = matches[0]; i < matches.length; m = matches[++i])
             if (m.matchId === matchId && m.active)
                 return m.ownFrame
         return windowMatch.sceneFrame(item)
@@ -159,7 +160,7 @@ Item {
                     color: Colors.label
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    transform: headerMatch.transforms
+                    transform: [headerMatch.scale, headerMatch.translate]
                 }
                 Text {
                     id: body
@@ -171,7 +172,7 @@ Item {
                     color: Colors.secondaryLabel
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    transform: bodyMatch.transforms
+                    transform: [bodyMatch.scale, bodyMatch.translate]
                 }
             }
             Item {
@@ -183,7 +184,7 @@ Item {
                     visible: !overlay.isDeterminate
                     running: visible && overlay.presence > 0
                     anchors.horizontalCenter: parent.horizontalCenter
-                    transform: spinnerMatch.transforms
+                    transform: [spinnerMatch.scale, spinnerMatch.translate]
                 }
                 LinearProgressView {
                     id: bar

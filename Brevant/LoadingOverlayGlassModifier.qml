@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // The card behind the loading overlay's content: glass in a rounded
@@ -25,8 +26,8 @@ Item {
         width: modifier.width + (modifier.windowMatch ? modifier.windowMatch.offsetWidth : 0)
         height: modifier.height + (modifier.windowMatch ? modifier.windowMatch.offsetHeight : 0)
         radius: Math.min(modifier.cornerRadius, height / 2)
-        color: modifier.glass ? (Platform.dark ? Qt.rgba(0.18, 0.18, 0.2, 0.78) : Qt.rgba(1, 1, 1, 0.8))
-                              : (Platform.dark ? Qt.rgba(0.15, 0.15, 0.16, 0.94) : Qt.rgba(0.96, 0.96, 0.97, 0.94))
+        color: modifier.glass ? (Platform.dark ? Qt.rgba(0.2, 0.2, 0.22, 0.9) : Qt.rgba(1, 1, 1, 0.9))
+                              : (Platform.dark ? Qt.rgba(0.15, 0.15, 0.16, 0.98) : Qt.rgba(0.97, 0.97, 0.98, 0.98))
         border.width: modifier.glass ? 1 : 0
         border.color: Platform.dark ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, 0.95)
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // A non-modal loading pill at the top centre of the screen: a spinner and,
@@ -59,7 +60,7 @@ Item {
             return
         layOut()
         _partner.layOut()
-        for (const m of matches)
+        for (let i = 0, m = matches[0]; i < matches.length; m = matches[++i])
             m.arriveFrom(_partner.matchedFrame(m.matchId))
         _partner = null
     }
@@ -74,7 +75,7 @@ Item {
         slides = false
         layOut()
         partner.layOut()
-        for (const m of matches)
+        for (let i = 0, m = matches[0]; i < matches.length; m = matches[++i])
             m.departTo(partner.matchedFrame(m.matchId))
     }
 
@@ -88,7 +89,7 @@ Item {
         if (!item)
             return null
         // While a part moves, its place is the frame it moves to or from.
-        for (const m of matches)
+        for (let i = 0, m = matches[0]; i < matches.length; m = matches[++i])
             if (m.matchId === matchId && m.active)
                 return m.ownFrame
         // Measured where the pill rests, whatever its slide.
@@ -140,7 +141,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 size: 18
                 running: pill.presence > 0
-                transform: spinnerMatch.transforms
+                transform: [spinnerMatch.scale, spinnerMatch.translate]
             }
             Column {
                 id: texts
@@ -156,7 +157,7 @@ Item {
                     text: pill.hasHeader ? Strings.text(pill.headerText) : ""
                     font: Fonts.make(Fonts.captionSize, Font.Bold)
                     color: Colors.label
-                    transform: headerMatch.transforms
+                    transform: [headerMatch.scale, headerMatch.translate]
                 }
                 Text {
                     id: body
@@ -166,7 +167,7 @@ Item {
                     text: pill.hasBody ? Strings.text(pill.bodyText) : ""
                     font: Fonts.caption2
                     color: Colors.secondaryLabel
-                    transform: bodyMatch.transforms
+                    transform: [bodyMatch.scale, bodyMatch.translate]
                 }
             }
         }

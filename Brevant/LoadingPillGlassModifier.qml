@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // The capsule behind the loading pill's content, then 8 points of padding to
@@ -26,9 +27,10 @@ Item {
         width: modifier.width - 2 * modifier.sidePadding
         height: modifier.height - modifier.topPadding
 
-        // A soft shadow: rings of falling opacity under the capsule.
+        // A soft shadow: rings of falling opacity under the capsule (fainter
+        // under glass, which only needs to lift off the content).
         Repeater {
-            model: modifier.glass ? 0 : 3
+            model: 3
             Rectangle {
                 required property int index
                 x: background.x - (index + 1)
@@ -36,7 +38,7 @@ Item {
                 width: background.width + 2 * (index + 1)
                 height: background.height + 2 * (index + 1) - 1
                 radius: height / 2
-                color: Qt.rgba(0, 0, 0, 0.33 * [0.35, 0.2, 0.1][index])
+                color: Qt.rgba(0, 0, 0, (modifier.glass ? 0.12 : 0.33) * [0.35, 0.2, 0.1][index])
             }
         }
         Rectangle {
@@ -47,7 +49,7 @@ Item {
             width: capsuleArea.width + (modifier.windowMatch ? modifier.windowMatch.offsetWidth : 0)
             height: capsuleArea.height + (modifier.windowMatch ? modifier.windowMatch.offsetHeight : 0)
             radius: Math.min(height / 2, modifier.windowMatch && modifier.windowMatch.active ? 20 : height / 2)
-            color: modifier.glass ? (Platform.dark ? Qt.rgba(0.18, 0.18, 0.2, 0.78) : Qt.rgba(1, 1, 1, 0.8))
+            color: modifier.glass ? (Platform.dark ? Qt.rgba(0.2, 0.2, 0.22, 0.9) : Qt.rgba(1, 1, 1, 0.9))
                                   : Colors.secondarySystemBackground
             border.width: modifier.glass ? 1 : 0
             border.color: Platform.dark ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, 0.95)

@@ -1,10 +1,12 @@
 import QtQuick
+import Brevant
 
 // Moves one part of a view between its own place and the place of the part
 // with the same matchId in another view of the namespace.
 //
-// Parts that are drawn as they are (texts, indicators) take `transforms`
-// (a scale about their top-left corner, then a translation); backgrounds
+// Parts that are drawn as they are (texts, indicators) take
+// `transform: [m.scale, m.translate]` (a scale about their top-left corner,
+// then a translation); backgrounds
 // whose corners must not stretch use offsetX/offsetY/offsetWidth/offsetHeight
 // added to their own geometry.
 QtObject {
@@ -37,7 +39,6 @@ QtObject {
         x: effect.offsetX
         y: effect.offsetY
     }
-    readonly property list<QtObject> transforms: [scale, translate]
 
     readonly property NumberAnimation animation: NumberAnimation {
         target: effect

@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // A ready-made "more" screen: an inset-grouped list of the caller's sections,

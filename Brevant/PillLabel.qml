@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 
 // The face of the bar controls: an optional 18-point symbol and a text in

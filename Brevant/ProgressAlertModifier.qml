@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 
 // Shows work in progress over its content: nothing while isShowing is false;
 // otherwise the modal LoadingOverlay when isModal, the LoadingPill when not.

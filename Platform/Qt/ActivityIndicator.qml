@@ -1,4 +1,5 @@
 import QtQuick
+import Vesmara.Platform
 
 // The platform's indeterminate spinner: eight spokes fading around a circle,
 // stepping round while running.

@@ -1,4 +1,5 @@
 import QtQuick
+import Vesmara.Platform
 
 // A scrolling list of ListSection items.
 //

@@ -1,4 +1,5 @@
 import QtQuick
+import Vesmara.Platform
 
 // The platform's linear progress bar: value of a total of 1 on a thin
 // rounded track.

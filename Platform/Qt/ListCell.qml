@@ -1,4 +1,5 @@
 import QtQuick
+import Vesmara.Platform
 
 // One row of a ListSection: its content item, padded, at least 44 points
 // high, with a separator under it unless it is the section's last row.

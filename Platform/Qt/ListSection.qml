@@ -1,4 +1,5 @@
 import QtQuick
+import Vesmara.Platform
 
 // One section of a GroupedList: an optional header, its rows (ListCell items)
 // on a card, and an optional footer text.
@@ -23,7 +24,7 @@ Column {
     readonly property real cardMargin: list ? list.cardMargin : 16
     readonly property real cardRadius: list ? list.cardRadius : 10
     readonly property bool inset: list ? list.listStyle === GroupedList.InsetGrouped : true
-    readonly property bool hasRows: rowColumn.lastRow !== null
+    readonly property bool hasRows: rowColumn.height > 0
 
     width: parent ? parent.width : 0
     spacing: 0
@@ -61,21 +62,21 @@ Column {
         x: section.cardMargin
         width: section.width - 2 * section.cardMargin
         height: rowColumn.implicitHeight
-        visible: section.hasRows
 
         Rectangle {
             anchors.fill: parent
+            visible: section.hasRows
             radius: section.cardRadius
             color: Colors.secondaryGroupedBackground
         }
         // Full-width sections sit between hairlines.
         Rectangle {
-            visible: !section.inset
+            visible: !section.inset && section.hasRows
             width: parent.width; height: 0.5
             color: Colors.separator
         }
         Rectangle {
-            visible: !section.inset
+            visible: !section.inset && section.hasRows
             y: parent.height - height
             width: parent.width; height: 0.5
             color: Colors.separator

@@ -1,4 +1,5 @@
 import QtQuick
+import Vesmara.Platform
 
 // The translucent materials of the platform, drawn as tinted fills.
 //   kind: "bar" (navigation and tool bars), "thin", "regular", "thick",

@@ -21,8 +21,16 @@ PlatformServices::PlatformServices(QObject* parent) : QObject(parent) {
     deviceIdiom_ = (device == u"pad" || device == u"desktop") ? device : QStringLiteral("phone");
 }
 
-PlatformServices* PlatformServices::create(QQmlEngine* engine, QJSEngine*) {
-    return new PlatformServices(engine);
+PlatformServices* PlatformServices::create(QQmlEngine* engine, QJSEngine*) { return instanceFor(engine); }
+
+PlatformServices* PlatformServices::instanceFor(QQmlEngine* engine) {
+    auto* existing = engine->findChild<PlatformServices*>(QStringLiteral("VesmaraPlatformServices"), Qt::FindDirectChildrenOnly);
+    if (existing) return existing;
+    auto* created = new PlatformServices(engine);
+    created->setObjectName(QStringLiteral("VesmaraPlatformServices"));
+    // The engine owns it; QML must not delete it.
+    QQmlEngine::setObjectOwnership(created, QQmlEngine::CppOwnership);
+    return created;
 }
 
 ResourceBundle* PlatformServices::mainBundle() {

@@ -27,6 +27,8 @@ public:
     explicit PlatformServices(QObject* parent = nullptr);
 
     static PlatformServices* create(QQmlEngine* engine, QJSEngine*);
+    // The engine's one instance (the same object QML sees as Platform).
+    static PlatformServices* instanceFor(QQmlEngine* engine);
 
     ResourceBundle* mainBundle();
 
