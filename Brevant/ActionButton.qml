@@ -78,6 +78,7 @@ Item {
         }
         Text {
             id: title
+            objectName: "title"
             anchors.verticalCenter: parent.verticalCenter
             text: Strings.text(button.text)
             font: Fonts.make(Fonts.bodySize, Font.Bold)

@@ -2,20 +2,19 @@ import QtQuick
 import Brevant
 import Vesmara.Platform
 
-// A full-width strip above (placement Top) or below (Bottom) a screen's
+// A full-width strip above (placement "top") or below ("bottom") a screen's
 // content, on the bar material unless isBackgroundSolid, with a hairline
 // along the edge that faces the content.
 //
 //   BarAccessory {
-//       placement: BarAccessory.Bottom
+//       placement: "bottom"
 //       Row { padding: 12; spacing: 8; BarAccessoryButton { text: "Shared.Add" } }
 //   }
 Item {
     id: bar
 
-    enum Placement { Top, Bottom }
-
-    property int placement: BarAccessory.Top
+    // "top" or "bottom".
+    property string placement: "top"
     property bool isBackgroundSolid: false
     // The content, stretched to the bar's full width.
     default property Item content: null
@@ -39,7 +38,7 @@ Item {
             objectName: "topMaterial"
             anchors.fill: parent
             kind: "bar"
-            visible: bar.placement === BarAccessory.Top
+            visible: bar.placement === "top"
             z: -1
         }
     }
@@ -51,7 +50,7 @@ Item {
         objectName: "hairline"
         width: bar.width
         height: bar.hairlineThickness
-        y: bar.placement === BarAccessory.Top ? bar.height - height : 0
+        y: bar.placement === "top" ? bar.height - height : 0
         color: Colors.withOpacity(Colors.label, 0.2)
     }
 }

@@ -23,10 +23,11 @@ Item {
 
         Repeater {
             id: repeater
-            model: view.licenses
+            model: view.licenses.length
             delegate: ListSection {
                 id: section
-                required property var modelData
+                required property int index
+                readonly property License modelData: view.licenses[index]
                 objectName: "license:" + modelData.libraryName
                 header: ListSectionHeader {
                     text: section.modelData.libraryName

@@ -11,7 +11,7 @@
 
 namespace vesmara::platform::qt {
 
-PlatformServices::PlatformServices(QObject* parent) : QObject(parent) {
+PlatformServices::PlatformServices(QQmlEngine* engine) : QObject(engine) {
     const QString appearance = qEnvironmentVariable("VESMARA_APPEARANCE").toLower();
     if (appearance == u"dark" || appearance == u"light")
         dark_ = appearance == u"dark";

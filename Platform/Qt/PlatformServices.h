@@ -24,7 +24,8 @@ class PlatformServices : public QObject {
     Q_PROPERTY(QVariantMap osVersion READ osVersion NOTIFY osVersionChanged)
 
 public:
-    explicit PlatformServices(QObject* parent = nullptr);
+    // One per engine: QML and C++ reach it through instanceFor.
+    explicit PlatformServices(QQmlEngine* engine);
 
     static PlatformServices* create(QQmlEngine* engine, QJSEngine*);
     // The engine's one instance (the same object QML sees as Platform).

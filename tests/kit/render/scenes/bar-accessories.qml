@@ -11,7 +11,7 @@ Screen {
     SampleList { anchors.fill: parent; topPadding: 72; bottomPadding: 90 }
 
     BarAccessory {
-        placement: BarAccessory.Top
+        placement: "top"
         anchors.top: parent.top
         Row {
             padding: 12
@@ -32,7 +32,7 @@ Screen {
         }
     }
     BarAccessory {
-        placement: BarAccessory.Bottom
+        placement: "bottom"
         anchors.bottom: parent.bottom
         Row {
             padding: 12
