@@ -65,8 +65,8 @@ Item {
             return
         layOut()
         _partner.layOut()
-        for (let i = 0, m = matches[0]; i < matches.length; m = matches[++i])
-            m.arriveFrom(_partner.matchedFrame(m.matchId))
+        for (let i = 0; i < matches.length; ++i)
+            matches[i].arriveFrom(_partner.matchedFrame(matches[i].matchId))
         _partner = null
     }
 
@@ -78,8 +78,8 @@ Item {
             return
         layOut()
         partner.layOut()
-        for (let i = 0, m = matches[0]; i < matches.length; m = matches[++i])
-            m.departTo(partner.matchedFrame(m.matchId))
+        for (let i = 0; i < matches.length; ++i)
+            matches[i].departTo(partner.matchedFrame(matches[i].matchId))
     }
 
     // Finishes pending layout so frames can be measured.
@@ -94,9 +94,9 @@ Item {
         if (!item)
             return null
         // While a part moves, its place is the frame it moves to or from.
-        for (let i = 0, m = matches[0]; i < matches.length; m = matches[++i])
-            if (m.matchId === matchId && m.active)
-                return m.ownFrame
+        for (let i = 0; i < matches.length; ++i)
+            if (matches[i].matchId === matchId && matches[i].active)
+                return matches[i].ownFrame
         return windowMatch.sceneFrame(item)
     }
 

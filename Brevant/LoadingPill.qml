@@ -60,8 +60,8 @@ Item {
             return
         layOut()
         _partner.layOut()
-        for (let i = 0, m = matches[0]; i < matches.length; m = matches[++i])
-            m.arriveFrom(_partner.matchedFrame(m.matchId))
+        for (let i = 0; i < matches.length; ++i)
+            matches[i].arriveFrom(_partner.matchedFrame(matches[i].matchId))
         _partner = null
     }
 
@@ -75,8 +75,8 @@ Item {
         slides = false
         layOut()
         partner.layOut()
-        for (let i = 0, m = matches[0]; i < matches.length; m = matches[++i])
-            m.departTo(partner.matchedFrame(m.matchId))
+        for (let i = 0; i < matches.length; ++i)
+            matches[i].departTo(partner.matchedFrame(matches[i].matchId))
     }
 
     function layOut() {
@@ -89,9 +89,9 @@ Item {
         if (!item)
             return null
         // While a part moves, its place is the frame it moves to or from.
-        for (let i = 0, m = matches[0]; i < matches.length; m = matches[++i])
-            if (m.matchId === matchId && m.active)
-                return m.ownFrame
+        for (let i = 0; i < matches.length; ++i)
+            if (matches[i].matchId === matchId && matches[i].active)
+                return matches[i].ownFrame
         // Measured where the pill rests, whatever its slide.
         const frame = windowMatch.sceneFrame(item)
         return Qt.rect(frame.x, frame.y - slide.y, frame.width, frame.height)

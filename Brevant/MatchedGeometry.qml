@@ -5,8 +5,8 @@ import Brevant
 // with the same matchId in another view of the namespace.
 //
 // Parts that are drawn as they are (texts, indicators) take
-// `transform: [m.scale, m.translate]` (a scale about their top-left corner,
-// then a translation); backgrounds
+// `transform: [m.scale, m.translate]` (an even scale about their centre,
+// then a move of the centre); backgrounds
 // whose corners must not stretch use offsetX/offsetY/offsetWidth/offsetHeight
 // added to their own geometry.
 QtObject {
@@ -29,15 +29,20 @@ QtObject {
     readonly property real offsetWidth: (otherFrame.width - ownFrame.width) * remaining
     readonly property real offsetHeight: (otherFrame.height - ownFrame.height) * remaining
 
+    // Parts drawn as they are keep their proportions: they scale evenly,
+    // about their centre, by the smaller of the two size ratios (so they fit
+    // the other frame), while their centre moves.
+    readonly property real evenRatio: ownFrame.width > 0 && ownFrame.height > 0 && otherFrame.width > 0 && otherFrame.height > 0
+                                      ? Math.min(otherFrame.width / ownFrame.width, otherFrame.height / ownFrame.height) : 1
     readonly property Scale scale: Scale {
-        origin.x: 0
-        origin.y: 0
-        xScale: effect.ownFrame.width > 0 ? 1 + (effect.otherFrame.width / effect.ownFrame.width - 1) * effect.remaining : 1
-        yScale: effect.ownFrame.height > 0 ? 1 + (effect.otherFrame.height / effect.ownFrame.height - 1) * effect.remaining : 1
+        origin.x: effect.ownFrame.width / 2
+        origin.y: effect.ownFrame.height / 2
+        xScale: 1 + (effect.evenRatio - 1) * effect.remaining
+        yScale: xScale
     }
     readonly property Translate translate: Translate {
-        x: effect.offsetX
-        y: effect.offsetY
+        x: (effect.otherFrame.x + effect.otherFrame.width / 2 - effect.ownFrame.x - effect.ownFrame.width / 2) * effect.remaining
+        y: (effect.otherFrame.y + effect.otherFrame.height / 2 - effect.ownFrame.y - effect.ownFrame.height / 2) * effect.remaining
     }
 
     readonly property NumberAnimation animation: NumberAnimation {
