@@ -1,0 +1,70 @@
+import QtQuick
+import Vesmara.Platform
+
+// The tab bar: one item per tab (symbol over label), the selected one in the
+// accent colour, an optional numeric badge on an item (none for zero). It
+// floats over the content on a translucent material.
+Item {
+    id: bar
+
+    // [{ tag, label, symbol, badge }]
+    property var tabs: []
+    property string selectedTab: ""
+    signal tabPicked(string tag)
+
+    implicitHeight: 50
+
+    MaterialBackground { anchors.fill: parent }
+    Rectangle { width: parent.width; height: 1; color: Colors.separator; opacity: 0.6 }
+
+    Row {
+        anchors.fill: parent
+        Repeater {
+            model: bar.tabs
+            delegate: Item {
+                id: tabItem
+                required property var modelData
+                readonly property bool selected: modelData.tag === bar.selectedTab
+                objectName: "tab." + modelData.tag
+                width: bar.width / Math.max(1, bar.tabs.length)
+                height: bar.height
+
+                SymbolImage {
+                    id: symbol
+                    name: tabItem.modelData.symbol
+                    pointSize: 22
+                    color: tabItem.selected ? Colors.accent : Colors.gray
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 6
+                }
+                Text {
+                    text: tabItem.modelData.label
+                    font: Fonts.make(10, Font.Medium)
+                    color: tabItem.selected ? Colors.accent : Colors.gray
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.top: symbol.bottom
+                    anchors.topMargin: 3
+                }
+                Rectangle {
+                    objectName: "badge"
+                    visible: (tabItem.modelData.badge || 0) > 0
+                    height: 18
+                    width: Math.max(18, badgeText.implicitWidth + 10)
+                    radius: 9
+                    color: Colors.red
+                    x: symbol.x + symbol.width - 6
+                    y: 2
+                    Text {
+                        id: badgeText
+                        objectName: "badgeText"
+                        anchors.centerIn: parent
+                        text: String(tabItem.modelData.badge || 0)
+                        font: Fonts.make(13, Font.DemiBold)
+                        color: "white"
+                    }
+                }
+                TapHandler { onTapped: bar.tabPicked(tabItem.modelData.tag) }
+            }
+        }
+    }
+}

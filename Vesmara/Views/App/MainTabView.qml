@@ -1,0 +1,57 @@
+import QtQuick
+import Vesmara.Platform
+import Vesmara.Views
+
+// The app's root view: four tabs, each with its own navigation stack, over
+// one preset library and one updater (the model). Opens on Settings.
+Item {
+    id: tabView
+
+    property MainTabModel model: MainTabModel {}
+    // "regular" from 700 points wide, else "compact".
+    readonly property string horizontalSizeClass: width >= 700 ? "regular" : "compact"
+    readonly property var tabs: [
+        { tag: "SetUp", label: Strings.text("Tab.SetUp"), symbol: "checklist", badge: 0 },
+        { tag: "Settings", label: Strings.text("Tab.Settings"), symbol: "gearshape", badge: 0 },
+        { tag: "Presets", label: Strings.text("Tab.Presets"), symbol: "star", badge: 0 },
+        { tag: "More", label: Strings.text("Tab.More"), symbol: "ellipsis", badge: model.pendingUpdateCount },
+    ]
+    readonly property Item currentStack: stacks.itemAt(tabs.findIndex(t => t.tag === model.selectedTab))
+
+    Component.onCompleted: model.start()
+
+    Repeater {
+        id: stacks
+        model: tabView.tabs
+        delegate: NavigationStack {
+            required property var modelData
+            objectName: "stack." + modelData.tag
+            anchors.fill: parent
+            visible: tabView.model.selectedTab === modelData.tag
+            bottomInset: tabBar.height
+            root: {
+                switch (modelData.tag) {
+                case "SetUp": return setUpScreen
+                case "Settings": return settingsScreen
+                case "Presets": return presetsScreen
+                default: return moreScreen
+                }
+            }
+        }
+    }
+
+    Component { id: setUpScreen; SetUpView {} }
+    Component { id: settingsScreen; PendingScreen { title: Strings.text("ViewTitle.Settings") } }
+    Component { id: presetsScreen; PendingScreen { title: Strings.text("ViewTitle.Presets") } }
+    Component { id: moreScreen; PendingScreen { title: Strings.text("ViewTitle.More") } }
+
+    MainTabBar {
+        id: tabBar
+        objectName: "tabBar"
+        width: parent.width
+        anchors.bottom: parent.bottom
+        tabs: tabView.tabs
+        selectedTab: tabView.model.selectedTab
+        onTabPicked: tag => tabView.model.selectedTab = tag
+    }
+}

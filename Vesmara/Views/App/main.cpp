@@ -1,0 +1,21 @@
+// Vesmara: choose the user agent and page layout your browser presents.
+
+#include "ViewsModule.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QUrl>
+
+int main(int argc, char* argv[]) {
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Vesmara"));
+    QGuiApplication::setOrganizationDomain(QStringLiteral("vesmara.org"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vesmara.Vesmara"));
+
+    QQmlApplicationEngine engine;
+    vesmara::registerViews(engine);
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+                     Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vesmara/Views/App/Main.qml")));
+    return QGuiApplication::exec();
+}

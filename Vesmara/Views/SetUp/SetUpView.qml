@@ -1,0 +1,69 @@
+import QtQuick
+import Brevant
+import Vesmara.Platform
+import Vesmara.Views
+
+// The two-step guide to switching the browser extension on. It shows the
+// same steps whatever the extension's state and touches no setting.
+NavigationScreen {
+    id: screen
+    title: Strings.text("ViewTitle.SetUp")
+
+    SetUpModel { id: setUp }
+
+    GroupedList {
+        anchors.fill: parent
+        scrollContentBackgroundHidden: true
+        bottomPadding: 32 + screen.bottomInset
+
+        ListSection {
+            header: ListSectionHeader { text: "SetUp.Step1.Title" }
+            ListCell {
+                Text {
+                    objectName: "step1Text"
+                    text: Strings.text("SetUp.Step1.iOS18+")
+                    font: Fonts.body
+                    color: Colors.label
+                    wrapMode: Text.WordWrap
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: font.pixelSize * 1.2 + 4
+                }
+            }
+            ListCell {
+                objectName: "openSettingsLink"
+                interactive: true
+                onClicked: setUp.openExtensionSettings()
+                Text {
+                    text: Strings.text("SetUp.OpenSettings")
+                    font: Fonts.body
+                    color: Colors.accent
+                }
+            }
+        }
+
+        ListSection {
+            header: ListSectionHeader { text: "SetUp.Step2.Title" }
+            ListCell {
+                Text {
+                    objectName: "step2Text"
+                    text: Strings.text("SetUp.Step2")
+                    font: Fonts.body
+                    color: Colors.label
+                    wrapMode: Text.WordWrap
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: font.pixelSize * 1.2 + 4
+                }
+            }
+            ListCell {
+                objectName: "openBrowserLink"
+                interactive: true
+                onClicked: setUp.openExamplePage()
+                Text {
+                    text: Strings.text("SetUp.OpenSafari")
+                    font: Fonts.body
+                    color: Colors.accent
+                }
+            }
+        }
+    }
+}

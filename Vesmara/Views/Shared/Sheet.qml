@@ -1,0 +1,88 @@
+import QtQuick
+import Vesmara.Platform
+
+// A sheet: a panel that slides up from the bottom over a dimmed screen. It
+// rests at medium height (about half the window) or large (nearly all of
+// it) when `detents` allows both; dragging the grabber moves between them,
+// and dragging down past the lowest one (or tapping the dimmed area) closes
+// the sheet, exactly as the content's own dismiss() does. `showing` is what
+// the owner watches: it turns false however the sheet closed.
+Item {
+    id: sheet
+
+    enum Detent { Medium, Large }
+
+    property bool showing: false
+    property var detents: [Sheet.Detent.Large]
+    property int detent: detents[0]
+    property Component content: null
+    readonly property Item contentItem: loader.item
+    readonly property real mediumHeight: Math.round(height * 0.55)
+    readonly property real largeHeight: height - 12
+
+    function dismiss() { showing = false }
+
+    anchors.fill: parent
+    visible: showing || slide.running
+    z: 100
+
+    onShowingChanged: if (showing) detent = detents[0]
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        opacity: sheet.showing ? 0.3 : 0
+        Behavior on opacity { NumberAnimation { duration: 250 } }
+        TapHandler { onTapped: sheet.dismiss() }
+    }
+
+    Rectangle {
+        id: panel
+        objectName: "sheetPanel"
+        width: parent.width
+        height: sheet.detent === Sheet.Detent.Medium ? sheet.mediumHeight : sheet.largeHeight
+        y: sheet.showing ? sheet.height - height + drag.offset : sheet.height
+        radius: 12
+        color: Colors.groupedBackground
+        Behavior on y { enabled: !drag.active; NumberAnimation { id: slide; duration: 300; easing.type: Easing.OutCubic } }
+        Behavior on height { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+
+        // Square off the bottom corners.
+        Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
+
+        Rectangle {
+            id: grabber
+            width: 36; height: 5; radius: 2.5
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 5
+            color: Colors.tertiaryLabel
+            visible: sheet.detents.length > 1
+        }
+        DragHandler {
+            id: drag
+            target: null
+            yAxis.enabled: true
+            xAxis.enabled: false
+            property real offset: active ? Math.max(-(sheet.largeHeight - panel.height), translation.y) : 0
+            onActiveChanged: {
+                if (active) return
+                if (translation.y > 120) {
+                    if (sheet.detent === Sheet.Detent.Large && sheet.detents.indexOf(Sheet.Detent.Medium) >= 0)
+                        sheet.detent = Sheet.Detent.Medium
+                    else
+                        sheet.dismiss()
+                } else if (translation.y < -80 && sheet.detents.indexOf(Sheet.Detent.Large) >= 0) {
+                    sheet.detent = Sheet.Detent.Large
+                }
+            }
+        }
+
+        Loader {
+            id: loader
+            anchors.fill: parent
+            anchors.topMargin: 12
+            active: sheet.showing || slide.running
+            sourceComponent: sheet.content
+        }
+    }
+}

@@ -1,0 +1,40 @@
+// Qt Quick tests of the app's screens. Every test file runs with a fresh
+// settings folder, the app's resources, and version sources on a loopback
+// server that proposes exactly three preset updates (the Chrome file for
+// macOS and Android, and the desktop Edge release notes; everything else
+// fails).
+
+#include "LoopbackServer.h"
+#include "Views/App/ViewsModule.h"
+
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public:
+    Setup() {
+        qputenv("XDG_CONFIG_HOME", settings_.path().toUtf8());
+        qputenv("VESMARA_OS_VERSION", "18.5");
+        server_.serve("/chrome", vesmara::test::respond(200, R"({"mac":{"version":"148.0.7800.50","milestone":148},
+            "android":{"version":"148.0.7800.41","milestone":148}})"));
+        server_.serve("/edge-desktop", vesmara::test::respond(200, "<h2>Version 148.0.3800.12: (Stable)</h2>"));
+        qputenv("VESMARA_CHROME_VERSIONS_URL", server_.url("/chrome").c_str());
+        qputenv("VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL", server_.url("/edge-desktop").c_str());
+        qputenv("VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL", server_.url("/missing").c_str());
+        qputenv("VESMARA_APP_STORE_LOOKUP_URL", server_.url("/missing").c_str());
+    }
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine) { vesmara::registerViews(*engine); }
+
+private:
+    QTemporaryDir settings_;
+    vesmara::test::LoopbackServer server_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(app_quick_tests, Setup)
+
+#include "QuickTestMain.moc"

@@ -1,0 +1,80 @@
+import QtQuick
+import QtTest
+import Vesmara.Views
+
+// TestCase itself is not visible: the objects under test live in this item.
+Item {
+    id: host
+    width: 400
+    height: 860
+
+    TestCase {
+        id: testCase
+        name: "MainTabView"
+        when: windowShown
+
+        Component { id: tabViewComponent; MainTabView { width: 400; height: 860 } }
+        Component { id: tabBarComponent; MainTabBar { width: 400 } }
+
+        function badgeOf(bar, tag) {
+            const tab = findChild(bar, "tab." + tag)
+            return findChild(tab, "badge")
+        }
+
+        function test_opensOnSettingsWithFourTabsInOrder() {
+            const view = createTemporaryObject(tabViewComponent, host)
+            compare(view.model.selectedTab, "Settings")
+            compare(view.tabs.map(t => t.tag), ["SetUp", "Settings", "Presets", "More"])
+            verify(findChild(view, "stack.Settings").visible)
+            verify(!findChild(view, "stack.SetUp").visible)
+            compare(findChild(findChild(view, "stack.Settings"), "largeTitle").text, "Settings")
+        }
+
+        function test_pickingATabShowsItsStack() {
+            const view = createTemporaryObject(tabViewComponent, host)
+            const tab = findChild(view, "tab.SetUp")
+            mouseClick(tab)
+            compare(view.model.selectedTab, "SetUp")
+            verify(findChild(view, "stack.SetUp").visible)
+            verify(!findChild(view, "stack.Settings").visible)
+        }
+
+        function test_badgeShowsNothingForZero() {
+            const bar = createTemporaryObject(tabBarComponent, host, {
+                tabs: [{ tag: "More", label: "More", symbol: "ellipsis", badge: 0 }] })
+            verify(!badgeOf(bar, "More").visible)
+            bar.tabs = [{ tag: "More", label: "More", symbol: "ellipsis", badge: 12 }]
+            verify(badgeOf(bar, "More").visible)
+            compare(findChild(badgeOf(bar, "More"), "badgeText").text, "12")
+        }
+
+        function test_badgeFollowsThePendingUpdates() {
+            const view = createTemporaryObject(tabViewComponent, host)
+            const bar = findChild(view, "tabBar")
+            tryCompare(view.model, "pendingUpdateCount", 3, 10000)
+            verify(badgeOf(bar, "More").visible)
+            compare(findChild(badgeOf(bar, "More"), "badgeText").text, "3")
+            verify(!badgeOf(bar, "Settings").visible)
+            tryCompare(view.model, "isChecking", false)
+        }
+
+        function test_setUpShowsItsTwoSteps() {
+            const view = createTemporaryObject(tabViewComponent, host)
+            view.model.selectedTab = "SetUp"
+            const stack = findChild(view, "stack.SetUp")
+            verify(findChild(stack, "step1Text").text.length > 0)
+            verify(findChild(stack, "step2Text").text.length > 0)
+            verify(findChild(stack, "openSettingsLink") !== null)
+            verify(findChild(stack, "openBrowserLink") !== null)
+            compare(findChild(stack, "largeTitle").text, "Set Up")
+        }
+
+        function test_launchesAreCounted() {
+            const first = createTemporaryObject(tabViewComponent, host)
+            const count = first.model.launchCount
+            verify(count >= 1)
+            const second = createTemporaryObject(tabViewComponent, host)
+            compare(second.model.launchCount, count + 1)
+        }
+    }
+}
