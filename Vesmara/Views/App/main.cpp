@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QUrl>
 
 int main(int argc, char* argv[]) {
@@ -17,5 +18,13 @@ int main(int argc, char* argv[]) {
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vesmara/Views/App/Main.qml")));
+
+    // For start-up measurements: end as soon as the first frame is shown.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--quit-after-first-frame"))) {
+        for (QObject* object : engine.rootObjects())
+            if (auto* window = qobject_cast<QQuickWindow*>(object))
+                QObject::connect(window, &QQuickWindow::frameSwapped, &app, &QCoreApplication::quit,
+                                 Qt::QueuedConnection);
+    }
     return QGuiApplication::exec();
 }
