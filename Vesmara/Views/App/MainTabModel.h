@@ -25,6 +25,7 @@ class MainTabModel : public QObject {
     Q_PROPERTY(int pendingUpdateCount READ pendingUpdateCount NOTIFY pendingUpdatesChanged)
     Q_PROPERTY(bool isChecking READ isChecking NOTIFY pendingUpdatesChanged)
     Q_PROPERTY(int launchCount READ launchCount NOTIFY started)
+    Q_PROPERTY(bool isStarted READ isStarted NOTIFY started)
 
 public:
     // The app's own: the shared store, the app's standard store, the main
@@ -37,6 +38,7 @@ public:
     int pendingUpdateCount() const;
     bool isChecking() const;
     int launchCount() const { return static_cast<int>(launchCount_); }
+    bool isStarted() const { return started_; }
 
     PresetStore& presetStore() { return *presetStore_; }
     updates::PresetUpdater& presetUpdater() { return *presetUpdater_; }

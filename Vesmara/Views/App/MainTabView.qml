@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Vesmara.Platform
 import Vesmara.Views
 
@@ -16,25 +17,49 @@ Item {
         { tag: "Presets", label: Strings.text("Tab.Presets"), symbol: "star", badge: 0 },
         { tag: "More", label: Strings.text("Tab.More"), symbol: "ellipsis", badge: model.pendingUpdateCount },
     ]
-    readonly property Item currentStack: stacks.itemAt(tabs.findIndex(t => t.tag === model.selectedTab))
+    readonly property Item currentStack: {
+        const loader = stacks.itemAt(tabs.findIndex(t => t.tag === model.selectedTab))
+        return loader ? loader.item : null
+    }
 
-    Component.onCompleted: model.start()
+    // The start-up task runs once the view is on screen, after its first
+    // frame: it writes to the settings store and starts the version check,
+    // none of which the first picture needs.
+    Connections {
+        target: tabView.Window.window
+        enabled: !tabView.model.isStarted
+        function onFrameSwapped() { Qt.callLater(tabView.model.start) }
+    }
+    Timer {
+        // Without a window (or one that never draws), start anyway.
+        interval: 500
+        running: !tabView.model.isStarted
+        onTriggered: tabView.model.start()
+    }
 
+    // Each tab's stack is built the first time the tab is shown.
     Repeater {
         id: stacks
         model: tabView.tabs
-        delegate: NavigationStack {
+        delegate: Loader {
+            id: tabLoader
             required property var modelData
-            objectName: "stack." + modelData.tag
+            readonly property bool selected: tabView.model.selectedTab === modelData.tag
+            property bool visited: selected
+            onSelectedChanged: if (selected) visited = true
             anchors.fill: parent
-            visible: tabView.model.selectedTab === modelData.tag
-            bottomInset: tabBar.height
-            root: {
-                switch (modelData.tag) {
-                case "SetUp": return setUpScreen
-                case "Settings": return settingsScreen
-                case "Presets": return presetsScreen
-                default: return moreScreen
+            visible: selected
+            active: visited
+            sourceComponent: NavigationStack {
+                objectName: "stack." + tabLoader.modelData.tag
+                bottomInset: tabBar.height
+                root: {
+                    switch (tabLoader.modelData.tag) {
+                    case "SetUp": return setUpScreen
+                    case "Settings": return settingsScreen
+                    case "Presets": return presetsScreen
+                    default: return moreScreen
+                    }
                 }
             }
         }

@@ -26,7 +26,7 @@ Item {
             compare(view.model.selectedTab, "Settings")
             compare(view.tabs.map(t => t.tag), ["SetUp", "Settings", "Presets", "More"])
             verify(findChild(view, "stack.Settings").visible)
-            verify(!findChild(view, "stack.SetUp").visible)
+            compare(findChild(view, "stack.SetUp"), null, "a tab's stack is built when first shown")
             compare(findChild(findChild(view, "stack.Settings"), "largeTitle").text, "Settings")
         }
 
@@ -71,9 +71,11 @@ Item {
 
         function test_launchesAreCounted() {
             const first = createTemporaryObject(tabViewComponent, host)
+            tryVerify(() => first.model.isStarted, 5000, "the start-up task runs once the view is shown")
             const count = first.model.launchCount
             verify(count >= 1)
             const second = createTemporaryObject(tabViewComponent, host)
+            tryVerify(() => second.model.isStarted, 5000)
             compare(second.model.launchCount, count + 1)
         }
     }
