@@ -1,14 +1,57 @@
 // vesmara-extension: the native-messaging host the browser starts for the
 // Vesmara extension. Messages arrive framed on standard input and replies
 // leave framed on standard output; log lines go to standard error.
+//
+// Started by hand with --register or --unregister, it writes or removes the
+// manifests that let the browsers start it (see HostRegistration.h).
 
+#include "HostRegistration.h"
 #include "NativeMessagingHost.h"
 #include "SafariWebExtensionHandler.h"
 
 #include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string_view>
+#include <system_error>
 #include <unistd.h>
 
-int main() {
+namespace {
+
+void writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && vesmara::isRegistrationCommand(argv[1])) {
+        // Streams only here: serving the browser stays free of their set-up.
+        std::ostringstream out, err;
+        std::error_code ec;
+        const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+        int status = 1;
+        if (ec)
+            err << "vesmara-extension: cannot find out where this program lives: " << ec.message() << "\n";
+        else
+            status = vesmara::runRegistrationCommand(std::vector<std::string>(argv + 1, argv + argc), executable,
+                                                     vesmara::UserDirectories::fromEnvironment(), out, err);
+        writeAll(STDOUT_FILENO, out.str());
+        writeAll(STDERR_FILENO, err.str());
+        return status;
+    }
+
+    // The browser already checks the manifest's allowed callers; refuse a
+    // caller it names that is not ours all the same.
+    if (!vesmara::callerAllowed(std::vector<std::string_view>(argv + 1, argv + argc))) {
+        writeAll(STDERR_FILENO, "vesmara-extension: refusing a caller that is not the Vesmara extension\n");
+        return 1;
+    }
+
     // A browser that goes away closes our output: end quietly on EPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     return vesmara::runNativeMessagingHost(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, [] {
