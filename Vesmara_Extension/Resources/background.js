@@ -1,0 +1,243 @@
+// The extension's background: keeps a connection to Vesmara's native host,
+// asks it every second whether the settings changed, and applies them:
+//   - header rules for the user agent and client hints (lib/rules.js), which
+//     also hand the page script its navigator values (content/page.js);
+//   - the viewport class through each tab's zoom (lib/viewport.js);
+//   - with automatic refresh on, a reload of every tab whose setting changed.
+
+import { HostConnection } from './lib/host.js';
+import { readSettings, effectiveSetting, webHostname } from './lib/settings.js';
+import { buildRules, fallbackConfigs } from './lib/rules.js';
+import { zoomFor } from './lib/viewport.js';
+
+const api = globalThis.browser ?? globalThis.chrome;
+
+const POLL_MS = 1000;
+const RETRY_MS = 5000;
+
+const host = new HostConnection(api.runtime);
+let started = false;
+let timer = null;
+let needsSync = true;
+let chain = Promise.resolve();
+let status = { state: 'starting', error: null, browserMessage: null, lastSync: null };
+
+// ---------------------------------------------------------------- settings
+
+let cachedSettings = null;
+
+async function storedSettings() {
+  if (!cachedSettings) {
+    const { settings } = await api.storage.local.get('settings');
+    cachedSettings = readSettings(settings ?? {});
+  }
+  return cachedSettings;
+}
+
+// The host answered "getSettings": apply what it said.
+async function apply(message) {
+  const previous = await storedSettings();
+  const settings = readSettings(message);
+  await updateRules(settings);
+  cachedSettings = settings;
+  await api.storage.local.set({ settings: message, pageConfigs: fallbackConfigs(settings) });
+  await ensureContentScripts();
+
+  const tabs = await api.tabs.query({});
+  await Promise.all(tabs.map((tab) => applyViewport(tab, settings).catch(() => {})));
+  if (settings.autoRefresh) {
+    for (const tab of tabs) {
+      const hostname = webHostname(tab.url);
+      if (!hostname) continue;
+      const before = effectiveSetting(previous, hostname);
+      const after = effectiveSetting(settings, hostname);
+      if (before.userAgent !== after.userAgent || before.viewport !== after.viewport)
+        api.tabs.reload(tab.id).catch(() => {});
+    }
+  }
+}
+
+let responseHeaderConditions = true;
+
+async function updateRules(settings) {
+  const existing = await api.declarativeNetRequest.getDynamicRules();
+  const removeRuleIds = existing.map((rule) => rule.id);
+  try {
+    await api.declarativeNetRequest.updateDynamicRules({
+      removeRuleIds,
+      addRules: buildRules(settings, { responseHeaderConditions }),
+    });
+  } catch (error) {
+    if (!responseHeaderConditions) throw error;
+    // A browser that cannot match response headers: no workers marker.
+    responseHeaderConditions = false;
+    await api.declarativeNetRequest.updateDynamicRules({
+      removeRuleIds,
+      addRules: buildRules(settings, { responseHeaderConditions }),
+    });
+  }
+}
+
+const SCRIPTS = [
+  { id: 'vesmara-page', js: ['content/page.js'], world: 'MAIN' },
+  { id: 'vesmara-fallback', js: ['content/fallback.js'], world: 'ISOLATED' },
+];
+
+async function ensureContentScripts(replace = false) {
+  const ids = SCRIPTS.map((script) => script.id);
+  const existing = await api.scripting.getRegisteredContentScripts({ ids });
+  if (existing.length === SCRIPTS.length && !replace) return;
+  if (existing.length) await api.scripting.unregisterContentScripts({ ids: existing.map((script) => script.id) });
+  const common = { matches: ['<all_urls>'], runAt: 'document_start', allFrames: true, persistAcrossSessions: true };
+  try {
+    // Also in about:blank, srcdoc and blob: frames, which a page can reach
+    // into at once.
+    await api.scripting.registerContentScripts(SCRIPTS.map((script) => ({ ...common, ...script, matchOriginAsFallback: true })));
+  } catch {
+    await api.scripting.registerContentScripts(SCRIPTS.map((script) => ({ ...common, ...script })));
+  }
+}
+
+// ---------------------------------------------------------------- viewport
+
+async function zoomedTabs() {
+  const { zoomedTabs: tabs } = await api.storage.session.get('zoomedTabs');
+  return tabs ?? {};
+}
+
+async function setZoomed(tabId, factor) {
+  const tabs = await zoomedTabs();
+  if (factor === null) delete tabs[tabId];
+  else tabs[tabId] = factor;
+  await api.storage.session.set({ zoomedTabs: tabs });
+}
+
+// Back to the browser's own zoom for the site.
+async function releaseZoom(tabId) {
+  await api.tabs.setZoomSettings(tabId, { mode: 'automatic', scope: 'per-origin' });
+  await setZoomed(tabId, null);
+}
+
+async function tabWidth(tab) {
+  if (tab.width > 0) return tab.width;
+  const win = await api.windows.get(tab.windowId);
+  return win.width ?? 0;
+}
+
+async function applyViewport(tab, settings) {
+  if (tab.id === undefined || tab.id < 0) return;
+  const hostname = webHostname(tab.url);
+  const viewport = hostname ? effectiveSetting(settings, hostname).viewport : '';
+  const ours = (await zoomedTabs())[tab.id] !== undefined;
+  if (!viewport) {
+    if (ours) await releaseZoom(tab.id);
+    return;
+  }
+  const width = await tabWidth(tab);
+  let factor;
+  if (viewport === 'Desktop') {
+    if (ours) await releaseZoom(tab.id);
+    factor = zoomFor(viewport, width, await api.tabs.getZoom(tab.id));
+    if (factor === null) return;
+  } else {
+    factor = zoomFor(viewport, width);
+  }
+  await api.tabs.setZoomSettings(tab.id, { mode: 'automatic', scope: 'per-tab' });
+  await api.tabs.setZoom(tab.id, factor);
+  await setZoomed(tab.id, factor);
+}
+
+// A new document resets a tab's own zoom: set it again for the new page.
+api.webNavigation.onCommitted.addListener((details) => {
+  if (details.frameId !== 0 || details.tabId < 0) return;
+  start();
+  (async () => {
+    const settings = await storedSettings();
+    await setZoomed(details.tabId, null);
+    const tab = await api.tabs.get(details.tabId);
+    await applyViewport({ ...tab, url: details.url }, settings);
+  })().catch(() => {});
+});
+
+api.windows.onBoundsChanged?.addListener((win) => {
+  (async () => {
+    const settings = await storedSettings();
+    for (const tab of await api.tabs.query({ windowId: win.id })) await applyViewport(tab, settings).catch(() => {});
+  })().catch(() => {});
+});
+
+api.tabs.onRemoved.addListener((tabId) => {
+  setZoomed(tabId, null).catch(() => {});
+});
+
+// ---------------------------------------------------------------- the host
+
+function setStatus(next) {
+  status = { ...status, ...next };
+  api.storage.session.set({ status }).catch(() => {});
+}
+
+// Acknowledge first, then read: a change the app makes while we apply
+// raises the flag again and is picked up by the next question, instead of
+// being lowered unseen by a late acknowledgement.
+function sync() {
+  const run = chain.then(async () => {
+    await host.request({ function: 'hasExtensionUpdated' });
+    const reply = await host.request({ function: 'getSettings' });
+    await apply(reply.message ?? {});
+    needsSync = false;
+    setStatus({ state: 'connected', error: null, browserMessage: null, lastSync: Date.now() });
+  });
+  chain = run.catch(() => {});
+  return run;
+}
+
+async function tick() {
+  timer = null;
+  try {
+    if (needsSync) {
+      await sync();
+    } else {
+      const reply = await host.request({ function: 'shouldExtensionUpdate' });
+      if (reply.message?.shouldExtensionUpdate === true) await sync();
+    }
+    schedule(POLL_MS);
+  } catch (error) {
+    needsSync = true;
+    setStatus({ state: 'error', error: error.message, browserMessage: error.browserMessage ?? null });
+    host.close();
+    schedule(RETRY_MS);
+  }
+}
+
+function schedule(delay) {
+  if (timer === null) timer = setTimeout(tick, delay);
+}
+
+function start() {
+  if (started) return;
+  started = true;
+  schedule(0);
+}
+
+api.runtime.onMessage.addListener((message, sender, sendResponse) => {
+  // Only the extension's own pages (the popup) may ask.
+  if (sender.id !== api.runtime.id || !String(sender.url ?? '').startsWith(api.runtime.getURL(''))) return false;
+  if (message?.type === 'vesmara-sync') {
+    start();
+    sync().then(() => sendResponse({ ok: true }), (error) => sendResponse({ ok: false, error: error.message }));
+    return true;
+  }
+  if (message?.type === 'vesmara-status') {
+    sendResponse(status);
+    return false;
+  }
+  return false;
+});
+
+api.runtime.onInstalled.addListener(() => {
+  ensureContentScripts(true).catch(() => {});
+  start();
+});
+api.runtime.onStartup.addListener(start);
+start();

@@ -1,0 +1,178 @@
+// The popup: the settings in use, the presets Vesmara shares, and buttons
+// to use a preset for every site or for the current one, or to reset. It
+// talks to the native host directly, so it can tell when the host is
+// missing, then asks the background to apply what was saved.
+
+import { HostError, sendOnce } from '../lib/host.js';
+import { effectiveSetting, normaliseDomain, parseSiteSettings, readSettings, serialiseSiteSettings, webHostname } from '../lib/settings.js';
+
+const api = globalThis.browser ?? globalThis.chrome;
+const $ = (id) => document.getElementById(id);
+
+const VIEWPORT_LABELS = { Desktop: 'Desktop layout', Tablet: 'Tablet layout', Mobile: 'Mobile layout' };
+
+let site = '';          // host name of the page the popup is about
+let settings = null;    // readSettings() of the last reply
+let siteListReadable = true;
+
+// The page the popup is about: the tab named in the address (?tab=ID), or
+// the active tab of the window the popup belongs to.
+async function currentSite() {
+  const named = Number(new URLSearchParams(location.search).get('tab'));
+  try {
+    const tab = Number.isInteger(named) && named > 0
+      ? await api.tabs.get(named)
+      : (await api.tabs.query({ active: true, currentWindow: true }))[0];
+    return tab ? webHostname(tab.url) : '';
+  } catch {
+    return '';
+  }
+}
+
+function showProblem(error) {
+  const box = $('problem');
+  if (!error) {
+    box.hidden = true;
+    return;
+  }
+  $('problem-text').textContent = error instanceof HostError ? error.message : `Something went wrong: ${error.message}`;
+  $('problem-detail').textContent = error.browserMessage ? `The browser said: ${error.browserMessage}` : '';
+  box.hidden = false;
+}
+
+function say(text) {
+  $('done').textContent = text;
+}
+
+function describe(userAgent, viewport) {
+  return {
+    ua: userAgent ? userAgent : 'The browser’s own user agent',
+    viewport: viewport ? VIEWPORT_LABELS[viewport] : '',
+  };
+}
+
+function render(presets) {
+  const global = describe(settings.userAgent, settings.globalViewport);
+  $('global-ua').textContent = global.ua;
+  $('global-viewport').textContent = global.viewport;
+
+  $('site-name').textContent = site || '(not a web page)';
+  const applied = site ? effectiveSetting(settings, site) : null;
+  const entry = applied?.domain ? settings.sites.find((s) => s.domain === applied.domain) : null;
+  if (entry) {
+    const own = describe(entry.userAgent, entry.viewport);
+    $('site-ua').textContent = own.ua;
+    $('site-viewport').textContent = own.viewport + (entry.domain !== site ? ` (from ${entry.domain})` : '');
+  } else {
+    $('site-ua').textContent = site ? 'The setting for all sites' : '—';
+    $('site-viewport').textContent = '';
+  }
+  $('remove-site').hidden = !entry || !siteListReadable;
+
+  if (presets) {
+    const list = $('presets');
+    list.replaceChildren();
+    $('presets-empty').hidden = presets.length > 0;
+    const template = $('preset-row');
+    for (const preset of presets) {
+      const row = template.content.firstElementChild.cloneNode(true);
+      row.querySelector('.name').textContent = preset.name;
+      row.querySelector('.ua').textContent = preset.userAgent || 'The browser’s own user agent';
+      row.querySelector('.ua').title = preset.userAgent;
+      row.dataset.name = preset.name;
+      const global = row.querySelector('[data-scope="global"]');
+      const own = row.querySelector('[data-scope="site"]');
+      global.addEventListener('click', () => useForAllSites(preset));
+      own.addEventListener('click', () => useForThisSite(preset));
+      own.disabled = !site || !siteListReadable;
+      list.append(row);
+    }
+  }
+}
+
+function readPresets(message) {
+  if (typeof message?.presets !== 'string') return [];
+  try {
+    const list = JSON.parse(message.presets);
+    return Array.isArray(list)
+      ? list.filter((p) => p && typeof p.name === 'string' && typeof p.userAgent === 'string')
+      : [];
+  } catch {
+    return [];
+  }
+}
+
+async function refresh(withPresets) {
+  const presets = withPresets ? readPresets((await sendOnce(api.runtime, { function: 'getPresets' })).message) : null;
+  const message = (await sendOnce(api.runtime, { function: 'getSettings' })).message ?? {};
+  settings = readSettings(message);
+  // An unreadable list must not be overwritten with a list of one.
+  siteListReadable = typeof message.siteSettings !== 'string' || message.siteSettings === '' ||
+    parseSiteSettings(message.siteSettings).length > 0 || /^\s*\[\s*\]\s*$/.test(message.siteSettings);
+  render(presets);
+}
+
+// Saves, then has the background apply at once (saving does not raise the
+// host's "changed" flag: the one who saved knows).
+async function save(message, done) {
+  for (const button of document.querySelectorAll('button')) button.disabled = true;
+  try {
+    await sendOnce(api.runtime, message);
+    const applied = await api.runtime.sendMessage({ type: 'vesmara-sync' });
+    if (applied && applied.ok === false) throw new Error(applied.error);
+    showProblem(null);
+    say(done);
+  } catch (error) {
+    showProblem(error);
+    say('');
+  } finally {
+    for (const button of document.querySelectorAll('button')) button.disabled = false;
+    await refresh(true).catch(showProblem);
+  }
+}
+
+function useForAllSites(preset) {
+  return save({ function: 'saveSettings', userAgent: preset.userAgent, globalViewport: preset.viewport || '' },
+    `All sites now use “${preset.name}”.`);
+}
+
+function changedSiteList(change) {
+  const list = parseSiteSettings(serialiseSiteSettings(settings.siteList));
+  const at = list.findIndex((entry) => normaliseDomain(entry.domain) === site);
+  return change(list, at);
+}
+
+function useForThisSite(preset) {
+  const list = changedSiteList((entries, at) => {
+    const entry = { domain: at >= 0 ? entries[at].domain : site, userAgent: preset.userAgent, viewport: preset.viewport || '' };
+    if (at >= 0) entries[at] = entry;
+    else entries.push(entry);
+    return entries;
+  });
+  return save({ function: 'saveSettings', siteSettings: serialiseSiteSettings(list) }, `${site} now uses “${preset.name}”.`);
+}
+
+// Removes the entry in force here, which may be one for a parent domain.
+function removeThisSite() {
+  const applied = effectiveSetting(settings, site).domain;
+  const list = changedSiteList((entries) => entries.filter((entry) => normaliseDomain(entry.domain) !== applied));
+  return save({ function: 'saveSettings', siteSettings: serialiseSiteSettings(list) }, `${site} uses the setting for all sites again.`);
+}
+
+function reset() {
+  return save({ function: 'forceExtensionReset' }, 'All settings are reset: the browser presents itself again.');
+}
+
+$('reset').addEventListener('click', reset);
+$('remove-site').addEventListener('click', removeThisSite);
+
+(async () => {
+  site = await currentSite();
+  try {
+    await refresh(true);
+  } catch (error) {
+    showProblem(error);
+    for (const button of document.querySelectorAll('button')) button.disabled = true;
+  }
+  document.body.dataset.ready = 'true';
+})();

@@ -1,0 +1,324 @@
+// The extension in a real Chromium, end to end: settings made with
+// vesmara-cli reach pages through the native host, and the popup saves
+// back. Everything stays on this machine: a private profile and settings
+// store in a temporary folder, pages from a loopback server, and every host
+// name other than our test names made unresolvable for the browser.
+//
+// Environment: VESMARA_BIN_DIR (vesmara-cli, vesmara-extension),
+// VESMARA_EXTENSION_DIR (the Chromium variant), optionally CHROMIUM.
+// Exits 77 (skipped) only when there is no Chromium to run.
+
+import { chromium } from 'playwright-core';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+const SKIP = 77;
+const EXTENSION_ID = 'ljkijgoacblpapnmejdfcccopakijkoi';
+const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+const binDir = process.env.VESMARA_BIN_DIR;
+const extensionDir = process.env.VESMARA_EXTENSION_DIR;
+
+if (!existsSync(chromiumPath)) {
+  console.log(`SKIP: no Chromium at ${chromiumPath}`);
+  process.exit(SKIP);
+}
+assert.ok(binDir && extensionDir, 'VESMARA_BIN_DIR and VESMARA_EXTENSION_DIR must be set');
+assert.ok(existsSync(path.join(extensionDir, 'manifest.json')), `no extension at ${extensionDir}`);
+
+const SAFARI_IOS = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Mobile/15E148 Safari/604.1';
+const EDGE_WINDOWS = 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/144.0.0.0 Safari/537.36 Edg/144.0.3719.92';
+const FIREFOX_LINUX = 'Mozilla/5.0 (X11; Linux x86_64; rv:140.0) Gecko/20100101 Firefox/140.0';
+const CHROME_ANDROID = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/145.0.0.0 Mobile Safari/537.36';
+
+const started = Date.now();
+const log = (text) => console.log(`[${((Date.now() - started) / 1000).toFixed(1)}s] ${text}`);
+
+// ------------------------------------------------------------------ set-up
+
+const tmp = mkdtempSync(path.join(os.tmpdir(), 'vesmara-e2e-'));
+const profile = path.join(tmp, 'profile');
+const env = { ...process.env, XDG_CONFIG_HOME: path.join(tmp, 'config'), HOME: path.join(tmp, 'home') };
+mkdirSync(env.HOME, { recursive: true });
+
+function run(program, args) {
+  return execFileSync(path.join(binDir, program), args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+}
+const cli = (...args) => run('vesmara-cli', args);
+
+// Pages that show what the browser sent, and a worker that reports what it sees.
+const assetHeaders = new Map();
+const server = http.createServer((req, res) => {
+  const url = new URL(req.url, 'http://x');
+  const send = (type, body, headers = {}) => {
+    res.writeHead(200, { 'content-type': type, 'cache-control': 'no-store', ...headers });
+    res.end(body);
+  };
+  if (url.pathname === '/asset.js') {
+    assetHeaders.set(url.searchParams.get('id'), req.headers);
+    return send('text/javascript', '/* asset */');
+  }
+  if (url.pathname === '/worker.js')
+    return send('text/javascript', `importScripts('helper.js');
+      postMessage({ userAgent: navigator.userAgent, platform: navigator.platform, helper: self.helperLoaded === true,
+                    location: location.href, hasUserAgentData: 'userAgentData' in navigator });`);
+  if (url.pathname === '/helper.js') return send('text/javascript', 'self.helperLoaded = true;');
+  const headers = JSON.stringify(req.headers).replace(/</g, '\\u003c');
+  const policy = url.pathname === '/strict' ? { 'content-security-policy': "script-src 'self' 'unsafe-inline'; worker-src 'self'" } : {};
+  return send('text/html', `<!doctype html><html><head>
+    <script>window.early = { userAgent: navigator.userAgent };</script>
+    <script src="/asset.js?id=${url.searchParams.get('id') ?? ''}"></script>
+    </head><body><script type="application/json" id="headers">${headers}</script></body></html>`, policy);
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const port = server.address().port;
+const at = (host, page = 'page') => `http://${host}:${port}/${page}`;
+
+run('vesmara-extension', ['--register', '--browser', 'chromium', '--user-data-dir', profile]);
+cli('presets', 'list'); // the library publishes its presets for the extension
+
+log(`launching ${chromiumPath}`);
+const context = await chromium.launchPersistentContext(profile, {
+  executablePath: chromiumPath,
+  headless: true,
+  viewport: null, // no emulated viewport: the tab's real width counts
+  env, // the host inherits it and opens the test's store
+  args: [
+    '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--window-size=1280,800',
+    `--disable-extensions-except=${extensionDir}`, `--load-extension=${extensionDir}`,
+    '--host-resolver-rules=MAP vesmara.test 127.0.0.1, MAP *.vesmara.test 127.0.0.1, MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1',
+  ],
+});
+
+let failed = false;
+try {
+  const worker = context.serviceWorkers().find((w) => w.url().startsWith('chrome-extension://')) ??
+    await context.waitForEvent('serviceworker', { timeout: 30000 });
+  assert.equal(new URL(worker.url()).host, EXTENSION_ID, 'the key in the manifest fixes the id');
+
+  // Waits for a condition without judging how long it took.
+  async function eventually(what, probe, limit = 20000) {
+    const until = Date.now() + limit;
+    for (;;) {
+      const value = await probe();
+      if (value) return value;
+      if (Date.now() > until) throw new Error(`gave up waiting: ${what}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+  const extensionStatus = () => worker.evaluate(async () => (await chrome.storage.session.get('status')).status);
+  await eventually('the extension talks to the host', async () => (await extensionStatus())?.state === 'connected');
+  log('extension connected to the host');
+
+  const page = await context.newPage();
+  let visits = 0;
+
+  // Loads a page and collects everything the browser shows of itself there.
+  async function visit(host, pageName = 'page') {
+    const id = String(++visits);
+    await page.goto(`${at(host, pageName)}?id=${id}`);
+    const seen = await page.evaluate(async () => {
+      const frame = document.createElement('iframe');
+      document.body.append(frame);
+      const frameUserAgent = frame.contentWindow.navigator.userAgent;
+      const fromWorker = await new Promise((resolve) => {
+        const w = new Worker('/worker.js');
+        w.onmessage = (e) => resolve(e.data);
+        w.onerror = (e) => resolve({ error: String(e.message) });
+      });
+      const data = navigator.userAgentData;
+      return {
+        userAgent: navigator.userAgent,
+        appVersion: navigator.appVersion,
+        platform: navigator.platform,
+        vendor: navigator.vendor,
+        hasUserAgentData: 'userAgentData' in navigator,
+        userAgentData: data ? {
+          brands: data.brands.map((b) => `${b.brand} ${b.version}`),
+          mobile: data.mobile,
+          platform: data.platform,
+          high: await data.getHighEntropyValues(['fullVersionList', 'platformVersion', 'uaFullVersion']),
+        } : null,
+        early: window.early,
+        frameUserAgent,
+        worker: fromWorker,
+        serverTiming: performance.getEntriesByType('navigation')[0].serverTiming.map((t) => t.name),
+        headers: JSON.parse(document.getElementById('headers').textContent),
+      };
+    });
+    seen.assetHeaders = assetHeaders.get(id);
+    return seen;
+  }
+  const widthNow = () => page.evaluate(() => window.innerWidth);
+  const settledWidth = (range) => eventually(`page width in ${range}`, async () => {
+    const width = await widthNow();
+    return width >= range[0] && width <= range[1] ? width : 0;
+  });
+
+  // ---------------------------------------------------------- the browser alone
+  const own = await visit('127.0.0.1');
+  const browserUserAgent = own.headers['user-agent'];
+  assert.match(browserUserAgent, /Chrome\/\d+/);
+  assert.equal(own.userAgent, browserUserAgent);
+  assert.match(own.headers['sec-ch-ua'], /Chromium/);
+  assert.equal(await widthNow(), 1280);
+  log(`the browser's own user agent: ${browserUserAgent}`);
+
+  // ---------------------------------------------------------- a global setting
+  cli('global', 'set', '--user-agent', SAFARI_IOS, '--viewport', 'mobile');
+  const changedAt = Date.now();
+  let safari = await eventually('the global user agent reaches the page', async () => {
+    const seen = await visit('127.0.0.1');
+    return seen.headers['user-agent'] === SAFARI_IOS ? seen : null;
+  });
+  log(`global setting applied ${Date.now() - changedAt} ms after vesmara-cli wrote it`);
+  assert.equal(safari.assetHeaders['user-agent'], SAFARI_IOS, 'requests the page makes carry it too');
+  for (const headers of [safari.headers, safari.assetHeaders]) {
+    assert.deepEqual(Object.keys(headers).filter((h) => h.startsWith('sec-ch-ua')), [], 'Safari sends no client hints');
+  }
+  assert.equal(safari.userAgent, SAFARI_IOS);
+  assert.equal(safari.early.userAgent, SAFARI_IOS, 'already for the page\'s first script');
+  assert.equal(safari.appVersion, SAFARI_IOS.slice('Mozilla/'.length));
+  assert.equal(safari.platform, 'iPhone');
+  assert.equal(safari.vendor, 'Apple Computer, Inc.');
+  assert.equal(safari.hasUserAgentData, false);
+  assert.equal(safari.frameUserAgent, SAFARI_IOS, 'an about:blank frame, read at once');
+  assert.deepEqual(safari.worker, {
+    userAgent: SAFARI_IOS, platform: 'iPhone', helper: true, location: at('127.0.0.1', 'worker.js'), hasUserAgentData: false,
+  }, 'a dedicated worker sees the same, and its relative addresses still work');
+  assert.deepEqual(safari.serverTiming, [], 'the page does not see how the values came');
+  const mobileWidth = await settledWidth([1, 599]);
+  log(`mobile viewport: ${mobileWidth} CSS pixels`);
+
+  // A page whose policy forbids blob: workers keeps working workers.
+  const strict = await visit('127.0.0.1', 'strict');
+  assert.equal(strict.userAgent, SAFARI_IOS);
+  assert.ok(strict.worker.userAgent, `the strict page's worker runs: ${JSON.stringify(strict.worker)}`);
+
+  // ---------------------------------------------------------- per-site entries
+  cli('sites', 'add', 'http://LOCALHOST/', '--user-agent', EDGE_WINDOWS, '--viewport', 'tablet');
+  cli('sites', 'add', '127.0.0.1', '--user-agent', FIREFOX_LINUX, '--viewport', 'desktop');
+  cli('sites', 'add', 'vesmara.test', '--user-agent', CHROME_ANDROID);
+  const edge = await eventually('the localhost entry applies', async () => {
+    const seen = await visit('localhost');
+    return seen.headers['user-agent'] === EDGE_WINDOWS ? seen : null;
+  });
+  assert.equal(edge.userAgent, EDGE_WINDOWS);
+  assert.equal(edge.worker.userAgent, EDGE_WINDOWS);
+  assert.equal(edge.platform, 'Win32');
+  assert.match(edge.headers['sec-ch-ua'], /"Microsoft Edge";v="144"/);
+  assert.match(edge.headers['sec-ch-ua'], /"Chromium";v="144"/);
+  assert.equal(edge.headers['sec-ch-ua-platform'], '"Windows"');
+  assert.equal(edge.headers['sec-ch-ua-mobile'], '?0');
+  assert.ok(edge.userAgentData.brands.includes('Microsoft Edge 144'), edge.userAgentData.brands.join());
+  assert.equal(edge.userAgentData.platform, 'Windows');
+  assert.equal(edge.userAgentData.high.uaFullVersion, '144.0.3719.92');
+  assert.ok(edge.userAgentData.high.fullVersionList.some((b) => b.brand === 'Microsoft Edge' && b.version === '144.0.3719.92'));
+  assert.equal(edge.userAgentData.high.platformVersion, '10.0.0');
+  log(`tablet viewport on localhost: ${await settledWidth([600, 1023])} CSS pixels`);
+
+  const firefox = await visit('127.0.0.1');
+  assert.equal(firefox.headers['user-agent'], FIREFOX_LINUX, '127.0.0.1 has its own entry');
+  assert.equal(firefox.userAgent, FIREFOX_LINUX);
+  assert.equal(firefox.vendor, '');
+  assert.equal(firefox.hasUserAgentData, false);
+  assert.ok(!('sec-ch-ua' in firefox.headers));
+  log(`desktop viewport on 127.0.0.1: ${await settledWidth([1024, 100000])} CSS pixels`);
+
+  const sub = await visit('www.vesmara.test');
+  assert.equal(sub.headers['user-agent'], CHROME_ANDROID, 'an entry covers the names under its domain');
+  assert.equal(sub.userAgent, CHROME_ANDROID);
+  assert.equal(sub.platform, 'Linux armv81');
+  // Plain http is no secure context: like the browser itself, no client hints there.
+  assert.equal(sub.hasUserAgentData, false);
+  assert.deepEqual(Object.keys(sub.headers).filter((h) => h.startsWith('sec-ch-ua')), []);
+  assert.equal(await widthNow(), 1280, 'an entry without a viewport imposes none, whatever the global one');
+
+  // ---------------------------------------------------------- automatic refresh
+  // (The app's More screen has the switch; the test writes the store as it does.)
+  const store = path.join(env.XDG_CONFIG_HOME, 'group.org.vesmara.Vesmara', 'defaults.sqlite3');
+  const setAutoRefresh = (on) => execFileSync('python3', ['-c', `import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('AutoRefreshEnabled', 'bool', ?)", (int(sys.argv[2]),))
+db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('ShouldExtensionUpdate', 'bool', 1)")
+db.commit()`, store, on ? '1' : '0']);
+  const appliedAutoRefresh = (on) => eventually('the extension has the automatic-refresh choice', async () =>
+    (await worker.evaluate(async () => (await chrome.storage.local.get('settings')).settings?.autoRefreshEnabled)) === String(on));
+  setAutoRefresh(true);
+  await appliedAutoRefresh(true);
+  await visit('localhost');
+  await page.evaluate(() => { window.stillHere = true; });
+  cli('sites', 'edit', 'http://LOCALHOST/', '--user-agent', FIREFOX_LINUX);
+  await eventually('the open localhost tab reloads by itself', async () =>
+    (await page.evaluate(() => window.stillHere !== true && document.readyState === 'complete').catch(() => false)));
+  assert.equal(await page.evaluate(() => navigator.userAgent), FIREFOX_LINUX);
+  log('automatic refresh reloaded the changed tab');
+  setAutoRefresh(false);
+  await appliedAutoRefresh(false);
+
+  // ---------------------------------------------------------- the popup: reset
+  const tabId = await worker.evaluate(async () => (await chrome.tabs.query({ url: 'http://localhost/*' }))[0]?.id);
+  const popup = await context.newPage();
+  const openPopup = async () => {
+    await popup.goto(`chrome-extension://${EXTENSION_ID}/popup/popup.html?tab=${tabId}`);
+    await popup.waitForSelector('body[data-ready="true"]');
+  };
+  await openPopup();
+  assert.equal(await popup.textContent('#site-name'), 'localhost');
+  assert.ok(await popup.locator('#presets li').count() > 3, 'the presets Vesmara shares are listed');
+  await popup.click('#reset');
+  await popup.waitForFunction(() => document.getElementById('done').textContent.includes('reset'));
+  assert.match(cli('global', 'show'), /^User agent: *$/m);
+  assert.equal(JSON.parse(cli('sites', 'list', '--json')).length, 0);
+
+  const again = await visit('127.0.0.1');
+  assert.equal(again.headers['user-agent'], browserUserAgent, 'the browser\'s own user agent is back');
+  assert.equal(again.userAgent, browserUserAgent);
+  assert.equal(again.worker.userAgent, browserUserAgent);
+  assert.equal(again.headers['sec-ch-ua'], own.headers['sec-ch-ua']);
+  assert.equal(await widthNow(), 1280, 'and the tab\'s own zoom');
+  const localAgain = await visit('localhost');
+  assert.equal(localAgain.userAgent, browserUserAgent);
+  log('reset from the popup: the browser presents itself again');
+
+  // ---------------------------------------------------------- the popup: save
+  const row = popup.locator('#presets li', { hasText: 'Safari (macOS)' }).first();
+  const presetUserAgent = await row.locator('.ua').getAttribute('title');
+  await row.locator('[data-scope="global"]').click();
+  await popup.waitForFunction(() => document.getElementById('done').textContent.includes('All sites now use'));
+  const shown = cli('global', 'show');
+  assert.ok(shown.includes(`User agent: ${presetUserAgent}`), shown);
+  assert.match(shown, /^Viewport: Desktop$/m);
+
+  const androidRow = popup.locator('#presets li', { hasText: 'Chrome' }).first();
+  const androidName = await androidRow.locator('.name').textContent();
+  await androidRow.locator('[data-scope="site"]').click();
+  await popup.waitForFunction(() => document.getElementById('done').textContent.includes('localhost now uses'));
+  const sites = JSON.parse(cli('sites', 'list', '--json'));
+  assert.equal(sites.length, 1);
+  assert.equal(sites[0].domain, 'localhost');
+  const saved = await visit('localhost');
+  assert.equal(saved.headers['user-agent'], sites[0].userAgent, 'what the popup saved applies at once');
+  log(`saved from the popup: all sites "Safari (macOS)", localhost "${androidName}"`);
+
+  // ---------------------------------------------------------- the popup: no host
+  run('vesmara-extension', ['--unregister', '--user-data-dir', profile]);
+  await openPopup();
+  assert.equal(await popup.isVisible('#problem'), true);
+  assert.match(await popup.textContent('#problem-text'), /not set up for this browser.*--register/);
+  assert.match(await popup.textContent('#problem-detail'), /native messaging host not found/i);
+  log('an unregistered host is reported in the popup');
+} catch (error) {
+  failed = true;
+  console.error(error);
+} finally {
+  await context.close().catch(() => {});
+  server.close();
+  rmSync(tmp, { recursive: true, force: true });
+}
+log(failed ? 'FAILED' : 'passed');
+process.exit(failed ? 1 : 0);
