@@ -66,6 +66,14 @@ const server = http.createServer((req, res) => {
       postMessage({ userAgent: navigator.userAgent, platform: navigator.platform, helper: self.helperLoaded === true,
                     location: location.href, hasUserAgentData: 'userAgentData' in navigator });`);
   if (url.pathname === '/helper.js') return send('text/javascript', 'self.helperLoaded = true;');
+  // A site's service worker that makes up one page itself.
+  if (url.pathname === '/sw.js')
+    return send('text/javascript', `self.addEventListener('install', () => self.skipWaiting());
+      self.addEventListener('activate', (e) => e.waitUntil(self.clients.claim()));
+      self.addEventListener('fetch', (e) => {
+        if (new URL(e.request.url).pathname === '/made-up')
+          e.respondWith(new Response('<!doctype html><p>made by a service worker</p>', { headers: { 'content-type': 'text/html' } }));
+      });`);
   const headers = JSON.stringify(req.headers).replace(/</g, '\\u003c');
   const policy = url.pathname === '/strict' ? { 'content-security-policy': "script-src 'self' 'unsafe-inline'; worker-src 'self'" } : {};
   return send('text/html', `<!doctype html><html><head>
@@ -198,6 +206,20 @@ try {
   const strict = await visit('127.0.0.1', 'strict');
   assert.equal(strict.userAgent, SAFARI_IOS);
   assert.ok(strict.worker.userAgent, `the strict page's worker runs: ${JSON.stringify(strict.worker)}`);
+
+  // A page a service worker made up never passed the header rules: it gets
+  // its values from the extension's storage instead, a moment later.
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.register('/sw.js');
+    await navigator.serviceWorker.ready;
+  });
+  await page.goto(at('127.0.0.1', 'made-up'));
+  assert.equal(await page.textContent('p'), 'made by a service worker');
+  await eventually('the made-up page gets the values', async () => (await page.evaluate(() => navigator.userAgent)) === SAFARI_IOS);
+  assert.equal(await page.evaluate(() => navigator.platform), 'iPhone');
+  await page.evaluate(async () => {
+    for (const registration of await navigator.serviceWorker.getRegistrations()) await registration.unregister();
+  });
 
   // ---------------------------------------------------------- per-site entries
   cli('sites', 'add', 'http://LOCALHOST/', '--user-agent', EDGE_WINDOWS, '--viewport', 'tablet');

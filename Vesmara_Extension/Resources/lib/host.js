@@ -18,7 +18,7 @@ export function describeHostError(text) {
   const message = String(text ?? '');
   if (/not found|no such native application|not registered/i.test(message))
     return 'Vesmara’s helper program is not set up for this browser. Install Vesmara, then run ' +
-      '“vesmara-extension --register” (or use Set Up in the Vesmara app) and restart the browser.';
+      '“vesmara-extension --register” (or use Set Up in the Vesmara app).';
   if (/forbidden|not allowed|access to the specified native messaging host/i.test(message))
     return 'Vesmara’s helper program is set up for a different extension. Run ' +
       '“vesmara-extension --register” again so that it allows this one.';
