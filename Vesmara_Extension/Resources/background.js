@@ -83,7 +83,16 @@ const SCRIPTS = [
   { id: 'vesmara-fallback', js: ['content/fallback.js'], world: 'ISOLATED' },
 ];
 
-async function ensureContentScripts(replace = false) {
+// One registration at a time: install and the first sync both ask.
+let registering = Promise.resolve();
+
+function ensureContentScripts(replace = false) {
+  const run = registering.then(() => registerContentScripts(replace));
+  registering = run.catch(() => {});
+  return run;
+}
+
+async function registerContentScripts(replace) {
   const ids = SCRIPTS.map((script) => script.id);
   const existing = await api.scripting.getRegisteredContentScripts({ ids });
   if (existing.length === SCRIPTS.length && !replace) return;
