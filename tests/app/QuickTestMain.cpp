@@ -17,6 +17,8 @@ class Setup : public QObject {
 public:
     Setup() {
         qputenv("XDG_CONFIG_HOME", settings_.path().toUtf8());
+        // Registering the native host writes under HOME too.
+        qputenv("HOME", settings_.path().toUtf8());
         qputenv("VESMARA_OS_VERSION", "18.5");
         server_.serve("/chrome", vesmara::test::respond(200, R"({"mac":{"version":"148.0.7800.50","milestone":148},
             "android":{"version":"148.0.7800.41","milestone":148}})"));

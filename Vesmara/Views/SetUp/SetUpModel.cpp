@@ -3,21 +3,53 @@
 #include "Platform/Bundle.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
 
 namespace vesmara {
+namespace {
+
+QString strings(const char* key) {
+    return QString::fromStdString(platform::Bundle::main().localizedString(key));
+}
+
+} // namespace
 
 SetUpModel::SetUpModel(QObject* parent) : QObject(parent) {}
 
 QUrl SetUpModel::extensionSettingsUrl() const {
-    const auto folder = platform::Bundle::main().resourceDirectory() / "extension";
+    const auto folder = platform::Bundle::main().resourceDirectory() / "extension" / "chromium";
     return QUrl::fromLocalFile(QString::fromStdString(folder.string()));
 }
 
 QUrl SetUpModel::examplePageUrl() const { return QUrl(QStringLiteral("https://example.com/")); }
 
-void SetUpModel::openExtensionSettings() { open(extensionSettingsUrl()); }
+void SetUpModel::openExtensionSettings() {
+    registerHost();
+    open(extensionSettingsUrl());
+}
 
 void SetUpModel::openExamplePage() { open(examplePageUrl()); }
+
+void SetUpModel::registerHost() {
+    // The host lives next to the app, in the build tree and when installed.
+    const QString host =
+        QString::fromStdString((platform::executableDirectory() / "vesmara-extension").string());
+    connectionFailed_ = true;
+    if (!QFileInfo(host).isExecutable()) {
+        connectionReport_ = strings("SetUp.Connect.Missing");
+        return;
+    }
+    QProcess process;
+    process.start(host, {QStringLiteral("--register"), QStringLiteral("--browser"), QStringLiteral("all")});
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString detail = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        connectionReport_ = strings("SetUp.Connect.Failed") + (detail.isEmpty() ? QString() : "\n" + detail);
+        return;
+    }
+    connectionFailed_ = false;
+    connectionReport_ = strings("SetUp.Connect.Done");
+}
 
 void SetUpModel::open(const QUrl& url) {
     lastOpenedUrl_ = url;

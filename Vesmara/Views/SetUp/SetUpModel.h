@@ -6,14 +6,20 @@
 
 namespace vesmara {
 
-// The set-up guide's two links, opened with the desktop's URL handler.
+// The set-up guide's two actions. The first connects Vesmara to the
+// browsers in one step: it registers the native host with Chromium, Chrome
+// and Firefox (vesmara-extension --register --browser all) and opens the
+// folder the extension is loaded from. The second opens an example page in
+// the default browser. Addresses go to the desktop's URL handler.
 class SetUpModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // Where "switch the extension on" leads: the folder holding the browser
-    // extension, which the user loads into the browser from there.
+    // The folder holding the extension for Chromium-family browsers.
     Q_PROPERTY(QUrl extensionSettingsUrl READ extensionSettingsUrl CONSTANT)
     Q_PROPERTY(QUrl examplePageUrl READ examplePageUrl CONSTANT)
+    // What the last connection attempt did, in plain words (empty before).
+    Q_PROPERTY(QString connectionReport READ connectionReport NOTIFY opened)
+    Q_PROPERTY(bool connectionFailed READ connectionFailed NOTIFY opened)
     // The last address handed to the desktop (for tests and diagnostics).
     Q_PROPERTY(QUrl lastOpenedUrl READ lastOpenedUrl NOTIFY opened)
     // Off in tests: record the address without starting anything.
@@ -24,6 +30,8 @@ public:
 
     QUrl extensionSettingsUrl() const;
     QUrl examplePageUrl() const;
+    QString connectionReport() const { return connectionReport_; }
+    bool connectionFailed() const { return connectionFailed_; }
     QUrl lastOpenedUrl() const { return lastOpenedUrl_; }
 
     Q_INVOKABLE void openExtensionSettings();
@@ -33,8 +41,11 @@ signals:
     void opened();
 
 private:
+    void registerHost();
     void open(const QUrl& url);
 
+    QString connectionReport_;
+    bool connectionFailed_ = false;
     QUrl lastOpenedUrl_;
     bool opensExternally_ = true;
 };

@@ -39,6 +39,16 @@ NavigationScreen {
                     color: Colors.accent
                 }
             }
+            ListCell {
+                objectName: "connectionReport"
+                visible: setUp.connectionReport.length > 0
+                Text {
+                    text: setUp.connectionReport
+                    font: Fonts.subheadline
+                    color: setUp.connectionFailed ? Colors.red : Colors.secondaryLabel
+                    wrapMode: Text.WordWrap
+                }
+            }
         }
 
         ListSection {

@@ -1,0 +1,31 @@
+import QtQuick
+import QtTest
+import Vesmara.Views
+
+Item {
+    id: host
+    width: 400
+    height: 860
+
+    Component { id: setUpComponent; SetUpModel { opensExternally: false } }
+
+    TestCase {
+        name: "SetUpView"
+
+        function test_connectRegistersTheHostAndShowsTheExtensionFolder() {
+            const setUp = createTemporaryObject(setUpComponent, host)
+            compare(setUp.connectionReport, "")
+            setUp.openExtensionSettings()
+            verify(!setUp.connectionFailed, setUp.connectionReport)
+            compare(setUp.connectionReport, "Connected: your browsers can now reach Vesmara.")
+            compare(setUp.lastOpenedUrl, setUp.extensionSettingsUrl)
+            verify(String(setUp.extensionSettingsUrl).endsWith("/share/vesmara/extension/chromium"))
+        }
+
+        function test_exampleLinkOpensAStablePage() {
+            const setUp = createTemporaryObject(setUpComponent, host)
+            setUp.openExamplePage()
+            compare(String(setUp.lastOpenedUrl), "https://example.com/")
+        }
+    }
+}
