@@ -1,0 +1,61 @@
+import QtQuick
+import Vesmara.Platform
+import Vesmara.Views
+
+// The user agent and viewport used for every site without a setting of its
+// own. Both are live views of the shared store: every keystroke, paste and
+// preset pick is stored at once and raises the extension's update flag.
+NavigationScreen {
+    id: screen
+
+    property SettingsModel settings: null
+    readonly property GlobalSettingsModel model: globalSettings
+    readonly property alias userAgentSection: userAgentSection
+    readonly property alias viewportSection: viewportSection
+
+    title: Strings.text("ViewTitle.GlobalSettings")
+    largeTitle: false
+
+    GlobalSettingsModel {
+        id: globalSettings
+        settings: screen.settings
+    }
+
+    GroupedList {
+        id: list
+        objectName: "globalSettingsList"
+        anchors.fill: parent
+        scrollContentBackgroundHidden: true
+        bottomPadding: 32 + screen.bottomInset
+        onMovementStarted: {
+            Qt.inputMethod.hide()
+            screen.forceActiveFocus()
+        }
+
+        ListSection {
+            ListCell {
+                Text {
+                    objectName: "globalDescription"
+                    text: Strings.text("GlobalSettings.Description")
+                    font: Fonts.subheadline
+                    color: Colors.secondaryLabel
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+
+        UserAgentEditorSection {
+            id: userAgentSection
+            objectName: "userAgentSection"
+            binding: globalSettings
+            showPasteButton: true
+        }
+
+        ViewportPickerSection {
+            id: viewportSection
+            objectName: "viewportSection"
+            binding: globalSettings
+            isOptional: false
+        }
+    }
+}

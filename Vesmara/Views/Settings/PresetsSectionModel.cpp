@@ -1,0 +1,101 @@
+#include "PresetsSectionModel.h"
+
+#include "Model/SharedDefaults.h"
+#include "Platform/Bundle.h"
+#include "Platform/Qt/ResourceBundle.h"
+#include "Presets/PresetStore.h"
+
+#include <QVariantMap>
+
+namespace vesmara {
+
+PresetsSectionModel::PresetsSectionModel(QObject* parent) : QObject(parent), source_(&libraryPresets) {}
+
+void PresetsSectionModel::setBinding(UserAgentBinding* binding) {
+    if (binding == binding_) return;
+    if (binding_) disconnect(binding_, nullptr, this, nullptr);
+    binding_ = binding;
+    if (binding_) {
+        connect(binding_, &UserAgentBinding::userAgentChanged, this, &PresetsSectionModel::updateMarks);
+        currentUserAgent = [this] { return binding_ ? binding_->userAgent() : std::string(); };
+        onSelect = [this](const std::string& userAgent) {
+            if (binding_) binding_->setUserAgent(userAgent);
+        };
+        onSelectWithViewport = [this](const std::string& userAgent, std::optional<Viewport> viewport) {
+            if (!binding_) return;
+            binding_->setUserAgent(userAgent);
+            binding_->setViewport(viewport);
+        };
+    } else {
+        currentUserAgent = nullptr;
+        onSelect = nullptr;
+        onSelectWithViewport = nullptr;
+    }
+    emit bindingChanged();
+    updateMarks();
+}
+
+std::vector<Preset> PresetsSectionModel::libraryPresets() {
+    PresetStore library(SharedDefaults::shared(), platform::Bundle::main());
+    auto presets = library.visibleBuiltInPresets();
+    auto custom = library.customPresets();
+    presets.insert(presets.end(), std::make_move_iterator(custom.begin()), std::make_move_iterator(custom.end()));
+    return presets;
+}
+
+void PresetsSectionModel::setPresets(std::vector<Preset> presets) {
+    presets_ = std::move(presets);
+    rebuildItems();
+}
+
+bool PresetsSectionModel::isCurrent(const Preset& preset) const {
+    return currentUserAgent && currentUserAgent() == preset.userAgent;
+}
+
+void PresetsSectionModel::reload() {
+    if (source_) setPresets(source_());
+}
+
+void PresetsSectionModel::select(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= presets_.size()) return;
+    // Copied: the callbacks may change the list.
+    const Preset preset = presets_[static_cast<std::size_t>(index)];
+    const std::string userAgent = fillPlaceholders(preset.userAgent);
+    if (onSelectWithViewport)
+        onSelectWithViewport(userAgent, preset.viewport);
+    else if (onSelect)
+        onSelect(userAgent);
+}
+
+void PresetsSectionModel::updateMarks() {
+    bool changed = false;
+    for (std::size_t i = 0; i < presets_.size() && i < static_cast<std::size_t>(items_.size()); ++i) {
+        const qsizetype at = static_cast<qsizetype>(i);
+        QVariantMap item = items_[at].toMap();
+        const bool current = isCurrent(presets_[i]);
+        if (item.value(QStringLiteral("isCurrent")).toBool() == current) continue;
+        item[QStringLiteral("isCurrent")] = current;
+        items_[at] = item;
+        changed = true;
+    }
+    if (changed) emit presetsChanged();
+}
+
+void PresetsSectionModel::rebuildItems() {
+    const auto& bundle = platform::Bundle::main();
+    const platform::qt::ResourceBundle images(bundle);
+    items_.clear();
+    for (const auto& preset : presets_) {
+        const QString imageName = QString::fromStdString(preset.imageName);
+        items_.append(QVariantMap{
+            {QStringLiteral("id"), QString::fromStdString(preset.id.text())},
+            {QStringLiteral("displayName"), QString::fromStdString(displayName(preset, bundle))},
+            {QStringLiteral("imageName"), imageName},
+            {QStringLiteral("imageUrl"), images.imageUrl(imageName)},
+            {QStringLiteral("isCurrent"), isCurrent(preset)},
+        });
+    }
+    emit presetsChanged();
+}
+
+} // namespace vesmara

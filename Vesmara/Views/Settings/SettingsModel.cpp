@@ -1,0 +1,149 @@
+#include "SettingsModel.h"
+
+#include "Model/SharedDefaults.h"
+
+#include <QGuiApplication>
+
+namespace vesmara {
+
+namespace {
+constexpr int watchIntervalMilliseconds = 1000;
+} // namespace
+
+SettingsModel::SettingsModel(QObject* parent) : SettingsModel(SharedDefaults::shared(), parent) {}
+
+SettingsModel::SettingsModel(platform::KeyValueStore& sharedDefaults, QObject* parent)
+    : QObject(parent), state_(sharedDefaults),
+      newFields_({&state_.newSiteSettingDomain, &state_.newSiteSettingUserAgent, &state_.newSiteSettingViewport,
+                  &state_.newSiteSettingShouldSave}),
+      editFields_({&state_.editingSiteSettingDomain, &state_.editingSiteSettingUserAgent,
+                   &state_.editingSiteSettingViewport, &state_.editingSiteSettingShouldSave}) {
+    userAgentSeen_ = state_.globalUserAgent();
+    viewportSeen_ = state_.globalViewportString();
+    siteSettingsSeen_ = state_.perSiteUserAgentData();
+    list_.setSettings(state_.siteSettings());
+
+    watch_.setInterval(watchIntervalMilliseconds);
+    connect(&watch_, &QTimer::timeout, this, &SettingsModel::refresh);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
+            if (appState == Qt::ApplicationActive) refresh();
+        });
+}
+
+void SettingsModel::setGlobalUserAgent(const QString& userAgent) {
+    const std::string text = userAgent.toStdString();
+    state_.setGlobalUserAgent(text);
+    if (text == userAgentSeen_) return;
+    userAgentSeen_ = text;
+    emit globalUserAgentChanged();
+}
+
+std::optional<Viewport> SettingsModel::globalViewport() const {
+    if (viewportSeen_.empty()) return std::nullopt;
+    return viewportFromRawValue(viewportSeen_);
+}
+
+void SettingsModel::setGlobalViewport(std::optional<Viewport> viewport) {
+    state_.setGlobalViewport(viewport);
+    const std::string text = state_.globalViewportString();
+    if (text == viewportSeen_) return;
+    viewportSeen_ = text;
+    emit globalViewportChanged();
+}
+
+void SettingsModel::setShowingNewSiteSettingView(bool showing) {
+    if (showing == isShowingNewSiteSettingView()) return;
+    state_.setShowingNewSiteSettingView(showing);
+    emit isShowingNewSiteSettingViewChanged();
+    if (showing) return;
+    newFields_.fieldsReplaced();
+    refresh();
+}
+
+void SettingsModel::setShowingEditSiteSettingView(bool showing) {
+    if (showing == isShowingEditSiteSettingView()) return;
+    state_.setShowingEditSiteSettingView(showing);
+    emit isShowingEditSiteSettingViewChanged();
+    if (showing) return;
+    editFields_.fieldsReplaced();
+    refresh();
+}
+
+void SettingsModel::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    if (active_) {
+        refresh();
+        watch_.start();
+    } else {
+        watch_.stop();
+    }
+    emit activeChanged();
+}
+
+void SettingsModel::editSiteSetting(int row) {
+    const SiteSetting* entry = list_.at(row);
+    if (!entry) return;
+    const bool wasShowing = isShowingEditSiteSettingView();
+    state_.editSiteSetting(*entry);
+    editFields_.fieldsReplaced();
+    if (!wasShowing) emit isShowingEditSiteSettingViewChanged();
+}
+
+void SettingsModel::deleteSiteSetting(const QString& domain) {
+    state_.deleteSiteSetting(domain.toStdString());
+    refresh();
+}
+
+bool SettingsModel::domainExists(const QString& domain) const { return state_.domainExists(domain.toStdString()); }
+
+void SettingsModel::flagExtensionUpdate() { state_.flagExtensionUpdate(); }
+
+void SettingsModel::refresh() {
+    if (auto text = state_.globalUserAgent(); text != userAgentSeen_) {
+        userAgentSeen_ = std::move(text);
+        emit globalUserAgentChanged();
+    }
+    if (auto text = state_.globalViewportString(); text != viewportSeen_) {
+        viewportSeen_ = std::move(text);
+        emit globalViewportChanged();
+    }
+    if (auto text = state_.perSiteUserAgentData(); text != siteSettingsSeen_) {
+        siteSettingsSeen_ = std::move(text);
+        list_.setSettings(state_.siteSettings());
+    }
+}
+
+GlobalSettingsModel::GlobalSettingsModel(QObject* parent) : UserAgentBinding(parent) {}
+
+void GlobalSettingsModel::setSettings(SettingsModel* settings) {
+    if (settings == settings_) return;
+    if (settings_) disconnect(settings_, nullptr, this, nullptr);
+    settings_ = settings;
+    if (settings_) {
+        connect(settings_, &SettingsModel::globalUserAgentChanged, this, &UserAgentBinding::userAgentChanged);
+        connect(settings_, &SettingsModel::globalViewportChanged, this, &UserAgentBinding::viewportChanged);
+    }
+    emit settingsChanged();
+    emit userAgentChanged();
+    emit viewportChanged();
+}
+
+std::string GlobalSettingsModel::userAgent() const {
+    return settings_ ? settings_->globalUserAgent().toStdString() : std::string();
+}
+
+void GlobalSettingsModel::setUserAgent(const std::string& userAgent) {
+    if (settings_) settings_->setGlobalUserAgent(QString::fromStdString(userAgent));
+}
+
+std::optional<Viewport> GlobalSettingsModel::viewport() const {
+    return settings_ ? settings_->globalViewport() : std::nullopt;
+}
+
+void GlobalSettingsModel::setViewport(std::optional<Viewport> viewport) {
+    if (settings_) settings_->setGlobalViewport(viewport);
+}
+
+} // namespace vesmara

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "SiteSettingListModel.h"
+#include "UserAgentBinding.h"
+#include "Views/SettingsViewState.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <string>
+
+namespace vesmara {
+
+// The state behind the Settings tab's root screen: the global user agent
+// and viewport, the per-site list and the two site-setting sheets. The rules
+// are SettingsViewState's; this object makes them observable.
+//
+// The three settings are live views of the shared store, which the browser
+// extension's host also writes ("saveSettings", "forceExtensionReset"). The
+// model reads them again when the app becomes active, when the screen is
+// shown (`active` turns true), and once a second while it is shown; each
+// read is three single-key lookups, and only a value that differs from the
+// one last seen is announced. Writes made here are announced at once.
+class SettingsModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString globalUserAgent READ globalUserAgent WRITE setGlobalUserAgent NOTIFY globalUserAgentChanged)
+    Q_PROPERTY(QString globalViewportString READ globalViewportString NOTIFY globalViewportChanged)
+    // The global viewport in the form of ViewportText.h; a stored text that
+    // is no raw value reads as absent. Writing raises the update flag.
+    Q_PROPERTY(QString globalViewport READ globalViewportText WRITE setGlobalViewportText NOTIFY globalViewportChanged)
+    Q_PROPERTY(vesmara::SiteSettingListModel* siteSettings READ siteSettings CONSTANT)
+    Q_PROPERTY(bool isShowingNewSiteSettingView READ isShowingNewSiteSettingView WRITE setShowingNewSiteSettingView
+                   NOTIFY isShowingNewSiteSettingViewChanged)
+    Q_PROPERTY(bool isShowingEditSiteSettingView READ isShowingEditSiteSettingView WRITE setShowingEditSiteSettingView
+                   NOTIFY isShowingEditSiteSettingViewChanged)
+    Q_PROPERTY(vesmara::SiteSettingFields* newSiteSetting READ newSiteSetting CONSTANT)
+    Q_PROPERTY(vesmara::SiteSettingFields* editingSiteSetting READ editingSiteSetting CONSTANT)
+    // Whether the screen is shown; while it is, the store is watched.
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+
+public:
+    // Over the app's shared store.
+    explicit SettingsModel(QObject* parent = nullptr);
+    // Over the given store, which must outlive the model.
+    explicit SettingsModel(platform::KeyValueStore& sharedDefaults, QObject* parent = nullptr);
+
+    QString globalUserAgent() const { return QString::fromStdString(userAgentSeen_); }
+    // Stores the text; a changed value raises the update flag.
+    void setGlobalUserAgent(const QString& userAgent);
+    QString globalViewportString() const { return QString::fromStdString(viewportSeen_); }
+    std::optional<Viewport> globalViewport() const;
+    void setGlobalViewport(std::optional<Viewport> viewport);
+    QString globalViewportText() const { return viewportText(globalViewport()); }
+    void setGlobalViewportText(const QString& text) { setGlobalViewport(viewportFromText(text)); }
+
+    SiteSettingListModel* siteSettings() { return &list_; }
+
+    bool isShowingNewSiteSettingView() const { return state_.isShowingNewSiteSettingView(); }
+    // Closing commits the pending entry when the editor set its save flag.
+    void setShowingNewSiteSettingView(bool showing);
+    bool isShowingEditSiteSettingView() const { return state_.isShowingEditSiteSettingView(); }
+    // Closing commits the edit when the editor set its save flag.
+    void setShowingEditSiteSettingView(bool showing);
+    SiteSettingFields* newSiteSetting() { return &newFields_; }
+    SiteSettingFields* editingSiteSetting() { return &editFields_; }
+
+    bool active() const { return active_; }
+    void setActive(bool active);
+
+    // Copies the entry shown at the row into the edit fields and opens the
+    // edit sheet.
+    Q_INVOKABLE void editSiteSetting(int row);
+    Q_INVOKABLE void deleteSiteSetting(const QString& domain);
+    Q_INVOKABLE bool domainExists(const QString& domain) const;
+    Q_INVOKABLE void flagExtensionUpdate();
+    // Reads the three settings again and announces what changed.
+    Q_INVOKABLE void refresh();
+
+    const SettingsViewState& state() const { return state_; }
+
+signals:
+    void globalUserAgentChanged();
+    void globalViewportChanged();
+    void isShowingNewSiteSettingViewChanged();
+    void isShowingEditSiteSettingViewChanged();
+    void activeChanged();
+
+private:
+    SettingsViewState state_;
+    SiteSettingListModel list_;
+    SiteSettingFields newFields_;
+    SiteSettingFields editFields_;
+    QTimer watch_;
+    bool active_ = false;
+    // The stored texts as last read or written.
+    std::string userAgentSeen_;
+    std::string viewportSeen_;
+    std::string siteSettingsSeen_;
+};
+
+// The global settings screen's values: a binding to the Settings screen's
+// global user agent and global viewport. Writing the viewport stores its
+// raw text (the empty text for absent and for `none`) and then synchronizes
+// the store with the update flag raised.
+class GlobalSettingsModel : public UserAgentBinding {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vesmara::SettingsModel* settings READ settings WRITE setSettings NOTIFY settingsChanged)
+
+public:
+    explicit GlobalSettingsModel(QObject* parent = nullptr);
+
+    SettingsModel* settings() const { return settings_; }
+    void setSettings(SettingsModel* settings);
+
+    std::string userAgent() const override;
+    void setUserAgent(const std::string& userAgent) override;
+    std::optional<Viewport> viewport() const override;
+    void setViewport(std::optional<Viewport> viewport) override;
+
+signals:
+    void settingsChanged();
+
+private:
+    SettingsModel* settings_ = nullptr;
+};
+
+} // namespace vesmara

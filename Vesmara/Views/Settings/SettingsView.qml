@@ -1,0 +1,183 @@
+import QtQuick
+import Vesmara.Platform
+import Vesmara.Views
+
+// The Settings tab's root screen: the way to the global settings, and the
+// per-site list with its add and edit sheets.
+//
+// The list is the shared store's, read again whenever the tab is shown and
+// watched while it is (see SettingsModel). A sheet commits when it closes:
+// the model saves the entry if the editor set the save flag, however the
+// sheet was closed.
+NavigationScreen {
+    id: screen
+
+    // "regular", "compact" or "" (unknown): rows offer a context menu with
+    // "Shared.Delete" only in the regular class.
+    property string horizontalSizeClass: ""
+    readonly property SettingsModel model: settings
+    readonly property alias newSiteSettingSheet: newSheet
+    readonly property alias editSiteSettingSheet: editSheet
+    readonly property alias sitesSection: sitesSection
+    readonly property alias siteRows: rows
+    readonly property alias globalSettingsScreen: globalSettingsScreen
+
+    title: Strings.text("ViewTitle.Settings")
+
+    SettingsModel {
+        id: settings
+        active: screen.navigationStack ? screen.navigationStack.visible : screen.visible
+    }
+
+    // Rows share this so that opening one closes another.
+    QtObject {
+        id: openRows
+        property Item openRow: null
+    }
+
+    GroupedList {
+        id: list
+        objectName: "settingsList"
+        anchors.fill: parent
+        scrollContentBackgroundHidden: true
+        bottomPadding: 32 + screen.bottomInset
+        onMovementStarted: {
+            Qt.inputMethod.hide()
+            screen.forceActiveFocus()
+            openRows.openRow = null
+        }
+
+        ListSection {
+            ListCell {
+                objectName: "globalSettingsLink"
+                accessory: ListCell.Disclosure
+                onClicked: screen.navigationStack.push(globalSettingsScreen, { settings: settings })
+
+                Item {
+                    implicitHeight: Math.max(globeIcon.height, globalLabel.implicitHeight)
+                    SymbolImage {
+                        id: globeIcon
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 22; height: 22
+                        name: "globe"
+                        color: Colors.accent
+                    }
+                    Text {
+                        id: globalLabel
+                        x: 36
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Strings.text("ViewTitle.GlobalSettings")
+                        font: Fonts.body
+                        color: Colors.label
+                    }
+                }
+            }
+        }
+
+        ListSection {
+            id: sitesSection
+            objectName: "sitesSection"
+
+            header: Item {
+                implicitHeight: Math.max(perSiteLabel.implicitHeight, addButton.implicitHeight)
+                Text {
+                    id: perSiteLabel
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - addButton.width - 12
+                    text: Strings.text("UserAgent.PerSite").toUpperCase()
+                    font: Fonts.footnote
+                    color: Colors.secondaryLabel
+                    elide: Text.ElideRight
+                }
+                Row {
+                    id: addButton
+                    objectName: "addSiteSettingButton"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    opacity: addTap.pressed ? 0.5 : 1
+                    SymbolImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 14; height: 14
+                        name: "plus"
+                        color: Colors.accent
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Strings.text("Shared.Add")
+                        font: Fonts.make(Fonts.footnoteSize, Font.DemiBold)
+                        color: Colors.accent
+                    }
+                    TapHandler {
+                        id: addTap
+                        margin: 8
+                        onTapped: settings.isShowingNewSiteSettingView = true
+                    }
+                }
+            }
+
+            Repeater {
+                id: rows
+                model: settings.siteSettings
+                delegate: SiteSettingListRow {
+                    objectName: "siteSetting." + domain
+                    domain: model.domain
+                    userAgent: model.userAgent
+                    isFirstRow: index === 0
+                    cardRadius: sitesSection.cardRadius
+                    horizontalSizeClass: screen.horizontalSizeClass
+                    swipeGroup: openRows
+                    onEditRequested: settings.editSiteSetting(index)
+                    onDeleteRequested: settings.deleteSiteSetting(domain)
+                }
+            }
+
+            ListCell {
+                objectName: "emptySiteSettings"
+                visible: settings.siteSettings.count === 0
+                EmptySiteSettingsView {}
+            }
+        }
+    }
+
+    Component {
+        id: globalSettingsScreen
+        GlobalSettingsView {}
+    }
+
+    // The sheets cover the whole window, the tab bar included.
+    Sheet {
+        id: newSheet
+        objectName: "newSiteSettingSheet"
+        parent: screen.Window.window ? screen.Window.window.contentItem : screen
+        detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
+        onShowingChanged: settings.isShowingNewSiteSettingView = showing
+        content: Component {
+            SiteSettingEditor {
+                mode: "new"
+                fields: settings.newSiteSetting
+                validate: domain => settings.domainExists(domain)
+                onDismissRequested: newSheet.dismiss()
+            }
+        }
+    }
+    Sheet {
+        id: editSheet
+        objectName: "editSiteSettingSheet"
+        parent: screen.Window.window ? screen.Window.window.contentItem : screen
+        detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
+        onShowingChanged: settings.isShowingEditSiteSettingView = showing
+        content: Component {
+            SiteSettingEditor {
+                mode: "edit"
+                fields: settings.editingSiteSetting
+                onDismissRequested: editSheet.dismiss()
+            }
+        }
+    }
+    Connections {
+        target: settings
+        function onIsShowingNewSiteSettingViewChanged() { newSheet.showing = settings.isShowingNewSiteSettingView }
+        function onIsShowingEditSiteSettingViewChanged() { editSheet.showing = settings.isShowingEditSiteSettingView }
+    }
+}

@@ -1,0 +1,193 @@
+import QtQuick
+import Vesmara.Platform
+import Vesmara.Views
+
+// The sheet that creates or changes one per-site setting. It edits the
+// caller's fields in place and stores nothing: confirming sets the fields'
+// save flag and asks to be dismissed (dismissRequested), cancelling clears
+// the flag and asks the same, and the caller commits once its sheet closes.
+Item {
+    id: editor
+
+    // "new" or "edit".
+    property alias mode: editorModel.mode
+    property alias fields: editorModel.fields
+    // The duplicate check of the new-entry mode: called with the domain,
+    // true when it is already listed.
+    property alias validate: editorModel.validate
+    // The system's own round cancel and confirm buttons (from OS version 26)
+    // instead of text buttons.
+    property bool standardButtons: Platform.isAtLeast26
+    readonly property SiteSettingEditorModel model: editorModel
+    readonly property alias duplicateAlert: duplicateAlert
+
+    signal dismissRequested()
+
+    SiteSettingEditorModel {
+        id: editorModel
+        onDismissRequested: editor.dismissRequested()
+    }
+
+    // The sheet's own bar.
+    Item {
+        id: bar
+        width: parent.width
+        height: 52
+
+        Loader {
+            id: cancelButton
+            objectName: "cancelButton"
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            sourceComponent: editor.standardButtons ? roundCancel : textCancel
+        }
+        Text {
+            objectName: "editorTitle"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - 2 * 110)
+            text: Strings.text(editorModel.titleKey)
+            font: Fonts.headline
+            color: Colors.label
+            elide: Text.ElideRight
+        }
+        Loader {
+            id: confirmButton
+            objectName: "confirmButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            enabled: editorModel.canConfirm
+            sourceComponent: editor.standardButtons ? roundConfirm : textConfirm
+        }
+    }
+
+    Component {
+        id: textCancel
+        Text {
+            text: Strings.text("Shared.Cancel")
+            font: Fonts.body
+            color: Colors.accent
+            opacity: cancelTap.pressed ? 0.5 : 1
+            TapHandler { id: cancelTap; margin: 8; onTapped: editorModel.cancel() }
+        }
+    }
+    Component {
+        id: textConfirm
+        Text {
+            text: Strings.text(editorModel.confirmKey)
+            font: Fonts.headline
+            color: enabled ? Colors.accent : Colors.tertiaryLabel
+            opacity: confirmTap.pressed ? 0.5 : 1
+            TapHandler { id: confirmTap; margin: 8; onTapped: editorModel.save() }
+        }
+    }
+    Component {
+        id: roundCancel
+        Rectangle {
+            width: 36; height: 36; radius: 18
+            color: Colors.fill
+            opacity: roundCancelTap.pressed ? 0.6 : 1
+            Accessible.role: Accessible.Button
+            Accessible.name: Strings.text("Shared.Cancel")
+            SymbolImage {
+                anchors.centerIn: parent
+                width: 15; height: 15
+                name: "xmark"
+                color: Colors.label
+            }
+            TapHandler { id: roundCancelTap; onTapped: editorModel.cancel() }
+        }
+    }
+    Component {
+        id: roundConfirm
+        Rectangle {
+            width: 36; height: 36; radius: 18
+            color: enabled ? Colors.accent : Colors.fill
+            opacity: roundConfirmTap.pressed ? 0.6 : 1
+            Accessible.role: Accessible.Button
+            Accessible.name: Strings.text(editorModel.confirmKey)
+            SymbolImage {
+                anchors.centerIn: parent
+                width: 17; height: 17
+                name: "checkmark"
+                color: parent.enabled ? "white" : Colors.tertiaryLabel
+            }
+            TapHandler { id: roundConfirmTap; onTapped: editorModel.save() }
+        }
+    }
+
+    GroupedList {
+        id: list
+        objectName: "editorList"
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        topPadding: 0
+        onMovementStarted: {
+            Qt.inputMethod.hide()
+            editor.forceActiveFocus()
+        }
+
+        ListSection {
+            objectName: "domainSection"
+            footerText: Strings.text("SiteSettings.DomainName.Example")
+
+            ListCell {
+                Item {
+                    implicitHeight: Math.max(domainField.implicitHeight, 22)
+
+                    TextInput {
+                        id: domainField
+                        objectName: "domainField"
+                        width: parent.width
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: editorModel.fields ? editorModel.fields.domain : ""
+                        onTextChanged: {
+                            if (editorModel.fields && text !== editorModel.fields.domain)
+                                editorModel.fields.domain = text
+                        }
+                        enabled: editorModel.domainEditable
+                        font: Fonts.body
+                        color: enabled ? Colors.label : Colors.secondaryLabel
+                        selectionColor: Colors.withOpacity(Colors.accent, 0.35)
+                        selectedTextColor: Colors.label
+                        selectByMouse: true
+                        clip: true
+                        inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: domainField.text.length === 0 && !domainField.inputMethodComposing
+                            text: Strings.text("Shared.DomainName")
+                            font: domainField.font
+                            color: Colors.tertiaryLabel
+                        }
+                    }
+                }
+            }
+        }
+
+        UserAgentEditorSection {
+            objectName: "userAgentSection"
+            binding: editorModel.fields
+            showPasteButton: true
+        }
+
+        ViewportPickerSection {
+            objectName: "viewportSection"
+            binding: editorModel.fields
+            isOptional: true
+        }
+    }
+
+    AlertDialog {
+        id: duplicateAlert
+        objectName: "duplicateAlert"
+        parent: editor.Window.window ? editor.Window.window.contentItem : editor
+        title: Strings.text("Error.DuplicateDomain.Title")
+        message: Strings.text("Error.DuplicateDomain.Message")
+        showing: editorModel.showDuplicateError
+        onShowingChanged: editorModel.showDuplicateError = showing
+    }
+}

@@ -1,0 +1,79 @@
+#include "SiteSettingEditorModel.h"
+
+namespace vesmara {
+
+SiteSettingEditorModel::SiteSettingEditorModel(QObject* parent) : QObject(parent) {}
+
+void SiteSettingEditorModel::setMode(EditorMode mode) {
+    if (mode == mode_) return;
+    mode_ = mode;
+    emit modeChanged();
+}
+
+QString SiteSettingEditorModel::modeText() const {
+    return mode_ == EditorMode::edit ? QStringLiteral("edit") : QStringLiteral("new");
+}
+
+void SiteSettingEditorModel::setModeText(const QString& text) {
+    setMode(text == u"edit" ? EditorMode::edit : EditorMode::new_);
+}
+
+void SiteSettingEditorModel::setFields(SiteSettingFields* fields) {
+    if (fields == fields_) return;
+    if (fields_) disconnect(fields_, nullptr, this, nullptr);
+    fields_ = fields;
+    if (fields_) {
+        connect(fields_, &SiteSettingFields::domainChanged, this, &SiteSettingEditorModel::canConfirmChanged);
+        connect(fields_, &UserAgentBinding::userAgentChanged, this, &SiteSettingEditorModel::canConfirmChanged);
+    }
+    emit fieldsChanged();
+    emit canConfirmChanged();
+}
+
+void SiteSettingEditorModel::setOnValidate(const QJSValue& check) {
+    onValidate_ = check;
+    if (check.isCallable())
+        validator_ = [check](const std::string& domain) {
+            QJSValue function = check;
+            return function.call({QJSValue(QString::fromStdString(domain))}).toBool();
+        };
+    else
+        validator_ = nullptr;
+    emit onValidateChanged();
+}
+
+void SiteSettingEditorModel::setShowDuplicateError(bool showing) {
+    if (showing == showDuplicateError_) return;
+    showDuplicateError_ = showing;
+    emit showDuplicateErrorChanged();
+}
+
+QString SiteSettingEditorModel::titleKey() const {
+    return mode_ == EditorMode::edit ? QStringLiteral("ViewTitle.SiteSettings.Edit")
+                                     : QStringLiteral("ViewTitle.SiteSettings.New");
+}
+
+QString SiteSettingEditorModel::confirmKey() const {
+    return mode_ == EditorMode::edit ? QStringLiteral("Shared.Save") : QStringLiteral("Shared.Add");
+}
+
+bool SiteSettingEditorModel::canConfirm() const {
+    return fields_ && !fields_->domain().empty() && !fields_->userAgent().empty();
+}
+
+void SiteSettingEditorModel::cancel() {
+    if (fields_) fields_->setShouldSave(false);
+    emit dismissRequested();
+}
+
+void SiteSettingEditorModel::save() {
+    if (!fields_) return;
+    if (mode_ == EditorMode::new_ && validator_ && validator_(fields_->domain())) {
+        setShowDuplicateError(true);
+        return;
+    }
+    fields_->setShouldSave(true);
+    emit dismissRequested();
+}
+
+} // namespace vesmara

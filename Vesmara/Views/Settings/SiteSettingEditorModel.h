@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Model/EditorMode.h"
+#include "UserAgentBinding.h"
+
+#include <QJSValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace vesmara {
+
+// The site-setting editor sheet. It edits its caller's fields in place and
+// never writes a store: confirming sets the caller's save flag and asks to
+// be dismissed, and the caller commits when its sheet flag turns false. In
+// the new-entry mode a check supplied by the caller refuses a domain that
+// already exists, with the duplicate-domain alert.
+class SiteSettingEditorModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // "new" or "edit"; set once by the caller.
+    Q_PROPERTY(QString mode READ modeText WRITE setModeText NOTIFY modeChanged)
+    Q_PROPERTY(vesmara::SiteSettingFields* fields READ fields WRITE setFields NOTIFY fieldsChanged)
+    // onValidate, optional: called with the domain text, true when the
+    // domain exists. (Named `validate` for QML, where a name starting with
+    // "on" reads as a signal handler.)
+    Q_PROPERTY(QJSValue validate READ onValidate WRITE setOnValidate NOTIFY onValidateChanged)
+    Q_PROPERTY(bool showDuplicateError READ showDuplicateError WRITE setShowDuplicateError NOTIFY
+                   showDuplicateErrorChanged)
+    Q_PROPERTY(QString titleKey READ titleKey NOTIFY modeChanged)
+    Q_PROPERTY(bool domainEditable READ domainEditable NOTIFY modeChanged)
+    // The text of the confirm button where the system has no standard one.
+    Q_PROPERTY(QString confirmKey READ confirmKey NOTIFY modeChanged)
+    // False while the domain or the user agent is the empty text.
+    Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY canConfirmChanged)
+
+public:
+    using Validator = std::function<bool(const std::string& domain)>;
+
+    explicit SiteSettingEditorModel(QObject* parent = nullptr);
+
+    EditorMode mode() const { return mode_; }
+    void setMode(EditorMode mode);
+    QString modeText() const;
+    void setModeText(const QString& text);
+
+    SiteSettingFields* fields() const { return fields_; }
+    void setFields(SiteSettingFields* fields);
+
+    // The C++ form of onValidate (an empty function means none).
+    void setValidator(Validator validator) { validator_ = std::move(validator); }
+    QJSValue onValidate() const { return onValidate_; }
+    void setOnValidate(const QJSValue& check);
+
+    bool showDuplicateError() const { return showDuplicateError_; }
+    void setShowDuplicateError(bool showing);
+
+    QString titleKey() const;
+    bool domainEditable() const { return mode_ == EditorMode::new_; }
+    QString confirmKey() const;
+    bool canConfirm() const;
+
+    // Sets the caller's save flag to false and asks to be dismissed.
+    Q_INVOKABLE void cancel();
+    // In the new-entry mode, a domain the check reports as existing shows
+    // the alert and nothing else happens. Otherwise sets the save flag and
+    // asks to be dismissed.
+    Q_INVOKABLE void save();
+
+signals:
+    void modeChanged();
+    void fieldsChanged();
+    void onValidateChanged();
+    void showDuplicateErrorChanged();
+    void canConfirmChanged();
+    // The sheet should close now.
+    void dismissRequested();
+
+private:
+    EditorMode mode_ = EditorMode::new_;
+    QPointer<SiteSettingFields> fields_;
+    Validator validator_;
+    QJSValue onValidate_;
+    bool showDuplicateError_ = false;
+};
+
+} // namespace vesmara

@@ -1,0 +1,264 @@
+import QtQuick
+import Brevant
+import Vesmara.Platform
+import Vesmara.Views
+
+// A row of the per-site list: the entry's SiteSettingRow as a button that
+// edits it. Swiping it towards the leading edge uncovers two actions,
+// "Shared.Delete" (red, outermost) and "Shared.Edit" (blue); swiping past
+// most of the width and letting go deletes at once. In the regular size
+// class a long press or a right click offers "Shared.Delete" in a menu; in
+// the compact class (or with no size class) there is no such menu.
+Item {
+    id: row
+
+    property string domain: ""
+    property string userAgent: ""
+    property string horizontalSizeClass: ""
+    // The section card's corner radius, for the actions and the pressed
+    // highlight at the card's corners.
+    property real cardRadius: 0
+    property bool isFirstRow: false
+    // Shared by the rows of one list ({ openRow }): opening a row closes
+    // the one open before.
+    property QtObject swipeGroup: null
+
+    signal editRequested()
+    signal deleteRequested()
+
+    readonly property bool isLastRow: parent !== null && parent.lastRow === row
+    readonly property bool hasContextMenu: horizontalSizeClass === "regular"
+    readonly property real actionWidth: 78
+    readonly property real openOffset: -2 * actionWidth
+    // Letting go beyond this distance deletes.
+    readonly property real fullSwipeDistance: Math.max(width * 0.55, -openOffset + 48)
+    // How far the row is moved towards the leading edge (0 or less).
+    property real offset: 0
+    readonly property bool fullSwipe: -offset >= fullSwipeDistance
+    readonly property bool isOpen: offset !== 0
+    readonly property alias contextMenu: contextMenu
+    readonly property alias label: label
+
+    function close() { move(0) }
+    function open() {
+        if (swipeGroup) swipeGroup.openRow = row
+        move(openOffset)
+    }
+    // Slides the row out, then asks for the deletion.
+    function performDelete() {
+        settle.stop()
+        removal.from = offset
+        removal.to = -width
+        removal.restart()
+    }
+    function move(to) {
+        settle.stop()
+        settle.from = offset
+        settle.to = to
+        settle.start()
+    }
+
+    width: parent ? parent.width : implicitWidth
+    implicitWidth: label.implicitWidth + 32
+    implicitHeight: Math.max(44, label.implicitHeight + 22)
+    height: Math.ceil(implicitHeight)
+
+    NumberAnimation { id: settle; target: row; property: "offset"; duration: 240; easing.type: Easing.OutCubic }
+    NumberAnimation {
+        id: removal
+        target: row
+        property: "offset"
+        duration: 200
+        easing.type: Easing.InCubic
+        onFinished: row.deleteRequested()
+    }
+
+    Connections {
+        target: row.swipeGroup
+        function onOpenRowChanged() {
+            if (row.swipeGroup.openRow !== row && row.isOpen && !drag.active && !removal.running)
+                row.close()
+        }
+    }
+
+    // The face and the actions, cut to the row. (The separator stays
+    // outside: a clip would round away its hairline.)
+    Item {
+        id: clipper
+        anchors.fill: parent
+        clip: true
+
+        // The row's own face, which the swipe moves.
+        Item {
+            id: face
+            x: row.offset
+            width: row.width
+            height: row.height
+
+            CornerRectangle {
+                anchors.fill: parent
+                color: Colors.rowHighlight
+                radius: row.cardRadius
+                roundTopLeft: row.isFirstRow
+                roundTopRight: row.isFirstRow
+                roundBottomLeft: row.isLastRow
+                roundBottomRight: row.isLastRow
+                opacity: (tap.pressed || contextMenu.opened) && !row.isOpen ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 120 } }
+            }
+
+            SiteSettingRow {
+                id: label
+                objectName: "siteSettingRow"
+                x: 16
+                width: row.width - 32
+                anchors.verticalCenter: parent.verticalCenter
+                title: row.domain
+                subtitle: row.userAgent
+            }
+        }
+
+        // The actions, in the strip the face uncovers.
+        Item {
+            id: actions
+            x: row.width + row.offset
+            width: -row.offset
+            height: row.height
+            visible: width > 0
+
+            CornerRectangle {
+                id: editAction
+                objectName: "editAction"
+                width: Math.max(0, deleteAction.x)
+                height: parent.height
+                clip: true
+                color: Colors.blue
+                Text {
+                    anchors.centerIn: parent
+                    text: Strings.text("Shared.Edit")
+                    font: Fonts.make(Fonts.subheadlineSize, Font.Medium)
+                    color: "white"
+                }
+                TapHandler {
+                    onTapped: {
+                        row.close()
+                        row.editRequested()
+                    }
+                }
+            }
+            CornerRectangle {
+                id: deleteAction
+                objectName: "deleteAction"
+                // Half the strip, or all of it on a full swipe.
+                x: row.fullSwipe || removal.running ? 0 : parent.width / 2
+                width: parent.width - x
+                height: parent.height
+                clip: true
+                color: Colors.red
+                radius: row.cardRadius
+                roundTopRight: row.isFirstRow
+                roundBottomRight: row.isLastRow
+                roundTopLeft: row.isFirstRow && x === 0 && width >= row.width - 1
+                roundBottomLeft: row.isLastRow && x === 0 && width >= row.width - 1
+                Behavior on x { enabled: drag.active; NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    // Stays by the inner edge while the action grows.
+                    x: row.fullSwipe || removal.running ? 16 : (parent.width - width) / 2
+                    text: Strings.text("Shared.Delete")
+                    font: Fonts.make(Fonts.subheadlineSize, Font.Medium)
+                    color: "white"
+                }
+                TapHandler { onTapped: row.performDelete() }
+            }
+        }
+    }
+
+    // Under the texts, moving with the face.
+    Rectangle {
+        visible: !row.isLastRow && width > 0
+        x: Math.max(0, 16 + 20 + 16 + row.offset)
+        y: row.height - height
+        width: row.width + row.offset - x
+        height: 0.5
+        color: Colors.separator
+    }
+
+    DragHandler {
+        id: drag
+        target: null
+        xAxis.enabled: true
+        yAxis.enabled: false
+        property real startOffset: 0
+        onActiveChanged: {
+            if (active) {
+                settle.stop()
+                startOffset = row.offset
+                if (row.swipeGroup) row.swipeGroup.openRow = row
+                return
+            }
+            if (row.fullSwipe)
+                row.performDelete()
+            else if (-row.offset > row.actionWidth / 2)
+                row.open()
+            else
+                row.close()
+        }
+        onTranslationChanged: {
+            if (active)
+                row.offset = Math.min(0, Math.max(-row.width, startOffset + translation.x))
+        }
+    }
+
+    TapHandler {
+        id: tap
+        onTapped: {
+            if (row.isOpen)
+                row.close()
+            else
+                row.editRequested()
+        }
+        onLongPressed: {
+            if (row.hasContextMenu && !row.isOpen)
+                contextMenu.popup(row, tap.point.position.x, tap.point.position.y)
+        }
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => {
+            if (row.hasContextMenu)
+                contextMenu.popup(row, eventPoint.position.x, eventPoint.position.y)
+        }
+    }
+
+    KitMenu {
+        id: contextMenu
+        objectName: "contextMenu"
+        implicitWidth: 220
+
+        KitMenuItem {
+            id: deleteItem
+            objectName: "contextDelete"
+            text: Strings.text("Shared.Delete")
+            symbol: "trash"
+            contentItem: Row {
+                spacing: 8
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: deleteItem.availableWidth - 26
+                    text: deleteItem.text
+                    font: deleteItem.font
+                    color: Colors.red
+                    elide: Text.ElideRight
+                }
+                SymbolImage {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 18; height: 18
+                    name: deleteItem.symbol
+                    color: Colors.red
+                }
+            }
+            onTriggered: row.deleteRequested()
+        }
+    }
+}

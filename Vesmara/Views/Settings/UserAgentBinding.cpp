@@ -1,0 +1,38 @@
+#include "UserAgentBinding.h"
+
+namespace vesmara {
+
+SiteSettingFields::SiteSettingFields(Fields fields, QObject* parent) : UserAgentBinding(parent), fields_(fields) {}
+
+void SiteSettingFields::setDomain(const std::string& domain) {
+    if (domain == *fields_.domain) return;
+    *fields_.domain = domain;
+    emit domainChanged();
+}
+
+void SiteSettingFields::setShouldSave(bool shouldSave) {
+    if (shouldSave == *fields_.shouldSave) return;
+    *fields_.shouldSave = shouldSave;
+    emit shouldSaveChanged();
+}
+
+void SiteSettingFields::setUserAgent(const std::string& userAgent) {
+    if (userAgent == *fields_.userAgent) return;
+    *fields_.userAgent = userAgent;
+    emit userAgentChanged();
+}
+
+void SiteSettingFields::setViewport(std::optional<Viewport> viewport) {
+    if (viewport == *fields_.viewport) return;
+    *fields_.viewport = viewport;
+    emit viewportChanged();
+}
+
+void SiteSettingFields::fieldsReplaced() {
+    emit domainChanged();
+    emit userAgentChanged();
+    emit viewportChanged();
+    emit shouldSaveChanged();
+}
+
+} // namespace vesmara

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Model/Viewport.h"
+#include "ViewportText.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <string>
+
+namespace vesmara {
+
+// A user agent and an optional viewport that belong to a screen (its own
+// fields, or a stored setting) and that the editing sections change in place.
+// The sections hold one of these instead of a copy, so every keystroke and
+// every pick lands in the owner at once.
+class UserAgentBinding : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("bindings are handed out by the screen models")
+    Q_PROPERTY(QString userAgent READ userAgentText WRITE setUserAgentText NOTIFY userAgentChanged)
+    // In the form of ViewportText.h: "" (absent), "desktop", "tablet",
+    // "mobile" or "none".
+    Q_PROPERTY(QString viewport READ viewportString WRITE setViewportString NOTIFY viewportChanged)
+
+public:
+    using QObject::QObject;
+
+    virtual std::string userAgent() const = 0;
+    virtual void setUserAgent(const std::string& userAgent) = 0;
+    virtual std::optional<Viewport> viewport() const = 0;
+    virtual void setViewport(std::optional<Viewport> viewport) = 0;
+
+    QString userAgentText() const { return QString::fromStdString(userAgent()); }
+    void setUserAgentText(const QString& text) { setUserAgent(text.toStdString()); }
+    QString viewportString() const { return viewportText(viewport()); }
+    void setViewportString(const QString& text) { setViewport(viewportFromText(text)); }
+
+signals:
+    void userAgentChanged();
+    void viewportChanged();
+};
+
+// The pending values of one site-setting sheet, kept in the caller's fields
+// (SettingsViewState's new-entry or edit fields) and edited in place by the
+// site-setting editor.
+class SiteSettingFields : public UserAgentBinding {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the settings screen hands out its sheets' fields")
+    Q_PROPERTY(QString domain READ domainText WRITE setDomainText NOTIFY domainChanged)
+    Q_PROPERTY(bool shouldSave READ shouldSave WRITE setShouldSave NOTIFY shouldSaveChanged)
+
+public:
+    struct Fields {
+        std::string* domain;
+        std::string* userAgent;
+        std::optional<Viewport>* viewport;
+        bool* shouldSave;
+    };
+
+    // The fields must outlive this object.
+    explicit SiteSettingFields(Fields fields, QObject* parent = nullptr);
+
+    std::string domain() const { return *fields_.domain; }
+    void setDomain(const std::string& domain);
+    QString domainText() const { return QString::fromStdString(domain()); }
+    void setDomainText(const QString& text) { setDomain(text.toStdString()); }
+    bool shouldSave() const { return *fields_.shouldSave; }
+    void setShouldSave(bool shouldSave);
+
+    std::string userAgent() const override { return *fields_.userAgent; }
+    void setUserAgent(const std::string& userAgent) override;
+    std::optional<Viewport> viewport() const override { return *fields_.viewport; }
+    void setViewport(std::optional<Viewport> viewport) override;
+
+    // To be called after the owner changed the fields behind this object's
+    // back (a commit resets them, a row tap fills them).
+    void fieldsReplaced();
+
+signals:
+    void domainChanged();
+    void shouldSaveChanged();
+
+private:
+    Fields fields_;
+};
+
+} // namespace vesmara

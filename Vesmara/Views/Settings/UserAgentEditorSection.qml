@@ -1,0 +1,130 @@
+import QtQuick
+import Brevant
+import Vesmara.Platform
+import Vesmara.Views
+
+// The user-agent section of an editing screen: the text itself, a menu that
+// fills it in (and the viewport) from a preset, and, when wanted and the
+// pasteboard holds text, a paste button in the header. Everything it
+// changes goes into `binding`; it stores nothing itself.
+ListSection {
+    id: section
+
+    property UserAgentBinding binding: null
+    property bool showPasteButton: false
+    readonly property UserAgentEditorModel model: editor
+    readonly property alias textEditor: textEditor
+    readonly property alias presetMenu: presetMenu
+    readonly property alias presetRow: presetRow
+
+    footerText: Strings.text("About.UserAgent")
+
+    UserAgentEditorModel {
+        id: editor
+        binding: section.binding
+        showPasteButton: section.showPasteButton
+    }
+
+    header: Item {
+        implicitHeight: Math.max(headerLabel.implicitHeight, pasteButton.implicitHeight)
+
+        Text {
+            id: headerLabel
+            anchors.verticalCenter: parent.verticalCenter
+            text: Strings.text("UserAgent").toUpperCase()
+            font: Fonts.footnote
+            color: Colors.secondaryLabel
+        }
+        // Shown in its own letter case.
+        Row {
+            id: pasteButton
+            objectName: "pasteButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: editor.pasteButtonShown
+            spacing: 4
+            opacity: pasteTap.pressed ? 0.5 : 1
+
+            SymbolImage {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 15; height: 15
+                name: "doc.on.clipboard"
+                color: Colors.accent
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: Strings.text("Shared.Paste")
+                font: Fonts.make(Fonts.footnoteSize, Font.DemiBold)
+                color: Colors.accent
+            }
+            TapHandler {
+                id: pasteTap
+                margin: 8
+                onTapped: editor.paste()
+            }
+        }
+    }
+
+    ListCell {
+        topPadding: 6
+        bottomPadding: 6
+        rightPadding: 12
+
+        Flickable {
+            id: scroller
+            implicitHeight: 120
+            height: 120
+            contentWidth: width
+            contentHeight: textEditor.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            // Keeps the cursor in sight while typing.
+            function ensureVisible(rect) {
+                if (contentY > rect.y)
+                    contentY = rect.y
+                else if (contentY + height < rect.y + rect.height)
+                    contentY = rect.y + rect.height - height
+            }
+
+            TextEdit {
+                id: textEditor
+                objectName: "userAgentText"
+                width: scroller.width
+                topPadding: 4
+                bottomPadding: 4
+                text: section.binding ? section.binding.userAgent : ""
+                onTextChanged: {
+                    if (section.binding && text !== section.binding.userAgent)
+                        section.binding.userAgent = text
+                }
+                onCursorRectangleChanged: scroller.ensureVisible(cursorRectangle)
+                font: Fonts.monospaced(14)
+                color: Colors.label
+                selectionColor: Colors.withOpacity(Colors.accent, 0.35)
+                selectedTextColor: Colors.label
+                wrapMode: TextEdit.Wrap
+                selectByMouse: true
+                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            }
+        }
+    }
+
+    ListCell {
+        id: presetRow
+        objectName: "selectPresetRow"
+        interactive: true
+        onClicked: presetMenu.popup(presetRow, 12, presetRow.height)
+
+        Text {
+            text: Strings.text("Shared.SelectPreset")
+            font: Fonts.body
+            color: Colors.accent
+        }
+    }
+
+    PresetsSection {
+        id: presetMenu
+        model: editor.presets
+    }
+}

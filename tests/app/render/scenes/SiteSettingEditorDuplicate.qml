@@ -1,0 +1,20 @@
+import QtQuick
+import Vesmara.Views
+import "SettingsScene.js" as Scene
+
+// The duplicate-domain alert over the new-entry sheet.
+MainTabView {
+    id: root
+    width: 390
+    height: 844
+    property int settleMilliseconds: 800
+    function step(n) {
+        const view = Scene.settingsView(root)
+        const model = view.model
+        Scene.fill(model, Scene.sampleEntries)
+        model.isShowingNewSiteSettingView = true
+        model.newSiteSetting.domain = "example.com"
+        model.newSiteSetting.userAgent = "Mozilla/5.0 (Linux; Android 15) Mobile"
+        view.newSiteSettingSheet.contentItem.model.save()
+    }
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import Vesmara.Views
+import "SettingsScene.js" as Scene
+
+// The new-entry sheet: empty at medium height, then typed in at large
+// height.
+MainTabView {
+    id: root
+    width: 390
+    height: 844
+    property int shots: 2
+    function step(n) {
+        const view = Scene.settingsView(root)
+        const model = view.model
+        if (n === 0) {
+            Scene.fill(model, Scene.sampleEntries.slice(0, 1))
+            model.newSiteSetting.domain = ""
+            model.newSiteSetting.userAgent = ""
+            model.newSiteSetting.viewport = ""
+            model.isShowingNewSiteSettingView = true
+            return
+        }
+        model.newSiteSetting.domain = "shop.example.com"
+        model.newSiteSetting.userAgent = Scene.sampleEntries[2].userAgent
+        model.newSiteSetting.viewport = "tablet"
+        view.newSiteSettingSheet.detent = 1
+    }
+}

@@ -1,0 +1,518 @@
+// The Settings tab's Qt screen models: how they wire SettingsViewState (whose
+// own rules are tested in SettingsViewStateTests.cpp) to what the screens
+// observe, and the rules of the editing sections that live in these models.
+
+#include "Model/SharedDefaults.h"
+#include "Platform/Bundle.h"
+#include "Platform/Qt/Pasteboard.h"
+#include "Presets/PresetStore.h"
+#include "Views/Settings/PresetsSectionModel.h"
+#include "Views/Settings/SettingsModel.h"
+#include "Views/Settings/SiteSettingEditorModel.h"
+#include "Views/Settings/UserAgentEditorModel.h"
+#include "Views/Settings/ViewportPickerModel.h"
+#include "support/TestSupport.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPersistentModelIndex>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace vesmara {
+namespace {
+
+// One offscreen application for the whole program (the clipboard needs it).
+class QtApplication : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "settings_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QGuiApplication> app_;
+};
+const auto* const qtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+class SettingsScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("VESMARA_OS_VERSION", "18.5", 1); }
+    void TearDown() override { ::unsetenv("VESMARA_OS_VERSION"); }
+
+    test::TemporaryDirectory dir;
+    std::unique_ptr<platform::KeyValueStore> store = test::openTemporaryStore(dir.path());
+    SettingsModel model{*store};
+
+    void lowerFlag() { store->setBool(false, "ShouldExtensionUpdate"); }
+    bool flagRaised() const { return store->boolean("ShouldExtensionUpdate"); }
+
+    std::vector<std::string> shownDomains() {
+        std::vector<std::string> result;
+        for (const auto& setting : model.siteSettings()->settings()) result.push_back(setting.domain);
+        return result;
+    }
+
+    // Stores a list of entries with the given domains (user agent "UA").
+    void storeDomains(const std::vector<std::string>& domains, const std::string& userAgent = "UA") {
+        std::string json = "[";
+        for (const auto& domain : domains) {
+            if (json.size() > 1) json += ",";
+            json += R"({"domain":")" + domain + R"(","userAgent":")" + userAgent + R"("})";
+        }
+        store->setString(json + "]", "SiteSettings");
+    }
+
+    // Opens the new-entry sheet's editor the way the screen does.
+    void configureNewEditor(SiteSettingEditorModel& editor) {
+        editor.setMode(EditorMode::new_);
+        editor.setFields(model.newSiteSetting());
+        editor.setValidator([this](const std::string& domain) {
+            return model.domainExists(QString::fromStdString(domain));
+        });
+    }
+};
+
+Preset preset(std::string name, std::string userAgent, std::optional<Viewport> viewport = std::nullopt) {
+    Preset result;
+    result.name = std::move(name);
+    result.imageName = "globe";
+    result.userAgent = std::move(userAgent);
+    result.viewport = viewport;
+    return result;
+}
+
+std::vector<bool> marks(const PresetsSectionModel& section) {
+    std::vector<bool> result;
+    for (const auto& item : section.presets()) result.push_back(item.toMap().value("isCurrent").toBool());
+    return result;
+}
+
+// --- The per-site list and the store -------------------------------------
+
+TEST_F(SettingsScreenTest, RowsKeepTheirIdentityWhileTheirDomainStays) {
+    struct Case {
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {{"a", "b", "c"}, {"a", "c"}},       // one removed
+        {{"a", "b", "c"}, {"c", "a", "b"}},  // moved by another writer
+        {{"a", "b"}, {"a", "x", "b"}},       // one inserted in between
+        {{"a", "a", "b"}, {"a", "b"}},       // the same domain twice, then once
+        {{"a", "b"}, {}},                    // all gone
+    };
+    for (const auto& c : cases) {
+        storeDomains(c.before);
+        model.refresh();
+        ASSERT_EQ(shownDomains(), c.before);
+        std::vector<QPersistentModelIndex> rows;
+        for (int row = 0; row < model.siteSettings()->count(); ++row)
+            rows.emplace_back(model.siteSettings()->index(row));
+        QSignalSpy resets(model.siteSettings(), &QAbstractItemModel::modelReset);
+
+        storeDomains(c.after);
+        model.refresh();
+        EXPECT_EQ(shownDomains(), c.after);
+        EXPECT_EQ(resets.count(), 0) << "rows are merged, never reset";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const bool stays = std::count(c.after.begin(), c.after.end(), c.before[i]) >
+                               std::count(c.before.begin(), c.before.begin() + static_cast<long>(i), c.before[i]);
+            EXPECT_EQ(rows[i].isValid(), stays) << c.before[i];
+            if (stays) {
+                EXPECT_EQ(rows[i].data(SiteSettingListModel::DomainRole).toString().toStdString(), c.before[i]);
+            }
+        }
+    }
+}
+
+TEST_F(SettingsScreenTest, AChangedUserAgentUpdatesItsRowInPlace) {
+    storeDomains({"a", "b"}, "old");
+    model.refresh();
+    QPersistentModelIndex b(model.siteSettings()->index(1));
+    QSignalSpy changed(model.siteSettings(), &QAbstractItemModel::dataChanged);
+    storeDomains({"a", "b"}, "new");
+    model.refresh();
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(b.row(), 1);
+    EXPECT_EQ(b.data(SiteSettingListModel::UserAgentRole).toString(), "new");
+}
+
+TEST_F(SettingsScreenTest, OutsideWritesAreAnnouncedOnTheNextReadOnly) {
+    QSignalSpy userAgent(&model, &SettingsModel::globalUserAgentChanged);
+    QSignalSpy viewport(&model, &SettingsModel::globalViewportChanged);
+    QSignalSpy count(model.siteSettings(), &SiteSettingListModel::countChanged);
+
+    // What the extension's host does for "saveSettings".
+    store->setString("Written/1.0", "UserAgent");
+    store->setString("Tablet", "GlobalViewport");
+    storeDomains({"from.extension"});
+    EXPECT_EQ(model.globalUserAgent(), "");
+
+    model.setActive(true);  // the screen is shown: read at once
+    EXPECT_EQ(model.globalUserAgent(), "Written/1.0");
+    EXPECT_EQ(model.globalViewportText(), "tablet");
+    EXPECT_EQ(shownDomains(), std::vector<std::string>{"from.extension"});
+    EXPECT_EQ(userAgent.count(), 1);
+    EXPECT_EQ(viewport.count(), 1);
+    EXPECT_EQ(count.count(), 1);
+
+    model.refresh();  // nothing changed since
+    EXPECT_EQ(userAgent.count(), 1);
+    EXPECT_EQ(viewport.count(), 1);
+    EXPECT_EQ(count.count(), 1);
+
+    lowerFlag();
+    model.refresh();
+    EXPECT_FALSE(flagRaised()) << "reading what another process wrote raises nothing";
+}
+
+// --- The sheets ------------------------------------------------------------
+
+TEST_F(SettingsScreenTest, ConfirmedNewEntryIsCommittedWhenTheSheetCloses) {
+    SiteSettingEditorModel editor;
+    configureNewEditor(editor);
+    QSignalSpy dismissed(&editor, &SiteSettingEditorModel::dismissRequested);
+    QSignalSpy domainReset(model.newSiteSetting(), &SiteSettingFields::domainChanged);
+
+    model.setShowingNewSiteSettingView(true);
+    SiteSettingFields& fields = *model.newSiteSetting();
+    fields.setDomainText("Example.com");
+    fields.setUserAgentText("Agent/1.0");
+    fields.setViewportString("mobile");
+    editor.save();
+    ASSERT_EQ(dismissed.count(), 1);
+    EXPECT_EQ(shownDomains(), std::vector<std::string>{}) << "nothing is stored before the sheet closes";
+
+    model.setShowingNewSiteSettingView(false);
+    EXPECT_EQ(shownDomains(), std::vector<std::string>{"Example.com"});
+    EXPECT_EQ(store->string("SiteSettings"),
+              R"([{"domain":"Example.com","userAgent":"Agent\/1.0","viewport":"Mobile"}])");
+    EXPECT_EQ(fields.domainText(), "");
+    EXPECT_EQ(fields.viewportString(), "");
+    EXPECT_FALSE(fields.shouldSave());
+    EXPECT_GE(domainReset.count(), 2) << "typing and the reset are both announced";
+}
+
+TEST_F(SettingsScreenTest, CancelledOrSwipedAwayEditorKeepsItsValues) {
+    for (const bool cancelled : {true, false}) {
+        SiteSettingEditorModel editor;
+        configureNewEditor(editor);
+        lowerFlag();
+        model.setShowingNewSiteSettingView(true);
+        model.newSiteSetting()->setDomainText("kept.example");
+        model.newSiteSetting()->setUserAgentText("typed");
+        if (cancelled) editor.cancel();  // else the user swipes the sheet down
+        model.setShowingNewSiteSettingView(false);
+
+        EXPECT_EQ(model.siteSettings()->count(), 0);
+        EXPECT_FALSE(flagRaised());
+        model.setShowingNewSiteSettingView(true);
+        EXPECT_EQ(model.newSiteSetting()->domainText(), "kept.example");
+        EXPECT_EQ(model.newSiteSetting()->userAgentText(), "typed");
+        model.setShowingNewSiteSettingView(false);
+    }
+}
+
+TEST_F(SettingsScreenTest, DuplicateCheckInTheNewModeOnly) {
+    storeDomains({"Example.com"});
+    model.refresh();
+    struct Case {
+        EditorMode mode;
+        const char* domain;
+        bool refused;
+    };
+    const Case cases[] = {
+        {EditorMode::new_, "Example.com", true},
+        {EditorMode::new_, "example.com", false},   // another letter case is another domain
+        {EditorMode::new_, "Example.com ", false},  // no trimming
+        {EditorMode::edit, "Example.com", false},   // no check while editing
+    };
+    for (const auto& c : cases) {
+        SiteSettingEditorModel editor;
+        configureNewEditor(editor);
+        editor.setMode(c.mode);
+        QSignalSpy dismissed(&editor, &SiteSettingEditorModel::dismissRequested);
+        model.newSiteSetting()->setShouldSave(false);
+        model.newSiteSetting()->setDomainText(c.domain);
+        model.newSiteSetting()->setUserAgentText("UA");
+        editor.save();
+        EXPECT_EQ(editor.showDuplicateError(), c.refused) << c.domain;
+        EXPECT_EQ(dismissed.count(), c.refused ? 0 : 1) << c.domain;
+        EXPECT_EQ(model.newSiteSetting()->shouldSave(), !c.refused) << c.domain;
+        EXPECT_EQ(model.newSiteSetting()->domainText(), c.domain) << "the sheet keeps what was typed";
+    }
+}
+
+TEST_F(SettingsScreenTest, ConfirmNeedsADomainAndAUserAgent) {
+    SiteSettingEditorModel editor;
+    configureNewEditor(editor);
+    QSignalSpy changes(&editor, &SiteSettingEditorModel::canConfirmChanged);
+    struct Case {
+        const char* domain;
+        const char* userAgent;
+        bool enabled;
+    };
+    const Case cases[] = {{"", "", false}, {"a", "", false}, {"", "UA", false}, {" ", " ", true}, {"a", "UA", true}};
+    for (const auto& c : cases) {
+        model.newSiteSetting()->setDomainText(c.domain);
+        model.newSiteSetting()->setUserAgentText(c.userAgent);
+        EXPECT_EQ(editor.canConfirm(), c.enabled) << "'" << c.domain << "' '" << c.userAgent << "'";
+    }
+    EXPECT_GT(changes.count(), 0);
+}
+
+TEST_F(SettingsScreenTest, TheModeDecidesTitleButtonAndDomainField) {
+    SiteSettingEditorModel editor;
+    editor.setModeText("new");
+    EXPECT_EQ(editor.titleKey(), "ViewTitle.SiteSettings.New");
+    EXPECT_EQ(editor.confirmKey(), "Shared.Add");
+    EXPECT_TRUE(editor.domainEditable());
+    editor.setModeText("edit");
+    EXPECT_EQ(editor.titleKey(), "ViewTitle.SiteSettings.Edit");
+    EXPECT_EQ(editor.confirmKey(), "Shared.Save");
+    EXPECT_FALSE(editor.domainEditable());
+}
+
+TEST_F(SettingsScreenTest, RowTapFillsTheEditFieldsAndTheEditCommitsInPlace) {
+    storeDomains({"a", "b", "c"});
+    model.refresh();
+    SiteSettingEditorModel editor;
+    editor.setMode(EditorMode::edit);
+    editor.setFields(model.editingSiteSetting());
+
+    model.editSiteSetting(1);
+    EXPECT_TRUE(model.isShowingEditSiteSettingView());
+    EXPECT_EQ(model.editingSiteSetting()->domainText(), "b");
+    model.editingSiteSetting()->setUserAgentText("edited");
+    editor.save();
+    model.setShowingEditSiteSettingView(false);
+    EXPECT_EQ(shownDomains(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(model.siteSettings()->get(1).value("userAgent").toString(), "edited");
+    EXPECT_EQ(model.editingSiteSetting()->domainText(), "");
+}
+
+// --- The global settings ---------------------------------------------------
+
+TEST_F(SettingsScreenTest, EveryKeystrokeInTheGlobalUserAgentRaisesTheFlag) {
+    GlobalSettingsModel global;
+    global.setSettings(&model);
+    QSignalSpy announced(&global, &UserAgentBinding::userAgentChanged);
+    for (const char* typed : {"M", "Mo", "Moz", "Mo"}) {
+        lowerFlag();
+        global.setUserAgentText(typed);
+        EXPECT_TRUE(flagRaised()) << typed;
+        EXPECT_EQ(store->string("UserAgent"), typed);
+    }
+    EXPECT_EQ(announced.count(), 4);
+    EXPECT_EQ(model.globalUserAgent(), "Mo");
+}
+
+TEST_F(SettingsScreenTest, GlobalViewportThroughTheNonOptionalPicker) {
+    GlobalSettingsModel global;
+    global.setSettings(&model);
+    ViewportPickerModel picker;
+    picker.setOptional(false);
+    picker.setBinding(&global);
+
+    struct Case {
+        const char* stored;
+        int shown;
+    };
+    const Case cases[] = {{"", 0}, {"desktop", 0}, {"Phone", 0}, {"Desktop", 1}, {"Tablet", 2}, {"Mobile", 3}};
+    for (const auto& c : cases) {
+        store->setString(c.stored, "GlobalViewport");
+        model.refresh();
+        EXPECT_EQ(picker.selectedIndex(), c.shown) << c.stored;
+    }
+
+    lowerFlag();
+    picker.choose(0);  // "Default", while "Mobile" is stored
+    EXPECT_EQ(store->string("GlobalViewport"), "");
+    EXPECT_TRUE(flagRaised());
+    lowerFlag();
+    picker.choose(0);  // and again, with nothing stored
+    EXPECT_EQ(store->string("GlobalViewport"), "");
+    EXPECT_TRUE(flagRaised());
+    picker.choose(2);
+    EXPECT_EQ(store->string("GlobalViewport"), "Tablet");
+    EXPECT_EQ(picker.selectedIndex(), 2);
+}
+
+// --- The viewport picker ---------------------------------------------------
+
+TEST_F(SettingsScreenTest, ViewportPickerCarriesDefaultByItsMode) {
+    struct Case {
+        bool isOptional;
+        const char* bound;
+        int shown;
+    };
+    const Case cases[] = {
+        {true, "", 0},          {false, "", 0},           // absent is "Default"
+        {true, "none", -1},     {false, "none", 0},       // a stored empty viewport
+        {true, "tablet", 2},    {false, "tablet", 2},
+    };
+    for (const auto& c : cases) {
+        ViewportPickerModel picker;
+        picker.setOptional(c.isOptional);
+        picker.setBinding(model.newSiteSetting());
+        model.newSiteSetting()->setViewportString(c.bound);
+        EXPECT_EQ(picker.selectedIndex(), c.shown) << c.isOptional << " " << c.bound;
+
+        picker.choose(0);
+        EXPECT_EQ(model.newSiteSetting()->viewport(), std::nullopt) << "Default writes absent, never none";
+        EXPECT_EQ(picker.selectedIndex(), 0);
+        picker.choose(3);
+        EXPECT_EQ(model.newSiteSetting()->viewport(), Viewport::mobile);
+    }
+    ViewportPickerModel picker;
+    EXPECT_EQ(picker.titles(), (QStringList{"Default", "Desktop", "Tablet", "Mobile"}));
+}
+
+// --- The preset menu -------------------------------------------------------
+
+TEST_F(SettingsScreenTest, CheckMarkOnTheStoredUserAgentExactly) {
+    PresetsSectionModel section;
+    section.setBinding(model.newSiteSetting());
+    section.setPresets({preset("Plain", "Plain/1.0"), preset("Versioned", "OS %OS_MAJOR%"), preset("Twin", "Plain/1.0")});
+    QSignalSpy redrawn(&section, &PresetsSectionModel::presetsChanged);
+
+    model.newSiteSetting()->setUserAgentText("Plain/1.0");
+    EXPECT_EQ(marks(section), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(redrawn.count(), 1) << "the marks follow the text as it changes";
+
+    model.newSiteSetting()->setUserAgentText("Plain/1.0 ");
+    EXPECT_EQ(marks(section), (std::vector<bool>{false, false, false}));
+
+    section.select(1);
+    EXPECT_EQ(model.newSiteSetting()->userAgentText(), "OS 18");
+    EXPECT_EQ(marks(section), (std::vector<bool>{false, false, false}))
+        << "the filled-in text is not the preset's stored one";
+
+    model.newSiteSetting()->setUserAgentText("OS %OS_MAJOR%");
+    EXPECT_EQ(marks(section), (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(SettingsScreenTest, PickingFillsInTheSystemVersionAndSetsBothValues) {
+    SiteSettingEditorModel editor;
+    configureNewEditor(editor);
+    model.newSiteSetting()->setDomainText("a");
+    PresetsSectionModel section;
+    section.setBinding(model.newSiteSetting());
+    section.setPresets({
+        preset("Everywhere", "A %OS_PATCH% %OS_MAJOR%_%OS_MINOR%_%OS_PATCH% %OS_MAJOR%", Viewport::tablet),
+        preset("Bare", "Bare/2.0"),
+        preset("Default (Don't Change)", ""),
+    });
+
+    section.select(0);
+    EXPECT_EQ(model.newSiteSetting()->userAgentText(), "A 0 18_5_0 18") << "18.5 has no patch number";
+    EXPECT_EQ(model.newSiteSetting()->viewportString(), "tablet");
+    EXPECT_TRUE(editor.canConfirm());
+
+    section.select(1);
+    EXPECT_EQ(model.newSiteSetting()->userAgentText(), "Bare/2.0");
+    EXPECT_EQ(model.newSiteSetting()->viewportString(), "") << "a preset without a viewport clears it";
+
+    EXPECT_EQ(section.presets()[2].toMap().value("displayName").toString().toStdString(),
+              platform::Bundle::main().localizedString("Presets.Detail.Default"));
+    section.select(2);
+    EXPECT_EQ(model.newSiteSetting()->userAgentText(), "");
+    EXPECT_FALSE(editor.canConfirm()) << "an entry always carries a user agent";
+}
+
+TEST_F(SettingsScreenTest, WithoutAViewportCallbackOnlyTheUserAgentIsHandedOn) {
+    PresetsSectionModel section;
+    std::string chosen;
+    section.onSelect = [&](const std::string& userAgent) { chosen = userAgent; };
+    section.setPresets({preset("Tablet", "T/%OS_MINOR%", Viewport::tablet)});
+    section.select(0);
+    EXPECT_EQ(chosen, "T/5");
+    section.select(7);  // no such item
+    EXPECT_EQ(chosen, "T/5");
+}
+
+TEST_F(SettingsScreenTest, TheMenuReadsWhatTheLibraryPersisted) {
+    test::ScopedSettingsRoot settingsRoot;
+    PresetsSectionModel section;
+    section.reload();
+    const auto builtIn = section.presetList().size();
+    EXPECT_EQ(builtIn, PresetStore::defaultVisiblePresetNames().size());
+    {
+        // Another library instance (the Presets tab's) adds a preset.
+        PresetStore library(SharedDefaults::shared(), platform::Bundle::main());
+        Preset mine = preset("Mine", "Mine/1.0");
+        library.addPreset(mine);
+    }
+    section.reload();
+    ASSERT_EQ(section.presetList().size(), builtIn + 1);
+    EXPECT_EQ(section.presetList().back().name, "Mine") << "custom presets follow the built-in ones";
+}
+
+// --- The pasteboard --------------------------------------------------------
+
+// Offers text and counts every time the text itself is asked for.
+class CountingMimeData : public QMimeData {
+public:
+    explicit CountingMimeData(int* reads) : reads_(reads) {}
+    QStringList formats() const override { return {QStringLiteral("text/plain;charset=utf-8")}; }
+    bool hasFormat(const QString& format) const override { return formats().contains(format); }
+
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override {
+        ++*reads_;
+        return QStringLiteral("offered");
+    }
+
+private:
+    int* reads_;
+};
+
+TEST_F(SettingsScreenTest, PasteboardHasTextWithoutReadingIt) {
+    int reads = 0;
+    QGuiApplication::clipboard()->setMimeData(new CountingMimeData(&reads));
+    platform::qt::Pasteboard pasteboard;
+    EXPECT_TRUE(pasteboard.hasText());
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(pasteboard.text(), "offered");
+    EXPECT_GT(reads, 0);
+
+    auto* image = new QMimeData;
+    image->setData(QStringLiteral("image/png"), QByteArray("png"));
+    QGuiApplication::clipboard()->setMimeData(image);
+    EXPECT_FALSE(pasteboard.hasText());
+}
+
+TEST_F(SettingsScreenTest, PasteButtonAndPaste) {
+    UserAgentEditorModel section;
+    section.setBinding(model.newSiteSetting());
+    QSignalSpy shownChanges(&section, &UserAgentEditorModel::pasteButtonShownChanged);
+    model.newSiteSetting()->setUserAgentText("before");
+
+    QGuiApplication::clipboard()->clear();
+    section.setShowPasteButton(true);
+    EXPECT_FALSE(section.pasteButtonShown()) << "nothing to paste";
+    section.paste();
+    EXPECT_EQ(model.newSiteSetting()->userAgentText(), "before");
+
+    const QString pasted = QStringLiteral("  Mozilla/5.0\n(Pasted) ");
+    QGuiApplication::clipboard()->setText(pasted);
+    EXPECT_TRUE(section.pasteButtonShown());
+    EXPECT_GE(shownChanges.count(), 2) << "the button follows the pasteboard";
+    section.paste();
+    EXPECT_EQ(model.newSiteSetting()->userAgentText(), pasted) << "replaced whole, unchanged";
+
+    section.setShowPasteButton(false);
+    EXPECT_FALSE(section.pasteButtonShown()) << "not wanted, whatever the pasteboard holds";
+}
+
+} // namespace
+} // namespace vesmara
