@@ -28,6 +28,9 @@ struct Transfer {
     curl_off_t lastReceived = 0;
     curl_off_t lastSent = 0;
     bool stalled = false;
+
+    std::stop_token stopToken;
+    bool stopped = false;
 };
 
 // Keeps the body, or stops the transfer as soon as it would grow past the
@@ -48,6 +51,10 @@ std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* u
 // while it does not, which bounds how late a stall is noticed.
 int watchProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->stopToken.stop_requested()) {
+        transfer->stopped = true;
+        return 1;
+    }
     const auto now = Clock::now();
     if (received != transfer->lastReceived || sent != transfer->lastSent) {
         transfer->lastReceived = received;
@@ -68,7 +75,10 @@ HttpError makeError(CURLcode code, const Transfer& transfer, const char* detail)
     HttpError error;
     error.message = curl_easy_strerror(code);
     if (detail && *detail) error.message.append(": ").append(detail);
-    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    if (transfer.stopped) {
+        error.kind = HttpError::Kind::cancelled;
+        error.message = "cancelled";
+    } else if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         error.kind = HttpError::Kind::bodyTooLarge;
         error.message = "response body larger than " + std::to_string(transfer.maxBodyBytes) + " bytes";
     } else if (transfer.stalled || code == CURLE_OPERATION_TIMEDOUT) {
@@ -93,6 +103,7 @@ CurlHttpClient::CurlHttpClient(CurlHttpClientOptions options) : options_(std::mo
 }
 
 HttpResult CurlHttpClient::get(const std::string& url) const {
+    if (options_.stopToken.stop_requested()) return HttpError{HttpError::Kind::cancelled, "cancelled"};
     std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());
     if (!handle) return HttpError{HttpError::Kind::transport, "cannot create a transfer handle"};
     CURL* curl = handle.get();
@@ -100,6 +111,7 @@ HttpResult CurlHttpClient::get(const std::string& url) const {
     Transfer transfer;
     transfer.maxBodyBytes = options_.maxBodyBytes;
     transfer.stallTimeout = options_.stallTimeout;
+    transfer.stopToken = options_.stopToken;
     char detail[CURL_ERROR_SIZE] = {};
     const auto connectTimeout = std::max<std::chrono::milliseconds>(options_.stallTimeout, std::chrono::milliseconds(1));
 
@@ -131,6 +143,8 @@ HttpResult CurlHttpClient::get(const std::string& url) const {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    if (options_.totalTimeout.count() > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
 
     // Refuse an announced oversized body before reading it; bodies without a
     // length are stopped by receiveBody.
@@ -144,10 +158,17 @@ HttpResult CurlHttpClient::get(const std::string& url) const {
     curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.userAgent.c_str());
 
     const CURLcode code = curl_easy_perform(curl);
-    if (code != CURLE_OK) return makeError(code, transfer, detail);
+    if (code != CURLE_OK) {
+        HttpError error = makeError(code, transfer, detail);
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &error.redirectCount);
+        return error;
+    }
 
     HttpResponse response;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &response.redirectCount);
+    if (char* effective = nullptr; curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        response.effectiveUrl = effective;
     response.body = std::move(transfer.body);
     return response;
 }

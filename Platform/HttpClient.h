@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <variant>
 
@@ -11,6 +12,10 @@ namespace vesmara::platform {
 struct HttpResponse {
     long statusCode = 0;
     std::string body;
+    // The address that gave this reply, after any redirects.
+    std::string effectiveUrl;
+    // How many redirects were followed to get here.
+    long redirectCount = 0;
 };
 
 // Why a request produced no reply.
@@ -21,9 +26,12 @@ struct HttpError {
         bodyTooLarge,       // the body went over the size cap
         tooManyRedirects,   // more redirects than the client follows
         unsupportedScheme,  // the address, or a redirect, is not http or https
+        cancelled,          // the caller asked for the request to stop
     };
     Kind kind = Kind::transport;
     std::string message;
+    // How many redirects were followed before the failure.
+    long redirectCount = 0;
 };
 
 // Either a reply (of any status) or an error.
@@ -60,6 +68,12 @@ struct CurlHttpClientOptions {
     // Redirects followed per request; only to http and https addresses.
     long maxRedirects = 5;
     std::string userAgent = "Vesmara";
+    // A request fails once it has taken this long in all, even while data
+    // still moves; zero means no such limit.
+    std::chrono::milliseconds totalTimeout{0};
+    // Requesting a stop fails the running request (noticed within about a
+    // second) and any later one with Kind::cancelled.
+    std::stop_token stopToken{};
 };
 
 // The libcurl client: certificates and host names are always verified,

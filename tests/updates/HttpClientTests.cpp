@@ -68,6 +68,8 @@ TEST(HttpClient, FollowsRedirectsWithinHttpOnly) {
             ASSERT_TRUE(result.ok()) << result.error().message;
             EXPECT_EQ(result.response().statusCode, 200);
             EXPECT_EQ(result.response().body, "arrived");
+            EXPECT_EQ(result.response().effectiveUrl, server.url("/final"));
+            EXPECT_EQ(result.response().redirectCount, c.start == server.url("/hop1") ? 1 : 5);
         } else {
             ASSERT_FALSE(result.ok());
             EXPECT_EQ(result.error().kind, *c.error) << result.error().message;
@@ -127,6 +129,37 @@ TEST(HttpClient, GivesUpOnAStalledServer) {
             release.set_value();  // lets the server's handler end before the server stops
         }
     }
+}
+
+TEST(HttpClient, EndsARequestAtItsTotalTimeOrWhenStopped) {
+    std::promise<void> release;
+    LoopbackServer server;
+    Reply reply = respond(200, "late");
+    reply.stall = Reply::Stall::beforeHeaders;
+    reply.release = release.get_future().share();
+    server.serve("/slow", reply);
+
+    // The stall timeout alone would wait for a minute.
+    CurlHttpClient limited(CurlHttpClientOptions{.totalTimeout = std::chrono::milliseconds(300)});
+    auto timedOut = limited.get(server.url("/slow"));
+    ASSERT_FALSE(timedOut.ok());
+    EXPECT_EQ(timedOut.error().kind, HttpError::Kind::timedOut) << timedOut.error().message;
+
+    std::stop_source stop;
+    CurlHttpClient stoppable(CurlHttpClientOptions{.stopToken = stop.get_token()});
+    auto waiting = std::async(std::launch::async, [&] { return stoppable.get(server.url("/slow")); });
+    ASSERT_TRUE(server.waitForRequests(2));
+    stop.request_stop();
+    auto cancelled = waiting.get();
+    ASSERT_FALSE(cancelled.ok());
+    EXPECT_EQ(cancelled.error().kind, HttpError::Kind::cancelled) << cancelled.error().message;
+
+    // A stopped client sends nothing more.
+    auto afterwards = stoppable.get(server.url("/slow"));
+    ASSERT_FALSE(afterwards.ok());
+    EXPECT_EQ(afterwards.error().kind, HttpError::Kind::cancelled);
+    EXPECT_EQ(server.requestCount("/slow"), 2);
+    release.set_value();
 }
 
 TEST(HttpClient, ReportsAConnectionFailure) {
