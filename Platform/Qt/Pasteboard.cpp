@@ -38,4 +38,8 @@ void Pasteboard::setText(const QString& text) {
     if (auto* board = clipboard()) board->setText(text);
 }
 
+void Pasteboard::clear() {
+    if (auto* board = clipboard()) board->clear();
+}
+
 } // namespace vesmara::platform::qt

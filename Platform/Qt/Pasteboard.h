@@ -27,6 +27,8 @@ public:
     // The clipboard's text; empty when it holds none.
     Q_INVOKABLE QString text() const;
     Q_INVOKABLE void setText(const QString& text);
+    // Empties the clipboard.
+    Q_INVOKABLE void clear();
 
 signals:
     // The clipboard's content was replaced.

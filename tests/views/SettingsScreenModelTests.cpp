@@ -92,7 +92,7 @@ Preset preset(std::string name, std::string userAgent, std::optional<Viewport> v
 
 std::vector<bool> marks(const PresetsSectionModel& section) {
     std::vector<bool> result;
-    for (const auto& item : section.presets()) result.push_back(item.toMap().value("isCurrent").toBool());
+    for (const auto& mark : section.marks()) result.push_back(mark.toBool());
     return result;
 }
 
@@ -383,11 +383,13 @@ TEST_F(SettingsScreenTest, CheckMarkOnTheStoredUserAgentExactly) {
     PresetsSectionModel section;
     section.setBinding(model.newSiteSetting());
     section.setPresets({preset("Plain", "Plain/1.0"), preset("Versioned", "OS %OS_MAJOR%"), preset("Twin", "Plain/1.0")});
-    QSignalSpy redrawn(&section, &PresetsSectionModel::presetsChanged);
+    QSignalSpy redrawn(&section, &PresetsSectionModel::marksChanged);
+    QSignalSpy items(&section, &PresetsSectionModel::presetsChanged);
 
     model.newSiteSetting()->setUserAgentText("Plain/1.0");
     EXPECT_EQ(marks(section), (std::vector<bool>{true, false, true}));
     EXPECT_EQ(redrawn.count(), 1) << "the marks follow the text as it changes";
+    EXPECT_EQ(items.count(), 0) << "without rebuilding the items";
 
     model.newSiteSetting()->setUserAgentText("Plain/1.0 ");
     EXPECT_EQ(marks(section), (std::vector<bool>{false, false, false}));

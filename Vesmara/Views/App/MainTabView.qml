@@ -37,24 +37,27 @@ Item {
         onTriggered: tabView.model.start()
     }
 
-    // Each tab's stack is built the first time the tab is shown.
+    // Each tab's stack is built the first time the tab is shown. The model
+    // is the fixed list of tags rather than `tabs`, which is rebuilt whenever
+    // a badge changes: a new model would rebuild every stack and lose the
+    // screens' state (an open sheet, typed text).
     Repeater {
         id: stacks
-        model: tabView.tabs
+        model: ["SetUp", "Settings", "Presets", "More"]
         delegate: Loader {
             id: tabLoader
-            required property var modelData
-            readonly property bool selected: tabView.model.selectedTab === modelData.tag
+            required property string modelData
+            readonly property bool selected: tabView.model.selectedTab === modelData
             property bool visited: selected
             onSelectedChanged: if (selected) visited = true
             anchors.fill: parent
             visible: selected
             active: visited
             sourceComponent: NavigationStack {
-                objectName: "stack." + tabLoader.modelData.tag
+                objectName: "stack." + tabLoader.modelData
                 bottomInset: tabBar.height
                 root: {
-                    switch (tabLoader.modelData.tag) {
+                    switch (tabLoader.modelData) {
                     case "SetUp": return setUpScreen
                     case "Settings": return settingsScreen
                     case "Presets": return presetsScreen

@@ -9,6 +9,8 @@ MenuItem {
 
     // An item of PresetsSectionModel.presets.
     property var preset: ({})
+    // Whether it is the preset in effect.
+    property bool isCurrent: false
 
     implicitHeight: 44
     leftPadding: 12
@@ -58,7 +60,7 @@ MenuItem {
             anchors.verticalCenter: parent.verticalCenter
             pointSize: 16
             width: 19; height: 19
-            visible: item.preset.isCurrent === true
+            visible: item.isCurrent
             name: "checkmark.circle.fill"
             renderingMode: SymbolImage.Multicolor
             color: Colors.accent

@@ -38,6 +38,7 @@ KitMenu {
             required property int index
             objectName: "preset." + modelData.displayName
             preset: modelData
+            isCurrent: menu.model !== null && menu.model.marks[index] === true
             onTriggered: menu.model.select(index)
         }
         // After the header.

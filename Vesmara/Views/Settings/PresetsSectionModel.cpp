@@ -68,17 +68,11 @@ void PresetsSectionModel::select(int index) {
 }
 
 void PresetsSectionModel::updateMarks() {
-    bool changed = false;
-    for (std::size_t i = 0; i < presets_.size() && i < static_cast<std::size_t>(items_.size()); ++i) {
-        const qsizetype at = static_cast<qsizetype>(i);
-        QVariantMap item = items_[at].toMap();
-        const bool current = isCurrent(presets_[i]);
-        if (item.value(QStringLiteral("isCurrent")).toBool() == current) continue;
-        item[QStringLiteral("isCurrent")] = current;
-        items_[at] = item;
-        changed = true;
-    }
-    if (changed) emit presetsChanged();
+    QVariantList marks;
+    for (const auto& preset : presets_) marks.append(isCurrent(preset));
+    if (marks == marks_) return;
+    marks_ = std::move(marks);
+    emit marksChanged();
 }
 
 void PresetsSectionModel::rebuildItems() {
@@ -92,10 +86,10 @@ void PresetsSectionModel::rebuildItems() {
             {QStringLiteral("displayName"), QString::fromStdString(displayName(preset, bundle))},
             {QStringLiteral("imageName"), imageName},
             {QStringLiteral("imageUrl"), images.imageUrl(imageName)},
-            {QStringLiteral("isCurrent"), isCurrent(preset)},
         });
     }
     emit presetsChanged();
+    updateMarks();
 }
 
 } // namespace vesmara

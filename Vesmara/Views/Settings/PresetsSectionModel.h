@@ -29,8 +29,11 @@ class PresetsSectionModel : public QObject {
     Q_PROPERTY(vesmara::UserAgentBinding* binding READ binding WRITE setBinding NOTIFY bindingChanged)
     // Each item: id, displayName, imageName, imageUrl (the image asset's
     // address, empty when the bundle has no such image: then imageName is
-    // a system symbol), isCurrent.
+    // a system symbol).
     Q_PROPERTY(QVariantList presets READ presets NOTIFY presetsChanged)
+    // Per item, whether it is the preset in effect. Kept apart from the
+    // items so a change of the text redraws the marks, not the items.
+    Q_PROPERTY(QVariantList marks READ marks NOTIFY marksChanged)
 
 public:
     using PresetSource = std::function<std::vector<Preset>()>;
@@ -57,6 +60,7 @@ public:
     const std::vector<Preset>& presetList() const { return presets_; }
     void setPresets(std::vector<Preset> presets);
     QVariantList presets() const { return items_; }
+    QVariantList marks() const { return marks_; }
 
     // Whether the current user agent is the preset's stored one, exactly
     // (placeholders not filled in).
@@ -73,6 +77,7 @@ public:
 signals:
     void bindingChanged();
     void presetsChanged();
+    void marksChanged();
 
 private:
     void rebuildItems();
@@ -81,6 +86,7 @@ private:
     PresetSource source_;
     std::vector<Preset> presets_;
     QVariantList items_;
+    QVariantList marks_;
 };
 
 } // namespace vesmara

@@ -1,6 +1,7 @@
 import QtQuick
 import Vesmara.Platform
 import Vesmara.Views
+import "Overlays.js" as Overlays
 
 // The Settings tab's root screen: the way to the global settings, and the
 // per-site list with its add and edit sheets.
@@ -89,29 +90,38 @@ NavigationScreen {
                     color: Colors.secondaryLabel
                     elide: Text.ElideRight
                 }
-                Row {
+                Item {
                     id: addButton
                     objectName: "addSiteSettingButton"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 4
-                    opacity: addTap.pressed ? 0.5 : 1
-                    SymbolImage {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 14; height: 14
-                        name: "plus"
-                        color: Colors.accent
+                    implicitWidth: addLabel.implicitWidth
+                    implicitHeight: addLabel.implicitHeight
+                    width: implicitWidth
+                    height: implicitHeight
+                    opacity: addArea.pressed ? 0.5 : 1
+
+                    Row {
+                        id: addLabel
+                        spacing: 4
+                        SymbolImage {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 14; height: 14
+                            name: "plus"
+                            color: Colors.accent
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Strings.text("Shared.Add")
+                            font: Fonts.make(Fonts.footnoteSize, Font.DemiBold)
+                            color: Colors.accent
+                        }
                     }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: Strings.text("Shared.Add")
-                        font: Fonts.make(Fonts.footnoteSize, Font.DemiBold)
-                        color: Colors.accent
-                    }
-                    TapHandler {
-                        id: addTap
-                        margin: 8
-                        onTapped: settings.isShowingNewSiteSettingView = true
+                    MouseArea {
+                        id: addArea
+                        anchors.fill: parent
+                        anchors.margins: -8
+                        onClicked: settings.isShowingNewSiteSettingView = true
                     }
                 }
             }
@@ -152,6 +162,13 @@ NavigationScreen {
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
         onShowingChanged: settings.isShowingNewSiteSettingView = showing
+        // Taps around the sheet close it (see Overlays.js).
+        MouseArea {
+            anchors.fill: parent
+            z: -1
+            onClicked: newSheet.dismiss()
+        }
+        Component.onCompleted: Overlays.disableOutsideTaps(newSheet, TapHandler)
         content: Component {
             SiteSettingEditor {
                 mode: "new"
@@ -167,6 +184,13 @@ NavigationScreen {
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
         onShowingChanged: settings.isShowingEditSiteSettingView = showing
+        // Taps around the sheet close it (see Overlays.js).
+        MouseArea {
+            anchors.fill: parent
+            z: -1
+            onClicked: editSheet.dismiss()
+        }
+        Component.onCompleted: Overlays.disableOutsideTaps(editSheet, TapHandler)
         content: Component {
             SiteSettingEditor {
                 mode: "edit"

@@ -1,6 +1,7 @@
 import QtQuick
 import Vesmara.Platform
 import Vesmara.Views
+import "Overlays.js" as Overlays
 
 // The sheet that creates or changes one per-site setting. It edits the
 // caller's fields in place and stores nothing: confirming sets the fields'
@@ -26,6 +27,14 @@ Item {
     SiteSettingEditorModel {
         id: editorModel
         onDismissRequested: editor.dismissRequested()
+    }
+
+    // Presses on the sheet end here, so they never reach the area around
+    // the sheet (a tap there dismisses it).
+    MouseArea {
+        anchors.fill: parent
+        z: -1
+        acceptedButtons: Qt.AllButtons
     }
 
     // The sheet's own bar.
@@ -68,8 +77,8 @@ Item {
             text: Strings.text("Shared.Cancel")
             font: Fonts.body
             color: Colors.accent
-            opacity: cancelTap.pressed ? 0.5 : 1
-            TapHandler { id: cancelTap; margin: 8; onTapped: editorModel.cancel() }
+            opacity: cancelArea.pressed ? 0.5 : 1
+            MouseArea { id: cancelArea; anchors.fill: parent; anchors.margins: -8; onClicked: editorModel.cancel() }
         }
     }
     Component {
@@ -78,8 +87,8 @@ Item {
             text: Strings.text(editorModel.confirmKey)
             font: Fonts.headline
             color: enabled ? Colors.accent : Colors.tertiaryLabel
-            opacity: confirmTap.pressed ? 0.5 : 1
-            TapHandler { id: confirmTap; margin: 8; onTapped: editorModel.save() }
+            opacity: confirmArea.pressed ? 0.5 : 1
+            MouseArea { id: confirmArea; anchors.fill: parent; anchors.margins: -8; onClicked: editorModel.save() }
         }
     }
     Component {
@@ -87,7 +96,7 @@ Item {
         Rectangle {
             width: 36; height: 36; radius: 18
             color: Colors.fill
-            opacity: roundCancelTap.pressed ? 0.6 : 1
+            opacity: roundCancelArea.pressed ? 0.6 : 1
             Accessible.role: Accessible.Button
             Accessible.name: Strings.text("Shared.Cancel")
             SymbolImage {
@@ -96,7 +105,7 @@ Item {
                 name: "xmark"
                 color: Colors.label
             }
-            TapHandler { id: roundCancelTap; onTapped: editorModel.cancel() }
+            MouseArea { id: roundCancelArea; anchors.fill: parent; onClicked: editorModel.cancel() }
         }
     }
     Component {
@@ -104,7 +113,7 @@ Item {
         Rectangle {
             width: 36; height: 36; radius: 18
             color: enabled ? Colors.accent : Colors.fill
-            opacity: roundConfirmTap.pressed ? 0.6 : 1
+            opacity: roundConfirmArea.pressed ? 0.6 : 1
             Accessible.role: Accessible.Button
             Accessible.name: Strings.text(editorModel.confirmKey)
             SymbolImage {
@@ -113,7 +122,7 @@ Item {
                 name: "checkmark"
                 color: parent.enabled ? "white" : Colors.tertiaryLabel
             }
-            TapHandler { id: roundConfirmTap; onTapped: editorModel.save() }
+            MouseArea { id: roundConfirmArea; anchors.fill: parent; onClicked: editorModel.save() }
         }
     }
 
@@ -187,7 +196,24 @@ Item {
         parent: editor.Window.window ? editor.Window.window.contentItem : editor
         title: Strings.text("Error.DuplicateDomain.Title")
         message: Strings.text("Error.DuplicateDomain.Message")
-        showing: editorModel.showDuplicateError
         onShowingChanged: editorModel.showDuplicateError = showing
+
+        // All presses on the alert end here (see Overlays.js); its button
+        // is handled here too.
+        MouseArea {
+            anchors.fill: parent
+            z: 1
+            acceptedButtons: Qt.AllButtons
+            onClicked: mouse => {
+                const button = Overlays.descendant(duplicateAlert, "alertButton")
+                if (button && button.contains(mapToItem(button, mouse.x, mouse.y)))
+                    duplicateAlert.showing = false
+            }
+        }
+        Component.onCompleted: Overlays.disableTapHandlers(duplicateAlert, true, TapHandler)
+    }
+    Connections {
+        target: editorModel
+        function onShowDuplicateErrorChanged() { duplicateAlert.showing = editorModel.showDuplicateError }
     }
 }

@@ -26,7 +26,7 @@ ListSection {
     }
 
     header: Item {
-        implicitHeight: Math.max(headerLabel.implicitHeight, pasteButton.implicitHeight)
+        implicitHeight: Math.max(headerLabel.implicitHeight, pasteLabel.implicitHeight)
 
         Text {
             id: headerLabel
@@ -35,32 +35,43 @@ ListSection {
             font: Fonts.footnote
             color: Colors.secondaryLabel
         }
-        // Shown in its own letter case.
-        Row {
+        // Shown in its own letter case. (A MouseArea rather than a tap
+        // handler: it takes the press for itself, so a press here never also
+        // counts for what lies under the section, such as a sheet's dimmed
+        // surroundings.)
+        Item {
             id: pasteButton
             objectName: "pasteButton"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            implicitWidth: pasteLabel.implicitWidth
+            implicitHeight: pasteLabel.implicitHeight
+            width: implicitWidth
+            height: implicitHeight
             visible: editor.pasteButtonShown
-            spacing: 4
-            opacity: pasteTap.pressed ? 0.5 : 1
+            opacity: pasteArea.pressed ? 0.5 : 1
 
-            SymbolImage {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 15; height: 15
-                name: "doc.on.clipboard"
-                color: Colors.accent
+            Row {
+                id: pasteLabel
+                spacing: 4
+                SymbolImage {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 15; height: 15
+                    name: "doc.on.clipboard"
+                    color: Colors.accent
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Strings.text("Shared.Paste")
+                    font: Fonts.make(Fonts.footnoteSize, Font.DemiBold)
+                    color: Colors.accent
+                }
             }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: Strings.text("Shared.Paste")
-                font: Fonts.make(Fonts.footnoteSize, Font.DemiBold)
-                color: Colors.accent
-            }
-            TapHandler {
-                id: pasteTap
-                margin: 8
-                onTapped: editor.paste()
+            MouseArea {
+                id: pasteArea
+                anchors.fill: parent
+                anchors.margins: -8
+                onClicked: editor.paste()
             }
         }
     }
