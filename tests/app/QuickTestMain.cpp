@@ -20,6 +20,7 @@ public:
         // Registering the native host writes under HOME too.
         qputenv("HOME", settings_.path().toUtf8());
         qputenv("VESMARA_OS_VERSION", "18.5");
+        qputenv("VESMARA_SITE_ICONS", "off");
         server_.serve("/chrome", vesmara::test::respond(200, R"({"mac":{"version":"148.0.7800.50","milestone":148},
             "android":{"version":"148.0.7800.41","milestone":148}})"));
         server_.serve("/edge-desktop", vesmara::test::respond(200, "<h2>Version 148.0.3800.12: (Stable)</h2>"));

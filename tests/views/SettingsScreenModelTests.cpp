@@ -2,21 +2,26 @@
 // own rules are tested in SettingsViewStateTests.cpp) to what the screens
 // observe, and the rules of the editing sections that live in these models.
 
+#include "LoopbackServer.h"
 #include "Model/SharedDefaults.h"
 #include "Platform/Bundle.h"
+#include "Platform/Qt/FaviconLoader.h"
 #include "Platform/Qt/Pasteboard.h"
 #include "Presets/PresetStore.h"
 #include "Views/Settings/PresetsSectionModel.h"
 #include "Views/Settings/SettingsModel.h"
+#include "Views/Settings/SiteFavicon.h"
 #include "Views/Settings/SiteSettingEditorModel.h"
 #include "Views/Settings/UserAgentEditorModel.h"
 #include "Views/Settings/ViewportPickerModel.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPersistentModelIndex>
+#include <QQuickWindow>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -514,6 +519,63 @@ TEST_F(SettingsScreenTest, PasteButtonAndPaste) {
 
     section.setShowPasteButton(false);
     EXPECT_FALSE(section.pasteButtonShown()) << "not wanted, whatever the pasteboard holds";
+}
+
+// --- The row's icon --------------------------------------------------------
+
+std::string pngBytes() {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+TEST_F(SettingsScreenTest, ARowLooksUpItsIconOnceWhenFirstShown) {
+    test::LoopbackServer withIcon;
+    withIcon.serve("/", test::respond(200, "<html><head><title>Site</title></head></html>", "text/html"));
+    withIcon.serve("/favicon.ico", test::respond(200, pngBytes(), "image/png"));
+    test::LoopbackServer withoutIcon;  // every address answers 404
+    platform::qt::FaviconLoader loader;
+    QQuickWindow window;
+
+    struct Case {
+        test::LoopbackServer* site;
+        bool hasIcon;
+    };
+    for (const Case c : {Case{&withIcon, true}, Case{&withoutIcon, false}}) {
+        SiteFavicon icon;
+        QSignalSpy completed(&icon, &SiteFavicon::fetchCompleted);
+        icon.setTitle(QString::fromStdString(c.site->url("/")));
+        icon.setLoader(&loader);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.site->totalRequests(), 0) << "not asked before it is shown";
+
+        icon.setParentItem(window.contentItem());
+        ASSERT_TRUE(completed.wait(30000));
+        EXPECT_TRUE(icon.isFirstFaviconFetchCompleted());
+        EXPECT_EQ(icon.hasFavicon(), c.hasIcon);
+        const int requests = c.site->totalRequests();
+        EXPECT_GT(requests, 0);
+
+        // Shown again, hidden and shown: no second lookup.
+        icon.setVisible(false);
+        icon.setVisible(true);
+        icon.setParentItem(nullptr);
+        icon.setParentItem(window.contentItem());
+        QCoreApplication::processEvents();
+        // A lookup of another row on the same loader, to let anything that
+        // was started wrongly run as well.
+        SiteFavicon other(window.contentItem());
+        QSignalSpy otherCompleted(&other, &SiteFavicon::fetchCompleted);
+        other.setTitle(QString::fromStdString(c.site->url("/")));
+        other.setLoader(&loader);
+        ASSERT_TRUE(otherCompleted.wait(30000));
+        EXPECT_EQ(completed.count(), 1);
+        EXPECT_EQ(c.site->totalRequests(), 2 * requests) << "only the other row's lookup";
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "SettingsModel.h"
 
 #include "Model/SharedDefaults.h"
+#include "Platform/Qt/FaviconLoader.h"
 
 #include <QGuiApplication>
 
@@ -17,7 +18,8 @@ SettingsModel::SettingsModel(platform::KeyValueStore& sharedDefaults, QObject* p
       newFields_({&state_.newSiteSettingDomain, &state_.newSiteSettingUserAgent, &state_.newSiteSettingViewport,
                   &state_.newSiteSettingShouldSave}),
       editFields_({&state_.editingSiteSettingDomain, &state_.editingSiteSettingUserAgent,
-                   &state_.editingSiteSettingViewport, &state_.editingSiteSettingShouldSave}) {
+                   &state_.editingSiteSettingViewport, &state_.editingSiteSettingShouldSave}),
+      fetchesFavicons_(qEnvironmentVariable("VESMARA_SITE_ICONS") != QLatin1String("off")) {
     userAgentSeen_ = state_.globalUserAgent();
     viewportSeen_ = state_.globalViewportString();
     siteSettingsSeen_ = state_.perSiteUserAgentData();
@@ -29,6 +31,21 @@ SettingsModel::SettingsModel(platform::KeyValueStore& sharedDefaults, QObject* p
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
             if (appState == Qt::ApplicationActive) refresh();
         });
+}
+
+SettingsModel::~SettingsModel() = default;
+
+void SettingsModel::setFetchesFavicons(bool fetches) {
+    if (fetches == fetchesFavicons_) return;
+    fetchesFavicons_ = fetches;
+    if (!fetches) faviconLoader_.reset();  // stops what is running
+    emit faviconLoaderChanged();
+}
+
+QObject* SettingsModel::faviconLoader() {
+    if (!fetchesFavicons_) return nullptr;
+    if (!faviconLoader_) faviconLoader_ = std::make_unique<platform::qt::FaviconLoader>();
+    return faviconLoader_.get();
 }
 
 void SettingsModel::setGlobalUserAgent(const QString& userAgent) {

@@ -9,10 +9,13 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace vesmara {
+
+namespace platform::qt { class FaviconLoader; }
 
 // The state behind the Settings tab's root screen: the global user agent
 // and viewport, the per-site list and the two site-setting sheets. The rules
@@ -41,12 +44,20 @@ class SettingsModel : public QObject {
     Q_PROPERTY(vesmara::SiteSettingFields* editingSiteSetting READ editingSiteSetting CONSTANT)
     // Whether the screen is shown; while it is, the store is watched.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    // Whether the rows look up their sites' icons: true unless switched off
+    // here or by VESMARA_SITE_ICONS=off in the environment (for runs that
+    // must not use the network).
+    Q_PROPERTY(bool fetchesFavicons READ fetchesFavicons WRITE setFetchesFavicons NOTIFY faviconLoaderChanged)
+    // The loader the rows share (a platform::qt::FaviconLoader), or null
+    // while fetching is off.
+    Q_PROPERTY(QObject* faviconLoader READ faviconLoader NOTIFY faviconLoaderChanged)
 
 public:
     // Over the app's shared store.
     explicit SettingsModel(QObject* parent = nullptr);
     // Over the given store, which must outlive the model.
     explicit SettingsModel(platform::KeyValueStore& sharedDefaults, QObject* parent = nullptr);
+    ~SettingsModel() override;
 
     QString globalUserAgent() const { return QString::fromStdString(userAgentSeen_); }
     // Stores the text; a changed value raises the update flag.
@@ -70,6 +81,10 @@ public:
 
     bool active() const { return active_; }
     void setActive(bool active);
+    bool fetchesFavicons() const { return fetchesFavicons_; }
+    void setFetchesFavicons(bool fetches);
+    // Created on first use.
+    QObject* faviconLoader();
 
     // Copies the entry shown at the row into the edit fields and opens the
     // edit sheet.
@@ -88,6 +103,7 @@ signals:
     void isShowingNewSiteSettingViewChanged();
     void isShowingEditSiteSettingViewChanged();
     void activeChanged();
+    void faviconLoaderChanged();
 
 private:
     SettingsViewState state_;
@@ -96,6 +112,8 @@ private:
     SiteSettingFields editFields_;
     QTimer watch_;
     bool active_ = false;
+    bool fetchesFavicons_;
+    std::unique_ptr<platform::qt::FaviconLoader> faviconLoader_;
     // The stored texts as last read or written.
     std::string userAgentSeen_;
     std::string viewportSeen_;

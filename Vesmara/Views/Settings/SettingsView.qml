@@ -136,6 +136,7 @@ NavigationScreen {
                     isFirstRow: index === 0
                     cardRadius: sitesSection.cardRadius
                     horizontalSizeClass: screen.horizontalSizeClass
+                    faviconLoader: settings.faviconLoader
                     swipeGroup: openRows
                     onEditRequested: settings.editSiteSetting(index)
                     onDeleteRequested: settings.deleteSiteSetting(domain)

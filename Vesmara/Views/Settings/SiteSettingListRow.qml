@@ -15,6 +15,7 @@ Item {
     property string domain: ""
     property string userAgent: ""
     property string horizontalSizeClass: ""
+    property QtObject faviconLoader: null
     // The section card's corner radius, for the actions and the pressed
     // highlight at the card's corners.
     property real cardRadius: 0
@@ -115,6 +116,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 title: row.domain
                 subtitle: row.userAgent
+            faviconLoader: row.faviconLoader
             }
         }
 

@@ -1,8 +1,11 @@
 import QtQuick
 import Vesmara.Platform
+import Vesmara.Views
 
-// One entry of the per-site list: the site's icon (the globe), its domain
-// and, under it, its user agent. Neither text has a line limit.
+// One entry of the per-site list: the site's icon, its domain and, under
+// it, its user agent (neither text has a line limit). The icon is the globe
+// until the site's own icon arrives; the row asks for it once, when it is
+// first shown.
 Item {
     id: row
 
@@ -10,6 +13,10 @@ Item {
     property string title: ""
     // The user agent.
     property string subtitle: ""
+    // Looks up the site's icon (SettingsModel.faviconLoader); none, none
+    // is looked up.
+    property QtObject faviconLoader: null
+    readonly property alias favicon: favicon
 
     implicitWidth: 20 + 16 + texts.implicitWidth
     implicitHeight: Math.max(20, texts.implicitHeight)
@@ -24,8 +31,17 @@ Item {
         SymbolImage {
             objectName: "siteIconPlaceholder"
             anchors.fill: parent
+            visible: !favicon.hasFavicon
             name: "globe"
             color: Colors.accent
+        }
+        SiteFavicon {
+            id: favicon
+            objectName: "siteFavicon"
+            anchors.fill: parent
+            title: row.title
+            loader: row.faviconLoader
+            radius: 2
         }
     }
 

@@ -26,9 +26,11 @@ Item {
         }
 
         // A fresh tab view over an empty per-site list and no global values.
+        // (The rows look up no icons: the test program switches that off.)
         function makeTabs(component) {
             const tabView = createTemporaryObject(component || compactTabs, host)
             const model = settingsView(tabView).model
+            verify(model.faviconLoader === null)
             while (model.siteSettings.count > 0)
                 model.deleteSiteSetting(model.siteSettings.get(0).domain)
             model.globalUserAgent = ""
@@ -39,6 +41,13 @@ Item {
 
         // Adds an entry through the model's sheet flags, as the sheet does;
         // with a view, waits until that view's sheet is out of the way.
+        // Leaves no entries behind for the next test's first rows.
+        function cleanup() {
+            const model = createTemporaryObject(otherWriter, host)
+            while (model.siteSettings.count > 0)
+                model.deleteSiteSetting(model.siteSettings.get(0).domain)
+        }
+
         function addThroughModel(model, domain, userAgent, view) {
             model.isShowingNewSiteSettingView = true
             model.newSiteSetting.domain = domain

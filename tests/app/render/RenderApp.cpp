@@ -7,8 +7,9 @@
 // file of tests/app/render/scenes whose root item is the size to grab; it
 // may set `property int settleMilliseconds` and use a `step(n)` function
 // the tool calls before each grab (`property int shots` grabs that many
-// numbered images). Settings live in a fresh temporary folder, and the
-// version sources point at an address that refuses connections.
+// numbered images). Settings live in a fresh temporary folder, the version
+// sources point at an address that refuses connections, and site icons are
+// not looked up.
 
 #include "Views/App/ViewsModule.h"
 
@@ -77,6 +78,7 @@ int main(int argc, char* argv[]) {
                              "VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL", "VESMARA_APP_STORE_LOOKUP_URL"})
         qputenv(name, "http://127.0.0.1:1/");
     qputenv("VESMARA_OS_VERSION", "18.5");
+    qputenv("VESMARA_SITE_ICONS", "off");
     QGuiApplication app(argc, argv);
 
     const QStringList args = app.arguments().mid(1);
