@@ -6,6 +6,7 @@ import "SettingsScene.js" as Scene
 // second row swiped open.
 MainTabView {
     id: root
+    Component.onDestruction: Scene.clear(root)
     width: 390
     height: 844
     property int shots: 2

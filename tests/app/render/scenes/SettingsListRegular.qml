@@ -6,6 +6,7 @@ import "SettingsScene.js" as Scene
 // open.
 MainTabView {
     id: root
+    Component.onDestruction: Scene.clear(root)
     width: 900
     height: 700
     property int settleMilliseconds: 700

@@ -30,6 +30,16 @@ function settingsView(tabView) {
     return stack ? stack.currentScreen : null
 }
 
+// Deletes every stored per-site entry, so that the scenes after this one
+// start from an empty list.
+function clear(tabView) {
+    const view = settingsView(tabView)
+    if (!view)
+        return
+    while (view.model.siteSettings.count > 0)
+        view.model.deleteSiteSetting(view.model.siteSettings.get(0).domain)
+}
+
 // Replaces the stored per-site list with the entries, adding them one by
 // one as the new-entry sheet does.
 function fill(model, entries) {

@@ -5,6 +5,7 @@ import "SettingsScene.js" as Scene
 // The duplicate-domain alert over the new-entry sheet.
 MainTabView {
     id: root
+    Component.onDestruction: Scene.clear(root)
     width: 390
     height: 844
     property int settleMilliseconds: 800
