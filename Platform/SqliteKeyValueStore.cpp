@@ -233,11 +233,14 @@ OpenedStore openStoreAt(const std::filesystem::path& databaseFile) {
     sqlite3_extended_result_codes(db, 1);
     // The native host opens the store once per browser message: keep the
     // write-ahead log and its index between processes instead of deleting
-    // and recreating them at every close and open.
+    // and recreating them at every close and open. The log is cut back to
+    // nothing once checkpointed (journal_size_limit=0 below), so the next
+    // process finds no frames to recover and its close has nothing to copy
+    // back or sync.
     int persistWal = 1;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
     if (!execute(db,
-                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA journal_size_limit=0; "
                  "CREATE TABLE IF NOT EXISTS defaults("
                  "key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)")) {
         std::string message = sqlite3_errmsg(db);

@@ -201,3 +201,26 @@ TEST(StoreConcurrency, TwoProcessesWritingAtOnceLoseNothing) {
 
 } // namespace
 } // namespace vesmara
+
+namespace vesmara {
+namespace {
+
+// The host opens and closes the store for every browser message: a close
+// must leave no log frames behind that the next process would recover and
+// copy back (with syncs) all over again.
+TEST(StoreLifecycle, CloseLeavesAnEmptyLogBehind) {
+    test::TemporaryDirectory dir;
+    const auto wal = dir.path() / "defaults.sqlite3-wal";
+    for (int round = 0; round < 2; ++round) {
+        auto store = test::openTemporaryStore(dir.path());
+        store->setString("value " + std::to_string(round), "key");
+        EXPECT_EQ(store->string("key"), "value " + std::to_string(round));
+    }
+    ASSERT_TRUE(std::filesystem::exists(wal)) << "the log is kept for the next process";
+    EXPECT_EQ(std::filesystem::file_size(wal), 0u);
+    auto reopened = test::openTemporaryStore(dir.path());
+    EXPECT_EQ(reopened->string("key"), "value 1");
+}
+
+} // namespace
+} // namespace vesmara
