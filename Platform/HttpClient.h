@@ -22,7 +22,7 @@ struct HttpResponse {
 struct HttpError {
     enum class Kind {
         transport,          // resolving, connecting, TLS or protocol failure
-        timedOut,           // nothing arrived for longer than the stall timeout
+        timedOut,           // nothing arrived for longer than the stall timeout, or the total time ran out
         bodyTooLarge,       // the body went over the size cap
         tooManyRedirects,   // more redirects than the client follows
         unsupportedScheme,  // the address, or a redirect, is not http or https
