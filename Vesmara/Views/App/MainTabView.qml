@@ -17,10 +17,6 @@ Item {
         { tag: "Presets", label: Strings.text("Tab.Presets"), symbol: "star", badge: 0 },
         { tag: "More", label: Strings.text("Tab.More"), symbol: "ellipsis", badge: model.pendingUpdateCount },
     ]
-    readonly property Item currentStack: {
-        const loader = stacks.itemAt(tabs.findIndex(t => t.tag === model.selectedTab))
-        return loader ? loader.item : null
-    }
 
     // The start-up task runs once the view is on screen, after its first
     // frame: it writes to the settings store and starts the version check,

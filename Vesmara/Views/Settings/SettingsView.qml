@@ -1,7 +1,6 @@
 import QtQuick
 import Vesmara.Platform
 import Vesmara.Views
-import "Overlays.js" as Overlays
 
 // The Settings tab's root screen: the way to the global settings, and the
 // per-site list with its add and edit sheets.
@@ -163,13 +162,6 @@ NavigationScreen {
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
         onShowingChanged: settings.isShowingNewSiteSettingView = showing
-        // Taps around the sheet close it (see Overlays.js).
-        MouseArea {
-            anchors.fill: parent
-            z: -1
-            onClicked: newSheet.dismiss()
-        }
-        Component.onCompleted: Overlays.disableOutsideTaps(newSheet, TapHandler)
         content: Component {
             SiteSettingEditor {
                 mode: "new"
@@ -185,13 +177,6 @@ NavigationScreen {
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
         onShowingChanged: settings.isShowingEditSiteSettingView = showing
-        // Taps around the sheet close it (see Overlays.js).
-        MouseArea {
-            anchors.fill: parent
-            z: -1
-            onClicked: editSheet.dismiss()
-        }
-        Component.onCompleted: Overlays.disableOutsideTaps(editSheet, TapHandler)
         content: Component {
             SiteSettingEditor {
                 mode: "edit"

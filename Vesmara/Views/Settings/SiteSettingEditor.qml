@@ -1,7 +1,6 @@
 import QtQuick
 import Vesmara.Platform
 import Vesmara.Views
-import "Overlays.js" as Overlays
 
 // The sheet that creates or changes one per-site setting. It edits the
 // caller's fields in place and stores nothing: confirming sets the fields'
@@ -197,20 +196,6 @@ Item {
         title: Strings.text("Error.DuplicateDomain.Title")
         message: Strings.text("Error.DuplicateDomain.Message")
         onShowingChanged: editorModel.showDuplicateError = showing
-
-        // All presses on the alert end here (see Overlays.js); its button
-        // is handled here too.
-        MouseArea {
-            anchors.fill: parent
-            z: 1
-            acceptedButtons: Qt.AllButtons
-            onClicked: mouse => {
-                const button = Overlays.descendant(duplicateAlert, "alertButton")
-                if (button && button.contains(mapToItem(button, mouse.x, mouse.y)))
-                    duplicateAlert.showing = false
-            }
-        }
-        Component.onCompleted: Overlays.disableTapHandlers(duplicateAlert, true, TapHandler)
     }
     Connections {
         target: editorModel

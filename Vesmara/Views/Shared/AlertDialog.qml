@@ -16,7 +16,8 @@ Item {
     z: 200
 
     Rectangle { anchors.fill: parent; color: "black"; opacity: 0.3 }
-    TapHandler {}  // swallows taps on the dimmed area
+    // Every press on the alert stops here; nothing under it reacts.
+    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
 
     Rectangle {
         objectName: "alertPanel"
@@ -61,7 +62,7 @@ Item {
                     font: Fonts.headline
                     color: Colors.accent
                 }
-                TapHandler { onTapped: alert.showing = false }
+                MouseArea { anchors.fill: parent; onClicked: alert.showing = false }
             }
         }
     }

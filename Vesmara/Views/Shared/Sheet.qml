@@ -5,7 +5,8 @@ import Vesmara.Platform
 // rests at medium height (about half the window) or large (nearly all of
 // it) when `detents` allows both; dragging the grabber moves between them,
 // and dragging down past the lowest one (or tapping the dimmed area) closes
-// the sheet, exactly as the content's own dismiss() does. `showing` is what
+// the sheet, exactly as the content's own dismiss() does. Taps on the panel
+// belong to its content alone. `showing` is what
 // the owner watches: it turns false however the sheet closed.
 Item {
     id: sheet
@@ -33,7 +34,15 @@ Item {
         color: "black"
         opacity: sheet.showing ? 0.3 : 0
         Behavior on opacity { NumberAnimation { duration: 250 } }
-        TapHandler { onTapped: sheet.dismiss() }
+    }
+    // A tap beside the panel closes the sheet. A mouse area (not a passive
+    // tap handler) only gets presses that nothing above it took, so taps on
+    // the panel's own controls never reach it.
+    MouseArea {
+        objectName: "sheetOutside"
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        onClicked: sheet.dismiss()
     }
 
     Rectangle {
@@ -46,6 +55,9 @@ Item {
         color: Colors.groupedBackground
         Behavior on y { enabled: !drag.active; NumberAnimation { id: slide; duration: 300; easing.type: Easing.OutCubic } }
         Behavior on height { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+
+        // Presses on the panel's empty parts stay on the panel.
+        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
 
         // Square off the bottom corners.
         Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
