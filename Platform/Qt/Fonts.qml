@@ -3,20 +3,12 @@ import QtQuick
 
 // The type scale. Sizes are in points (logical pixels).
 QtObject {
-    readonly property string family: {
-        const families = Qt.fontFamilies()
-        for (const candidate of ["Inter", "Inter Variable", "Cantarell", "Noto Sans"])
-            if (families.indexOf(candidate) >= 0)
-                return candidate
-        return Qt.application.font.family
-    }
-    readonly property string monospaceFamily: {
-        const families = Qt.fontFamilies()
-        for (const candidate of ["JetBrains Mono", "DejaVu Sans Mono", "Noto Sans Mono"])
-            if (families.indexOf(candidate) >= 0)
-                return candidate
-        return "monospace"
-    }
+    // Named straight away: the font matcher falls back to the system's
+    // sans-serif (or monospace) face when the family is not installed.
+    // Listing every installed family to pick one would load the whole font
+    // database at start-up, a good part of the time to the first frame.
+    readonly property string family: "Inter"
+    readonly property string monospaceFamily: "DejaVu Sans Mono"
 
     readonly property real largeTitleSize: 34
     readonly property real title2Size: 22

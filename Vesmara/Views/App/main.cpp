@@ -7,6 +7,8 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include <cstdlib>
+
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vesmara"));
@@ -19,12 +21,13 @@ int main(int argc, char* argv[]) {
                      Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vesmara/Views/App/Main.qml")));
 
-    // For start-up measurements: end as soon as the first frame is shown.
+    // For start-up measurements: end the moment the first frame is shown,
+    // so the process's lifetime is its time to the first frame (no clean-up
+    // of the background check or anything else is measured).
     if (QCoreApplication::arguments().contains(QStringLiteral("--quit-after-first-frame"))) {
         for (QObject* object : engine.rootObjects())
             if (auto* window = qobject_cast<QQuickWindow*>(object))
-                QObject::connect(window, &QQuickWindow::frameSwapped, &app, &QCoreApplication::quit,
-                                 Qt::QueuedConnection);
+                QObject::connect(window, &QQuickWindow::frameSwapped, [] { std::_Exit(0); });
     }
     return QGuiApplication::exec();
 }
