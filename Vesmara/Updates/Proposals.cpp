@@ -103,9 +103,13 @@ std::vector<PendingPresetUpdate> chromeProposals(const std::vector<Preset>& pres
     return proposals;
 }
 
-std::vector<PendingPresetUpdate> edgeProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
-                                               const EdgeVersions& versions) {
-    std::vector<PendingPresetUpdate> proposals;
+namespace {
+
+// Calls visit(channel, pattern, version, preset) for every Edge row whose
+// version is there and every preset of the file that row covers, in table
+// order and then file order.
+template <typename Visit>
+void forEachEdgeRowAndPreset(const std::vector<Preset>& presets, const EdgeVersions& versions, Visit&& visit) {
     for (const auto& channel : edgeChannels) {
         const auto& version = channel.versionFrom == EdgeChannel::Feed::desktop ? versions.desktop : versions.mobile;
         if (!version) continue;
@@ -114,29 +118,33 @@ std::vector<PendingPresetUpdate> edgeProposals(const std::vector<Preset>& preset
             if (!startsWith(preset.name, "Microsoft Edge") || contains(preset.name, "EdgeHTML") ||
                 !contains(preset.name, channel.nameToken))
                 continue;
-            append(proposals,
-                   propose(preset, cache, pattern, channel.versionPrefix, *version, majorVersion(*version)));
+            visit(channel, pattern, *version, preset);
         }
     }
+}
+
+} // namespace
+
+std::vector<PendingPresetUpdate> edgeProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
+                                               const EdgeVersions& versions) {
+    std::vector<PendingPresetUpdate> proposals;
+    forEachEdgeRowAndPreset(presets, versions, [&](const EdgeChannel& channel, const RE2& pattern,
+                                                   const std::string& version, const Preset& preset) {
+        append(proposals, propose(preset, cache, pattern, channel.versionPrefix, version, majorVersion(version)));
+    });
     return proposals;
 }
 
 std::vector<std::string> edgeDecidedPresetNames(const std::vector<Preset>& presets, const CachedUserAgents& cache,
                                                 const EdgeVersions& versions) {
     std::vector<std::string> names;
-    for (const auto& channel : edgeChannels) {
-        const auto& version = channel.versionFrom == EdgeChannel::Feed::desktop ? versions.desktop : versions.mobile;
-        if (!version) continue;
-        const RE2 pattern(piece(channel.versionPattern), quietOptions());
-        for (const auto& preset : presets) {
-            if (!startsWith(preset.name, "Microsoft Edge") || contains(preset.name, "EdgeHTML") ||
-                !contains(preset.name, channel.nameToken))
-                continue;
-            auto cached = cache.find(preset.name);
-            const std::string& current = cached != cache.end() ? cached->second : preset.userAgent;
-            if (RE2::PartialMatch(current, pattern)) names.push_back(preset.name);
-        }
-    }
+    forEachEdgeRowAndPreset(presets, versions,
+                            [&](const EdgeChannel&, const RE2& pattern, const std::string&, const Preset& preset) {
+                                auto cached = cache.find(preset.name);
+                                const std::string& current =
+                                    cached != cache.end() ? cached->second : preset.userAgent;
+                                if (RE2::PartialMatch(current, pattern)) names.push_back(preset.name);
+                            });
     return names;
 }
 
