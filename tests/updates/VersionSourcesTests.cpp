@@ -60,6 +60,18 @@ TEST(SourceTables, RowsInTheirOrder) {
     EXPECT_EQ(updates::edgeChannels[2].versionPrefix, "EdgiOS/");
 }
 
+// A fetch either gives the expected version or fails with the expected kind.
+void expectOutcome(const updates::FetchResult<std::string>& result, const std::optional<std::string>& version,
+                   FetchError::Kind failure) {
+    if (version) {
+        ASSERT_TRUE(result.ok()) << result.error().message;
+        EXPECT_EQ(result.value(), *version);
+    } else {
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind, failure);
+    }
+}
+
 TEST_F(VersionSourcesTest, ChromeVersionsDecodeStrictly) {
     struct Case {
         std::string name;
@@ -255,13 +267,7 @@ TEST_F(VersionSourcesTest, EdgePages) {
         SCOPED_TRACE(c.name);
         server.serve("/page", respond(200, c.page, "text/html"));
         auto result = sources().fetchEdgeVersion(server.url("/page"));
-        if (c.version) {
-            ASSERT_TRUE(result.ok()) << result.error().message;
-            EXPECT_EQ(result.value(), *c.version);
-        } else {
-            ASSERT_FALSE(result.ok());
-            EXPECT_EQ(result.error().kind, c.failure);
-        }
+        expectOutcome(result, c.version, c.failure);
     }
 }
 
@@ -309,13 +315,7 @@ TEST_F(VersionSourcesTest, AppStoreLookups) {
         SCOPED_TRACE(c.name);
         server.serve(lookupTarget("42"), respond(200, c.body, "text/javascript"));
         auto result = sources().fetchAppStoreVersion("42");
-        if (c.version) {
-            ASSERT_TRUE(result.ok()) << result.error().message;
-            EXPECT_EQ(result.value(), *c.version);
-        } else {
-            ASSERT_FALSE(result.ok());
-            EXPECT_EQ(result.error().kind, c.failure);
-        }
+        expectOutcome(result, c.version, c.failure);
     }
 }
 
