@@ -1,5 +1,8 @@
 #include "BrevantKit.h"
 
+#include "KitBundle.h"
+#include "Platform/Qt/PlatformServices.h"
+
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -10,9 +13,14 @@ Q_IMPORT_QML_PLUGIN(VesmaraPlatformPlugin)
 
 namespace brevant {
 
-void registerKit(QQmlEngine& engine) {
+std::string registerKit(QQmlEngine& engine, const vesmara::platform::Bundle& mainBundle) {
+    auto kitBundle = findKitBundle(kitBundleCandidates(mainBundle.resourceDirectory()));
+    if (!kitBundle) return kitBundleMissingMessage();
+    vesmara::platform::qt::PlatformServices::instanceFor(&engine)->setBundles(
+        vesmara::platform::Bundle(mainBundle.identifier(), mainBundle.resourceDirectory()), std::move(*kitBundle));
     const QString modules = QStringLiteral("qrc:/qt/qml");
     if (!engine.importPathList().contains(modules)) engine.addImportPath(modules);
+    return {};
 }
 
 } // namespace brevant

@@ -1,6 +1,6 @@
 #include "Kit.h"
 
-#include "KitBundle.h"
+#include "Platform/Qt/PlatformServices.h"
 #include "Spring.h"
 
 #ifndef BREVANT_CODE_HOSTING_BASE_URL
@@ -14,13 +14,14 @@ constexpr Spring overlaySpring{.response = 0.5, .dampingFraction = 0.85, .blendD
 constexpr Spring pillSpring{.response = 0.5, .dampingFraction = 1.0, .blendDuration = 0, .speed = 2};
 } // namespace
 
-Kit::Kit(QObject* parent) : QObject(parent) {}
+Kit::Kit(QQmlEngine* engine) : QObject(engine), engine_(engine) {}
 
 Kit* Kit::create(QQmlEngine* engine, QJSEngine*) { return new Kit(engine); }
 
 vesmara::platform::qt::ResourceBundle* Kit::bundle() {
-    if (!bundle_) bundle_ = new vesmara::platform::qt::ResourceBundle(kitBundle(), this);
-    return bundle_;
+    // The engine that made this singleton (by create, or by itself).
+    QQmlEngine* engine = engine_ ? engine_.data() : qmlEngine(this);
+    return engine ? vesmara::platform::qt::PlatformServices::instanceFor(engine)->kitBundle() : nullptr;
 }
 
 QString Kit::localized(const QString& key) { return bundle()->text(key); }

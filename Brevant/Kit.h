@@ -4,6 +4,7 @@
 
 #include <QEasingCurve>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -24,11 +25,11 @@ class Kit : public QObject {
     Q_PROPERTY(QEasingCurve pillEasing READ pillEasing CONSTANT)
 
 public:
-    explicit Kit(QObject* parent = nullptr);
+    // The kit of one engine (its bundle is the one registerKit found for it).
+    explicit Kit(QQmlEngine* engine = nullptr);
     static Kit* create(QQmlEngine* engine, QJSEngine*);
 
-    // The kit's bundle (found on first use; the process stops when it is
-    // missing).
+    // The kit's bundle, as registerKit found it for this engine.
     vesmara::platform::qt::ResourceBundle* bundle();
 
     // A text of the kit's own string table; the key when it has none.
@@ -48,7 +49,7 @@ public:
     QEasingCurve pillEasing() const;
 
 private:
-    vesmara::platform::qt::ResourceBundle* bundle_ = nullptr;
+    QPointer<QQmlEngine> engine_;
 };
 
 } // namespace brevant

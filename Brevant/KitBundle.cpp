@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace brevant {
@@ -23,9 +21,9 @@ std::filesystem::path codeBinaryDirectory() {
 
 } // namespace
 
-std::vector<std::filesystem::path> kitBundleCandidates() {
+std::vector<std::filesystem::path> kitBundleCandidates(const std::filesystem::path& mainResourceDirectory) {
     std::vector<std::filesystem::path> candidates;
-    candidates.push_back(vesmara::platform::Bundle::main().resourceDirectory());
+    candidates.push_back(mainResourceDirectory);
     if (auto codeDir = codeBinaryDirectory(); !codeDir.empty())
         candidates.push_back((codeDir.parent_path() / "share" / "vesmara").lexically_normal());
     candidates.push_back(vesmara::platform::executableDirectory());
@@ -44,20 +42,8 @@ std::optional<vesmara::platform::Bundle> findKitBundle(const std::vector<std::fi
     return std::nullopt;
 }
 
-void kitBundleMissing() {
-    std::fprintf(stderr, "Fatal error: unable to find bundle named %.*s\n", static_cast<int>(kitBundleName.size()),
-                 kitBundleName.data());
-    std::fflush(stderr);
-    std::abort();
-}
-
-const vesmara::platform::Bundle& kitBundle() {
-    static const vesmara::platform::Bundle bundle = [] {
-        auto found = findKitBundle(kitBundleCandidates());
-        if (!found) kitBundleMissing();
-        return std::move(*found);
-    }();
-    return bundle;
+std::string kitBundleMissingMessage() {
+    return "Fatal error: unable to find bundle named " + std::string(kitBundleName);
 }
 
 } // namespace brevant

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,18 +17,14 @@ inline constexpr std::string_view kitBundleName = "Brevant_Brevant";
 // folder, the resource folder of the binary that holds the kit's code
 // (<its folder>/../share/vesmara), and the main bundle's folder (the
 // executable's folder).
-std::vector<std::filesystem::path> kitBundleCandidates();
+std::vector<std::filesystem::path> kitBundleCandidates(const std::filesystem::path& mainResourceDirectory);
 
 // The bundle in the first candidate folder that has a "Brevant_Brevant.bundle"
 // folder; nothing when none has.
 std::optional<vesmara::platform::Bundle> findKitBundle(const std::vector<std::filesystem::path>& candidates);
 
-// Stops the process: "Fatal error: unable to find bundle named Brevant_Brevant"
-// on standard error, then abort.
-[[noreturn]] void kitBundleMissing();
-
-// The kit's bundle, found on first use and kept for the life of the process.
-// Stops the process (kitBundleMissing) when no candidate has it.
-const vesmara::platform::Bundle& kitBundle();
+// What a program reports when no candidate has the kit's bundle:
+// "Fatal error: unable to find bundle named Brevant_Brevant".
+std::string kitBundleMissingMessage();
 
 } // namespace brevant

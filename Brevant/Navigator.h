@@ -19,7 +19,6 @@
 //   navigator.push(AppPath::detail, AppTab::presets);
 
 #include "Platform/KeyValueStore.h"
-#include "Vesmara/Model/SharedDefaults.h"
 
 #include <concepts>
 #include <cstdint>
@@ -84,11 +83,8 @@ public:
     using Observer = std::function<void()>;
     using ObserverId = std::uint64_t;
 
-    // A navigator on the app's standard store.
-    Navigator() : Navigator(vesmara::standardDefaults()) {}
-
-    // Reads the stored tab from the store (which must outlive the navigator)
-    // and starts every tab with an empty path.
+    // Reads the stored tab from the store (the app's standard store, which
+    // must outlive the navigator) and starts every tab with an empty path.
     explicit Navigator(vesmara::platform::KeyValueStore& defaults)
         : defaults_(defaults), selectedTab_(storedTab(defaults, selectedTabKey_)), previouslySelectedTab_(selectedTab_) {
         for (const Tab& tab : CaseList<Tab>::allCases) tabPaths_.emplace(tab, std::vector<Path>{});
@@ -150,9 +146,11 @@ public:
 
     // Stores the selected tab's raw value and makes it durable. Nothing saves
     // the selection automatically.
-    void saveSelectedTab() {
-        defaults_.setInteger(static_cast<std::int64_t>(rawValue(selectedTab_)), selectedTabKey_);
-        defaults_.synchronize();
+    [[nodiscard]] vesmara::platform::StoreResult saveSelectedTab() {
+        if (auto written = defaults_.setInteger(static_cast<std::int64_t>(rawValue(selectedTab_)), selectedTabKey_);
+            !written)
+            return written;
+        return defaults_.synchronize();
     }
 
     // Observers run before every change of a published field (the selected

@@ -24,10 +24,7 @@ Bundle::~Bundle() = default;
 Bundle::Bundle(Bundle&&) noexcept = default;
 Bundle& Bundle::operator=(Bundle&&) noexcept = default;
 
-const Bundle& Bundle::main() {
-    static const Bundle bundle(mainBundleIdentifier(), resourceDirectoryForExecutable());
-    return bundle;
-}
+Bundle Bundle::forExecutable() { return Bundle(mainBundleIdentifier(), resourceDirectoryForExecutable()); }
 
 std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view name, std::string_view extension) const {
     if (resourceDirectory_.empty()) return std::nullopt;

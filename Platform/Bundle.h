@@ -19,8 +19,9 @@ public:
     Bundle& operator=(Bundle&&) noexcept;
 
     // The bundle of the running executable: the identifier it was built with
-    // and its resource folder (see resourceDirectoryForExecutable).
-    static const Bundle& main();
+    // and its resource folder (see resourceDirectoryForExecutable). Each
+    // program makes it once, in its main, and hands it on.
+    static Bundle forExecutable();
 
     const std::string& identifier() const { return identifier_; }
     const std::filesystem::path& resourceDirectory() const { return resourceDirectory_; }

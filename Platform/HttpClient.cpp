@@ -173,9 +173,4 @@ HttpResult CurlHttpClient::get(const std::string& url) const {
     return response;
 }
 
-const HttpClient& defaultHttpClient() {
-    static const CurlHttpClient client;
-    return client;
-}
-
 } // namespace vesmara::platform

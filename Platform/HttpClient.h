@@ -92,7 +92,4 @@ private:
     CurlHttpClientOptions options_;
 };
 
-// The process-wide client with default options.
-const HttpClient& defaultHttpClient();
-
 } // namespace vesmara::platform

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,29 @@
 #include <vector>
 
 namespace vesmara::platform {
+
+// What a change of the store came to: done, or the store's reason for not
+// doing it. Callers must look at it: a change that did not reach the store
+// is never to be reported as made.
+class [[nodiscard]] StoreResult {
+public:
+    StoreResult() = default;
+    static StoreResult failure(std::string reason) {
+        StoreResult result;
+        result.failed_ = true;
+        result.reason_ = reason.empty() ? std::string("unknown error") : std::move(reason);
+        return result;
+    }
+
+    bool ok() const { return !failed_; }
+    explicit operator bool() const { return ok(); }
+    // Empty when ok.
+    const std::string& reason() const { return reason_; }
+
+private:
+    bool failed_ = false;
+    std::string reason_;
+};
 
 // A typed key-value settings store. Reads of an absent key, or of a key that
 // holds a value of another type, give "nothing" (or false / 0). Every single
@@ -26,15 +50,24 @@ public:
     virtual std::int64_t integer(std::string_view key) const = 0;
     virtual std::optional<Date> date(std::string_view key) const = 0;
 
-    virtual void setString(std::string_view value, std::string_view key) = 0;
-    virtual void setStringArray(const std::vector<std::string>& value, std::string_view key) = 0;
-    virtual void setBool(bool value, std::string_view key) = 0;
-    virtual void setInteger(std::int64_t value, std::string_view key) = 0;
-    virtual void setDate(Date value, std::string_view key) = 0;
-    virtual void remove(std::string_view key) = 0;
+    virtual StoreResult setString(std::string_view value, std::string_view key) = 0;
+    virtual StoreResult setStringArray(const std::vector<std::string>& value, std::string_view key) = 0;
+    virtual StoreResult setBool(bool value, std::string_view key) = 0;
+    virtual StoreResult setInteger(std::int64_t value, std::string_view key) = 0;
+    virtual StoreResult setDate(Date value, std::string_view key) = 0;
+    virtual StoreResult remove(std::string_view key) = 0;
 
     // Makes everything written so far durable on disk.
-    virtual void synchronize() = 0;
+    virtual StoreResult synchronize() = 0;
+
+    // Reads, changes and writes keys as one whole: `change` runs with every
+    // other writer (in this process or another) kept out until it returns,
+    // its reads see the store as it is at that moment, and its writes are
+    // kept only when it returns ok (otherwise none of them is). Waits for a
+    // writer that holds the store for at most the store's busy timeout.
+    // `change` must not start another transaction.
+    using Change = std::function<StoreResult(KeyValueStore& store)>;
+    virtual StoreResult transaction(const Change& change) = 0;
 };
 
 // Result of opening a store: the store, or a message saying why it failed.

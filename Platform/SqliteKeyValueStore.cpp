@@ -93,41 +93,63 @@ public:
         return result;
     }
 
-    void setString(std::string_view value, std::string_view key) override {
-        write(key, "string", [&](Statement& s) { s.bindText(3, value); });
+    StoreResult setString(std::string_view value, std::string_view key) override {
+        return write(key, "string", [&](Statement& s) { s.bindText(3, value); });
     }
 
-    void setStringArray(const std::vector<std::string>& value, std::string_view key) override {
+    StoreResult setStringArray(const std::vector<std::string>& value, std::string_view key) override {
         const std::string text =
             nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        write(key, "array", [&](Statement& s) { s.bindText(3, text); });
+        return write(key, "array", [&](Statement& s) { s.bindText(3, text); });
     }
 
-    void setBool(bool value, std::string_view key) override {
-        write(key, "bool", [&](Statement& s) { sqlite3_bind_int(s.get(), 3, value ? 1 : 0); });
+    StoreResult setBool(bool value, std::string_view key) override {
+        return write(key, "bool", [&](Statement& s) { sqlite3_bind_int(s.get(), 3, value ? 1 : 0); });
     }
 
-    void setInteger(std::int64_t value, std::string_view key) override {
-        write(key, "integer", [&](Statement& s) { sqlite3_bind_int64(s.get(), 3, value); });
+    StoreResult setInteger(std::int64_t value, std::string_view key) override {
+        return write(key, "integer", [&](Statement& s) { sqlite3_bind_int64(s.get(), 3, value); });
     }
 
-    void setDate(Date value, std::string_view key) override {
+    StoreResult setDate(Date value, std::string_view key) override {
         const double seconds = std::chrono::duration<double>(value.time_since_epoch()).count();
-        write(key, "date", [&](Statement& s) { sqlite3_bind_double(s.get(), 3, seconds); });
+        return write(key, "date", [&](Statement& s) { sqlite3_bind_double(s.get(), 3, seconds); });
     }
 
-    void remove(std::string_view key) override {
+    StoreResult remove(std::string_view key) override {
+        std::lock_guard lock(mutex_);
         Statement s(db_, "DELETE FROM defaults WHERE key = ?1");
-        if (!s) return report("remove");
+        if (!s) return failure();
         s.bindText(1, key);
-        if (sqlite3_step(s.get()) != SQLITE_DONE) report("remove");
+        if (sqlite3_step(s.get()) != SQLITE_DONE) return failure();
+        return {};
     }
 
-    void synchronize() override {
+    StoreResult synchronize() override {
+        std::lock_guard lock(mutex_);
         // Every commit is already synced to the write-ahead log
         // (synchronous=FULL); folding the log into the main file keeps it
-        // short. A busy reader in the other process only postpones that.
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        // short. A busy reader in the other process only postpones that, and
+        // inside a transaction there is nothing to fold yet.
+        if (!sqlite3_get_autocommit(db_)) return {};
+        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) return failure();
+        return {};
+    }
+
+    StoreResult transaction(const Change& change) override {
+        std::lock_guard lock(mutex_);
+        // IMMEDIATE takes the write lock at once (waiting up to the busy
+        // timeout), so what the change reads cannot be changed by another
+        // writer before its own writes land.
+        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return failure();
+        StoreResult result = change(*this);
+        if (result.ok()) {
+            if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return result;
+            result = failure();
+        }
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return result;
     }
 
 private:
@@ -143,7 +165,7 @@ private:
     // more than the reads themselves.
     template <typename Fn>
     void read(std::string_view key, Fn&& onRow) const {
-        std::lock_guard lock(readMutex_);
+        std::lock_guard lock(mutex_);
         if (!readStatement_) readStatement_ = std::make_unique<Statement>(db_, "SELECT type, value FROM defaults WHERE key = ?1");
         Statement& s = *readStatement_;
         if (!s) return;
@@ -165,23 +187,27 @@ private:
     }
 
     template <typename Bind>
-    void write(std::string_view key, const char* type, Bind&& bind) {
+    StoreResult write(std::string_view key, const char* type, Bind&& bind) {
+        std::lock_guard lock(mutex_);
         Statement s(db_,
                     "INSERT INTO defaults(key, type, value) VALUES(?1, ?2, ?3) "
                     "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
-        if (!s) return report("write");
+        if (!s) return failure();
         s.bindText(1, key);
         sqlite3_bind_text(s.get(), 2, type, -1, SQLITE_STATIC);
         bind(s);
-        if (sqlite3_step(s.get()) != SQLITE_DONE) report("write");
+        if (sqlite3_step(s.get()) != SQLITE_DONE) return failure();
+        return {};
     }
 
-    void report(const char* what) const {
-        std::fprintf(stderr, "settings store: %s failed: %s\n", what, sqlite3_errmsg(db_));
-    }
+    // The connection's message for the call that just failed (called with
+    // the lock held, so no other call can replace it).
+    StoreResult failure() const { return StoreResult::failure(sqlite3_errmsg(db_)); }
 
     sqlite3* db_;
-    mutable std::mutex readMutex_;
+    // One at a time on the connection: a transaction keeps the other
+    // threads of this process out as well as the other processes.
+    mutable std::recursive_mutex mutex_;
     mutable std::unique_ptr<Statement> readStatement_;
 };
 

@@ -26,29 +26,13 @@ long readFully(int fd, char* buffer, std::size_t size) {
     return static_cast<long>(done);
 }
 
-bool writeFully(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-void reportLine(int fd, const std::string& text) {
-    const std::string line = "vesmara-extension: " + text + "\n";
-    writeFully(fd, line.data(), line.size());
-}
+void reportLine(int fd, const std::string& text) { writeAll(fd, "vesmara-extension: " + text + "\n"); }
 
 bool writeFrame(int fd, const std::string& body) {
     const auto length = static_cast<std::uint32_t>(body.size());
     char header[sizeof length];
     std::memcpy(header, &length, sizeof length);
-    return writeFully(fd, header, sizeof header) && writeFully(fd, body.data(), body.size());
+    return writeAll(fd, std::string_view(header, sizeof header)) && writeAll(fd, body);
 }
 
 // The request's single input item: the decoded message under the message
@@ -61,6 +45,19 @@ platform::ExtensionItem requestItem(const std::string& body) {
 }
 
 } // namespace
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
 
 int runNativeMessagingHost(int inputFd, int outputFd, int errorFd,
                            const std::function<std::unique_ptr<platform::ExtensionRequestHandling>()>& makeHandler,
@@ -95,6 +92,9 @@ int runNativeMessagingHost(int inputFd, int outputFd, int errorFd,
         }
 
         if (!handler) handler = makeHandler();
+        // The factory has said why (the store could not be opened): no
+        // reply can be given, so the browser sees the host end.
+        if (!handler) return 1;
 
         std::string replyText = "{}";
         bool answered = false;

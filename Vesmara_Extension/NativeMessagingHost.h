@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string_view>
 
 namespace vesmara {
 
@@ -17,9 +19,15 @@ struct NativeMessagingLimits {
     std::uint32_t maxOutgoingMessage = 1u << 20;
 };
 
+// Writes every byte (retrying short writes and interruptions); false when
+// the descriptor refuses them.
+bool writeAll(int fd, std::string_view bytes);
+
 // Serves messages from inputFd until end of input, one request and exactly
 // one reply per message. The handler is created on the first complete
 // message, so input that is malformed from the start never opens the store.
+// A factory that gives no handler has reported why itself; the host then
+// ends with status 1.
 // Returns the process exit status: 0 at a clean end of input, 1 when the
 // input is broken (it ended inside a frame, or a length is over the limit)
 // or the reply cannot be written. Reasons go to errorFd as one line.

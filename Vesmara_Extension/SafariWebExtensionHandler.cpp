@@ -1,10 +1,6 @@
 #include "SafariWebExtensionHandler.h"
 
-#include "Model/SharedDefaults.h"
 #include "Model/StoreKeys.h"
-#include "Platform/Bundle.h"
-
-#include <cstdio>
 
 namespace vesmara {
 namespace {
@@ -22,22 +18,34 @@ const json* messageMap(const platform::ExtensionItem& item) {
     return &*message;
 }
 
-std::string withoutBackslashes(std::string text) {
-    std::erase(text, '\\');
-    return text;
+// The stored list escapes every forward slash ("\/"); the script wants
+// those plain. Only that escape is undone: an escaped quote or backslash
+// keeps its backslash, so the text stays valid JSON with the same content.
+std::string withPlainSlashes(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            if (text[i + 1] != '/') result.push_back('\\');
+            result.push_back(text[++i]);
+        } else {
+            result.push_back(text[i]);
+        }
+    }
+    return result;
 }
 
 } // namespace
-
-SafariWebExtensionHandler::SafariWebExtensionHandler()
-    : SafariWebExtensionHandler(SharedDefaults::openForExtension(platform::mainBundleIdentifier()),
-                                [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); }) {}
 
 SafariWebExtensionHandler::SafariWebExtensionHandler(std::unique_ptr<platform::KeyValueStore> store, LogSink log)
     : defaults(std::move(store)), log_(std::move(log)) {}
 
 void SafariWebExtensionHandler::log(std::string_view text) const {
     if (log_) log_(platform::quotedLogLine(text));
+}
+
+void SafariWebExtensionHandler::logFailure(std::string_view what, const platform::StoreResult& result) const {
+    if (!result) log(std::string(what) + ": " + result.reason());
 }
 
 void SafariWebExtensionHandler::beginRequestWithExtensionContext(platform::ExtensionContext& context) {
@@ -68,8 +76,7 @@ void SafariWebExtensionHandler::handle(std::string_view function, const json& me
         json settings = json::object();
         if (auto userAgent = defaults->string(keys::userAgent)) settings["userAgent"] = *userAgent;
         if (auto viewport = defaults->string(keys::globalViewport)) settings["globalViewport"] = *viewport;
-        // The stored list escapes every slash; the script wants it plain.
-        if (auto sites = defaults->string(keys::siteSettings)) settings["siteSettings"] = withoutBackslashes(*sites);
+        if (auto sites = defaults->string(keys::siteSettings)) settings["siteSettings"] = withPlainSlashes(*sites);
         settings["autoRefreshEnabled"] = defaults->boolean(keys::autoRefreshEnabled) ? "true" : "false";
         reply.setUserInfo({{"message", settings}});
     } else if (function == "getPresets") {
@@ -79,18 +86,26 @@ void SafariWebExtensionHandler::handle(std::string_view function, const json& me
         reply.setUserInfo({{"message", presets}});
     } else if (function == "saveSettings") {
         log("Extension just asked native app to save settings");
-        if (auto* value = member("userAgent")) defaults->setString(*value, keys::userAgent);
-        if (auto* value = member("globalViewport")) defaults->setString(*value, keys::globalViewport);
-        if (auto* value = member("siteSettings")) defaults->setString(*value, keys::siteSettings);
-        defaults->synchronize();
+        // The three go in together: a settings change is never half saved.
+        logFailure("The settings could not be saved", defaults->transaction([&](platform::KeyValueStore& store) {
+            const std::pair<const char*, std::string_view> fields[] = {
+                {"userAgent", keys::userAgent}, {"globalViewport", keys::globalViewport}, {"siteSettings", keys::siteSettings}};
+            for (const auto& [name, key] : fields)
+                if (auto* value = member(name))
+                    if (auto written = store.setString(*value, key); !written) return written;
+            return platform::StoreResult();
+        }));
+        logFailure("The settings could not be synchronized", defaults->synchronize());
     } else if (function == "hasExtensionUpdated") {
         log("Extension just told native app it was updated");
-        defaults->setBool(false, keys::shouldExtensionUpdate);
+        logFailure("The update flag could not be lowered", defaults->setBool(false, keys::shouldExtensionUpdate));
     } else if (function == "forceExtensionReset") {
         log("Extension was just told to reset all rules");
-        defaults->remove(keys::userAgent);
-        defaults->remove(keys::globalViewport);
-        defaults->remove(keys::siteSettings);
+        logFailure("The settings could not be reset", defaults->transaction([&](platform::KeyValueStore& store) {
+            for (auto key : {keys::userAgent, keys::globalViewport, keys::siteSettings})
+                if (auto removed = store.remove(key); !removed) return removed;
+            return platform::StoreResult();
+        }));
     }
 }
 

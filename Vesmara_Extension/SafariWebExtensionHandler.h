@@ -16,11 +16,10 @@ class SafariWebExtensionHandler final : public platform::ExtensionRequestHandlin
 public:
     using LogSink = std::function<void(std::string_view quotedLine)>;
 
-    // Opens the shared store from this executable's bundle identifier (the
-    // process stops when it cannot) and logs to standard error.
-    SafariWebExtensionHandler();
-
-    // Uses the given store and log sink (each line arrives already quoted).
+    // Uses the given store (the host's main opens it from the host's bundle
+    // identifier) and log sink (each line arrives already quoted). A change
+    // the store refuses is still answered as usual, and logged with the
+    // store's reason.
     SafariWebExtensionHandler(std::unique_ptr<platform::KeyValueStore> defaults, LogSink log);
 
     void beginRequestWithExtensionContext(platform::ExtensionContext& context) override;
@@ -28,6 +27,7 @@ public:
 private:
     void log(std::string_view text) const;
     void handle(std::string_view function, const nlohmann::json& message, platform::ExtensionItem& reply);
+    void logFailure(std::string_view what, const platform::StoreResult& result) const;
 
     std::unique_ptr<platform::KeyValueStore> defaults;
     LogSink log_;

@@ -6,7 +6,9 @@
 // manifests that let the browsers start it (see HostRegistration.h).
 
 #include "HostRegistration.h"
+#include "Model/SharedDefaults.h"
 #include "NativeMessagingHost.h"
+#include "Platform/Bundle.h"
 #include "SafariWebExtensionHandler.h"
 
 #include <csignal>
@@ -16,17 +18,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace {
-
-void writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-} // namespace
+using vesmara::writeAll;
 
 int main(int argc, char** argv) {
     if (argc > 1 && vesmara::isRegistrationCommand(argv[1])) {
@@ -54,7 +46,16 @@ int main(int argc, char** argv) {
 
     // A browser that goes away closes our output: end quietly on EPIPE.
     std::signal(SIGPIPE, SIG_IGN);
-    return vesmara::runNativeMessagingHost(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, [] {
-        return std::make_unique<vesmara::SafariWebExtensionHandler>();
-    });
+    // The handler and its store are made on the first message (see
+    // runNativeMessagingHost); without a store there is nothing to answer.
+    return vesmara::runNativeMessagingHost(
+        STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, []() -> std::unique_ptr<vesmara::platform::ExtensionRequestHandling> {
+            auto opened = vesmara::SharedDefaults::openForExtension(vesmara::platform::mainBundleIdentifier());
+            if (!opened.store) {
+                writeAll(STDERR_FILENO, "vesmara-extension: " + opened.error + "\n");
+                return nullptr;
+            }
+            return std::make_unique<vesmara::SafariWebExtensionHandler>(
+                std::move(opened.store), [](std::string_view line) { writeAll(STDERR_FILENO, line); });
+        });
 }

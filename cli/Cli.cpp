@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include "Platform/Bundle.h"
 #include "Presets/PresetStore.h"
 
 #include <algorithm>
@@ -7,15 +8,67 @@
 
 namespace vesmara::cli {
 
-Context::Context(platform::KeyValueStore& defaults, const platform::Bundle& bundle, std::ostream& out,
-                 std::ostream& err)
-    : defaults_(defaults), bundle_(bundle), out_(out), err_(err) {}
+Context::Context(Services services, std::ostream& out, std::ostream& err)
+    : services_(std::move(services)), out_(out), err_(err) {}
 
 Context::~Context() = default;
 
 PresetStore& Context::presets() {
-    if (!presets_) presets_ = std::make_unique<PresetStore>(defaults_, bundle_);
+    if (!presets_) {
+        presets_ = std::make_unique<PresetStore>(services_.defaults, services_.bundle);
+        requireStored(presets_->loadResult());
+    }
     return *presets_;
+}
+
+void requireStored(const platform::StoreResult& result) {
+    if (!result) throw CommandError("cannot save settings: " + result.reason());
+}
+
+void requireAccepted(const SettingsResult& result, Context& context, const std::string& domain) {
+    using Status = SettingsResult::Status;
+    switch (result.status()) {
+    case Status::ok:
+        return;
+    case Status::emptyDomain:
+        throw UsageError("the domain must not be empty");
+    case Status::emptyUserAgent:
+        throw UsageError("a site's user agent must not be empty");
+    case Status::duplicateDomain:
+        throw CommandError(context.bundle().localizedString("Error.DuplicateDomain.Title") + ": " +
+                           context.bundle().localizedString("Error.DuplicateDomain.Message"));
+    case Status::notFound:
+        throw CommandError("no site setting for \"" + domain + "\"");
+    case Status::storageError:
+        throw CommandError("cannot save settings: " + result.reason());
+    }
+}
+
+namespace {
+std::vector<CommandGroup> commandGroups() {
+    return {globalCommands(), sitesCommands(), presetsCommands(), updatesCommands()};
+}
+} // namespace
+
+void printUsage(std::ostream& out) {
+    out << "usage: vesmara-cli COMMAND ...\n\ncommands:\n";
+    for (const auto& group : commandGroups()) out << group.summary;
+}
+
+int run(const std::vector<std::string>& args, Context& context) {
+    try {
+        if (args.empty()) throw UsageError("missing command");
+        for (const auto& group : commandGroups())
+            if (group.name == args[0]) return group.run(context, std::vector<std::string>(args.begin() + 1, args.end()));
+        throw UsageError("unknown command \"" + args[0] + "\"");
+    } catch (const UsageError& error) {
+        context.err() << "vesmara-cli: " << error.what() << "\n\n";
+        printUsage(context.err());
+        return 2;
+    } catch (const CommandError& error) {
+        context.err() << "vesmara-cli: " << error.what() << "\n";
+        return 1;
+    }
 }
 
 std::optional<std::string> Options::value(const std::string& name) const {

@@ -5,6 +5,9 @@
 // else that fails exits 1).
 
 #include "Model/Viewport.h"
+#include "Platform/KeyValueStore.h"
+#include "Settings/SettingsService.h"
+#include "Updates/VersionSources.h"
 
 #include <functional>
 #include <map>
@@ -19,8 +22,8 @@
 namespace vesmara {
 class PresetStore;
 namespace platform {
-class KeyValueStore;
 class Bundle;
+class HttpClient;
 } // namespace platform
 } // namespace vesmara
 
@@ -37,27 +40,53 @@ struct CommandError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What the commands work on, made once by the program's main.
+struct Services {
+    platform::KeyValueStore& defaults;
+    const platform::Bundle& bundle;
+    SettingsService& settings;
+    const platform::HttpClient& http;
+    updates::Endpoints endpoints;
+};
+
 class Context {
 public:
-    Context(platform::KeyValueStore& defaults, const platform::Bundle& bundle, std::ostream& out, std::ostream& err);
+    Context(Services services, std::ostream& out, std::ostream& err);
     ~Context();
 
-    platform::KeyValueStore& defaults() { return defaults_; }
-    const platform::Bundle& bundle() const { return bundle_; }
+    platform::KeyValueStore& defaults() { return services_.defaults; }
+    const platform::Bundle& bundle() const { return services_.bundle; }
+    SettingsService& settings() { return services_.settings; }
+    const platform::HttpClient& http() const { return services_.http; }
+    const updates::Endpoints& endpoints() const { return services_.endpoints; }
     std::ostream& out() { return out_; }
     std::ostream& err() { return err_; }
 
-    // The preset library, created (loaded and published) on first use, as
-    // the app creates its own.
+    // The preset library over the same store, created (loaded and
+    // published) on first use, as the app creates its own: commands that do
+    // not need it write nothing.
     PresetStore& presets();
 
 private:
-    platform::KeyValueStore& defaults_;
-    const platform::Bundle& bundle_;
+    Services services_;
     std::ostream& out_;
     std::ostream& err_;
     std::unique_ptr<PresetStore> presets_;
 };
+
+// A change the store refused: "cannot save settings: <reason>", exit 1.
+void requireStored(const platform::StoreResult& result);
+// The settings rules as the command line reports them: an empty domain or
+// user agent is a usage error, a duplicate or unknown domain and a refused
+// store exit 1.
+void requireAccepted(const SettingsResult& result, Context& context, const std::string& domain);
+
+// Runs one command (args[0] is the command group) and returns the exit
+// status; usage errors and failures are reported on the context's error
+// stream.
+int run(const std::vector<std::string>& args, Context& context);
+// The usage text.
+void printUsage(std::ostream& out);
 
 // Parsed arguments of one command: --name VALUE options, --flag switches and
 // positional words, in order.

@@ -64,7 +64,7 @@ int hide(Context& context, const std::vector<std::string>& args) {
     const auto builtIn = store.builtInPresets();
     auto it = std::find_if(builtIn.begin(), builtIn.end(), [&](const Preset& p) { return p.name == name; });
     if (it == builtIn.end()) throw CommandError("no built-in preset is named \"" + name + "\"");
-    store.hidePreset(*it);
+    requireStored(store.hidePreset(*it));
     return 0;
 }
 
@@ -74,7 +74,7 @@ int unhide(Context& context, const std::vector<std::string>& args) {
     const auto& name = options.positionals[0];
     auto& store = context.presets();
     if (!store.hiddenPresetNames().contains(name)) throw CommandError("no hidden preset is named \"" + name + "\"");
-    store.unhidePreset(name);
+    requireStored(store.unhidePreset(name));
     return 0;
 }
 
@@ -92,7 +92,7 @@ int add(Context& context, const std::vector<std::string>& args) {
     preset.imageName = options.value("--image").value_or("Safari");
     if (auto viewport = options.value("--viewport")) preset.viewport = optionalViewport(parseViewport(*viewport));
     if (auto source = options.value("--source"); source && !source->empty()) preset.source = *source;
-    context.presets().addPreset(std::move(preset));
+    requireStored(context.presets().addPreset(std::move(preset)));
     return 0;
 }
 
@@ -108,7 +108,7 @@ int edit(Context& context, const std::vector<std::string>& args) {
     if (auto userAgent = options.value("--user-agent")) preset.userAgent = *userAgent;
     if (auto image = options.value("--image")) preset.imageName = *image;
     if (auto viewport = options.value("--viewport")) preset.viewport = optionalViewport(parseViewport(*viewport));
-    store.updatePreset(preset);
+    requireStored(store.updatePreset(preset));
     return 0;
 }
 
@@ -128,7 +128,7 @@ int remove(Context& context, const std::vector<std::string>& args) {
     auto presets = store.presets();
     std::erase_if(presets, [&](const Preset& p) { return p.id == it->id; });
     store.setPresets(std::move(presets));
-    store.saveCustomPresets();
+    requireStored(store.saveCustomPresets());
     return 0;
 }
 

@@ -7,7 +7,6 @@
 #include "Model/JsonCoding.h"
 #include "Platform/Bundle.h"
 #include "Presets/PresetStore.h"
-#include "Views/SettingsViewState.h"
 
 #include <algorithm>
 
@@ -59,7 +58,7 @@ Choice choice(Context& context, const Options& options) {
 
 int globalShow(Context& context, const std::vector<std::string>& args) {
     expectPositionals(parseOptions(args, {}, {}), 0, "");
-    SettingsViewState settings(context.defaults());
+    const auto& settings = context.settings();
     context.out() << "User agent: " << settings.globalUserAgent() << "\n"
                   << "Viewport: " << viewportText(settings.globalViewport()) << "\n";
     return 0;
@@ -70,16 +69,16 @@ int globalSet(Context& context, const std::vector<std::string>& args) {
     expectPositionals(options, 0, "");
     const auto chosen = choice(context, options);
     if (!chosen.userAgent && !chosen.viewport) throw UsageError("global set needs --user-agent, --preset or --viewport");
-    SettingsViewState settings(context.defaults());
-    if (chosen.userAgent) settings.setGlobalUserAgent(*chosen.userAgent);
-    if (chosen.viewport) settings.setGlobalViewport(*chosen.viewport);
+    auto& settings = context.settings();
+    if (chosen.userAgent) requireAccepted(settings.setGlobalUserAgent(*chosen.userAgent), context, "");
+    if (chosen.viewport) requireAccepted(settings.setGlobalViewport(*chosen.viewport), context, "");
     return 0;
 }
 
 int sitesList(Context& context, const std::vector<std::string>& args) {
     auto options = parseOptions(args, {}, {"--json"});
     expectPositionals(options, 0, "");
-    const auto sites = SettingsViewState(context.defaults()).siteSettings();
+    const auto sites = context.settings().siteSettings();
     if (options.has("--json")) {
         context.out() << json::encodeText(sites) << "\n";
         return 0;
@@ -93,23 +92,10 @@ int sitesAdd(Context& context, const std::vector<std::string>& args) {
     auto options = parseOptions(args, {"--user-agent", "--preset", "--viewport"}, {});
     expectPositionals(options, 1, "domain");
     const auto& domain = options.positionals[0];
-    if (domain.empty()) throw UsageError("the domain must not be empty");
     const auto chosen = choice(context, options);
     if (!chosen.userAgent) throw UsageError("sites add needs --user-agent or --preset");
-    if (chosen.userAgent->empty()) throw UsageError("a site's user agent must not be empty");
-
-    SettingsViewState settings(context.defaults());
-    if (settings.domainExists(domain)) {
-        const auto& bundle = context.bundle();
-        throw CommandError(bundle.localizedString("Error.DuplicateDomain.Title") + ": " +
-                           bundle.localizedString("Error.DuplicateDomain.Message"));
-    }
-    settings.newSiteSettingDomain = domain;
-    settings.newSiteSettingUserAgent = *chosen.userAgent;
-    settings.newSiteSettingViewport = chosen.viewport.value_or(std::nullopt);
-    settings.setShowingNewSiteSettingView(true);
-    settings.newSiteSettingShouldSave = true;
-    settings.setShowingNewSiteSettingView(false);
+    requireAccepted(context.settings().addSite({domain, *chosen.userAgent, chosen.viewport.value_or(std::nullopt)}),
+                    context, domain);
     return 0;
 }
 
@@ -117,29 +103,24 @@ int sitesEdit(Context& context, const std::vector<std::string>& args) {
     auto options = parseOptions(args, {"--user-agent", "--preset", "--viewport"}, {});
     expectPositionals(options, 1, "domain");
     const auto& domain = options.positionals[0];
-    SettingsViewState settings(context.defaults());
+    auto& settings = context.settings();
     const auto sites = settings.siteSettings();
     auto it = std::find_if(sites.begin(), sites.end(), [&](const SiteSetting& s) { return s.domain == domain; });
-    if (it == sites.end()) throw CommandError("no site setting for \"" + domain + "\"");
+    if (it == sites.end()) requireAccepted(SettingsResult::Status::notFound, context, domain);
     const auto chosen = choice(context, options);
     if (!chosen.userAgent && !chosen.viewport) throw UsageError("sites edit needs --user-agent, --preset or --viewport");
-    if (chosen.userAgent && chosen.userAgent->empty()) throw UsageError("a site's user agent must not be empty");
 
-    settings.editSiteSetting(*it);
-    if (chosen.userAgent) settings.editingSiteSettingUserAgent = *chosen.userAgent;
-    if (chosen.viewport) settings.editingSiteSettingViewport = *chosen.viewport;
-    settings.editingSiteSettingShouldSave = true;
-    settings.setShowingEditSiteSettingView(false);
+    SiteSetting edited = *it;
+    if (chosen.userAgent) edited.userAgent = *chosen.userAgent;
+    if (chosen.viewport) edited.viewport = *chosen.viewport;
+    requireAccepted(settings.updateSite(edited), context, domain);
     return 0;
 }
 
 int sitesRemove(Context& context, const std::vector<std::string>& args) {
     auto options = parseOptions(args, {}, {});
     expectPositionals(options, 1, "domain");
-    SettingsViewState settings(context.defaults());
-    if (!settings.domainExists(options.positionals[0]))
-        throw CommandError("no site setting for \"" + options.positionals[0] + "\"");
-    settings.deleteSiteSetting(options.positionals[0]);
+    requireAccepted(context.settings().removeSite(options.positionals[0]), context, options.positionals[0]);
     return 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include "Cli.h"
 
-#include "Platform/HttpClient.h"
 #include "Presets/PresetStore.h"
 #include "Updates/PresetUpdater.h"
 
@@ -18,8 +17,8 @@ const char* kUsage =
     "  updates apply NAME | --all\n";
 
 std::unique_ptr<updates::PresetUpdater> makeUpdater(Context& context) {
-    return std::make_unique<updates::PresetUpdater>(context.defaults(), context.bundle(),
-                                                    updates::Endpoints::configured(), platform::defaultHttpClient());
+    return std::make_unique<updates::PresetUpdater>(context.defaults(), context.bundle(), context.endpoints(),
+                                                    context.http());
 }
 
 // Runs one check and notes on standard error which sources did not answer.
@@ -93,11 +92,11 @@ int applyCommand(Context& context, const std::vector<std::string>& args) {
     std::size_t applied = 0;
     if (all) {
         applied = pending.size();
-        if (applied > 0) updater->applyAllUpdates();
+        if (applied > 0) requireStored(updater->applyAllUpdates());
     } else {
         const auto* update = findPending(context, pending, options.positionals[0]);
         if (!update) throw CommandError("no update is pending for \"" + options.positionals[0] + "\"");
-        updater->applyUpdate(*update);
+        requireStored(updater->applyUpdate(*update));
         applied = 1;
     }
     if (applied == 0) {
@@ -106,7 +105,7 @@ int applyCommand(Context& context, const std::vector<std::string>& args) {
     }
     // The library applies the accepted user agents when it loads, and
     // publishes the renamed presets for the extension.
-    context.presets().reloadPresets();
+    requireStored(context.presets().reloadPresets());
     context.out() << "Applied " << applied << (applied == 1 ? " update.\n" : " updates.\n");
     return 0;
 }

@@ -33,9 +33,11 @@ PlatformServices* PlatformServices::instanceFor(QQmlEngine* engine) {
     return created;
 }
 
-ResourceBundle* PlatformServices::mainBundle() {
-    if (!mainBundle_) mainBundle_ = new ResourceBundle(Bundle::main(), this);
-    return mainBundle_;
+void PlatformServices::setBundles(Bundle mainBundle, Bundle kitBundle) {
+    delete mainBundle_;
+    delete kitBundle_;
+    mainBundle_ = new ResourceBundle(std::make_unique<Bundle>(std::move(mainBundle)), this);
+    kitBundle_ = new ResourceBundle(std::make_unique<Bundle>(std::move(kitBundle)), this);
 }
 
 void PlatformServices::setDark(bool dark) {

@@ -31,7 +31,11 @@ public:
     // The engine's one instance (the same object QML sees as Platform).
     static PlatformServices* instanceFor(QQmlEngine* engine);
 
-    ResourceBundle* mainBundle();
+    // The program's own bundle and the kit's, as the program handed them
+    // over (see brevant::registerKit); null before.
+    ResourceBundle* mainBundle() const { return mainBundle_; }
+    ResourceBundle* kitBundle() const { return kitBundle_; }
+    void setBundles(Bundle mainBundle, Bundle kitBundle);
 
     // Dark appearance: $VESMARA_APPEARANCE ("dark" or "light") when set,
     // otherwise the desktop palette's window colour decides.
@@ -64,6 +68,7 @@ signals:
 
 private:
     ResourceBundle* mainBundle_ = nullptr;
+    ResourceBundle* kitBundle_ = nullptr;
     bool dark_ = false;
     QString deviceIdiom_;
 };

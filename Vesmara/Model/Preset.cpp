@@ -8,7 +8,6 @@ std::string displayName(const Preset& preset, const platform::Bundle& bundle) {
     return preset.userAgent.empty() ? bundle.localizedString("Presets.Detail.Default") : preset.name;
 }
 
-std::string displayName(const Preset& preset) { return displayName(preset, platform::Bundle::main()); }
 
 std::vector<std::string> allSources(const Preset& preset) {
     std::vector<std::string> result;

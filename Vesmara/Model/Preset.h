@@ -27,7 +27,6 @@ struct Preset {
 
 // The name shown for a preset: the "Presets.Detail.Default" text when the
 // user agent is empty, else the name.
-std::string displayName(const Preset& preset);
 std::string displayName(const Preset& preset, const platform::Bundle& bundle);
 
 // `source` (when not empty) followed by every non-empty element of `sources`.

@@ -1,11 +1,17 @@
 #include "SharedDefaults.h"
 
-#include "Platform/Bundle.h"
-
-#include <cstdio>
-#include <cstdlib>
-
 namespace vesmara {
+namespace {
+
+platform::OpenedStore openNamedSuite(std::string_view identifier, const std::string& suiteName) {
+    if (identifier.empty()) return {nullptr, "this program was built without a bundle identifier"};
+    auto opened = platform::openSuite(suiteName);
+    if (!opened.store) opened.error = "cannot open the settings store \"" + suiteName + "\": " + opened.error;
+    return opened;
+}
+
+} // namespace
+
 namespace SharedDefaults {
 
 std::string appSuiteName(std::string_view appBundleIdentifier) {
@@ -20,42 +26,18 @@ std::string extensionSuiteName(std::string_view extensionBundleIdentifier) {
     return appSuiteName(identifier);
 }
 
-std::unique_ptr<platform::KeyValueStore> openOrExit(const std::string& suiteName) {
-    auto opened = platform::openSuite(suiteName);
-    if (!opened.store) {
-        std::fprintf(stderr, "vesmara: cannot open the settings store \"%s\": %s\n", suiteName.c_str(),
-                     opened.error.c_str());
-        std::exit(1);
-    }
-    return std::move(opened.store);
+platform::OpenedStore openForApp(std::string_view appBundleIdentifier) {
+    return openNamedSuite(appBundleIdentifier, appSuiteName(appBundleIdentifier));
 }
 
-namespace {
-std::string requireIdentifier(std::string_view identifier) {
-    if (identifier.empty()) {
-        std::fprintf(stderr, "vesmara: this program was built without a bundle identifier\n");
-        std::exit(1);
-    }
-    return std::string(identifier);
-}
-} // namespace
-
-platform::KeyValueStore& shared() {
-    static const std::unique_ptr<platform::KeyValueStore> store =
-        openOrExit(appSuiteName(requireIdentifier(platform::mainBundleIdentifier())));
-    return *store;
-}
-
-std::unique_ptr<platform::KeyValueStore> openForExtension(std::string_view extensionBundleIdentifier) {
-    return openOrExit(extensionSuiteName(requireIdentifier(extensionBundleIdentifier)));
+platform::OpenedStore openForExtension(std::string_view extensionBundleIdentifier) {
+    return openNamedSuite(extensionBundleIdentifier, extensionSuiteName(extensionBundleIdentifier));
 }
 
 } // namespace SharedDefaults
 
-platform::KeyValueStore& standardDefaults() {
-    static const std::unique_ptr<platform::KeyValueStore> store =
-        SharedDefaults::openOrExit(std::string(platform::mainBundleIdentifier()));
-    return *store;
+platform::OpenedStore openStandardDefaults(std::string_view appBundleIdentifier) {
+    return openNamedSuite(appBundleIdentifier, std::string(appBundleIdentifier));
 }
 
 } // namespace vesmara

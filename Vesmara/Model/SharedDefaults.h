@@ -9,7 +9,8 @@
 namespace vesmara {
 
 // The settings store shared by the app and the native host: the suite
-// "group." + the app's bundle identifier.
+// "group." + the app's bundle identifier. Each program opens its handles
+// once, in its main, and hands them to whatever needs them.
 namespace SharedDefaults {
 
 // Suite name as the app forms it from its own identifier.
@@ -20,22 +21,16 @@ std::string appSuiteName(std::string_view appBundleIdentifier);
 // app's suite.
 std::string extensionSuiteName(std::string_view extensionBundleIdentifier);
 
-// The app process's one instance, opened on first use from the main bundle's
-// identifier. When the store cannot be opened the process stops with a
-// message on standard error and exit status 1.
-platform::KeyValueStore& shared();
-
-// Opens a fresh handle for the host process (see extensionSuiteName), with
-// the same stop-on-failure rule.
-std::unique_ptr<platform::KeyValueStore> openForExtension(std::string_view extensionBundleIdentifier);
-
-// Opens the suite or stops the process as above.
-std::unique_ptr<platform::KeyValueStore> openOrExit(const std::string& suiteName);
+// Open the shared suite as the app (and the command line) or as the host
+// do. On failure `error` says which store could not be opened and why; the
+// caller decides what to do about it.
+platform::OpenedStore openForApp(std::string_view appBundleIdentifier);
+platform::OpenedStore openForExtension(std::string_view extensionBundleIdentifier);
 
 } // namespace SharedDefaults
 
 // The app's standard (private) store: the suite named by its bundle
-// identifier. Stops the process like SharedDefaults when it cannot be opened.
-platform::KeyValueStore& standardDefaults();
+// identifier. Failures as above.
+platform::OpenedStore openStandardDefaults(std::string_view appBundleIdentifier);
 
 } // namespace vesmara

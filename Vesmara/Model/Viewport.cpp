@@ -24,6 +24,5 @@ std::string localizedName(Viewport viewport, const platform::Bundle& bundle) {
     return bundle.localizedString("Viewport." + std::string(rawValue(viewport)));
 }
 
-std::string localizedName(Viewport viewport) { return localizedName(viewport, platform::Bundle::main()); }
 
 } // namespace vesmara

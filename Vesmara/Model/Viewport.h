@@ -23,7 +23,6 @@ std::string_view rawValue(Viewport viewport);
 std::optional<Viewport> viewportFromRawValue(std::string_view text);
 
 // Label of the case: the string-table text of "Viewport." + raw value.
-std::string localizedName(Viewport viewport);
 std::string localizedName(Viewport viewport, const platform::Bundle& bundle);
 
 // The non-optional value a choice control binds: absent reads as `none`,

@@ -1,7 +1,6 @@
 #include "PresetStore.h"
 
 #include "Model/JsonCoding.h"
-#include "Model/SharedDefaults.h"
 #include "Model/StoreKeys.h"
 #include "Platform/Bundle.h"
 
@@ -47,11 +46,9 @@ const std::vector<NameRule>& nameRules() {
 
 PresetStore::PresetStore(platform::KeyValueStore& defaults, const platform::Bundle& bundle)
     : defaults_(defaults), bundle_(bundle) {
-    loadHiddenPresets();
-    reloadPresets();
+    loadResult_ = loadHiddenPresets();
+    if (auto reloaded = reloadPresets(); loadResult_.ok()) loadResult_ = std::move(reloaded);
 }
-
-PresetStore::PresetStore() : PresetStore(SharedDefaults::shared(), platform::Bundle::main()) {}
 
 const std::set<std::string>& PresetStore::defaultVisiblePresetNames() {
     static const std::set<std::string> names{
@@ -114,27 +111,35 @@ std::vector<Preset> PresetStore::visibleBuiltInPresets() const {
     return result;
 }
 
-void PresetStore::loadHiddenPresets() {
+platform::StoreResult PresetStore::loadHiddenPresets() {
     if (defaults_.boolean(hiddenPresetsInitializedKey)) {
         if (auto stored = defaults_.stringArray(hiddenPresetsKey))
             setHiddenPresetNames(std::set<std::string>(stored->begin(), stored->end()));
-        return;
+        return {};
     }
     // First start: hide every shipped preset but the default-visible ones.
     std::set<std::string> hidden;
     if (auto shipped = loadShippedPresets(bundle_))
         for (const auto& preset : *shipped)
             if (!defaultVisiblePresetNames().contains(preset.name)) hidden.insert(preset.name);
-    setHiddenPresetNames(std::move(hidden));
-    defaults_.setBool(true, hiddenPresetsInitializedKey);
-    writeHiddenPresets();
+    setHiddenPresetNames(hidden);
+    // The set and the mark that it was written go in together, so a start
+    // cut short computes the set again next time.
+    auto written = defaults_.transaction([&](platform::KeyValueStore& store) {
+        if (auto result = store.setBool(true, hiddenPresetsInitializedKey); !result) return result;
+        return store.setStringArray(std::vector<std::string>(hidden.begin(), hidden.end()), hiddenPresetsKey);
+    });
+    if (!written) return written;
+    return defaults_.synchronize();
 }
 
-void PresetStore::writeHiddenPresets() {
-    defaults_.setStringArray(std::vector<std::string>(hiddenPresetNames_.begin(), hiddenPresetNames_.end()),
-                             hiddenPresetsKey);
-    defaults_.synchronize();
-    publishExtensionPresets();
+platform::StoreResult PresetStore::writeHiddenPresets(std::set<std::string> names) {
+    if (auto written = defaults_.setStringArray(std::vector<std::string>(names.begin(), names.end()), hiddenPresetsKey);
+        !written)
+        return written;
+    setHiddenPresetNames(std::move(names));
+    if (auto synced = defaults_.synchronize(); !synced) return synced;
+    return publishExtensionPresets();
 }
 
 std::optional<std::vector<Preset>> loadShippedPresets(const platform::Bundle& bundle) {
@@ -181,7 +186,7 @@ std::optional<std::vector<Preset>> PresetStore::loadBuiltInPresets() {
     return presets;
 }
 
-void PresetStore::reloadPresets() {
+platform::StoreResult PresetStore::reloadPresets() {
     std::vector<Preset> loaded;
     if (auto builtIn = loadBuiltInPresets()) {
         for (auto& preset : *builtIn) preset.isBuiltIn = true;
@@ -201,61 +206,84 @@ void PresetStore::reloadPresets() {
             loaded.insert(loaded.end(), custom->begin(), custom->end());
     }
     setPresets(std::move(loaded));
-    publishExtensionPresets();
+    return publishExtensionPresets();
 }
 
-void PresetStore::addPreset(Preset preset) {
+platform::StoreResult PresetStore::addPreset(Preset preset) {
     preset.isBuiltIn = false;
+    auto custom = customPresets();
+    custom.push_back(preset);
+    // Stored first: a preset the store refused is not shown as added.
+    if (auto written = writeCustomPresets(custom); !written) return written;
     presets_.push_back(std::move(preset));
     notify(presetsObservers_);
-    saveCustomPresets();
+    return publishExtensionPresets();
 }
 
-void PresetStore::updatePreset(const Preset& preset) {
+platform::StoreResult PresetStore::updatePreset(const Preset& preset) {
     auto it = std::find_if(presets_.begin(), presets_.end(), [&](const Preset& p) { return p.id == preset.id; });
-    if (it == presets_.end()) return;
-    const bool userAgentEdited = it->userAgent != preset.userAgent;
-    *it = preset;
-    notify(presetsObservers_);
-    if (!preset.isBuiltIn) return saveCustomPresets();
+    if (it == presets_.end()) return {};
+    if (!preset.isBuiltIn) {
+        auto custom = customPresets();
+        for (auto& stored : custom)
+            if (stored.id == preset.id) stored = preset;
+        if (auto written = writeCustomPresets(custom); !written) return written;
+        *it = preset;
+        notify(presetsObservers_);
+        return publishExtensionPresets();
+    }
 
     // Record an untouched user agent as shipped, so that version updates keep
     // reaching this preset after the edit (see loadBuiltInPresets).
     Preset stored = preset;
-    if (!userAgentEdited)
+    if (it->userAgent == preset.userAgent)
         if (auto shipped = shippedUserAgents_.find(preset.id); shipped != shippedUserAgents_.end())
             stored.userAgent = shipped->second;
-    saveBuiltInOverride(stored);
+    if (auto written = writeBuiltInOverride(stored); !written) return written;
+    *it = preset;
+    notify(presetsObservers_);
+    return publishExtensionPresets();
 }
 
-void PresetStore::saveCustomPresets() {
-    defaults_.setString(json::encodeText(customPresets()), customPresetsKey);
-    defaults_.synchronize();
-    publishExtensionPresets();
+platform::StoreResult PresetStore::writeCustomPresets(const std::vector<Preset>& custom) {
+    if (auto written = defaults_.setString(json::encodeText(custom), customPresetsKey); !written) return written;
+    return defaults_.synchronize();
 }
 
-void PresetStore::saveBuiltInOverride(const Preset& preset) {
-    json::PresetMap overrides;
-    if (auto text = defaults_.string(keys::builtInPresetOverrides))
-        if (auto stored = json::decodePresetMap(*text)) overrides = std::move(*stored);
-    overrides.insert_or_assign(preset.id.text(), preset);
-    defaults_.setString(json::encodeText(overrides), keys::builtInPresetOverrides);
-    defaults_.synchronize();
-    publishExtensionPresets();
+platform::StoreResult PresetStore::saveCustomPresets() {
+    if (auto written = writeCustomPresets(customPresets()); !written) return written;
+    return publishExtensionPresets();
 }
 
-void PresetStore::hidePreset(const Preset& preset) {
+platform::StoreResult PresetStore::writeBuiltInOverride(const Preset& preset) {
+    // The stored map is merged with this one change as a whole, so an edit
+    // saved meanwhile by another process is kept.
+    auto written = defaults_.transaction([&](platform::KeyValueStore& store) {
+        json::PresetMap overrides;
+        if (auto text = store.string(keys::builtInPresetOverrides))
+            if (auto stored = json::decodePresetMap(*text)) overrides = std::move(*stored);
+        overrides.insert_or_assign(preset.id.text(), preset);
+        return store.setString(json::encodeText(overrides), keys::builtInPresetOverrides);
+    });
+    if (!written) return written;
+    return defaults_.synchronize();
+}
+
+platform::StoreResult PresetStore::saveBuiltInOverride(const Preset& preset) {
+    if (auto written = writeBuiltInOverride(preset); !written) return written;
+    return publishExtensionPresets();
+}
+
+platform::StoreResult PresetStore::hidePreset(const Preset& preset) {
     auto names = hiddenPresetNames_;
     names.insert(preset.name);
-    setHiddenPresetNames(std::move(names));
-    writeHiddenPresets();
+    return writeHiddenPresets(std::move(names));
 }
 
-void PresetStore::unhidePreset(std::string_view name) {
+platform::StoreResult PresetStore::unhidePreset(std::string_view name) {
     auto names = hiddenPresetNames_;
     names.erase(std::string(name));
-    setHiddenPresetNames(std::move(names));
-    writeHiddenPresets();
+    return writeHiddenPresets(std::move(names));
 }
 
 std::vector<PresetStore::ExtensionPreset> PresetStore::extensionPresetList() const {
@@ -276,7 +304,7 @@ std::vector<PresetStore::ExtensionPreset> PresetStore::extensionPresetList() con
     return list;
 }
 
-void PresetStore::publishExtensionPresets() {
+platform::StoreResult PresetStore::publishExtensionPresets() {
     // Written directly rather than through a JSON value: with thousands of
     // presets the intermediate objects cost more than the text itself.
     std::string text = "[";
@@ -293,8 +321,8 @@ void PresetStore::publishExtensionPresets() {
         text.push_back('}');
     }
     text.push_back(']');
-    defaults_.setString(text, keys::extensionPresets);
-    defaults_.synchronize();
+    if (auto written = defaults_.setString(text, keys::extensionPresets); !written) return written;
+    return defaults_.synchronize();
 }
 
 std::string versionedName(std::string_view name, std::string_view userAgent) {

@@ -31,10 +31,9 @@ public:
     using ExtensionPreset = std::map<std::string, std::string>;
 
     // Loads at once: the hidden set (writing the default one on first start),
-    // then the presets, then publishes.
+    // then the presets, then publishes. Whether the writes of that first load
+    // reached the store: loadResult().
     PresetStore(platform::KeyValueStore& defaults, const platform::Bundle& bundle);
-    // The app's library: the shared store and the main bundle.
-    PresetStore();
 
     PresetStore(const PresetStore&) = delete;
     PresetStore& operator=(const PresetStore&) = delete;
@@ -60,28 +59,37 @@ public:
     std::vector<Preset> customPresets() const;
     std::vector<Preset> visibleBuiltInPresets() const;
 
-    void reloadPresets();
-    void addPreset(Preset preset);
-    void updatePreset(const Preset& preset);
-    void saveCustomPresets();
-    void saveBuiltInOverride(const Preset& preset);
-    void hidePreset(const Preset& preset);
-    void unhidePreset(std::string_view name);
+    // Each change is stored before the library shows it: when the store
+    // refuses, the library stays as it was and the store's reason comes back.
+    platform::StoreResult reloadPresets();
+    platform::StoreResult addPreset(Preset preset);
+    platform::StoreResult updatePreset(const Preset& preset);
+    platform::StoreResult saveCustomPresets();
+    platform::StoreResult saveBuiltInOverride(const Preset& preset);
+    platform::StoreResult hidePreset(const Preset& preset);
+    platform::StoreResult unhidePreset(std::string_view name);
 
     std::vector<ExtensionPreset> extensionPresetList() const;
-    void publishExtensionPresets();
+    platform::StoreResult publishExtensionPresets();
+
+    // What the first load's writes came to (the default hidden set on first
+    // start, the published list).
+    const platform::StoreResult& loadResult() const { return loadResult_; }
 
     // The built-in presets that stay visible on first start.
     static const std::set<std::string>& defaultVisiblePresetNames();
 
 private:
-    void loadHiddenPresets();
-    void writeHiddenPresets();
+    platform::StoreResult loadHiddenPresets();
+    platform::StoreResult writeHiddenPresets(std::set<std::string> names);
+    platform::StoreResult writeCustomPresets(const std::vector<Preset>& custom);
+    platform::StoreResult writeBuiltInOverride(const Preset& preset);
     std::optional<std::vector<Preset>> loadBuiltInPresets();
     void notify(const std::map<ObserverId, Observer>& observers) const;
 
     platform::KeyValueStore& defaults_;
     const platform::Bundle& bundle_;
+    platform::StoreResult loadResult_;
     std::vector<Preset> presets_;
     std::set<std::string> hiddenPresetNames_;
     // User agent each built-in preset has in the data file, by id: tells

@@ -173,11 +173,10 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
         published.failedSources = std::move(failed);
     });
 
-    try {
-        store_.setDate(std::chrono::system_clock::now(), keys::lastPresetUpdateCheck);
-        store_.synchronize();
-    } catch (const std::exception&) {
-    }
+    // Nobody reads the time of the last check back: a store that refuses
+    // it costs nothing the user could notice, and the check's result stands.
+    if (store_.setDate(std::chrono::system_clock::now(), keys::lastPresetUpdateCheck).ok())
+        (void)store_.synchronize();
 
     State::publish(state, [](State& published) {
         {
@@ -201,27 +200,46 @@ std::optional<std::vector<Preset>> PresetUpdater::loadBuiltInPresets() const {
     return json::decodePresets(std::string_view(*text));
 }
 
-void PresetUpdater::applyUpdate(const PendingPresetUpdate& update) {
-    CachedUserAgents cache = loadCachedUserAgents().value_or(CachedUserAgents{});
-    cache[update.presetName] = update.updatedUserAgent;
-    saveCachedUserAgents(cache);
+platform::StoreResult PresetUpdater::applyUpdate(const PendingPresetUpdate& update) {
+    if (auto saved = recordInCache({update}); !saved) return saved;
     {
         std::lock_guard lock(state_->mutex);
         std::erase_if(state_->pendingUpdates,
                       [&](const PendingPresetUpdate& pending) { return pending.presetName == update.presetName; });
     }
     state_->notify();
+    return {};
 }
 
-void PresetUpdater::applyAllUpdates() {
-    CachedUserAgents cache = loadCachedUserAgents().value_or(CachedUserAgents{});
-    for (const auto& pending : pendingUpdates()) cache[pending.presetName] = pending.updatedUserAgent;
-    saveCachedUserAgents(cache);
+platform::StoreResult PresetUpdater::applyAllUpdates() {
+    const auto applied = pendingUpdates();
+    if (auto saved = recordInCache(applied); !saved) return saved;
     {
+        // Only what was recorded: a check that ended meanwhile may have
+        // published newer proposals.
         std::lock_guard lock(state_->mutex);
-        state_->pendingUpdates.clear();
+        std::erase_if(state_->pendingUpdates, [&](const PendingPresetUpdate& pending) {
+            return std::any_of(applied.begin(), applied.end(), [&](const PendingPresetUpdate& a) {
+                return a.presetName == pending.presetName && a.updatedUserAgent == pending.updatedUserAgent;
+            });
+        });
     }
     state_->notify();
+    return {};
+}
+
+platform::StoreResult PresetUpdater::recordInCache(const std::vector<PendingPresetUpdate>& accepted) {
+    // Read and written as one change, so an update accepted at the same
+    // time elsewhere (the command line, another window) is kept.
+    auto result = store_.transaction([&](platform::KeyValueStore& store) {
+        CachedUserAgents cache;
+        if (auto text = store.string(keys::cachedUserAgentUpdates))
+            cache = json::decodeStringMap(*text).value_or(CachedUserAgents{});
+        for (const auto& update : accepted) cache[update.presetName] = update.updatedUserAgent;
+        return store.setString(json::encodeText(cache), keys::cachedUserAgentUpdates);
+    });
+    if (!result) return result;
+    return store_.synchronize();
 }
 
 std::optional<CachedUserAgents> PresetUpdater::loadCachedUserAgents() const {
@@ -230,9 +248,10 @@ std::optional<CachedUserAgents> PresetUpdater::loadCachedUserAgents() const {
     return json::decodeStringMap(*text);
 }
 
-void PresetUpdater::saveCachedUserAgents(const CachedUserAgents& cache) {
-    store_.setString(json::encodeText(cache), keys::cachedUserAgentUpdates);
-    store_.synchronize();
+platform::StoreResult PresetUpdater::saveCachedUserAgents(const CachedUserAgents& cache) {
+    if (auto written = store_.setString(json::encodeText(cache), keys::cachedUserAgentUpdates); !written)
+        return written;
+    return store_.synchronize();
 }
 
 bool PresetUpdater::isChecking() const {

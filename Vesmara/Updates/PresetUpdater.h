@@ -58,14 +58,16 @@ public:
 
     // Record the proposals in the cache and drop them from pendingUpdates.
     // Synchronous; observers are told on the calling thread, once per call.
-    // The preset library has to reload to show the new user agents.
-    void applyUpdate(const PendingPresetUpdate& update);
-    void applyAllUpdates();
+    // The preset library has to reload to show the new user agents. When
+    // the store refuses the cache, nothing is dropped and the store's
+    // reason comes back.
+    platform::StoreResult applyUpdate(const PendingPresetUpdate& update);
+    platform::StoreResult applyAllUpdates();
 
     // The cache: nothing when absent or unreadable.
     std::optional<CachedUserAgents> loadCachedUserAgents() const;
     // Writes the cache as compact JSON and flushes the store.
-    void saveCachedUserAgents(const CachedUserAgents& cache);
+    platform::StoreResult saveCachedUserAgents(const CachedUserAgents& cache);
 
     // Published fields; safe to read from any thread, never half-changed.
     bool isChecking() const;
@@ -89,6 +91,7 @@ private:
     std::thread worker_;  // guarded by State::checkMutex
 
     void runCheck(std::shared_ptr<std::promise<void>> done);
+    platform::StoreResult recordInCache(const std::vector<PendingPresetUpdate>& accepted);
     std::optional<std::vector<Preset>> loadBuiltInPresets() const;
 };
 

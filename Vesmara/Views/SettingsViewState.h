@@ -1,61 +1,33 @@
 #pragma once
 
-// What the Settings tab does, without any UI: the global user agent and
-// viewport, the per-site list, and the commits of the site-setting editor
-// sheets. The Qt screen binds to this, and vesmara-cli uses the same rules.
-//
-// The three settings live only in the shared store: the per-site list is
-// decoded from it every time it is read and written back whole on every
-// change, and every change the extension applies raises
-// "ShouldExtensionUpdate" and synchronizes the store.
+// What the Settings tab's root screen holds besides the stored settings:
+// the two site-setting sheets, each with its flag and its pending values.
+// Storing is the settings service's (Settings/SettingsService.h): an editor
+// hands the pending entry to the service when the user confirms, and only
+// a stored entry sets the save flag. When a sheet then closes with its save
+// flag set, its pending values are cleared; a sheet closed any other way
+// keeps them.
 
 #include "Model/SiteSetting.h"
-#include "Platform/KeyValueStore.h"
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace vesmara {
 
 class SettingsViewState {
 public:
-    explicit SettingsViewState(platform::KeyValueStore& sharedDefaults);
-
-    // Persisted settings ("UserAgent", "GlobalViewport", "SiteSettings"),
-    // empty text when absent.
-    std::string globalUserAgent() const;
-    std::string globalViewportString() const;
-    std::string perSiteUserAgentData() const;
-
-    // Stores the global user agent; a changed value raises the update flag.
-    void setGlobalUserAgent(const std::string& userAgent);
-
-    // The global viewport: absent for the empty text or any text that is not
-    // a raw value. Writing stores the raw text (empty for absent and none)
-    // and raises the update flag.
-    std::optional<Viewport> globalViewport() const;
-    void setGlobalViewport(std::optional<Viewport> viewport);
-
-    // The per-site list; empty when the stored text does not read.
-    std::vector<SiteSetting> siteSettings() const;
-    // Writes the whole list, then raises the update flag.
-    void saveSiteSettings(const std::vector<SiteSetting>& settings);
-    void flagExtensionUpdate();
-    // Removes every entry with this domain (whole-text, case-sensitive) and
-    // saves, also when nothing matched.
-    void deleteSiteSetting(const std::string& domain);
-    bool domainExists(const std::string& domain) const;
-
     // The new-entry sheet: pending values that survive a cancelled sheet.
     std::string newSiteSettingDomain;
     std::string newSiteSettingUserAgent;
     std::optional<Viewport> newSiteSettingViewport;
     bool newSiteSettingShouldSave = false;
     bool isShowingNewSiteSettingView() const { return showingNew_; }
-    // Opening does nothing else; closing commits when the editor set the
-    // save flag (the entry is appended, then the pending values reset).
+    // Opening does nothing else; closing after a save clears the pending
+    // values and the save flag.
     void setShowingNewSiteSettingView(bool showing);
+    // The pending entry as the editor shows it.
+    SiteSetting newSiteSetting() const;
 
     // The edit sheet.
     std::string editingSiteSettingDomain;
@@ -65,13 +37,11 @@ public:
     bool isShowingEditSiteSettingView() const { return showingEdit_; }
     // Copies the entry into the edit fields and opens the edit sheet.
     void editSiteSetting(const SiteSetting& entry);
-    // Closing commits when the editor set the save flag: the first entry with
-    // the edited domain is replaced in place (nothing happens when the
-    // domain is no longer stored).
+    // Closing after a save clears the edit fields and the save flag.
     void setShowingEditSiteSettingView(bool showing);
+    SiteSetting editingSiteSetting() const;
 
 private:
-    platform::KeyValueStore& defaults_;
     bool showingNew_ = false;
     bool showingEdit_ = false;
 };

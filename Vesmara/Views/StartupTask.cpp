@@ -8,11 +8,14 @@ StartupTask::StartupTask(platform::KeyValueStore& standardDefaults, platform::Re
     : defaults_(standardDefaults), reviews_(reviews) {}
 
 std::int64_t StartupTask::countLaunchAndRequestReview() {
-    defaults_.setInteger(defaults_.integer(keys::launchCount) + 1, keys::launchCount);
+    // The count and the prompt mark are the app's own bookkeeping: a store
+    // that refuses them costs at most a review request asked once more, so
+    // start-up goes on without telling the user.
+    (void)defaults_.setInteger(defaults_.integer(keys::launchCount) + 1, keys::launchCount);
     const auto launches = defaults_.integer(keys::launchCount);
     if (launches >= 3 && !defaults_.boolean(keys::reviewPrompted)) {
         reviews_.requestReview();
-        defaults_.setBool(true, keys::reviewPrompted);
+        (void)defaults_.setBool(true, keys::reviewPrompted);
     }
     return launches;
 }

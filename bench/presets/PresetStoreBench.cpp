@@ -32,7 +32,7 @@ void BM_ReloadAndPublish(benchmark::State& state) {
         preset.viewport = Viewport::mobile;
         custom.push_back(std::move(preset));
     }
-    opened.store->setString(json::encodeText(custom), "CustomPresets");
+    (void)opened.store->setString(json::encodeText(custom), "CustomPresets");
 
     PresetStore store(*opened.store, bundle);
     if (state.range(1) != 0) {
@@ -43,13 +43,13 @@ void BM_ReloadAndPublish(benchmark::State& state) {
         std::size_t next = 1;
         for (auto _ : state) {
             state.PauseTiming();
-            opened.store->setString(texts[next], "CustomPresets");
+            (void)opened.store->setString(texts[next], "CustomPresets");
             next ^= 1;
             state.ResumeTiming();
-            store.reloadPresets();
+            (void)store.reloadPresets();
         }
     } else {
-        for (auto _ : state) store.reloadPresets();
+        for (auto _ : state) (void)store.reloadPresets();
     }
     state.counters["presets"] = static_cast<double>(store.presets().size());
     opened.store.reset();

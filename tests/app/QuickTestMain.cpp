@@ -4,12 +4,15 @@
 // macOS and Android, and the desktop Edge release notes; everything else
 // fails).
 
+#include "AppGraphFromEnvironment.h"
 #include "LoopbackServer.h"
 #include "Views/App/ViewsModule.h"
 
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtQuickTest>
+
+#include <memory>
 
 class Setup : public QObject {
     Q_OBJECT
@@ -31,11 +34,18 @@ public:
     }
 
 public slots:
-    void qmlEngineAvailable(QQmlEngine* engine) { vesmara::registerViews(*engine); }
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        using namespace vesmara;
+        // The app's graph, made as its main makes it, over this program's
+        // settings folder and the loopback sources; one for every test file.
+        if (!graph_) graph_ = test::appGraphFromEnvironment();
+        if (auto problem = registerViews(*engine, *graph_->services); !problem.empty()) qFatal("%s", problem.c_str());
+    }
 
 private:
     QTemporaryDir settings_;
     vesmara::test::LoopbackServer server_;
+    std::unique_ptr<vesmara::AppGraph> graph_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(app_quick_tests, Setup)

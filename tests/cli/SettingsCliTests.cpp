@@ -1,6 +1,7 @@
 #include "CliTestSupport.h"
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 namespace vesmara {
 namespace {
@@ -8,6 +9,23 @@ namespace {
 using Json = nlohmann::json;
 
 class SettingsCli : public test::CliTest {};
+
+TEST_F(SettingsCli, ALockedStoreIsReportedAfterTheBusyTimeout) {
+    ASSERT_EQ(cli({"sites", "list"}).exitStatus, 0);  // creates the store
+    // Another writer holds the store for longer than the command waits.
+    sqlite3* other = nullptr;
+    const auto database = config.path() / "group.org.vesmara.Vesmara" / "defaults.sqlite3";
+    ASSERT_EQ(sqlite3_open(database.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto locked = cli({"sites", "add", "locked.example", "--user-agent", "X"});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_EQ(locked.exitStatus, 1);
+    EXPECT_EQ(locked.standardError, "vesmara-cli: cannot save settings: database is locked\n");
+    EXPECT_EQ(cli({"sites", "list"}).standardOutput, "") << "nothing was stored";
+    EXPECT_EQ(cli({"sites", "add", "locked.example", "--user-agent", "X"}).exitStatus, 0) << "free again";
+}
 
 TEST_F(SettingsCli, GlobalSettingsReachTheHost) {
     EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: \nViewport: Default\n");

@@ -11,6 +11,11 @@ using nlohmann::json;
 using platform::ExtensionContext;
 using platform::ExtensionItem;
 
+struct SiteSettingText {
+    std::string name;
+    std::string escaped;  // the user agent as a JSON string body
+};
+
 class HandlerTest : public ::testing::Test {
 protected:
     test::TemporaryDirectory dir;
@@ -54,30 +59,72 @@ TEST_F(HandlerTest, GetSettingsOnEmptyStore) {
     EXPECT_EQ(replies, 1);
 }
 
-TEST_F(HandlerTest, GetSettingsStripsBackslashesFromTheSiteList) {
+TEST_F(HandlerTest, GetSettingsGivesTheSiteListWithPlainSlashes) {
     const std::string stored = R"([{"domain":"a.example","userAgent":"Mozilla\/5.0 \"q\""}])";
-    store->setString(stored, "SiteSettings");
-    store->setString("UA\\/1", "UserAgent");
-    store->setString("Mobile", "GlobalViewport");
-    store->setBool(true, "AutoRefreshEnabled");
+    EXPECT_TRUE(store->setString(stored, "SiteSettings").ok());
+    EXPECT_TRUE(store->setString("UA\\/1", "UserAgent").ok());
+    EXPECT_TRUE(store->setString("Mobile", "GlobalViewport").ok());
+    EXPECT_TRUE(store->setBool(true, "AutoRefreshEnabled").ok());
     auto reply = send({{"function", "getSettings"}});
-    EXPECT_EQ(reply["message"]["siteSettings"], R"([{"domain":"a.example","userAgent":"Mozilla/5.0 "q""}])");
-    EXPECT_EQ(reply["message"]["userAgent"], "UA\\/1") << "only the site list is stripped";
+    EXPECT_EQ(reply["message"]["siteSettings"], R"([{"domain":"a.example","userAgent":"Mozilla/5.0 \"q\""}])");
+    EXPECT_EQ(reply["message"]["userAgent"], "UA\\/1") << "only the site list is changed";
     EXPECT_EQ(reply["message"]["globalViewport"], "Mobile");
     EXPECT_EQ(reply["message"]["autoRefreshEnabled"], "true");
     EXPECT_EQ(store->string("SiteSettings"), stored) << "the stored text is untouched";
 }
 
+TEST_F(HandlerTest, TheSiteListArrivesAsTheSameJsonItWasSaved) {
+    // Quotes, backslashes (also one right before a slash), control
+    // characters and text beyond ASCII: every escape but the slash's stays,
+    // so the script reads exactly what was stored.
+    const std::vector<SiteSettingText> cases = {
+        {"quoted", R"(Mozilla/5.0 \"quoted\" back\\slash)"},
+        {"slash after backslash", R"(a\\/b and C:\\dir\\)"},
+        {"non-ASCII", R"(Agent/1.0 (caf\u00e9) \u65e5\u672c)"},
+        {"line break", R"(a\nb\tc)"},
+    };
+    for (const auto& c : cases) {
+        const json stored = json::array({{{"domain", "x.example"}, {"userAgent", json::parse("\"" + c.escaped + "\"")}}});
+        // As the app writes it: compact, with every slash escaped.
+        std::string text = stored.dump();
+        for (std::size_t at = text.find('/'); at != std::string::npos; at = text.find('/', at + 2)) text.insert(at, "\\");
+        EXPECT_TRUE(store->setString(text, "SiteSettings").ok());
+        const auto sent = send({{"function", "getSettings"}})["message"]["siteSettings"].get<std::string>();
+        const auto read = json::parse(sent, nullptr, false);
+        ASSERT_FALSE(read.is_discarded()) << c.name << ": " << sent;
+        EXPECT_EQ(read, stored) << c.name;
+        EXPECT_EQ(sent, stored.dump()) << c.name << ": slashes arrive plain, every other escape as written";
+    }
+}
+
+TEST_F(HandlerTest, ChangesTheStoreRefusesAreAnsweredAndLogged) {
+    // The same handler over a store that refuses every change.
+    auto inner = test::openTemporaryStore(dir.path(), "refusing.sqlite3");
+    EXPECT_TRUE(inner->setString("kept", "UserAgent").ok());
+    auto refusing = std::make_unique<test::RefusingStore>(*inner, "database or disk is full");
+    handler = std::make_unique<SafariWebExtensionHandler>(std::move(refusing),
+                                                          [this](std::string_view line) { log += line; });
+    for (const json& message : {json{{"function", "saveSettings"}, {"userAgent", "new"}},
+                                json{{"function", "forceExtensionReset"}}, json{{"function", "hasExtensionUpdated"}}}) {
+        log.clear();
+        replies = 0;
+        EXPECT_TRUE(send(message).is_null()) << message;
+        EXPECT_EQ(replies, 1) << message;
+        EXPECT_NE(log.find("database or disk is full"), std::string::npos) << message << "\n" << log;
+    }
+    EXPECT_EQ(inner->string("UserAgent"), "kept");
+}
+
 TEST_F(HandlerTest, GetPresetsPassesTheTextOnOrAnswersAnEmptyMap) {
     EXPECT_EQ(send({{"function", "getPresets"}}), json::parse(R"({"message":{}})"));
-    store->setString(R"([{"name":"A","imageName":"i","userAgent":"x\/y"}])", "ExtensionPresets");
+    EXPECT_TRUE(store->setString(R"([{"name":"A","imageName":"i","userAgent":"x\/y"}])", "ExtensionPresets").ok());
     EXPECT_EQ(send({{"function", "getPresets"}})["message"]["presets"],
               R"([{"name":"A","imageName":"i","userAgent":"x\/y"}])");
 }
 
 TEST_F(HandlerTest, SaveSettingsWritesOnlyWhatItCarries) {
-    store->setString("old-ua", "UserAgent");
-    store->setString("[]", "SiteSettings");
+    EXPECT_TRUE(store->setString("old-ua", "UserAgent").ok());
+    EXPECT_TRUE(store->setString("[]", "SiteSettings").ok());
     EXPECT_TRUE(send({{"function", "saveSettings"}, {"globalViewport", "Tablet"}}).is_null());
     EXPECT_EQ(store->string("GlobalViewport"), "Tablet");
     EXPECT_EQ(store->string("UserAgent"), "old-ua");
@@ -98,20 +145,20 @@ TEST_F(HandlerTest, SaveSettingsWritesOnlyWhatItCarries) {
 
 TEST_F(HandlerTest, UpdateFlagHandshake) {
     EXPECT_EQ(send({{"function", "shouldExtensionUpdate"}}), json::parse(R"({"message":{"shouldExtensionUpdate":false}})"));
-    store->setBool(true, "ShouldExtensionUpdate");
+    EXPECT_TRUE(store->setBool(true, "ShouldExtensionUpdate").ok());
     EXPECT_EQ(send({{"function", "shouldExtensionUpdate"}})["message"]["shouldExtensionUpdate"], true);
     EXPECT_TRUE(send({{"function", "hasExtensionUpdated"}}).is_null());
     EXPECT_EQ(send({{"function", "shouldExtensionUpdate"}})["message"]["shouldExtensionUpdate"], false);
 }
 
 TEST_F(HandlerTest, ForceResetRemovesOnlyTheThreeSettings) {
-    store->setString("ua", "UserAgent");
-    store->setString("Mobile", "GlobalViewport");
-    store->setString("[]", "SiteSettings");
-    store->setBool(true, "ShouldExtensionUpdate");
-    store->setBool(true, "AutoRefreshEnabled");
-    store->setString("[]", "ExtensionPresets");
-    store->setString("[]", "CustomPresets");
+    EXPECT_TRUE(store->setString("ua", "UserAgent").ok());
+    EXPECT_TRUE(store->setString("Mobile", "GlobalViewport").ok());
+    EXPECT_TRUE(store->setString("[]", "SiteSettings").ok());
+    EXPECT_TRUE(store->setBool(true, "ShouldExtensionUpdate").ok());
+    EXPECT_TRUE(store->setBool(true, "AutoRefreshEnabled").ok());
+    EXPECT_TRUE(store->setString("[]", "ExtensionPresets").ok());
+    EXPECT_TRUE(store->setString("[]", "CustomPresets").ok());
     EXPECT_TRUE(send({{"function", "forceExtensionReset"}}).is_null());
     EXPECT_EQ(store->string("UserAgent"), std::nullopt);
     EXPECT_EQ(store->string("GlobalViewport"), std::nullopt);
@@ -124,7 +171,7 @@ TEST_F(HandlerTest, ForceResetRemovesOnlyTheThreeSettings) {
 }
 
 TEST_F(HandlerTest, MalformedRequestsGetAnEmptyReplyAndChangeNothing) {
-    store->setString("keep", "UserAgent");
+    EXPECT_TRUE(store->setString("keep", "UserAgent").ok());
     const json messages[] = {
         {{"function", "saveSettings"}, {"userAgent", 5}},
         {{"function", "saveSettings"}, {"userAgent", "x"}, {"flag", true}},
@@ -154,7 +201,7 @@ TEST_F(HandlerTest, OnlyTheFirstInputItemCounts) {
     ExtensionItem first, second;
     first.setUserInfo({{"message", {{"function", "shouldExtensionUpdate"}}}});
     second.setUserInfo({{"message", {{"function", "forceExtensionReset"}}}});
-    store->setString("keep", "UserAgent");
+    EXPECT_TRUE(store->setString("keep", "UserAgent").ok());
     EXPECT_EQ(send(std::vector<ExtensionItem>{first, second}),
               json::parse(R"({"message":{"shouldExtensionUpdate":false}})"));
     EXPECT_EQ(store->string("UserAgent"), "keep");

@@ -35,14 +35,14 @@ TEST(KitBundle, NothingWhenNoCandidateHasIt) {
     EXPECT_FALSE(brevant::findKitBundle({}));
 }
 
-TEST(KitBundle, MissingBundleStopsTheProcess) {
-    EXPECT_DEATH(brevant::kitBundleMissing(), "unable to find bundle named Brevant_Brevant");
+TEST(KitBundle, MissingBundleMessage) {
+    EXPECT_EQ(brevant::kitBundleMissingMessage(), "Fatal error: unable to find bundle named Brevant_Brevant");
 }
 
 TEST(KitBundle, CandidatesAreTheMainResourcesTheCodesResourcesAndTheExecutableFolder) {
-    const auto candidates = brevant::kitBundleCandidates();
+    const auto candidates = brevant::kitBundleCandidates("/main/resources");
     ASSERT_EQ(candidates.size(), 3u);
-    EXPECT_EQ(candidates[0], vesmara::platform::Bundle::main().resourceDirectory());
+    EXPECT_EQ(candidates[0], "/main/resources");
     // The kit is linked into this test program, whose resources are
     // <build>/share/vesmara.
     EXPECT_EQ(candidates[1], (vesmara::platform::executableDirectory().parent_path() / "share" / "vesmara").lexically_normal());
@@ -50,8 +50,10 @@ TEST(KitBundle, CandidatesAreTheMainResourcesTheCodesResourcesAndTheExecutableFo
 }
 
 TEST(KitBundle, TheBuiltKitBundleIsFoundAndHasEveryKitText) {
-    const auto& bundle = brevant::kitBundle();
-    EXPECT_EQ(&bundle, &brevant::kitBundle()) << "found once and kept";
+    const auto found = brevant::findKitBundle(
+        brevant::kitBundleCandidates(vesmara::platform::Bundle::forExecutable().resourceDirectory()));
+    ASSERT_TRUE(found);
+    const auto& bundle = *found;
     for (const char* key : {"ViewTitle.More", "ViewTitle.Attributions", "More.GitHub", "More.Attributions"})
         EXPECT_NE(bundle.localizedString(key), key) << key;
     EXPECT_EQ(bundle.localizedString("No.Such.Key"), "No.Such.Key");

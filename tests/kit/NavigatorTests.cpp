@@ -49,7 +49,7 @@ TEST_F(NavigatorTest, EmptyStoreSelectsTheDefaultTabAndASavedTabComesBack) {
         EXPECT_EQ(navigator.previouslySelectedTab(), Tab::presets);
         EXPECT_EQ(navigator.selectedTabKey(), "Navigator.SelectedTab");
         navigator.setSelectedTab(Tab::more);
-        navigator.saveSelectedTab();
+        EXPECT_TRUE(navigator.saveSelectedTab().ok());
     }
     EXPECT_EQ(store->integer("Navigator.SelectedTab"), 3);
     TestNavigator next(*store);
@@ -61,7 +61,7 @@ TEST_F(NavigatorTest, UnsavedSelectionIsForgotten) {
     {
         TestNavigator navigator(*store);
         navigator.setSelectedTab(Tab::settings);
-        navigator.saveSelectedTab();
+        EXPECT_TRUE(navigator.saveSelectedTab().ok());
         navigator.setSelectedTab(Tab::more);
     }
     EXPECT_EQ(TestNavigator(*store).selectedTab(), Tab::settings);
@@ -69,10 +69,10 @@ TEST_F(NavigatorTest, UnsavedSelectionIsForgotten) {
 
 TEST_F(NavigatorTest, StoredValueThatIsNoTabFallsBackToTheDefault) {
     for (std::int64_t stored : {0, 4, -1, 99}) {
-        store->setInteger(stored, "Navigator.SelectedTab");
+        EXPECT_TRUE(store->setInteger(stored, "Navigator.SelectedTab").ok());
         EXPECT_EQ(TestNavigator(*store).selectedTab(), Tab::presets) << stored;
     }
-    store->setString("2", "Navigator.SelectedTab");  // not an integer: read as 0
+    EXPECT_TRUE(store->setString("2", "Navigator.SelectedTab").ok());  // not an integer: read as 0
     EXPECT_EQ(TestNavigator(*store).selectedTab(), Tab::presets);
 }
 
@@ -134,7 +134,7 @@ TEST_F(NavigatorTest, ObserversHearOfEveryChangeBeforeItHappens) {
     navigator.push(Path::detail, Tab::settings);
     navigator.setTabPaths({});
     navigator.push(Path::detail, Tab::settings);  // no entry: no change, no notice
-    navigator.saveSelectedTab();                  // not a published change
+    EXPECT_TRUE(navigator.saveSelectedTab().ok());                  // not a published change
     EXPECT_EQ(seenTabs, (std::vector<Tab>{Tab::presets, Tab::more, Tab::more, Tab::more, Tab::more, Tab::more}));
     EXPECT_EQ(seenDepths, (std::vector<std::size_t>{0, 0, 1, 0, 0, 0}));
 

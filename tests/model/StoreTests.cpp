@@ -22,12 +22,12 @@ protected:
 };
 
 TEST_F(StoreTest, TypedValuesRoundTrip) {
-    store->setString("Mozilla/5.0 ✓", "S");
-    store->setStringArray({"a", "b/c", ""}, "A");
-    store->setBool(true, "B");
-    store->setInteger(-42, "I");
+    EXPECT_TRUE(store->setString("Mozilla/5.0 ✓", "S").ok());
+    EXPECT_TRUE(store->setStringArray({"a", "b/c", ""}, "A").ok());
+    EXPECT_TRUE(store->setBool(true, "B").ok());
+    EXPECT_TRUE(store->setInteger(-42, "I").ok());
     const auto when = KeyValueStore::Date(std::chrono::milliseconds(1700000000123));
-    store->setDate(when, "D");
+    EXPECT_TRUE(store->setDate(when, "D").ok());
 
     EXPECT_EQ(store->string("S"), "Mozilla/5.0 ✓");
     EXPECT_EQ(store->stringArray("A"), (std::vector<std::string>{"a", "b/c", ""}));
@@ -36,9 +36,9 @@ TEST_F(StoreTest, TypedValuesRoundTrip) {
     ASSERT_TRUE(store->date("D"));
     EXPECT_NEAR(std::chrono::duration<double>(*store->date("D") - when).count(), 0.0, 1e-3);
 
-    store->setString("", "S");
+    EXPECT_TRUE(store->setString("", "S").ok());
     EXPECT_EQ(store->string("S"), "") << "an empty string is a value, not absence";
-    store->setStringArray({}, "A");
+    EXPECT_TRUE(store->setStringArray({}, "A").ok());
     EXPECT_EQ(store->stringArray("A"), std::vector<std::string>{});
 }
 
@@ -49,9 +49,9 @@ TEST_F(StoreTest, AbsentAndMistypedReads) {
     EXPECT_EQ(store->integer("missing"), 0);
     EXPECT_EQ(store->date("missing"), std::nullopt);
 
-    store->setInteger(7, "number");
-    store->setString("true", "text");
-    store->setStringArray({"x"}, "list");
+    EXPECT_TRUE(store->setInteger(7, "number").ok());
+    EXPECT_TRUE(store->setString("true", "text").ok());
+    EXPECT_TRUE(store->setStringArray({"x"}, "list").ok());
     EXPECT_EQ(store->string("number"), std::nullopt) << "a number is not text";
     EXPECT_EQ(store->stringArray("text"), std::nullopt);
     EXPECT_EQ(store->string("list"), std::nullopt);
@@ -60,12 +60,12 @@ TEST_F(StoreTest, AbsentAndMistypedReads) {
     EXPECT_TRUE(store->boolean("number")) << "a non-zero integer reads as true";
 
     // Overwriting changes the type.
-    store->setString("now text", "number");
+    EXPECT_TRUE(store->setString("now text", "number").ok());
     EXPECT_EQ(store->string("number"), "now text");
     EXPECT_EQ(store->integer("number"), 0);
 
-    store->remove("number");
-    store->remove("never-written");
+    EXPECT_TRUE(store->remove("number").ok());
+    EXPECT_TRUE(store->remove("never-written").ok());
     EXPECT_EQ(store->string("number"), std::nullopt);
 }
 
@@ -86,11 +86,11 @@ TEST_F(StoreTest, ForeignRowsOfUnknownShapeReadAsAbsent) {
 }
 
 TEST_F(StoreTest, FileFormatIsTheDocumentedTable) {
-    store->setString("v", "S");
-    store->setStringArray({"a"}, "A");
-    store->setBool(false, "B");
-    store->setInteger(3, "I");
-    store->setDate(KeyValueStore::Date(std::chrono::seconds(10)), "D");
+    EXPECT_TRUE(store->setString("v", "S").ok());
+    EXPECT_TRUE(store->setStringArray({"a"}, "A").ok());
+    EXPECT_TRUE(store->setBool(false, "B").ok());
+    EXPECT_TRUE(store->setInteger(3, "I").ok());
+    EXPECT_TRUE(store->setDate(KeyValueStore::Date(std::chrono::seconds(10)), "D").ok());
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir.path() / "defaults.sqlite3").c_str(), &db), SQLITE_OK);
@@ -121,7 +121,7 @@ TEST(StoreLocation, SuiteFolderAndPermissions) {
     struct stat info {};
     ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    opened.store->setString("x", "k");  // creates the write-ahead log too
+    EXPECT_TRUE(opened.store->setString("x", "k").ok());  // creates the write-ahead log too
     for (const auto& path : {file, std::filesystem::path(file.string() + "-wal")}) {
         ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
         EXPECT_EQ(info.st_mode & 0777, 0600u) << path;
@@ -150,20 +150,24 @@ TEST(SharedDefaultsSuite, AppAndExtensionMeetInOneSuite) {
     EXPECT_EQ(SharedDefaults::extensionSuiteName("a.extension"), "group.a.extension") << "case-sensitive";
 
     test::ScopedSettingsRoot root;
-    auto app = SharedDefaults::openOrExit(SharedDefaults::appSuiteName("org.example.App"));
+    auto app = SharedDefaults::openForApp("org.example.App");
     auto extension = SharedDefaults::openForExtension("org.example.App.Extension");
-    app->setString("[]", "ExtensionPresets");
-    app->synchronize();
-    EXPECT_EQ(extension->string("ExtensionPresets"), "[]");
+    ASSERT_TRUE(app.store && extension.store) << app.error << extension.error;
+    EXPECT_TRUE(app.store->setString("[]", "ExtensionPresets").ok());
+    EXPECT_TRUE(app.store->synchronize().ok());
+    EXPECT_EQ(extension.store->string("ExtensionPresets"), "[]");
 }
 
-TEST(SharedDefaultsSuite, UnopenableStoreStopsTheProcess) {
+TEST(SharedDefaultsSuite, AnUnopenableStoreIsAnErrorForTheCaller) {
     test::TemporaryDirectory dir;
     test::writeFile(dir.path() / "blocker", "file");
     ::setenv("XDG_CONFIG_HOME", (dir.path() / "blocker").c_str(), 1);
-    EXPECT_EXIT(SharedDefaults::openForExtension("org.example.App.Extension"), ::testing::ExitedWithCode(1),
-                "cannot open the settings store \"group.org.example.App\"");
+    const auto opened = SharedDefaults::openForExtension("org.example.App.Extension");
     ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_FALSE(opened.store);
+    EXPECT_NE(opened.error.find("cannot open the settings store \"group.org.example.App\""), std::string::npos)
+        << opened.error;
+    EXPECT_EQ(SharedDefaults::openForApp("").error, "this program was built without a bundle identifier");
 }
 
 TEST(StoreConcurrency, TwoProcessesWritingAtOnceLoseNothing) {
@@ -179,9 +183,9 @@ TEST(StoreConcurrency, TwoProcessesWritingAtOnceLoseNothing) {
             auto opened = platform::openStoreAt(file);
             if (!opened.store) ::_exit(2);
             for (int i = 0; i < kWrites; ++i) {
-                opened.store->setInteger(i, "w" + std::to_string(writer) + "-" + std::to_string(i));
-                opened.store->setString(std::to_string(writer), "shared");
-                if (i % 50 == 0) opened.store->synchronize();
+                EXPECT_TRUE(opened.store->setInteger(i, "w" + std::to_string(writer) + "-" + std::to_string(i)).ok());
+                EXPECT_TRUE(opened.store->setString(std::to_string(writer), "shared").ok());
+                if (i % 50 == 0 && !opened.store->synchronize()) ::_exit(3);
             }
             ::_exit(0);
         }
@@ -213,7 +217,7 @@ TEST(StoreLifecycle, CloseLeavesAnEmptyLogBehind) {
     const auto wal = dir.path() / "defaults.sqlite3-wal";
     for (int round = 0; round < 2; ++round) {
         auto store = test::openTemporaryStore(dir.path());
-        store->setString("value " + std::to_string(round), "key");
+        EXPECT_TRUE(store->setString("value " + std::to_string(round), "key").ok());
         EXPECT_EQ(store->string("key"), "value " + std::to_string(round));
     }
     ASSERT_TRUE(std::filesystem::exists(wal)) << "the log is kept for the next process";

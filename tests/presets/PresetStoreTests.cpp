@@ -76,7 +76,7 @@ TEST_F(PresetStoreTest, FirstStartHidesEverythingButTheDefaultVisibleNames) {
 }
 
 TEST_F(PresetStoreTest, TheDefaultHiddenSetIsWrittenOnlyOnce) {
-    { PresetStore first(*defaults, bundle); first.unhidePreset("Other Browser"); }
+    { PresetStore first(*defaults, bundle); EXPECT_TRUE(first.unhidePreset("Other Browser").ok()); }
     EXPECT_EQ(defaults->stringArray("HiddenBuiltInPresets"), std::vector<std::string>{});
 
     PresetStore second(*defaults, bundle);
@@ -85,7 +85,7 @@ TEST_F(PresetStoreTest, TheDefaultHiddenSetIsWrittenOnlyOnce) {
 }
 
 TEST_F(PresetStoreTest, InitializedWithoutAStoredSetMeansNothingHidden) {
-    defaults->setBool(true, "HiddenBuiltInPresetsInitialized");
+    EXPECT_TRUE(defaults->setBool(true, "HiddenBuiltInPresetsInitialized").ok());
     PresetStore store(*defaults, bundle);
     EXPECT_TRUE(store.hiddenPresetNames().empty());
     EXPECT_EQ(defaults->stringArray("HiddenBuiltInPresets"), std::nullopt) << "nothing is written";
@@ -97,7 +97,7 @@ TEST_F(PresetStoreTest, MissingOrBrokenDataFileGivesNoBuiltInPresets) {
         auto store = test::openTemporaryStore(fresh.path());
         if (*content) test::writeFile(resources.path() / "Presets.json", content);
         else std::filesystem::remove(resources.path() / "Presets.json");
-        store->setString(json::encodeText(std::vector<Preset>{custom("Mine")}), "CustomPresets");
+        EXPECT_TRUE(store->setString(json::encodeText(std::vector<Preset>{custom("Mine")}), "CustomPresets").ok());
         PresetStore library(*store, bundle);
         EXPECT_EQ(names(library.presets()), std::vector<std::string>{"Mine"}) << content;
         EXPECT_TRUE(library.hiddenPresetNames().empty()) << content;
@@ -106,18 +106,18 @@ TEST_F(PresetStoreTest, MissingOrBrokenDataFileGivesNoBuiltInPresets) {
 }
 
 TEST_F(PresetStoreTest, CachedUpdatesReplaceUserAgentAndRenameByDataFileName) {
-    defaults->setString(json::encodeText(json::StringMap{
+    EXPECT_TRUE(defaults->setString(json::encodeText(json::StringMap{
                             {"Google Chrome 145 (iOS)", "Mozilla/5.0 (iPhone) CriOS/147.0.1234.5 Mobile"},
                             {"No Such Preset 1", "ignored"}}),
-                        "CachedUserAgentUpdates");
+                        "CachedUserAgentUpdates").ok());
     PresetStore store(*defaults, bundle);
     EXPECT_EQ(store.presets()[1].name, "Google Chrome 147 (iOS)");
     EXPECT_EQ(store.presets()[1].userAgent, "Mozilla/5.0 (iPhone) CriOS/147.0.1234.5 Mobile");
     EXPECT_EQ(store.presets()[1].id.text(), kChromeId);
 
     // Unreadable caches count as no updates.
-    defaults->setString("{broken", "CachedUserAgentUpdates");
-    store.reloadPresets();
+    EXPECT_TRUE(defaults->setString("{broken", "CachedUserAgentUpdates").ok());
+    EXPECT_TRUE(store.reloadPresets().ok());
     EXPECT_EQ(store.presets()[1].name, "Google Chrome 145 (iOS)");
 }
 
@@ -128,8 +128,8 @@ TEST_F(PresetStoreTest, AHiddenPresetRenamedByAnUpdateIsListedAgain) {
     ASSERT_EQ(store.hiddenPresetNames(), std::set<std::string>{"Google Chrome 144 (Android)"});
     EXPECT_TRUE(store.visibleBuiltInPresets().empty());
 
-    defaults->setString(R"js({"Google Chrome 144 (Android)":"Chrome\/146.0.0.0 Mobile"})js", "CachedUserAgentUpdates");
-    store.reloadPresets();
+    EXPECT_TRUE(defaults->setString(R"js({"Google Chrome 144 (Android)":"Chrome\/146.0.0.0 Mobile"})js", "CachedUserAgentUpdates").ok());
+    EXPECT_TRUE(store.reloadPresets().ok());
     EXPECT_EQ(names(store.visibleBuiltInPresets()), std::vector<std::string>{"Google Chrome 146 (Android)"});
     EXPECT_EQ(store.hiddenPresetNames(), std::set<std::string>{"Google Chrome 144 (Android)"});
 }
@@ -172,12 +172,12 @@ TEST(FillPlaceholders, ReplacesEveryOccurrenceLiterally) {
 }
 
 TEST_F(PresetStoreTest, PublishedListFormat) {
-    defaults->setBool(true, "HiddenBuiltInPresetsInitialized");
-    defaults->setStringArray({"Google Chrome 145 (iOS)"}, "HiddenBuiltInPresets");
+    EXPECT_TRUE(defaults->setBool(true, "HiddenBuiltInPresetsInitialized").ok());
+    EXPECT_TRUE(defaults->setStringArray({"Google Chrome 145 (iOS)"}, "HiddenBuiltInPresets").ok());
     PresetStore store(*defaults, bundle);
     Preset mine = custom("Mine", "A/1 (%OS_PATCH%)");
     mine.viewport = Viewport::tablet;
-    store.addPreset(mine);
+    EXPECT_TRUE(store.addPreset(mine).ok());
 
     const auto text = *defaults->string("ExtensionPresets");
     EXPECT_NE(text.find(R"(Mozilla\/5.0)"), std::string::npos) << "slashes are escaped";
@@ -190,13 +190,13 @@ TEST_F(PresetStoreTest, PublishedListFormat) {
     EXPECT_EQ(list[2]["userAgent"], "A/1 (0)");
 
     // A viewport of none is published like an absent one.
-    store.unhidePreset("Google Chrome 145 (iOS)");
+    EXPECT_TRUE(store.unhidePreset("Google Chrome 145 (iOS)").ok());
     EXPECT_FALSE(published()[1].contains("viewport"));
 
     // An empty library publishes an empty array.
     test::writeFile(resources.path() / "Presets.json", "[]");
     store.setPresets({});
-    store.saveCustomPresets();
+    EXPECT_TRUE(store.saveCustomPresets().ok());
     EXPECT_EQ(defaults->string("ExtensionPresets"), "[]");
 }
 
@@ -205,8 +205,8 @@ TEST_F(PresetStoreTest, CustomPresetsPersistInOrderAfterBuiltInOnes) {
         PresetStore store(*defaults, bundle);
         Preset flagged = custom("Second");
         flagged.isBuiltIn = true;
-        store.addPreset(custom("First"));
-        store.addPreset(flagged);
+        EXPECT_TRUE(store.addPreset(custom("First")).ok());
+        EXPECT_TRUE(store.addPreset(flagged).ok());
         EXPECT_FALSE(store.presets().back().isBuiltIn) << "added presets are always custom";
     }
     PresetStore store(*defaults, bundle);
@@ -216,11 +216,11 @@ TEST_F(PresetStoreTest, CustomPresetsPersistInOrderAfterBuiltInOnes) {
 }
 
 TEST_F(PresetStoreTest, UnreadableCustomPresetsAreKeptUntilTheNextSave) {
-    defaults->setString(R"([{"name":"broken"}])", "CustomPresets");
+    EXPECT_TRUE(defaults->setString(R"([{"name":"broken"}])", "CustomPresets").ok());
     PresetStore store(*defaults, bundle);
     EXPECT_TRUE(store.customPresets().empty());
     EXPECT_EQ(defaults->string("CustomPresets"), R"([{"name":"broken"}])");
-    store.addPreset(custom("New"));
+    EXPECT_TRUE(store.addPreset(custom("New")).ok());
     auto stored = json::decodePresets(*defaults->string("CustomPresets"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(names(*stored), std::vector<std::string>{"New"});
@@ -228,10 +228,10 @@ TEST_F(PresetStoreTest, UnreadableCustomPresetsAreKeptUntilTheNextSave) {
 
 TEST_F(PresetStoreTest, UpdateOfAnUnknownIdDoesNothing) {
     PresetStore store(*defaults, bundle);
-    defaults->remove("ExtensionPresets");
+    EXPECT_TRUE(defaults->remove("ExtensionPresets").ok());
     int notified = 0;
     store.observePresets([&] { ++notified; });
-    store.updatePreset(custom("Stranger"));
+    EXPECT_TRUE(store.updatePreset(custom("Stranger")).ok());
     EXPECT_EQ(notified, 0);
     EXPECT_EQ(defaults->string("ExtensionPresets"), std::nullopt) << "nothing is published";
     EXPECT_EQ(defaults->string("BuiltInPresetOverrides"), std::nullopt);
@@ -245,7 +245,7 @@ TEST_F(PresetStoreTest, EditedBuiltInPresetSurvivesAReload) {
         edited.name = "My Safari";
         edited.userAgent = "Edited/1.0";
         edited.viewport = Viewport::desktop;
-        store.updatePreset(edited);
+        EXPECT_TRUE(store.updatePreset(edited).ok());
         EXPECT_EQ(store.presets()[0].name, "My Safari");
     }
     auto overrides = json::decodePresetMap(*defaults->string("BuiltInPresetOverrides"));
@@ -264,17 +264,17 @@ TEST_F(PresetStoreTest, EditedBuiltInPresetSurvivesAReload) {
 
 TEST_F(PresetStoreTest, EditsAndVersionUpdatesMeet) {
     const std::string cached = "Mozilla/5.0 (iPhone) CriOS/147.0.1.2 Mobile";
-    defaults->setString(json::encodeText(json::StringMap{{"Google Chrome 145 (iOS)", cached}}), "CachedUserAgentUpdates");
+    EXPECT_TRUE(defaults->setString(json::encodeText(json::StringMap{{"Google Chrome 145 (iOS)", cached}}), "CachedUserAgentUpdates").ok());
     {
         // Only the icon changes: the user agent keeps following updates.
         PresetStore store(*defaults, bundle);
         Preset iconOnly = store.presets()[1];
         ASSERT_EQ(iconOnly.name, "Google Chrome 147 (iOS)");
         iconOnly.imageName = "globe";
-        store.updatePreset(iconOnly);
+        EXPECT_TRUE(store.updatePreset(iconOnly).ok());
     }
     const std::string newer = "Mozilla/5.0 (iPhone) CriOS/148.0.0.1 Mobile";
-    defaults->setString(json::encodeText(json::StringMap{{"Google Chrome 145 (iOS)", newer}}), "CachedUserAgentUpdates");
+    EXPECT_TRUE(defaults->setString(json::encodeText(json::StringMap{{"Google Chrome 145 (iOS)", newer}}), "CachedUserAgentUpdates").ok());
     {
         PresetStore store(*defaults, bundle);
         EXPECT_EQ(store.presets()[1].imageName, "globe");
@@ -285,7 +285,7 @@ TEST_F(PresetStoreTest, EditsAndVersionUpdatesMeet) {
         Preset pinned = store.presets()[1];
         pinned.userAgent = "Mozilla/5.0 (iPhone) CriOS/140.0.0.0 Mobile";
         pinned.name = "Pinned Chrome 140 (iOS)";
-        store.updatePreset(pinned);
+        EXPECT_TRUE(store.updatePreset(pinned).ok());
     }
     PresetStore store(*defaults, bundle);
     EXPECT_EQ(store.presets()[1].userAgent, "Mozilla/5.0 (iPhone) CriOS/140.0.0.0 Mobile");
@@ -294,9 +294,9 @@ TEST_F(PresetStoreTest, EditsAndVersionUpdatesMeet) {
 
 TEST_F(PresetStoreTest, OverrideForACustomPresetIdIsIgnoredAndHiddenCustomNamesChangeNothing) {
     PresetStore store(*defaults, bundle);
-    store.addPreset(custom("Mine"));
+    EXPECT_TRUE(store.addPreset(custom("Mine")).ok());
     const auto before = published();
-    store.hidePreset(store.customPresets()[0]);
+    EXPECT_TRUE(store.hidePreset(store.customPresets()[0]).ok());
     EXPECT_TRUE(store.hiddenPresetNames().contains("Mine"));
     EXPECT_EQ(published(), before);
 }
@@ -308,18 +308,18 @@ TEST_F(PresetStoreTest, ObserversSeeEveryListChangeAndOnlyRealHiddenSetChanges) 
     const auto id = store.observeHiddenPresetNames([&] { ++hiddenChanged; });
 
     store.setPresets(store.presets());
-    store.reloadPresets();
+    EXPECT_TRUE(store.reloadPresets().ok());
     EXPECT_EQ(presetsChanged, 2);
 
     store.setHiddenPresetNames(store.hiddenPresetNames());
-    store.hidePreset(store.presets()[2]);  // already hidden
+    EXPECT_TRUE(store.hidePreset(store.presets()[2]).ok());  // already hidden
     EXPECT_EQ(hiddenChanged, 0);
-    store.unhidePreset("Other Browser");
-    store.unhidePreset("Other Browser");
+    EXPECT_TRUE(store.unhidePreset("Other Browser").ok());
+    EXPECT_TRUE(store.unhidePreset("Other Browser").ok());
     EXPECT_EQ(hiddenChanged, 1);
 
     store.removeObserver(id);
-    store.hidePreset(store.presets()[0]);
+    EXPECT_TRUE(store.hidePreset(store.presets()[0]).ok());
     EXPECT_EQ(hiddenChanged, 1);
 }
 

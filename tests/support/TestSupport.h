@@ -45,6 +45,53 @@ private:
 std::unique_ptr<platform::KeyValueStore> openTemporaryStore(const std::filesystem::path& directory,
                                                             const std::string& name = "defaults.sqlite3");
 
+// A store that reads through to another and, while `refusing` is set,
+// refuses every change (and every transaction) with `reason`, as a full
+// disk or a locked database would.
+class RefusingStore final : public platform::KeyValueStore {
+public:
+    explicit RefusingStore(platform::KeyValueStore& inner, std::string reason = "disk I/O error")
+        : inner_(inner), reason_(std::move(reason)) {}
+
+    bool refusing = true;
+
+    std::optional<std::string> string(std::string_view key) const override { return inner_.string(key); }
+    std::optional<std::vector<std::string>> stringArray(std::string_view key) const override {
+        return inner_.stringArray(key);
+    }
+    bool boolean(std::string_view key) const override { return inner_.boolean(key); }
+    std::int64_t integer(std::string_view key) const override { return inner_.integer(key); }
+    std::optional<Date> date(std::string_view key) const override { return inner_.date(key); }
+
+    platform::StoreResult setString(std::string_view value, std::string_view key) override {
+        return refusing ? refused() : inner_.setString(value, key);
+    }
+    platform::StoreResult setStringArray(const std::vector<std::string>& value, std::string_view key) override {
+        return refusing ? refused() : inner_.setStringArray(value, key);
+    }
+    platform::StoreResult setBool(bool value, std::string_view key) override {
+        return refusing ? refused() : inner_.setBool(value, key);
+    }
+    platform::StoreResult setInteger(std::int64_t value, std::string_view key) override {
+        return refusing ? refused() : inner_.setInteger(value, key);
+    }
+    platform::StoreResult setDate(Date value, std::string_view key) override {
+        return refusing ? refused() : inner_.setDate(value, key);
+    }
+    platform::StoreResult remove(std::string_view key) override { return refusing ? refused() : inner_.remove(key); }
+    platform::StoreResult synchronize() override { return refusing ? refused() : inner_.synchronize(); }
+    platform::StoreResult transaction(const Change& change) override {
+        if (refusing) return refused();
+        return inner_.transaction([&](platform::KeyValueStore&) { return change(*this); });
+    }
+
+private:
+    platform::StoreResult refused() const { return platform::StoreResult::failure(reason_); }
+
+    platform::KeyValueStore& inner_;
+    std::string reason_;
+};
+
 // Path of a file under tests/data.
 std::filesystem::path testData(const std::string& relative);
 

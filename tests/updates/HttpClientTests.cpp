@@ -179,7 +179,7 @@ TEST(HttpClient, ServesConcurrentRequests) {
     LoopbackServer server;
     server.serve("/a", respond(200, "a"));
     server.serve("/b", respond(200, "b"));
-    const auto& client = platform::defaultHttpClient();
+    const CurlHttpClient client;
     auto a = std::async(std::launch::async, [&] { return client.get(server.url("/a")); });
     auto b = std::async(std::launch::async, [&] { return client.get(server.url("/b")); });
     auto ra = a.get();

@@ -141,7 +141,7 @@ TEST_F(PresetUpdaterTest, AppliedUpdatesAreCachedAndNotProposedAgain) {
     ASSERT_EQ(all.size(), 9u);
 
     changes = 0;
-    updater->applyUpdate(all[2]);
+    EXPECT_TRUE(updater->applyUpdate(all[2]).ok());
     EXPECT_EQ(changes, 1);
     auto rest = all;
     rest.erase(rest.begin() + 2);
@@ -156,7 +156,7 @@ TEST_F(PresetUpdaterTest, AppliedUpdatesAreCachedAndNotProposedAgain) {
     updater->checkForUpdatesAndWait();
     EXPECT_EQ(updater->pendingUpdates(), rest);
 
-    updater->applyAllUpdates();
+    EXPECT_TRUE(updater->applyAllUpdates().ok());
     EXPECT_TRUE(updater->pendingUpdates().empty());
     auto cache = updater->loadCachedUserAgents();
     ASSERT_TRUE(cache);
@@ -182,7 +182,7 @@ TEST_F(PresetUpdaterTest, TheIosEdgePresetSettlesOnTheReleaseNotesVersion) {
     // still reports the same version.
     auto updater = makeUpdater();
     updater->checkForUpdatesAndWait();
-    updater->applyAllUpdates();
+    EXPECT_TRUE(updater->applyAllUpdates().ok());
 
     updater->checkForUpdatesAndWait();
     EXPECT_TRUE(updater->pendingUpdates().empty()) << names(updater->pendingUpdates()).front();
@@ -291,25 +291,25 @@ TEST_F(PresetUpdaterTest, CacheReadsAndWrites) {
 
     const updates::CachedUserAgents cache{{"Google Chrome 120 (macOS)", "Mozilla/5.0 Chrome/131.0"},
                                           {"Ünïcode (iOS)", "UA \"quoted\""}};
-    updater->saveCachedUserAgents(cache);
+    EXPECT_TRUE(updater->saveCachedUserAgents(cache).ok());
     EXPECT_EQ(updater->loadCachedUserAgents(), cache);
     EXPECT_EQ(json::decodeStringMap(store->string(keys::cachedUserAgentUpdates).value()), cache);
 
     for (const char* unreadable : {"not json", "[\"a\"]", R"({"a": 1})", R"({"a": null})"}) {
         SCOPED_TRACE(unreadable);
-        store->setString(unreadable, keys::cachedUserAgentUpdates);
+        EXPECT_TRUE(store->setString(unreadable, keys::cachedUserAgentUpdates).ok());
         EXPECT_FALSE(updater->loadCachedUserAgents());
     }
 }
 
 TEST_F(PresetUpdaterTest, AnUnreadableCacheCountsAsEmptyAndIsReplacedOnApply) {
-    store->setString("{broken", keys::cachedUserAgentUpdates);
+    EXPECT_TRUE(store->setString("{broken", keys::cachedUserAgentUpdates).ok());
     auto updater = makeUpdater();
     updater->checkForUpdatesAndWait();
     ASSERT_EQ(updater->pendingUpdates(), expectedUpdates(fullCheck));
 
     const auto first = updater->pendingUpdates().front();
-    updater->applyUpdate(first);
+    EXPECT_TRUE(updater->applyUpdate(first).ok());
     EXPECT_EQ(updater->loadCachedUserAgents(),
               (updates::CachedUserAgents{{first.presetName, first.updatedUserAgent}}));
 }

@@ -1,10 +1,12 @@
-// The Settings tab's Qt screen models: how they wire SettingsViewState (whose
-// own rules are tested in SettingsViewStateTests.cpp) to what the screens
-// observe, and the rules of the editing sections that live in these models.
+// The Settings tab's Qt screen models: how they wire the settings service
+// (whose own rules are tested in SettingsServiceTests.cpp) and the sheets'
+// state to what the screens observe, and the rules of the editing sections
+// that live in these models. The models get their services from an app
+// graph made over temporary stores, as the app's main makes its own.
 
 #include "LoopbackServer.h"
-#include "Model/SharedDefaults.h"
 #include "Platform/Bundle.h"
+#include "Views/App/AppServices.h"
 #include "Platform/Qt/FaviconLoader.h"
 #include "Platform/Qt/Pasteboard.h"
 #include "Presets/PresetStore.h"
@@ -54,10 +56,13 @@ protected:
     void TearDown() override { ::unsetenv("VESMARA_OS_VERSION"); }
 
     test::TemporaryDirectory dir;
-    std::unique_ptr<platform::KeyValueStore> store = test::openTemporaryStore(dir.path());
-    SettingsModel model{*store};
+    AppGraph graph{test::openTemporaryStore(dir.path()), test::openTemporaryStore(dir.path(), "standard.sqlite3"),
+                   platform::Bundle::forExecutable(), std::make_unique<platform::CurlHttpClient>(),
+                   updates::Endpoints{}};
+    platform::KeyValueStore* store = graph.sharedDefaults.get();
+    SettingsModel model{*graph.settings};
 
-    void lowerFlag() { store->setBool(false, "ShouldExtensionUpdate"); }
+    void lowerFlag() { EXPECT_TRUE(store->setBool(false, "ShouldExtensionUpdate").ok()); }
     bool flagRaised() const { return store->boolean("ShouldExtensionUpdate"); }
 
     std::vector<std::string> shownDomains() {
@@ -73,7 +78,7 @@ protected:
             if (json.size() > 1) json += ",";
             json += R"({"domain":")" + domain + R"(","userAgent":")" + userAgent + R"("})";
         }
-        store->setString(json + "]", "SiteSettings");
+        EXPECT_TRUE(store->setString(json + "]", "SiteSettings").ok());
     }
 
     // Opens the new-entry sheet's editor the way the screen does.
@@ -157,8 +162,8 @@ TEST_F(SettingsScreenTest, OutsideWritesAreAnnouncedOnTheNextReadOnly) {
     QSignalSpy count(model.siteSettings(), &SiteSettingListModel::countChanged);
 
     // What the extension's host does for "saveSettings".
-    store->setString("Written/1.0", "UserAgent");
-    store->setString("Tablet", "GlobalViewport");
+    EXPECT_TRUE(store->setString("Written/1.0", "UserAgent").ok());
+    EXPECT_TRUE(store->setString("Tablet", "GlobalViewport").ok());
     storeDomains({"from.extension"});
     EXPECT_EQ(model.globalUserAgent(), "");
 
@@ -182,7 +187,7 @@ TEST_F(SettingsScreenTest, OutsideWritesAreAnnouncedOnTheNextReadOnly) {
 
 // --- The sheets ------------------------------------------------------------
 
-TEST_F(SettingsScreenTest, ConfirmedNewEntryIsCommittedWhenTheSheetCloses) {
+TEST_F(SettingsScreenTest, ConfirmedNewEntryIsStoredAndItsFieldsClearWhenTheSheetCloses) {
     SiteSettingEditorModel editor;
     configureNewEditor(editor);
     QSignalSpy dismissed(&editor, &SiteSettingEditorModel::dismissRequested);
@@ -195,12 +200,14 @@ TEST_F(SettingsScreenTest, ConfirmedNewEntryIsCommittedWhenTheSheetCloses) {
     fields.setViewportString("mobile");
     editor.save();
     ASSERT_EQ(dismissed.count(), 1);
-    EXPECT_EQ(shownDomains(), std::vector<std::string>{}) << "nothing is stored before the sheet closes";
+    EXPECT_EQ(store->string("SiteSettings"),
+              R"([{"domain":"Example.com","userAgent":"Agent\/1.0","viewport":"Mobile"}])")
+        << "stored when confirmed, so the sheet closes only over a stored entry";
+    EXPECT_TRUE(flagRaised());
+    EXPECT_EQ(fields.domainText(), "Example.com") << "the closing sheet still shows what was saved";
 
     model.setShowingNewSiteSettingView(false);
     EXPECT_EQ(shownDomains(), std::vector<std::string>{"Example.com"});
-    EXPECT_EQ(store->string("SiteSettings"),
-              R"([{"domain":"Example.com","userAgent":"Agent\/1.0","viewport":"Mobile"}])");
     EXPECT_EQ(fields.domainText(), "");
     EXPECT_EQ(fields.viewportString(), "");
     EXPECT_FALSE(fields.shouldSave());
@@ -242,18 +249,21 @@ TEST_F(SettingsScreenTest, DuplicateCheckInTheNewModeOnly) {
         {EditorMode::edit, "Example.com", false},   // no check while editing
     };
     for (const auto& c : cases) {
+        // Each mode with its own sheet's fields, as the screen opens them.
+        SiteSettingFields* fields = c.mode == EditorMode::new_ ? model.newSiteSetting() : model.editingSiteSetting();
         SiteSettingEditorModel editor;
         configureNewEditor(editor);
         editor.setMode(c.mode);
+        editor.setFields(fields);
         QSignalSpy dismissed(&editor, &SiteSettingEditorModel::dismissRequested);
-        model.newSiteSetting()->setShouldSave(false);
-        model.newSiteSetting()->setDomainText(c.domain);
-        model.newSiteSetting()->setUserAgentText("UA");
+        fields->setShouldSave(false);
+        fields->setDomainText(c.domain);
+        fields->setUserAgentText("UA");
         editor.save();
         EXPECT_EQ(editor.showDuplicateError(), c.refused) << c.domain;
         EXPECT_EQ(dismissed.count(), c.refused ? 0 : 1) << c.domain;
-        EXPECT_EQ(model.newSiteSetting()->shouldSave(), !c.refused) << c.domain;
-        EXPECT_EQ(model.newSiteSetting()->domainText(), c.domain) << "the sheet keeps what was typed";
+        EXPECT_EQ(fields->shouldSave(), !c.refused) << c.domain;
+        EXPECT_EQ(fields->domainText(), c.domain) << "the sheet keeps what was typed";
     }
 }
 
@@ -334,7 +344,7 @@ TEST_F(SettingsScreenTest, GlobalViewportThroughTheNonOptionalPicker) {
     };
     const Case cases[] = {{"", 0}, {"desktop", 0}, {"Phone", 0}, {"Desktop", 1}, {"Tablet", 2}, {"Mobile", 3}};
     for (const auto& c : cases) {
-        store->setString(c.stored, "GlobalViewport");
+        EXPECT_TRUE(store->setString(c.stored, "GlobalViewport").ok());
         model.refresh();
         EXPECT_EQ(picker.selectedIndex(), c.shown) << c.stored;
     }
@@ -379,6 +389,8 @@ TEST_F(SettingsScreenTest, ViewportPickerCarriesDefaultByItsMode) {
         EXPECT_EQ(model.newSiteSetting()->viewport(), Viewport::mobile);
     }
     ViewportPickerModel picker;
+    EXPECT_EQ(picker.titles(), QStringList{}) << "nothing to name them with before the services come";
+    picker.setServices(graph.services.get());
     EXPECT_EQ(picker.titles(), (QStringList{"Default", "Desktop", "Tablet", "Mobile"}));
 }
 
@@ -413,6 +425,7 @@ TEST_F(SettingsScreenTest, PickingFillsInTheSystemVersionAndSetsBothValues) {
     configureNewEditor(editor);
     model.newSiteSetting()->setDomainText("a");
     PresetsSectionModel section;
+    section.setServices(graph.services.get());
     section.setBinding(model.newSiteSetting());
     section.setPresets({
         preset("Everywhere", "A %OS_PATCH% %OS_MAJOR%_%OS_MINOR%_%OS_PATCH% %OS_MAJOR%", Viewport::tablet),
@@ -430,7 +443,7 @@ TEST_F(SettingsScreenTest, PickingFillsInTheSystemVersionAndSetsBothValues) {
     EXPECT_EQ(model.newSiteSetting()->viewportString(), "") << "a preset without a viewport clears it";
 
     EXPECT_EQ(section.presets()[2].toMap().value("displayName").toString().toStdString(),
-              platform::Bundle::main().localizedString("Presets.Detail.Default"));
+              graph.bundle.localizedString("Presets.Detail.Default"));
     section.select(2);
     EXPECT_EQ(model.newSiteSetting()->userAgentText(), "");
     EXPECT_FALSE(editor.canConfirm()) << "an entry always carries a user agent";
@@ -448,16 +461,16 @@ TEST_F(SettingsScreenTest, WithoutAViewportCallbackOnlyTheUserAgentIsHandedOn) {
 }
 
 TEST_F(SettingsScreenTest, TheMenuReadsWhatTheLibraryPersisted) {
-    test::ScopedSettingsRoot settingsRoot;
     PresetsSectionModel section;
+    section.setServices(graph.services.get());
     section.reload();
     const auto builtIn = section.presetList().size();
     EXPECT_EQ(builtIn, PresetStore::defaultVisiblePresetNames().size());
     {
         // Another library instance (the Presets tab's) adds a preset.
-        PresetStore library(SharedDefaults::shared(), platform::Bundle::main());
+        PresetStore library(*store, graph.bundle);
         Preset mine = preset("Mine", "Mine/1.0");
-        library.addPreset(mine);
+        EXPECT_TRUE(library.addPreset(mine).ok());
     }
     section.reload();
     ASSERT_EQ(section.presetList().size(), builtIn + 1);

@@ -24,8 +24,12 @@ TEST(StartupTask, CountsLaunchesAndAsksForAReviewOnce) {
     for (const auto& c : cases) {
         test::TemporaryDirectory dir;
         auto store = test::openTemporaryStore(dir.path());
-        if (c.storedCount) store->setInteger(*c.storedCount, "LaunchCount");
-        if (c.prompted) store->setBool(*c.prompted, "ReviewPrompted");
+        if (c.storedCount) {
+            EXPECT_TRUE(store->setInteger(*c.storedCount, "LaunchCount").ok());
+        }
+        if (c.prompted) {
+            EXPECT_TRUE(store->setBool(*c.prompted, "ReviewPrompted").ok());
+        }
         platform::RecordingReviewRequester reviews;
         StartupTask task(*store, reviews);
         EXPECT_EQ(task.countLaunchAndRequestReview(), c.expectedCount) << c.what;

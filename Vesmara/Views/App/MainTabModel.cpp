@@ -1,30 +1,25 @@
 #include "MainTabModel.h"
 
-#include "Model/SharedDefaults.h"
-#include "Platform/Bundle.h"
-#include "Platform/HttpClient.h"
 #include "Views/StartupTask.h"
-
-#include <QMetaObject>
-#include <QPointer>
 
 namespace vesmara {
 
-MainTabModel::MainTabModel(QObject* parent) : QObject(parent) {
-    presetStore_ = std::make_unique<PresetStore>(SharedDefaults::shared(), platform::Bundle::main());
-    // The updater's state changes are handed to this object's thread, so
-    // QML only ever sees whole changes, from the thread it runs on. Changes
-    // still queued when this object goes away are dropped with it.
-    QPointer<MainTabModel> self(this);
-    presetUpdater_ = std::make_unique<updates::PresetUpdater>(
-        SharedDefaults::shared(), platform::Bundle::main(), updates::Endpoints::configured(),
-        platform::defaultHttpClient(), [self](updates::PresetUpdater::Task task) {
-            if (self) QMetaObject::invokeMethod(self.data(), std::move(task), Qt::QueuedConnection);
-        });
-    presetUpdater_->addObserver([this] { emit pendingUpdatesChanged(); });
+MainTabModel::MainTabModel(QObject* parent) : QObject(parent) {}
+
+MainTabModel::~MainTabModel() {
+    if (services_ && updaterObserver_) services_->updater().removeObserver(updaterObserver_);
 }
 
-MainTabModel::~MainTabModel() = default;
+void MainTabModel::setServices(AppServices* services) {
+    if (services == services_) return;
+    if (services_ && updaterObserver_) services_->updater().removeObserver(updaterObserver_);
+    updaterObserver_ = 0;
+    services_ = services;
+    // The updater tells its observers on the main thread (see AppGraph).
+    if (services_) updaterObserver_ = services_->updater().addObserver([this] { emit pendingUpdatesChanged(); });
+    emit servicesChanged();
+    emit pendingUpdatesChanged();
+}
 
 void MainTabModel::setSelectedTab(const QString& tab) {
     if (tab == selectedTab_) return;
@@ -32,17 +27,19 @@ void MainTabModel::setSelectedTab(const QString& tab) {
     emit selectedTabChanged();
 }
 
-int MainTabModel::pendingUpdateCount() const { return static_cast<int>(presetUpdater_->pendingUpdates().size()); }
+int MainTabModel::pendingUpdateCount() const {
+    return services_ ? static_cast<int>(services_->updater().pendingUpdates().size()) : 0;
+}
 
-bool MainTabModel::isChecking() const { return presetUpdater_->isChecking(); }
+bool MainTabModel::isChecking() const { return services_ && services_->updater().isChecking(); }
 
 void MainTabModel::start() {
-    if (started_) return;
+    if (started_ || !services_) return;
     started_ = true;
-    StartupTask task(standardDefaults(), reviews_);
+    StartupTask task(services_->standardDefaults(), services_->reviews());
     launchCount_ = task.countLaunchAndRequestReview();
     emit started();
-    presetUpdater_->checkForUpdates();
+    services_->updater().checkForUpdates();
 }
 
 } // namespace vesmara

@@ -1,23 +1,23 @@
 #pragma once
 
-#include "Platform/ReviewRequest.h"
-#include "Presets/PresetStore.h"
-#include "Updates/PresetUpdater.h"
+#include "AppServices.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <memory>
+#include <cstdint>
 
 namespace vesmara {
 
-// The state behind the app's root view: the one preset library and the one
-// updater of the window, the shown tab, and the start-up task. Screens reach
-// the library and the updater through this object.
+// The state behind the app's root view: the shown tab, the More tab's
+// badge and the start-up task, over the app's one preset library and one
+// updater (from `services`).
 class MainTabModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(vesmara::AppServices* services READ services WRITE setServices NOTIFY servicesChanged)
     // The tag of the shown tab: "SetUp", "Settings", "Presets" or "More".
     // Starts at "Settings" each time; never persisted.
     Q_PROPERTY(QString selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
@@ -28,10 +28,11 @@ class MainTabModel : public QObject {
     Q_PROPERTY(bool isStarted READ isStarted NOTIFY started)
 
 public:
-    // The app's own: the shared store, the app's standard store, the main
-    // bundle and the version sources the build (or the environment) names.
     explicit MainTabModel(QObject* parent = nullptr);
     ~MainTabModel() override;
+
+    AppServices* services() const { return services_; }
+    void setServices(AppServices* services);
 
     QString selectedTab() const { return selectedTab_; }
     void setSelectedTab(const QString& tab);
@@ -40,25 +41,21 @@ public:
     int launchCount() const { return static_cast<int>(launchCount_); }
     bool isStarted() const { return started_; }
 
-    PresetStore& presetStore() { return *presetStore_; }
-    updates::PresetUpdater& presetUpdater() { return *presetUpdater_; }
-    const platform::RecordingReviewRequester& reviews() const { return reviews_; }
-
     // The start-up task, run once when the view is first shown: count the
     // launch, ask once for a review, then start the version check (its
     // result arrives later through pendingUpdatesChanged).
     Q_INVOKABLE void start();
 
 signals:
+    void servicesChanged();
     void selectedTabChanged();
     void pendingUpdatesChanged();
     void started();
 
 private:
+    QPointer<AppServices> services_;
+    updates::PresetUpdater::ObserverId updaterObserver_ = 0;
     QString selectedTab_ = QStringLiteral("Settings");
-    std::unique_ptr<PresetStore> presetStore_;
-    std::unique_ptr<updates::PresetUpdater> presetUpdater_;
-    platform::RecordingReviewRequester reviews_;
     std::int64_t launchCount_ = 0;
     bool started_ = false;
 };

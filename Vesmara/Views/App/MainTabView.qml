@@ -8,7 +8,7 @@ import Vesmara.Views
 Item {
     id: tabView
 
-    property MainTabModel model: MainTabModel {}
+    property MainTabModel model: MainTabModel { services: appServices }
     // "regular" from 700 points wide, else "compact".
     readonly property string horizontalSizeClass: width >= 700 ? "regular" : "compact"
     readonly property var tabs: [

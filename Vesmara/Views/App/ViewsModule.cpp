@@ -1,7 +1,9 @@
 #include "ViewsModule.h"
 
+#include "AppServices.h"
 #include "Brevant/BrevantKit.h"
 
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -9,6 +11,10 @@ Q_IMPORT_QML_PLUGIN(VesmaraViewsPlugin)
 
 namespace vesmara {
 
-void registerViews(QQmlEngine& engine) { brevant::registerKit(engine); }
+std::string registerViews(QQmlEngine& engine, AppServices& services) {
+    if (auto problem = brevant::registerKit(engine, services.bundle()); !problem.empty()) return problem;
+    engine.rootContext()->setContextProperty(QStringLiteral("appServices"), &services);
+    return {};
+}
 
 } // namespace vesmara

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <string>
+
 class QQmlEngine;
 
 namespace vesmara {
 
+class AppServices;
+
 // Makes Vesmara.Views (and the kit's modules it imports) importable in the
-// engine. Call once per engine before loading the app's QML.
-void registerViews(QQmlEngine& engine);
+// engine and hands the screens their services (the context property
+// "appServices"). Call once per engine before loading the app's QML; the
+// services must outlive the engine. Returns why it could not (the kit's
+// resources are missing), or the empty text.
+[[nodiscard]] std::string registerViews(QQmlEngine& engine, AppServices& services);
 
 } // namespace vesmara

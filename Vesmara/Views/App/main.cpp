@@ -1,5 +1,10 @@
 // Vesmara: choose the user agent and page layout your browser presents.
+//
+// This is where the app's parts are made, once, and handed down: the two
+// stores, the bundle, the HTTP client and the services over them.
 
+#include "AppServices.h"
+#include "Model/SharedDefaults.h"
 #include "ViewsModule.h"
 
 #include <QGuiApplication>
@@ -7,6 +12,7 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char* argv[]) {
@@ -15,8 +21,24 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setOrganizationDomain(QStringLiteral("vesmara.org"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vesmara.Vesmara"));
 
+    using namespace vesmara;
+    auto bundle = platform::Bundle::forExecutable();
+    auto shared = SharedDefaults::openForApp(bundle.identifier());
+    auto standard = shared.store ? openStandardDefaults(bundle.identifier()) : platform::OpenedStore{};
+    for (const auto* opened : {&shared, &standard}) {
+        if (!opened->store) {
+            std::fprintf(stderr, "vesmara: %s\n", opened->error.c_str());
+            return 1;
+        }
+    }
+    AppGraph graph(std::move(shared.store), std::move(standard.store), std::move(bundle),
+                   std::make_unique<platform::CurlHttpClient>(), updates::Endpoints::configured());
+
     QQmlApplicationEngine engine;
-    vesmara::registerViews(engine);
+    if (auto problem = registerViews(engine, *graph.services); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vesmara/Views/App/Main.qml")));

@@ -7,18 +7,22 @@
 #include <QProcess>
 
 namespace vesmara {
-namespace {
-
-QString strings(const char* key) {
-    return QString::fromStdString(platform::Bundle::main().localizedString(key));
-}
-
-} // namespace
 
 SetUpModel::SetUpModel(QObject* parent) : QObject(parent) {}
 
+void SetUpModel::setServices(AppServices* services) {
+    if (services == services_) return;
+    services_ = services;
+    emit servicesChanged();
+}
+
+QString SetUpModel::text(const char* key) const {
+    return services_ ? QString::fromStdString(services_->bundle().localizedString(key)) : QString::fromUtf8(key);
+}
+
 QUrl SetUpModel::extensionSettingsUrl() const {
-    const auto folder = platform::Bundle::main().resourceDirectory() / "extension" / "chromium";
+    if (!services_) return {};
+    const auto folder = services_->bundle().resourceDirectory() / "extension" / "chromium";
     return QUrl::fromLocalFile(QString::fromStdString(folder.string()));
 }
 
@@ -37,18 +41,18 @@ void SetUpModel::registerHost() {
         QString::fromStdString((platform::executableDirectory() / "vesmara-extension").string());
     connectionFailed_ = true;
     if (!QFileInfo(host).isExecutable()) {
-        connectionReport_ = strings("SetUp.Connect.Missing");
+        connectionReport_ = text("SetUp.Connect.Missing");
         return;
     }
     QProcess process;
     process.start(host, {QStringLiteral("--register"), QStringLiteral("--browser"), QStringLiteral("all")});
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString detail = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-        connectionReport_ = strings("SetUp.Connect.Failed") + (detail.isEmpty() ? QString() : "\n" + detail);
+        connectionReport_ = text("SetUp.Connect.Failed") + (detail.isEmpty() ? QString() : "\n" + detail);
         return;
     }
     connectionFailed_ = false;
-    connectionReport_ = strings("SetUp.Connect.Done");
+    connectionReport_ = text("SetUp.Connect.Done");
 }
 
 void SetUpModel::open(const QUrl& url) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Views/App/AppServices.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,7 +18,9 @@ class SetUpModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // The folder holding the extension for Chromium-family browsers.
-    Q_PROPERTY(QUrl extensionSettingsUrl READ extensionSettingsUrl CONSTANT)
+    Q_PROPERTY(QUrl extensionSettingsUrl READ extensionSettingsUrl NOTIFY servicesChanged)
+    // The app's bundle: its texts and its resource folder.
+    Q_PROPERTY(vesmara::AppServices* services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(QUrl examplePageUrl READ examplePageUrl CONSTANT)
     // What the last connection attempt did, in plain words (empty before).
     Q_PROPERTY(QString connectionReport READ connectionReport NOTIFY opened)
@@ -28,6 +33,8 @@ class SetUpModel : public QObject {
 public:
     explicit SetUpModel(QObject* parent = nullptr);
 
+    AppServices* services() const { return services_; }
+    void setServices(AppServices* services);
     QUrl extensionSettingsUrl() const;
     QUrl examplePageUrl() const;
     QString connectionReport() const { return connectionReport_; }
@@ -39,11 +46,15 @@ public:
 
 signals:
     void opened();
+    void servicesChanged();
 
 private:
     void registerHost();
     void open(const QUrl& url);
 
+    QString text(const char* key) const;
+
+    QPointer<AppServices> services_;
     QString connectionReport_;
     bool connectionFailed_ = false;
     QUrl lastOpenedUrl_;

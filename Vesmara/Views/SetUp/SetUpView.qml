@@ -9,7 +9,7 @@ NavigationScreen {
     id: screen
     title: Strings.text("ViewTitle.SetUp")
 
-    SetUpModel { id: setUp }
+    SetUpModel { id: setUp; services: appServices }
 
     GroupedList {
         anchors.fill: parent

@@ -1,6 +1,5 @@
 #include "PresetsSectionModel.h"
 
-#include "Model/SharedDefaults.h"
 #include "Platform/Bundle.h"
 #include "Platform/Qt/ResourceBundle.h"
 #include "Presets/PresetStore.h"
@@ -9,7 +8,8 @@
 
 namespace vesmara {
 
-PresetsSectionModel::PresetsSectionModel(QObject* parent) : QObject(parent), source_(&libraryPresets) {}
+PresetsSectionModel::PresetsSectionModel(QObject* parent)
+    : QObject(parent), source_([this] { return libraryPresets(); }) {}
 
 void PresetsSectionModel::setBinding(UserAgentBinding* binding) {
     if (binding == binding_) return;
@@ -35,8 +35,9 @@ void PresetsSectionModel::setBinding(UserAgentBinding* binding) {
     updateMarks();
 }
 
-std::vector<Preset> PresetsSectionModel::libraryPresets() {
-    PresetStore library(SharedDefaults::shared(), platform::Bundle::main());
+std::vector<Preset> PresetsSectionModel::libraryPresets() const {
+    if (!services_) return {};
+    PresetStore library(services_->sharedDefaults(), services_->bundle());
     auto presets = library.visibleBuiltInPresets();
     auto custom = library.customPresets();
     presets.insert(presets.end(), std::make_move_iterator(custom.begin()), std::make_move_iterator(custom.end()));
@@ -76,9 +77,14 @@ void PresetsSectionModel::updateMarks() {
 }
 
 void PresetsSectionModel::rebuildItems() {
-    const auto& bundle = platform::Bundle::main();
-    const platform::qt::ResourceBundle images(bundle);
     items_.clear();
+    if (!services_) {
+        emit presetsChanged();
+        updateMarks();
+        return;
+    }
+    const auto& bundle = services_->bundle();
+    const platform::qt::ResourceBundle images(bundle);
     for (const auto& preset : presets_) {
         const QString imageName = QString::fromStdString(preset.imageName);
         items_.append(QVariantMap{

@@ -2,6 +2,7 @@
 
 #include "Model/Preset.h"
 #include "UserAgentBinding.h"
+#include "Views/App/AppServices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -50,12 +51,18 @@ public:
     // onSelectWithViewport.
     void setBinding(UserAgentBinding* binding);
 
+    // The app's services: the store the presets are read from and the
+    // bundle that names them.
+    AppServices* services() const { return services_; }
+    void setServices(AppServices* services) { services_ = services; }
+
     // Where reload() takes its presets from (by default libraryPresets).
     void setPresetSource(PresetSource source) { source_ = std::move(source); }
     // What a library of its own holds now: a library is built over the
-    // app's store for the call, and its visible built-in presets followed
-    // by its custom presets are returned.
-    static std::vector<Preset> libraryPresets();
+    // services' shared store for the call (so changes made by another
+    // process show), and its visible built-in presets followed by its
+    // custom presets are returned. Nothing without services.
+    std::vector<Preset> libraryPresets() const;
 
     const std::vector<Preset>& presetList() const { return presets_; }
     void setPresets(std::vector<Preset> presets);
@@ -83,6 +90,7 @@ private:
     void rebuildItems();
 
     QPointer<UserAgentBinding> binding_;
+    QPointer<AppServices> services_;
     PresetSource source_;
     std::vector<Preset> presets_;
     QVariantList items_;

@@ -1,6 +1,5 @@
 #include "SettingsModel.h"
 
-#include "Model/SharedDefaults.h"
 #include "Platform/Qt/FaviconLoader.h"
 
 #include <QGuiApplication>
@@ -11,26 +10,57 @@ namespace {
 constexpr int watchIntervalMilliseconds = 1000;
 } // namespace
 
-SettingsModel::SettingsModel(QObject* parent) : SettingsModel(SharedDefaults::shared(), parent) {}
-
-SettingsModel::SettingsModel(platform::KeyValueStore& sharedDefaults, QObject* parent)
-    : QObject(parent), state_(sharedDefaults),
+SettingsModel::SettingsModel(QObject* parent)
+    : QObject(parent),
       newFields_({&state_.newSiteSettingDomain, &state_.newSiteSettingUserAgent, &state_.newSiteSettingViewport,
                   &state_.newSiteSettingShouldSave}),
       editFields_({&state_.editingSiteSettingDomain, &state_.editingSiteSettingUserAgent,
                    &state_.editingSiteSettingViewport, &state_.editingSiteSettingShouldSave}),
       fetchesFavicons_(qEnvironmentVariable("VESMARA_SITE_ICONS") != QLatin1String("off")) {
-    userAgentSeen_ = state_.globalUserAgent();
-    viewportSeen_ = state_.globalViewportString();
-    siteSettingsSeen_ = state_.perSiteUserAgentData();
-    list_.setSettings(state_.siteSettings());
-
+    newFields_.setCommitter([this]() -> SettingsResult {
+        if (!service_) return {SettingsResult::Status::storageError, "no settings store"};
+        return service_->addSite(state_.newSiteSetting());
+    });
+    editFields_.setCommitter([this]() -> SettingsResult {
+        if (!service_) return {SettingsResult::Status::storageError, "no settings store"};
+        return service_->updateSite(state_.editingSiteSetting());
+    });
     watch_.setInterval(watchIntervalMilliseconds);
     connect(&watch_, &QTimer::timeout, this, &SettingsModel::refresh);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
             if (appState == Qt::ApplicationActive) refresh();
         });
+}
+
+SettingsModel::SettingsModel(SettingsService& settings, QObject* parent) : SettingsModel(parent) {
+    useService(&settings);
+}
+
+void SettingsModel::setServices(AppServices* services) {
+    if (services == services_) return;
+    services_ = services;
+    useService(services ? &services->settings() : nullptr);
+    emit servicesChanged();
+}
+
+void SettingsModel::useService(SettingsService* service) {
+    service_ = service;
+    refresh();
+}
+
+void SettingsModel::setSaveError(const QString& error) {
+    if (error == saveError_) return;
+    saveError_ = error;
+    emit saveErrorChanged();
+}
+
+bool SettingsModel::report(const SettingsResult& result) {
+    if (result.status() != SettingsResult::Status::storageError) return true;
+    setSaveError(QString::fromStdString(result.reason()));
+    // Show what the store really holds.
+    refresh();
+    return false;
 }
 
 SettingsModel::~SettingsModel() = default;
@@ -49,8 +79,9 @@ QObject* SettingsModel::faviconLoader() {
 }
 
 void SettingsModel::setGlobalUserAgent(const QString& userAgent) {
+    if (!service_) return;
     const std::string text = userAgent.toStdString();
-    state_.setGlobalUserAgent(text);
+    if (!report(service_->setGlobalUserAgent(text))) return;
     if (text == userAgentSeen_) return;
     userAgentSeen_ = text;
     emit globalUserAgentChanged();
@@ -62,8 +93,8 @@ std::optional<Viewport> SettingsModel::globalViewport() const {
 }
 
 void SettingsModel::setGlobalViewport(std::optional<Viewport> viewport) {
-    state_.setGlobalViewport(viewport);
-    const std::string text = state_.globalViewportString();
+    if (!service_ || !report(service_->setGlobalViewport(viewport))) return;
+    const std::string text = service_->globalViewportString();
     if (text == viewportSeen_) return;
     viewportSeen_ = text;
     emit globalViewportChanged();
@@ -109,26 +140,34 @@ void SettingsModel::editSiteSetting(int row) {
 }
 
 void SettingsModel::deleteSiteSetting(const QString& domain) {
-    state_.deleteSiteSetting(domain.toStdString());
+    if (!service_) return;
+    // A domain no longer listed is no failure here: the list stays as
+    // stored and the extension is told to reload it all the same.
+    report(service_->removeSite(domain.toStdString()));
     refresh();
 }
 
-bool SettingsModel::domainExists(const QString& domain) const { return state_.domainExists(domain.toStdString()); }
+bool SettingsModel::domainExists(const QString& domain) const {
+    return service_ && service_->domainExists(domain.toStdString());
+}
 
-void SettingsModel::flagExtensionUpdate() { state_.flagExtensionUpdate(); }
+void SettingsModel::flagExtensionUpdate() {
+    if (service_) report(service_->flagExtensionUpdate());
+}
 
 void SettingsModel::refresh() {
-    if (auto text = state_.globalUserAgent(); text != userAgentSeen_) {
+    if (!service_) return;
+    if (auto text = service_->globalUserAgent(); text != userAgentSeen_) {
         userAgentSeen_ = std::move(text);
         emit globalUserAgentChanged();
     }
-    if (auto text = state_.globalViewportString(); text != viewportSeen_) {
+    if (auto text = service_->globalViewportString(); text != viewportSeen_) {
         viewportSeen_ = std::move(text);
         emit globalViewportChanged();
     }
-    if (auto text = state_.perSiteUserAgentData(); text != siteSettingsSeen_) {
+    if (auto text = service_->siteSettingsText(); text != siteSettingsSeen_) {
         siteSettingsSeen_ = std::move(text);
-        list_.setSettings(state_.siteSettings());
+        list_.setSettings(service_->siteSettings());
     }
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Settings/SettingsService.h"
 #include "SiteSettingListModel.h"
 #include "UserAgentBinding.h"
+#include "Views/App/AppServices.h"
 #include "Views/SettingsViewState.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
@@ -19,7 +22,9 @@ namespace platform::qt { class FaviconLoader; }
 
 // The state behind the Settings tab's root screen: the global user agent
 // and viewport, the per-site list and the two site-setting sheets. The rules
-// are SettingsViewState's; this object makes them observable.
+// are the settings service's and the sheets' state is SettingsViewState's;
+// this object makes them observable. A change the store refuses is shown
+// as `saveError` (the screen's alert) and the screen shows what is stored.
 //
 // The three settings are live views of the shared store, which the browser
 // extension's host also writes ("saveSettings", "forceExtensionReset"). The
@@ -30,6 +35,11 @@ namespace platform::qt { class FaviconLoader; }
 class SettingsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // Where the settings live; set once (from QML: `services: appServices`).
+    Q_PROPERTY(vesmara::AppServices* services READ services WRITE setServices NOTIFY servicesChanged)
+    // Why the last change did not reach the store; empty when it did.
+    // Setting it to the empty text closes the alert.
+    Q_PROPERTY(QString saveError READ saveError WRITE setSaveError NOTIFY saveErrorChanged)
     Q_PROPERTY(QString globalUserAgent READ globalUserAgent WRITE setGlobalUserAgent NOTIFY globalUserAgentChanged)
     Q_PROPERTY(QString globalViewportString READ globalViewportString NOTIFY globalViewportChanged)
     // The global viewport in the form of ViewportText.h; a stored text that
@@ -53,11 +63,16 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QObject* faviconLoader READ faviconLoader NOTIFY faviconLoaderChanged)
 
 public:
-    // Over the app's shared store.
+    // For QML: the settings come with `services`.
     explicit SettingsModel(QObject* parent = nullptr);
-    // Over the given store, which must outlive the model.
-    explicit SettingsModel(platform::KeyValueStore& sharedDefaults, QObject* parent = nullptr);
+    // Over the given service, which must outlive the model.
+    explicit SettingsModel(SettingsService& settings, QObject* parent = nullptr);
     ~SettingsModel() override;
+
+    AppServices* services() const { return services_; }
+    void setServices(AppServices* services);
+    QString saveError() const { return saveError_; }
+    void setSaveError(const QString& error);
 
     QString globalUserAgent() const { return QString::fromStdString(userAgentSeen_); }
     // Stores the text; a changed value raises the update flag.
@@ -98,6 +113,8 @@ public:
     const SettingsViewState& state() const { return state_; }
 
 signals:
+    void servicesChanged();
+    void saveErrorChanged();
     void globalUserAgentChanged();
     void globalViewportChanged();
     void isShowingNewSiteSettingViewChanged();
@@ -106,6 +123,13 @@ signals:
     void faviconLoaderChanged();
 
 private:
+    void useService(SettingsService* service);
+    // True when stored; otherwise shows why.
+    bool report(const SettingsResult& result);
+
+    QPointer<AppServices> services_;
+    SettingsService* service_ = nullptr;
+    QString saveError_;
     SettingsViewState state_;
     SiteSettingListModel list_;
     SiteSettingFields newFields_;

@@ -26,6 +26,7 @@ NavigationScreen {
 
     SettingsModel {
         id: settings
+        services: appServices
         active: screen.navigationStack ? screen.navigationStack.visible : screen.visible
     }
 
@@ -184,6 +185,16 @@ NavigationScreen {
                 onDismissRequested: editSheet.dismiss()
             }
         }
+    }
+    // A change the store refused: say why (the screen shows what is stored).
+    AlertDialog {
+        id: saveErrorAlert
+        objectName: "saveErrorAlert"
+        parent: screen.Window.window ? screen.Window.window.contentItem : screen
+        title: Strings.text("Error.SaveFailed.Title")
+        message: settings.saveError
+        showing: settings.saveError !== ""
+        onShowingChanged: if (!showing) settings.saveError = ""
     }
     Connections {
         target: settings

@@ -3,9 +3,9 @@ import Vesmara.Platform
 import Vesmara.Views
 
 // The sheet that creates or changes one per-site setting. It edits the
-// caller's fields in place and stores nothing: confirming sets the fields'
-// save flag and asks to be dismissed (dismissRequested), cancelling clears
-// the flag and asks the same, and the caller commits once its sheet closes.
+// caller's fields in place; confirming hands the entry to the caller's
+// settings service (see SiteSettingEditorModel) and closes only once it is
+// stored, cancelling clears the save flag and asks to be dismissed.
 Item {
     id: editor
 
@@ -20,6 +20,7 @@ Item {
     property bool standardButtons: Platform.isAtLeast26
     readonly property SiteSettingEditorModel model: editorModel
     readonly property alias duplicateAlert: duplicateAlert
+    readonly property alias saveErrorAlert: saveErrorAlert
 
     signal dismissRequested()
 
@@ -200,5 +201,14 @@ Item {
     Connections {
         target: editorModel
         function onShowDuplicateErrorChanged() { duplicateAlert.showing = editorModel.showDuplicateError }
+    }
+    AlertDialog {
+        id: saveErrorAlert
+        objectName: "saveErrorAlert"
+        parent: editor.Window.window ? editor.Window.window.contentItem : editor
+        title: Strings.text("Error.SaveFailed.Title")
+        message: editorModel.saveError
+        showing: editorModel.saveError !== ""
+        onShowingChanged: if (!showing) editorModel.saveError = ""
     }
 }

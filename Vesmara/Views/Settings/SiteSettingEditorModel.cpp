@@ -66,14 +66,39 @@ void SiteSettingEditorModel::cancel() {
     emit dismissRequested();
 }
 
+void SiteSettingEditorModel::setSaveError(const QString& error) {
+    if (error == saveError_) return;
+    saveError_ = error;
+    emit saveErrorChanged();
+}
+
 void SiteSettingEditorModel::save() {
     if (!fields_) return;
     if (mode_ == EditorMode::new_ && validator_ && validator_(fields_->domain())) {
         setShowDuplicateError(true);
         return;
     }
-    fields_->setShouldSave(true);
-    emit dismissRequested();
+    const SettingsResult result = fields_->commit();
+    switch (result.status()) {
+    case SettingsResult::Status::ok:
+        fields_->setShouldSave(true);
+        emit dismissRequested();
+        return;
+    case SettingsResult::Status::duplicateDomain:
+        setShowDuplicateError(true);
+        return;
+    case SettingsResult::Status::notFound:
+        fields_->setShouldSave(false);
+        emit dismissRequested();
+        return;
+    case SettingsResult::Status::storageError:
+        setSaveError(QString::fromStdString(result.reason()));
+        return;
+    case SettingsResult::Status::emptyDomain:
+    case SettingsResult::Status::emptyUserAgent:
+        // The confirm button is off for these; nothing to do.
+        return;
+    }
 }
 
 } // namespace vesmara

@@ -14,10 +14,12 @@
 namespace vesmara {
 
 // The site-setting editor sheet. It edits its caller's fields in place and
-// never writes a store: confirming sets the caller's save flag and asks to
-// be dismissed, and the caller commits when its sheet flag turns false. In
-// the new-entry mode a check supplied by the caller refuses a domain that
-// already exists, with the duplicate-domain alert.
+// never writes a store itself: confirming hands the entry to the caller's
+// committer (the settings service), and only a stored entry sets the save
+// flag and closes the sheet. A domain already listed (found by the caller's
+// check, or refused by the service) shows the duplicate-domain alert; a
+// store that refuses shows the save-error alert with its reason; in both
+// cases the sheet stays open with everything as typed.
 class SiteSettingEditorModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -36,6 +38,9 @@ class SiteSettingEditorModel : public QObject {
     Q_PROPERTY(QString confirmKey READ confirmKey NOTIFY modeChanged)
     // False while the domain or the user agent is the empty text.
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY canConfirmChanged)
+    // Why the last save did not reach the store; empty when it did. Setting
+    // it to the empty text closes the alert.
+    Q_PROPERTY(QString saveError READ saveError WRITE setSaveError NOTIFY saveErrorChanged)
 
 public:
     using Validator = std::function<bool(const std::string& domain)>;
@@ -62,12 +67,17 @@ public:
     bool domainEditable() const { return mode_ == EditorMode::new_; }
     QString confirmKey() const;
     bool canConfirm() const;
+    QString saveError() const { return saveError_; }
+    void setSaveError(const QString& error);
 
     // Sets the caller's save flag to false and asks to be dismissed.
     Q_INVOKABLE void cancel();
     // In the new-entry mode, a domain the check reports as existing shows
-    // the alert and nothing else happens. Otherwise sets the save flag and
-    // asks to be dismissed.
+    // the alert and nothing else happens. Otherwise the entry is stored
+    // through the fields' committer: stored, the save flag is set and the
+    // sheet asks to be dismissed; gone meanwhile (an edited entry another
+    // writer removed), the sheet closes with nothing saved and the fields
+    // kept; refused, the matching alert shows.
     Q_INVOKABLE void save();
 
 signals:
@@ -76,6 +86,7 @@ signals:
     void onValidateChanged();
     void showDuplicateErrorChanged();
     void canConfirmChanged();
+    void saveErrorChanged();
     // The sheet should close now.
     void dismissRequested();
 
@@ -85,6 +96,7 @@ private:
     Validator validator_;
     QJSValue onValidate_;
     bool showDuplicateError_ = false;
+    QString saveError_;
 };
 
 } // namespace vesmara

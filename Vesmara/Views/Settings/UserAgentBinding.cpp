@@ -28,6 +28,12 @@ void SiteSettingFields::setViewport(std::optional<Viewport> viewport) {
     emit viewportChanged();
 }
 
+bool SiteSettingFields::save() {
+    if (!commit().ok()) return false;
+    setShouldSave(true);
+    return true;
+}
+
 void SiteSettingFields::fieldsReplaced() {
     emit domainChanged();
     emit userAgentChanged();

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Model/Viewport.h"
+#include "Settings/SettingsService.h"
 #include "ViewportText.h"
+
+#include <functional>
 
 #include <QObject>
 #include <QString>
@@ -45,7 +48,9 @@ signals:
 
 // The pending values of one site-setting sheet, kept in the caller's fields
 // (SettingsViewState's new-entry or edit fields) and edited in place by the
-// site-setting editor.
+// site-setting editor. The caller also says how the pending entry is
+// stored (the committer): the editor asks for that when the user confirms,
+// and the answer decides whether the sheet closes.
 class SiteSettingFields : public UserAgentBinding {
     Q_OBJECT
     QML_ELEMENT
@@ -80,12 +85,23 @@ public:
     // back (a commit resets them, a row tap fills them).
     void fieldsReplaced();
 
+    using Committer = std::function<SettingsResult()>;
+    void setCommitter(Committer committer) { committer_ = std::move(committer); }
+    bool hasCommitter() const { return static_cast<bool>(committer_); }
+    // Stores the pending entry through the caller; ok when there is no
+    // committer (nothing to store here).
+    SettingsResult commit() const { return committer_ ? committer_() : SettingsResult(); }
+    // The same for QML (what the editor does when the user confirms): true
+    // when stored, and then the save flag is set.
+    Q_INVOKABLE bool save();
+
 signals:
     void domainChanged();
     void shouldSaveChanged();
 
 private:
     Fields fields_;
+    Committer committer_;
 };
 
 } // namespace vesmara

@@ -29,4 +29,10 @@ void UserAgentEditorModel::paste() {
     binding_->setUserAgentText(text);
 }
 
+void UserAgentEditorModel::setServices(AppServices* services) {
+    if (services == presets_.services()) return;
+    presets_.setServices(services);
+    emit servicesChanged();
+}
+
 } // namespace vesmara

@@ -22,6 +22,8 @@ class UserAgentEditorModel : public QObject {
     Q_PROPERTY(bool pasteButtonShown READ pasteButtonShown NOTIFY pasteButtonShownChanged)
     // The preset menu's content, tied to the same binding.
     Q_PROPERTY(vesmara::PresetsSectionModel* presets READ presets CONSTANT)
+    // Where the preset menu takes its presets from.
+    Q_PROPERTY(vesmara::AppServices* services READ services WRITE setServices NOTIFY servicesChanged)
 
 public:
     explicit UserAgentEditorModel(QObject* parent = nullptr);
@@ -32,6 +34,8 @@ public:
     void setShowPasteButton(bool show);
     bool pasteButtonShown() const;
     PresetsSectionModel* presets() { return &presets_; }
+    AppServices* services() const { return presets_.services(); }
+    void setServices(AppServices* services);
 
     // Replaces the whole user agent with the pasteboard's text, unchanged;
     // does nothing when the pasteboard holds no text.
@@ -39,6 +43,7 @@ public:
 
 signals:
     void bindingChanged();
+    void servicesChanged();
     void showPasteButtonChanged();
     void pasteButtonShownChanged();
 

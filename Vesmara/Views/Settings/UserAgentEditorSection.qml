@@ -21,6 +21,7 @@ ListSection {
 
     UserAgentEditorModel {
         id: editor
+        services: appServices
         binding: section.binding
         showPasteButton: section.showPasteButton
     }

@@ -30,8 +30,15 @@ void ViewportPickerModel::setOptional(bool optional) {
     emit selectionChanged();
 }
 
+void ViewportPickerModel::setServices(AppServices* services) {
+    if (services == services_) return;
+    services_ = services;
+    emit servicesChanged();
+}
+
 QStringList ViewportPickerModel::titles() const {
-    const auto& bundle = platform::Bundle::main();
+    if (!services_) return {};
+    const auto& bundle = services_->bundle();
     QStringList result{QString::fromStdString(bundle.localizedString("Default"))};
     for (auto viewport : cases) result.append(QString::fromStdString(localizedName(viewport, bundle)));
     return result;

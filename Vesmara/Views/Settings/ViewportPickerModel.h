@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include "Views/App/AppServices.h"
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -22,7 +23,9 @@ class ViewportPickerModel : public QObject {
     Q_PROPERTY(vesmara::UserAgentBinding* binding READ binding WRITE setBinding NOTIFY bindingChanged)
     Q_PROPERTY(bool isOptional READ isOptional WRITE setOptional NOTIFY selectionChanged)
     // The four choices' texts, in order.
-    Q_PROPERTY(QStringList titles READ titles CONSTANT)
+    Q_PROPERTY(QStringList titles READ titles NOTIFY servicesChanged)
+    // The bundle the titles come from.
+    Q_PROPERTY(vesmara::AppServices* services READ services WRITE setServices NOTIFY servicesChanged)
     // The chosen one's index, or -1 when none of them is chosen.
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectionChanged)
 
@@ -34,16 +37,20 @@ public:
     bool isOptional() const { return isOptional_; }
     void setOptional(bool optional);
     QStringList titles() const;
+    AppServices* services() const { return services_; }
+    void setServices(AppServices* services);
     int selectedIndex() const;
 
     Q_INVOKABLE void choose(int index);
 
 signals:
+    void servicesChanged();
     void bindingChanged();
     void selectionChanged();
 
 private:
     QPointer<UserAgentBinding> binding_;
+    QPointer<AppServices> services_;
     bool isOptional_ = true;
 };
 

@@ -19,6 +19,7 @@ ListSection {
 
     ViewportPickerModel {
         id: picker
+        services: appServices
         binding: section.binding
         isOptional: section.isOptional
     }

@@ -7,7 +7,7 @@ Item {
     width: 400
     height: 860
 
-    Component { id: setUpComponent; SetUpModel { opensExternally: false } }
+    Component { id: setUpComponent; SetUpModel { opensExternally: false; services: appServices } }
 
     TestCase {
         name: "SetUpView"

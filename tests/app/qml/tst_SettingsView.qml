@@ -19,7 +19,7 @@ Item {
         Component { id: compactTabs; MainTabView { width: 400; height: 860 } }
         Component { id: regularTabs; MainTabView { width: 900; height: 700 } }
         // A second view of the same store, as another screen or writer.
-        Component { id: otherWriter; SettingsModel {} }
+        Component { id: otherWriter; SettingsModel { services: appServices } }
 
         function settingsView(tabView) {
             return findChild(tabView, "stack.Settings").currentScreen
@@ -52,7 +52,7 @@ Item {
             model.isShowingNewSiteSettingView = true
             model.newSiteSetting.domain = domain
             model.newSiteSetting.userAgent = userAgent
-            model.newSiteSetting.shouldSave = true
+            verify(model.newSiteSetting.save(), "stored " + domain)
             model.isShowingNewSiteSettingView = false
             if (view)
                 tryVerify(() => !view.newSiteSettingSheet.visible)

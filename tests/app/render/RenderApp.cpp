@@ -8,6 +8,7 @@
 // folder, the version sources point at an address that refuses connections,
 // and no site icon is looked up.
 
+#include "../AppGraphFromEnvironment.h"
 #include "Views/App/ViewsModule.h"
 #include "render/SceneRenderer.h"
 
@@ -24,8 +25,14 @@ int main(int argc, char* argv[]) {
     qputenv("VESMARA_OS_VERSION", "18.5");
     qputenv("VESMARA_SITE_ICONS", "off");
     QGuiApplication app(argc, argv);
+    const auto graph = vesmara::test::appGraphFromEnvironment();
     return vesmara::test::renderScenes(app.arguments().mid(1),
                                        {QStringLiteral(VESMARA_RENDER_SCENES_DIR),
                                         QStringLiteral(VESMARA_RENDER_OUTPUT_DIR),
-                                        [](QQmlEngine& engine) { vesmara::registerViews(engine); }, 500});
+                                        [&graph](QQmlEngine& engine) {
+                                            if (auto problem = vesmara::registerViews(engine, *graph->services);
+                                                !problem.empty())
+                                                qFatal("%s", problem.c_str());
+                                        },
+                                        500});
 }

@@ -7,6 +7,7 @@
 // names another scene folder.
 
 #include "Brevant/BrevantKit.h"
+#include "Platform/Bundle.h"
 #include "render/SceneRenderer.h"
 
 #include <QGuiApplication>
@@ -17,8 +18,11 @@ int main(int argc, char** argv) {
     if (qgetenv("QT_SCALE_FACTOR").isEmpty()) qputenv("QT_SCALE_FACTOR", "2");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
+    const auto bundle = vesmara::platform::Bundle::forExecutable();
     return vesmara::test::renderScenes(
         app.arguments().mid(1),
         {qEnvironmentVariable("VESMARA_RENDER_SCENES", QStringLiteral(VESMARA_RENDER_SCENES_DIR)),
-         QStringLiteral(VESMARA_RENDER_OUTPUT_DIR), [](QQmlEngine& engine) { brevant::registerKit(engine); }});
+         QStringLiteral(VESMARA_RENDER_OUTPUT_DIR), [&bundle](QQmlEngine& engine) {
+             if (auto problem = brevant::registerKit(engine, bundle); !problem.empty()) qFatal("%s", problem.c_str());
+         }});
 }

@@ -50,7 +50,7 @@ function fill(model, entries) {
         model.newSiteSetting.domain = entry.domain
         model.newSiteSetting.userAgent = entry.userAgent
         model.newSiteSetting.viewport = entry.viewport
-        model.newSiteSetting.shouldSave = true
+        model.newSiteSetting.save()
         model.isShowingNewSiteSettingView = false
     }
 }

@@ -1,0 +1,134 @@
+#include "SettingsService.h"
+
+#include "Model/JsonCoding.h"
+#include "Model/StoreKeys.h"
+
+#include <algorithm>
+
+namespace vesmara {
+namespace {
+
+std::vector<SiteSetting> decodeSites(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return {};
+    return json::decodeSiteSettings(*text).value_or(std::vector<SiteSetting>{});
+}
+
+bool sameDomain(const SiteSetting& site, const std::string& domain) { return site.domain == domain; }
+
+} // namespace
+
+SettingsService::SettingsService(platform::KeyValueStore& sharedDefaults) : defaults_(sharedDefaults) {}
+
+std::string SettingsService::globalUserAgent() const { return defaults_.string(keys::userAgent).value_or(""); }
+
+std::string SettingsService::globalViewportString() const {
+    return defaults_.string(keys::globalViewport).value_or("");
+}
+
+std::string SettingsService::siteSettingsText() const { return defaults_.string(keys::siteSettings).value_or(""); }
+
+std::optional<Viewport> SettingsService::globalViewport() const {
+    const auto text = globalViewportString();
+    if (text.empty()) return std::nullopt;
+    return viewportFromRawValue(text);
+}
+
+std::vector<SiteSetting> SettingsService::siteSettings() const { return decodeSites(defaults_.string(keys::siteSettings)); }
+
+bool SettingsService::domainExists(const std::string& domain) const {
+    const auto sites = siteSettings();
+    return std::any_of(sites.begin(), sites.end(), [&](const SiteSetting& s) { return sameDomain(s, domain); });
+}
+
+SettingsResult SettingsService::setGlobalUserAgent(const std::string& userAgent) {
+    bool changed = false;
+    auto written = defaults_.transaction([&](platform::KeyValueStore& store) {
+        changed = store.string(keys::userAgent).value_or("") != userAgent;
+        if (auto result = store.setString(userAgent, keys::userAgent); !result) return result;
+        return changed ? store.setBool(true, keys::shouldExtensionUpdate) : platform::StoreResult();
+    });
+    if (!written || !changed) return SettingsResult::fromStore(written);
+    return SettingsResult::fromStore(defaults_.synchronize());
+}
+
+SettingsResult SettingsService::setGlobalViewport(std::optional<Viewport> viewport) {
+    const std::string text = viewport ? std::string(rawValue(*viewport)) : std::string();
+    auto written = defaults_.transaction([&](platform::KeyValueStore& store) {
+        if (auto result = store.setString(text, keys::globalViewport); !result) return result;
+        return store.setBool(true, keys::shouldExtensionUpdate);
+    });
+    if (!written) return SettingsResult::fromStore(written);
+    return SettingsResult::fromStore(defaults_.synchronize());
+}
+
+template <typename Edit>
+SettingsResult SettingsService::changeSites(Edit&& edit) {
+    SettingsResult outcome;
+    bool ran = false;
+    bool writes = false;
+    auto written = defaults_.transaction([&](platform::KeyValueStore& store) -> platform::StoreResult {
+        ran = true;
+        auto sites = decodeSites(store.string(keys::siteSettings));
+        outcome = edit(sites);
+        writes = outcome.ok() || (outcome.status() == SettingsResult::Status::notFound && edit.writesWhenNotFound);
+        // Refused before anything was written: the transaction ends empty.
+        if (!writes) return platform::StoreResult::failure("refused");
+        if (auto result = store.setString(json::encodeText(sites), keys::siteSettings); !result) return result;
+        return store.setBool(true, keys::shouldExtensionUpdate);
+    });
+    if (!ran || (writes && !written)) return SettingsResult::fromStore(written);
+    if (!writes) return outcome;
+    if (auto synced = defaults_.synchronize(); !synced) return SettingsResult::fromStore(synced);
+    return outcome;
+}
+
+SettingsResult SettingsService::addSite(const SiteSetting& site) {
+    if (site.domain.empty()) return SettingsResult::Status::emptyDomain;
+    if (site.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
+    struct {
+        const SiteSetting& site;
+        bool writesWhenNotFound = false;
+        SettingsResult operator()(std::vector<SiteSetting>& sites) const {
+            if (std::any_of(sites.begin(), sites.end(), [&](const SiteSetting& s) { return sameDomain(s, site.domain); }))
+                return SettingsResult::Status::duplicateDomain;
+            sites.push_back(site);
+            return {};
+        }
+    } edit{site};
+    return changeSites(edit);
+}
+
+SettingsResult SettingsService::updateSite(const SiteSetting& site) {
+    if (site.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
+    struct {
+        const SiteSetting& site;
+        bool writesWhenNotFound = false;
+        SettingsResult operator()(std::vector<SiteSetting>& sites) const {
+            auto it = std::find_if(sites.begin(), sites.end(), [&](const SiteSetting& s) { return sameDomain(s, site.domain); });
+            if (it == sites.end()) return SettingsResult::Status::notFound;
+            *it = site;
+            return {};
+        }
+    } edit{site};
+    return changeSites(edit);
+}
+
+SettingsResult SettingsService::removeSite(const std::string& domain) {
+    struct {
+        const std::string& domain;
+        bool writesWhenNotFound = true;
+        SettingsResult operator()(std::vector<SiteSetting>& sites) const {
+            const auto removed = std::erase_if(sites, [&](const SiteSetting& s) { return sameDomain(s, domain); });
+            return removed == 0 ? SettingsResult(SettingsResult::Status::notFound) : SettingsResult();
+        }
+    } edit{domain};
+    return changeSites(edit);
+}
+
+SettingsResult SettingsService::flagExtensionUpdate() {
+    if (auto raised = defaults_.setBool(true, keys::shouldExtensionUpdate); !raised)
+        return SettingsResult::fromStore(raised);
+    return SettingsResult::fromStore(defaults_.synchronize());
+}
+
+} // namespace vesmara

@@ -1,0 +1,102 @@
+#pragma once
+
+// The settings the browser extension applies: the global user agent and
+// viewport and the per-site list, kept in the shared store. The app's
+// screens, the command line and anything else that changes them go through
+// here, so every caller gets the same rules:
+//
+// - a site entry needs a domain and a user agent (neither the empty text);
+// - a new entry's domain must not be listed yet (whole-text, case-sensitive
+//   equality, as typed);
+// - the list keeps its order: additions go to the end, an edit replaces the
+//   first entry with its domain in place, a removal keeps the rest in order;
+// - every change raises "ShouldExtensionUpdate" in the same transaction as
+//   the change itself, then the store is synchronized.
+//
+// Every change reports what it came to; nothing fails silently.
+
+#include "Model/SiteSetting.h"
+#include "Platform/KeyValueStore.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vesmara {
+
+class [[nodiscard]] SettingsResult {
+public:
+    enum class Status {
+        ok,
+        emptyDomain,      // a site entry without a domain
+        emptyUserAgent,   // a site entry without a user agent
+        duplicateDomain,  // a new entry for a domain already listed
+        notFound,         // no entry has the domain
+        storageError,     // the store refused; reason() says why
+    };
+
+    SettingsResult() = default;
+    SettingsResult(Status status, std::string reason = {}) : status_(status), reason_(std::move(reason)) {}
+    static SettingsResult fromStore(const platform::StoreResult& stored) {
+        return stored.ok() ? SettingsResult() : SettingsResult(Status::storageError, stored.reason());
+    }
+
+    Status status() const { return status_; }
+    bool ok() const { return status_ == Status::ok; }
+    explicit operator bool() const { return ok(); }
+    // The store's message for storageError; empty otherwise.
+    const std::string& reason() const { return reason_; }
+
+private:
+    Status status_ = Status::ok;
+    std::string reason_;
+};
+
+class SettingsService {
+public:
+    // The store must outlive the service.
+    explicit SettingsService(platform::KeyValueStore& sharedDefaults);
+
+    // The stored texts of "UserAgent", "GlobalViewport" and "SiteSettings";
+    // the empty text when absent.
+    std::string globalUserAgent() const;
+    std::string globalViewportString() const;
+    std::string siteSettingsText() const;
+
+    // The global viewport: absent for the empty text or any text that is not
+    // a raw value.
+    std::optional<Viewport> globalViewport() const;
+    // The per-site list; empty when the stored text does not read.
+    std::vector<SiteSetting> siteSettings() const;
+    bool domainExists(const std::string& domain) const;
+
+    // Stores the global user agent; raises the flag only when it changed.
+    SettingsResult setGlobalUserAgent(const std::string& userAgent);
+    // Stores the raw text of the viewport (the empty text for absent and
+    // `none`) and raises the flag.
+    SettingsResult setGlobalViewport(std::optional<Viewport> viewport);
+
+    // Appends an entry: emptyDomain, emptyUserAgent, duplicateDomain.
+    SettingsResult addSite(const SiteSetting& site);
+    // Replaces the first entry with the entry's domain: emptyUserAgent,
+    // notFound (then nothing is written).
+    SettingsResult updateSite(const SiteSetting& site);
+    // Removes every entry with the domain. The list is written back and the
+    // flag raised even when none matched (the extension then reloads what
+    // is there); that case answers notFound.
+    SettingsResult removeSite(const std::string& domain);
+
+    // Raises "ShouldExtensionUpdate" and synchronizes.
+    SettingsResult flagExtensionUpdate();
+
+private:
+    // Runs a change of the list: reads it, lets `edit` change it (or refuse
+    // with a result), writes it back with the flag raised, all as one
+    // transaction, then synchronizes.
+    template <typename Edit>
+    SettingsResult changeSites(Edit&& edit);
+
+    platform::KeyValueStore& defaults_;
+};
+
+} // namespace vesmara

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Platform/Bundle.h"
+#include "Platform/HttpClient.h"
+#include "Platform/KeyValueStore.h"
+#include "Platform/ReviewRequest.h"
+#include "Presets/PresetStore.h"
+#include "Settings/SettingsService.h"
+#include "Updates/PresetUpdater.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace vesmara {
+
+// The app's services as QML sees them: one object, made by the program's
+// main (or by a test over its own stores) and given to the engine as the
+// context property "appServices". Screens hand it to the models they
+// create (`services: appServices`); the models take what they need from it
+// and never look anything up themselves.
+class AppServices : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made once by the program that shows the screens")
+
+public:
+    struct Parts {
+        platform::KeyValueStore& sharedDefaults;
+        platform::KeyValueStore& standardDefaults;
+        const platform::Bundle& bundle;
+        SettingsService& settings;
+        PresetStore& presets;
+        updates::PresetUpdater& updater;
+        platform::ReviewRequester& reviews;
+    };
+
+    explicit AppServices(Parts parts, QObject* parent = nullptr) : QObject(parent), parts_(parts) {}
+
+    platform::KeyValueStore& sharedDefaults() const { return parts_.sharedDefaults; }
+    platform::KeyValueStore& standardDefaults() const { return parts_.standardDefaults; }
+    const platform::Bundle& bundle() const { return parts_.bundle; }
+    SettingsService& settings() const { return parts_.settings; }
+    PresetStore& presets() const { return parts_.presets; }
+    updates::PresetUpdater& updater() const { return parts_.updater; }
+    platform::ReviewRequester& reviews() const { return parts_.reviews; }
+
+private:
+    Parts parts_;
+};
+
+// Everything the app is made of, owned in one place. The program's main
+// opens the stores and makes the bundle and the HTTP client; makeAppGraph
+// puts the rest together over them. Tests and renders make the same graph
+// over temporary stores and loopback sources.
+struct AppGraph {
+    std::unique_ptr<platform::KeyValueStore> sharedDefaults;
+    std::unique_ptr<platform::KeyValueStore> standardDefaults;
+    platform::Bundle bundle;
+    std::unique_ptr<platform::HttpClient> http;
+    platform::RecordingReviewRequester reviews;
+    // The updater hands its state changes to this object's thread (the main
+    // thread), so screens only ever see whole changes; changes still queued
+    // when the graph goes away are dropped with it.
+    QObject mainThread;
+    std::unique_ptr<SettingsService> settings;
+    std::unique_ptr<PresetStore> presets;
+    std::unique_ptr<updates::PresetUpdater> updater;
+    std::unique_ptr<AppServices> services;
+
+    AppGraph(std::unique_ptr<platform::KeyValueStore> shared, std::unique_ptr<platform::KeyValueStore> standard,
+             platform::Bundle bundle, std::unique_ptr<platform::HttpClient> http, updates::Endpoints endpoints);
+    AppGraph(const AppGraph&) = delete;
+    AppGraph& operator=(const AppGraph&) = delete;
+};
+
+} // namespace vesmara

@@ -1,0 +1,28 @@
+#pragma once
+
+// The app's graph as its main makes it, for test programs and renders that
+// show the real screens: the stores of the suites under the current
+// XDG_CONFIG_HOME (each program points that at a folder of its own), the
+// executable's bundle, a real HTTP client and the version sources the
+// environment names.
+
+#include "Model/SharedDefaults.h"
+#include "Views/App/AppServices.h"
+
+#include <QtGlobal>
+
+#include <memory>
+
+namespace vesmara::test {
+
+inline std::unique_ptr<AppGraph> appGraphFromEnvironment() {
+    auto bundle = platform::Bundle::forExecutable();
+    auto shared = SharedDefaults::openForApp(bundle.identifier());
+    auto standard = openStandardDefaults(bundle.identifier());
+    if (!shared.store) qFatal("%s", shared.error.c_str());
+    if (!standard.store) qFatal("%s", standard.error.c_str());
+    return std::make_unique<AppGraph>(std::move(shared.store), std::move(standard.store), std::move(bundle),
+                                      std::make_unique<platform::CurlHttpClient>(), updates::Endpoints::configured());
+}
+
+} // namespace vesmara::test

@@ -1,0 +1,173 @@
+// The settings rules as every caller gets them (the app's screens and the
+// command line go through the same service), and what a store that refuses
+// or is shared with other writers does to them.
+
+#include "Settings/SettingsService.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace vesmara {
+namespace {
+
+using Status = SettingsResult::Status;
+
+class SettingsServiceTest : public ::testing::Test {
+protected:
+    test::TemporaryDirectory dir;
+    std::unique_ptr<platform::KeyValueStore> store = test::openTemporaryStore(dir.path());
+    SettingsService settings{*store};
+
+    void lowerFlag() { EXPECT_TRUE(store->setBool(false, "ShouldExtensionUpdate").ok()); }
+    bool flagRaised() const { return store->boolean("ShouldExtensionUpdate"); }
+
+    std::vector<std::string> domains() const {
+        std::vector<std::string> result;
+        for (const auto& s : settings.siteSettings()) result.push_back(s.domain);
+        return result;
+    }
+    void add(const std::string& domain, const std::string& userAgent = "UA") {
+        ASSERT_TRUE(settings.addSite({domain, userAgent, std::nullopt}).ok()) << domain;
+    }
+};
+
+TEST_F(SettingsServiceTest, EmptyStoreAndFirstAdd) {
+    EXPECT_EQ(settings.globalUserAgent(), "");
+    EXPECT_EQ(settings.globalViewport(), std::nullopt);
+    EXPECT_TRUE(settings.siteSettings().empty());
+    EXPECT_TRUE(settings.addSite({"example.com", "Agent/1.0", Viewport::mobile}).ok());
+    EXPECT_EQ(store->string("SiteSettings"), R"([{"domain":"example.com","userAgent":"Agent\/1.0","viewport":"Mobile"}])");
+    EXPECT_TRUE(flagRaised());
+}
+
+TEST_F(SettingsServiceTest, RulesForNewEntries) {
+    add("Example.com");
+    struct Case {
+        SiteSetting site;
+        Status expected;
+    };
+    const Case cases[] = {
+        {{"Example.com", "UA", {}}, Status::duplicateDomain},  // exactly as listed
+        {{"example.com", "UA", {}}, Status::ok},               // letter case counts
+        {{"Example.com ", "UA", {}}, Status::ok},              // so do spaces
+        {{"", "UA", {}}, Status::emptyDomain},
+        {{"new.example", "", {}}, Status::emptyUserAgent},
+        {{" ", " ", {}}, Status::ok},                          // spaces count as filled
+    };
+    for (const auto& c : cases) {
+        lowerFlag();
+        const auto before = store->string("SiteSettings");
+        const auto result = settings.addSite(c.site);
+        EXPECT_EQ(result.status(), c.expected) << "\"" << c.site.domain << "\"";
+        EXPECT_EQ(flagRaised(), c.expected == Status::ok) << c.site.domain;
+        if (c.expected != Status::ok) {
+            EXPECT_EQ(store->string("SiteSettings"), before) << "refused: nothing written";
+        }
+    }
+    EXPECT_EQ(domains(), (std::vector<std::string>{"Example.com", "example.com", "Example.com ", " "}));
+}
+
+TEST_F(SettingsServiceTest, TwoEntriesWithOneDomain) {
+    EXPECT_TRUE(store->setString(R"([{"domain":"a","userAgent":"1"},{"domain":"b","userAgent":"2"},{"domain":"a","userAgent":"3"}])",
+                                 "SiteSettings")
+                    .ok());
+    EXPECT_TRUE(settings.updateSite({"a", "edited", Viewport::tablet}).ok());
+    auto sites = settings.siteSettings();
+    EXPECT_EQ(sites[0].userAgent, "edited") << "only the first entry with the domain is replaced";
+    EXPECT_EQ(sites[0].viewport, Viewport::tablet);
+    EXPECT_EQ(sites[2].userAgent, "3");
+
+    EXPECT_TRUE(settings.removeSite("a").ok());
+    EXPECT_EQ(domains(), std::vector<std::string>{"b"}) << "removing takes both";
+}
+
+TEST_F(SettingsServiceTest, EditsAndRemovalsOfDomainsNotListed) {
+    add("a");
+    lowerFlag();
+    const auto before = store->string("SiteSettings");
+    EXPECT_EQ(settings.updateSite({"gone", "UA", {}}).status(), Status::notFound);
+    EXPECT_FALSE(flagRaised()) << "an edit of a gone entry writes nothing";
+    EXPECT_EQ(settings.updateSite({"a", "", {}}).status(), Status::emptyUserAgent);
+
+    EXPECT_EQ(settings.removeSite("gone").status(), Status::notFound);
+    EXPECT_EQ(store->string("SiteSettings"), before);
+    EXPECT_TRUE(flagRaised()) << "a removal rewrites the unchanged list and still tells the extension";
+}
+
+TEST_F(SettingsServiceTest, UnreadableListShowsEmptyAndIsReplacedByTheNextAdd) {
+    EXPECT_TRUE(store->setString("{broken", "SiteSettings").ok());
+    EXPECT_TRUE(settings.siteSettings().empty());
+    EXPECT_EQ(store->string("SiteSettings"), "{broken") << "reading repairs nothing";
+    add("new.example");
+    EXPECT_EQ(domains(), std::vector<std::string>{"new.example"});
+}
+
+TEST_F(SettingsServiceTest, GlobalValuesRaiseTheFlag) {
+    for (const char* typed : {"M", "Mo", "Moz"}) {
+        lowerFlag();
+        EXPECT_TRUE(settings.setGlobalUserAgent(typed).ok());
+        EXPECT_TRUE(flagRaised()) << "every keystroke raises the flag: " << typed;
+    }
+    lowerFlag();
+    EXPECT_TRUE(settings.setGlobalUserAgent("Moz").ok());
+    EXPECT_FALSE(flagRaised()) << "an unchanged value is no change";
+
+    EXPECT_TRUE(settings.setGlobalViewport(Viewport::tablet).ok());
+    EXPECT_EQ(store->string("GlobalViewport"), "Tablet");
+    for (auto none : {std::optional<Viewport>(), std::optional<Viewport>(Viewport::none)}) {
+        lowerFlag();
+        EXPECT_TRUE(settings.setGlobalViewport(none).ok());
+        EXPECT_EQ(store->string("GlobalViewport"), "");
+        EXPECT_TRUE(flagRaised());
+    }
+    for (const char* stored : {"desktop", "Phone", ""}) {
+        EXPECT_TRUE(store->setString(stored, "GlobalViewport").ok());
+        EXPECT_EQ(settings.globalViewport(), std::nullopt) << stored;
+    }
+    EXPECT_TRUE(store->setString("Mobile", "GlobalViewport").ok());
+    EXPECT_EQ(settings.globalViewport(), Viewport::mobile);
+}
+
+TEST_F(SettingsServiceTest, AStoreThatRefusesIsReportedAndChangesNothing) {
+    add("kept.example");
+    lowerFlag();
+    test::RefusingStore refusing(*store, "database is locked");
+    SettingsService failing(refusing);
+    const SettingsResult results[] = {
+        failing.addSite({"new.example", "UA", {}}),
+        failing.updateSite({"kept.example", "changed", {}}),
+        failing.removeSite("kept.example"),
+        failing.setGlobalUserAgent("changed"),
+        failing.setGlobalViewport(Viewport::mobile),
+        failing.flagExtensionUpdate(),
+    };
+    for (const auto& result : results) {
+        EXPECT_EQ(result.status(), Status::storageError);
+        EXPECT_EQ(result.reason(), "database is locked");
+    }
+    EXPECT_EQ(domains(), std::vector<std::string>{"kept.example"});
+    EXPECT_EQ(settings.globalUserAgent(), "");
+    EXPECT_FALSE(flagRaised());
+}
+
+TEST_F(SettingsServiceTest, WritersOnOtherConnectionsLoseNothing) {
+    // Two writers, each with its own connection to the same database (as
+    // two processes have), add entries at the same time.
+    constexpr int perWriter = 60;
+    auto writer = [&](const std::string& prefix) {
+        auto own = platform::openStoreAt(dir.path() / "defaults.sqlite3");
+        ASSERT_TRUE(own.store) << own.error;
+        SettingsService service(*own.store);
+        for (int i = 0; i < perWriter; ++i)
+            ASSERT_TRUE(service.addSite({prefix + std::to_string(i), "UA", {}}).ok());
+    };
+    std::thread a(writer, "a"), b(writer, "b");
+    a.join();
+    b.join();
+    EXPECT_EQ(domains().size(), 2u * perWriter);
+}
+
+} // namespace
+} // namespace vesmara
