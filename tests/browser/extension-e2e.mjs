@@ -243,7 +243,13 @@ try {
   assert.equal(edge.userAgentData.high.platformVersion, '10.0.0');
   log(`tablet viewport on localhost: ${await settledWidth([600, 1023])} CSS pixels`);
 
-  const firefox = await visit('127.0.0.1');
+  // The three entries were added one by one: the extension may have taken
+  // the first before the others were written, and takes them at its next
+  // question.
+  const firefox = await eventually('the 127.0.0.1 entry applies', async () => {
+    const seen = await visit('127.0.0.1');
+    return seen.headers['user-agent'] === FIREFOX_LINUX ? seen : null;
+  });
   assert.equal(firefox.headers['user-agent'], FIREFOX_LINUX, '127.0.0.1 has its own entry');
   assert.equal(firefox.userAgent, FIREFOX_LINUX);
   assert.equal(firefox.vendor, '');
@@ -251,7 +257,10 @@ try {
   assert.ok(!('sec-ch-ua' in firefox.headers));
   log(`desktop viewport on 127.0.0.1: ${await settledWidth([1024, 100000])} CSS pixels`);
 
-  const sub = await visit('www.vesmara.test');
+  const sub = await eventually('the vesmara.test entry applies', async () => {
+    const seen = await visit('www.vesmara.test');
+    return seen.headers['user-agent'] === CHROME_ANDROID ? seen : null;
+  });
   assert.equal(sub.headers['user-agent'], CHROME_ANDROID, 'an entry covers the names under its domain');
   assert.equal(sub.userAgent, CHROME_ANDROID);
   assert.equal(sub.platform, 'Linux armv81');
