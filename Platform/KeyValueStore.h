@@ -68,6 +68,9 @@ public:
     // `change` must not start another transaction.
     using Change = std::function<StoreResult(KeyValueStore& store)>;
     virtual StoreResult transaction(const Change& change) = 0;
+
+    // The file that holds the store, where there is one (empty otherwise).
+    virtual std::filesystem::path location() const { return {}; }
 };
 
 // Result of opening a store: the store, or a message saying why it failed.

@@ -46,7 +46,7 @@ private:
 
 class SqliteKeyValueStore final : public KeyValueStore {
 public:
-    explicit SqliteKeyValueStore(sqlite3* db) : db_(db) {}
+    SqliteKeyValueStore(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
     ~SqliteKeyValueStore() override {
         readStatement_.reset();
         sqlite3_close_v2(db_);
@@ -137,6 +137,8 @@ public:
         return {};
     }
 
+    std::filesystem::path location() const override { return file_; }
+
     StoreResult transaction(const Change& change) override {
         std::lock_guard lock(mutex_);
         // IMMEDIATE takes the write lock at once (waiting up to the busy
@@ -205,6 +207,7 @@ private:
     StoreResult failure() const { return StoreResult::failure(sqlite3_errmsg(db_)); }
 
     sqlite3* db_;
+    std::filesystem::path file_;
     // One at a time on the connection: a transaction keeps the other
     // threads of this process out as well as the other processes.
     mutable std::recursive_mutex mutex_;
@@ -273,7 +276,7 @@ OpenedStore openStoreAt(const std::filesystem::path& databaseFile) {
         sqlite3_close_v2(db);
         return {nullptr, "cannot use " + databaseFile.string() + ": " + message};
     }
-    return {std::make_unique<SqliteKeyValueStore>(db), {}};
+    return {std::make_unique<SqliteKeyValueStore>(db, databaseFile), {}};
 }
 
 OpenedStore openSuite(std::string_view suiteName) {

@@ -27,6 +27,9 @@ void requireStored(const platform::StoreResult& result) {
 
 void requireAccepted(const SettingsResult& result, Context& context, const std::string& domain) {
     using Status = SettingsResult::Status;
+    if (!result.keptCopy().empty())
+        context.err() << "vesmara-cli: your per-site list could not be read; a copy was kept in "
+                      << result.keptCopy().string() << "\n";
     switch (result.status()) {
     case Status::ok:
         return;

@@ -18,6 +18,15 @@ const char* kUsage =
     "  presets edit NAME [--name NAME] [--user-agent UA] [--viewport V] [--image ICON]\n"
     "  presets remove NAME\n";
 
+// A change of the library the store must have taken; says where unreadable
+// custom presets were kept when the change replaced them.
+void requireSaved(Context& context, const platform::StoreResult& result) {
+    requireStored(result);
+    if (const auto& kept = context.presets().keptCopy(); !kept.empty())
+        context.err() << "vesmara-cli: your custom presets could not be read; a copy was kept in " << kept.string()
+                      << "\n";
+}
+
 // The first preset of the library with this name (built-in ones come first).
 const Preset& findPreset(PresetStore& store, const std::string& name) {
     const auto& presets = store.presets();
@@ -64,7 +73,7 @@ int hide(Context& context, const std::vector<std::string>& args) {
     const auto builtIn = store.builtInPresets();
     auto it = std::find_if(builtIn.begin(), builtIn.end(), [&](const Preset& p) { return p.name == name; });
     if (it == builtIn.end()) throw CommandError("no built-in preset is named \"" + name + "\"");
-    requireStored(store.hidePreset(*it));
+    requireSaved(context, store.hidePreset(*it));
     return 0;
 }
 
@@ -74,7 +83,7 @@ int unhide(Context& context, const std::vector<std::string>& args) {
     const auto& name = options.positionals[0];
     auto& store = context.presets();
     if (!store.hiddenPresetNames().contains(name)) throw CommandError("no hidden preset is named \"" + name + "\"");
-    requireStored(store.unhidePreset(name));
+    requireSaved(context, store.unhidePreset(name));
     return 0;
 }
 
@@ -92,7 +101,7 @@ int add(Context& context, const std::vector<std::string>& args) {
     preset.imageName = options.value("--image").value_or("Safari");
     if (auto viewport = options.value("--viewport")) preset.viewport = optionalViewport(parseViewport(*viewport));
     if (auto source = options.value("--source"); source && !source->empty()) preset.source = *source;
-    requireStored(context.presets().addPreset(std::move(preset)));
+    requireSaved(context, context.presets().addPreset(std::move(preset)));
     return 0;
 }
 
@@ -108,7 +117,7 @@ int edit(Context& context, const std::vector<std::string>& args) {
     if (auto userAgent = options.value("--user-agent")) preset.userAgent = *userAgent;
     if (auto image = options.value("--image")) preset.imageName = *image;
     if (auto viewport = options.value("--viewport")) preset.viewport = optionalViewport(parseViewport(*viewport));
-    requireStored(store.updatePreset(preset));
+    requireSaved(context, store.updatePreset(preset));
     return 0;
 }
 
@@ -125,10 +134,7 @@ int remove(Context& context, const std::vector<std::string>& args) {
             throw CommandError("\"" + name + "\" is a built-in preset: hide it instead");
         throw CommandError("no custom preset is named \"" + name + "\"");
     }
-    auto presets = store.presets();
-    std::erase_if(presets, [&](const Preset& p) { return p.id == it->id; });
-    store.setPresets(std::move(presets));
-    requireStored(store.saveCustomPresets());
+    requireSaved(context, store.removeCustomPresets({it->id}));
     return 0;
 }
 

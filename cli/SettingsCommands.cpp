@@ -78,7 +78,11 @@ int globalSet(Context& context, const std::vector<std::string>& args) {
 int sitesList(Context& context, const std::vector<std::string>& args) {
     auto options = parseOptions(args, {}, {"--json"});
     expectPositionals(options, 0, "");
-    const auto sites = context.settings().siteSettings();
+    const auto readable = context.settings().readableSiteSettings();
+    if (!readable)
+        throw CommandError("the stored per-site list cannot be read; it stays as stored, and the next change keeps "
+                           "a copy of it beside the settings store");
+    const auto& sites = *readable;
     if (options.has("--json")) {
         context.out() << json::encodeText(sites) << "\n";
         return 0;

@@ -2,6 +2,7 @@
 
 #include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
+#include "Model/UnreadableData.h"
 #include "Platform/Bundle.h"
 
 #include <nlohmann/json.hpp>
@@ -122,24 +123,89 @@ platform::StoreResult PresetStore::loadHiddenPresets() {
     if (auto shipped = loadShippedPresets(bundle_))
         for (const auto& preset : *shipped)
             if (!defaultVisiblePresetNames().contains(preset.name)) hidden.insert(preset.name);
-    setHiddenPresetNames(hidden);
-    // The set and the mark that it was written go in together, so a start
-    // cut short computes the set again next time.
+    // The set and the mark that it was written go in together (and only
+    // once, should two programs start for the first time together).
     auto written = defaults_.transaction([&](platform::KeyValueStore& store) {
+        if (store.boolean(hiddenPresetsInitializedKey)) {
+            const auto stored = store.stringArray(hiddenPresetsKey).value_or(std::vector<std::string>{});
+            hidden = std::set<std::string>(stored.begin(), stored.end());
+            return platform::StoreResult();
+        }
         if (auto result = store.setBool(true, hiddenPresetsInitializedKey); !result) return result;
         return store.setStringArray(std::vector<std::string>(hidden.begin(), hidden.end()), hiddenPresetsKey);
     });
+    setHiddenPresetNames(std::move(hidden));
     if (!written) return written;
     return defaults_.synchronize();
 }
 
-platform::StoreResult PresetStore::writeHiddenPresets(std::set<std::string> names) {
-    if (auto written = defaults_.setStringArray(std::vector<std::string>(names.begin(), names.end()), hiddenPresetsKey);
-        !written)
+std::set<std::string> PresetStore::readHidden(const platform::KeyValueStore& store) const {
+    if (!store.boolean(hiddenPresetsInitializedKey)) return hiddenPresetNames_;
+    const auto stored = store.stringArray(hiddenPresetsKey).value_or(std::vector<std::string>{});
+    return {stored.begin(), stored.end()};
+}
+
+PresetStore::StoredCustom PresetStore::readCustom(const platform::KeyValueStore& store) {
+    auto text = store.string(customPresetsKey);
+    if (!text) return {};
+    // Decoding is the bulk of a reload of a large library; the stored text
+    // rarely changes between reads, so the last decode is reused when the
+    // text is the same.
+    if (!decodedCustom_ || decodedCustom_->first != *text) {
+        auto custom = json::decodePresets(*text);
+        if (custom)
+            for (auto& preset : *custom) preset.isBuiltIn = false;
+        decodedCustom_.emplace(std::move(*text), std::move(custom));
+    }
+    if (const auto& custom = decodedCustom_->second) return {*custom, std::nullopt};
+    return {{}, decodedCustom_->first};
+}
+
+platform::StoreResult PresetStore::change(const Change& edit) {
+    std::vector<Preset> builtIn = builtInPresets();
+    std::vector<Preset> custom;
+    std::set<std::string> hidden;
+    bool changed = false;
+    keptCopy_.clear();
+    auto written = defaults_.transaction([&](platform::KeyValueStore& store) -> platform::StoreResult {
+        // What is stored now, whoever wrote it; the change applies to that.
+        auto stored = readCustom(store);
+        custom = std::move(stored.presets);
+        hidden = readHidden(store);
+        const bool customChanged = edit.custom && edit.custom(custom);
+        const bool hiddenChanged = edit.hidden && edit.hidden(hidden);
+        const bool builtInChanged = edit.builtIn != nullptr;
+        changed = customChanged || hiddenChanged || builtInChanged;
+        if (!changed) return {};
+        if (customChanged) {
+            if (stored.unreadable) {
+                auto kept = keepUnreadableCopy(store, customPresetsKey, *stored.unreadable);
+                if (!kept.result) return kept.result;
+                keptCopy_ = std::move(kept.path);
+            }
+            if (auto result = store.setString(json::encodeText(custom), customPresetsKey); !result) return result;
+        }
+        if (hiddenChanged) {
+            auto result = store.setStringArray(std::vector<std::string>(hidden.begin(), hidden.end()), hiddenPresetsKey);
+            if (!result) return result;
+        }
+        if (builtInChanged) {
+            if (auto result = edit.builtIn(store); !result) return result;
+            builtIn = loadBuiltInPresets(store).value_or(std::vector<Preset>{});
+            for (auto& preset : builtIn) preset.isBuiltIn = true;
+        }
+        // The list the extension offers goes in with the change.
+        return store.setString(publishedText(builtIn, custom, hidden), keys::extensionPresets);
+    });
+    if (!written) {
+        keptCopy_.clear();
         return written;
-    setHiddenPresetNames(std::move(names));
-    if (auto synced = defaults_.synchronize(); !synced) return synced;
-    return publishExtensionPresets();
+    }
+    if (!changed) return {};
+    builtIn.insert(builtIn.end(), std::make_move_iterator(custom.begin()), std::make_move_iterator(custom.end()));
+    setHiddenPresetNames(std::move(hidden));
+    setPresets(std::move(builtIn));
+    return defaults_.synchronize();
 }
 
 std::optional<std::vector<Preset>> loadShippedPresets(const platform::Bundle& bundle) {
@@ -150,16 +216,20 @@ std::optional<std::vector<Preset>> loadShippedPresets(const platform::Bundle& bu
     return json::decodePresets(*text);
 }
 
-std::optional<std::vector<Preset>> PresetStore::loadBuiltInPresets() {
-    auto presets = loadShippedPresets(bundle_);
-    shippedUserAgents_.clear();
+std::optional<std::vector<Preset>> PresetStore::loadBuiltInPresets(const platform::KeyValueStore& store) {
+    if (!shippedPresets_) {
+        shippedPresets_ = loadShippedPresets(bundle_);
+        shippedUserAgents_.clear();
+        if (shippedPresets_)
+            for (const auto& preset : *shippedPresets_) shippedUserAgents_.emplace(preset.id, preset.userAgent);
+    }
+    auto presets = shippedPresets_;
     if (!presets) return std::nullopt;
-    for (const auto& preset : *presets) shippedUserAgents_.emplace(preset.id, preset.userAgent);
 
     std::optional<json::StringMap> cache;
-    if (auto text = defaults_.string(keys::cachedUserAgentUpdates)) cache = json::decodeStringMap(*text);
+    if (auto text = store.string(keys::cachedUserAgentUpdates)) cache = json::decodeStringMap(*text);
     std::optional<json::PresetMap> overrides;
-    if (auto text = defaults_.string(keys::builtInPresetOverrides)) overrides = json::decodePresetMap(*text);
+    if (auto text = store.string(keys::builtInPresetOverrides)) overrides = json::decodePresetMap(*text);
 
     for (auto& preset : *presets) {
         // The cache is keyed by the name the data file gives.
@@ -187,106 +257,103 @@ std::optional<std::vector<Preset>> PresetStore::loadBuiltInPresets() {
 }
 
 platform::StoreResult PresetStore::reloadPresets() {
+    // The data file is read afresh: a reload takes everything as it is now.
+    shippedPresets_.reset();
     std::vector<Preset> loaded;
-    if (auto builtIn = loadBuiltInPresets()) {
-        for (auto& preset : *builtIn) preset.isBuiltIn = true;
-        loaded = std::move(*builtIn);
-    }
-    if (auto text = defaults_.string(customPresetsKey)) {
-        // Decoding is the bulk of a reload of a large library; the stored
-        // text rarely changes between reloads, so the last decode is reused
-        // when the text is the same.
-        if (!decodedCustom_ || decodedCustom_->first != *text) {
-            auto custom = json::decodePresets(*text);
-            if (custom)
-                for (auto& preset : *custom) preset.isBuiltIn = false;
-            decodedCustom_.emplace(std::move(*text), std::move(custom));
+    std::set<std::string> hidden = hiddenPresetNames_;
+    auto written = defaults_.transaction([&](platform::KeyValueStore& store) {
+        std::vector<Preset> builtIn;
+        if (auto shipped = loadBuiltInPresets(store)) {
+            builtIn = std::move(*shipped);
+            for (auto& preset : builtIn) preset.isBuiltIn = true;
         }
-        if (const auto& custom = decodedCustom_->second)
-            loaded.insert(loaded.end(), custom->begin(), custom->end());
-    }
+        const auto custom = readCustom(store).presets;
+        hidden = readHidden(store);
+        loaded = builtIn;
+        loaded.insert(loaded.end(), custom.begin(), custom.end());
+        return store.setString(publishedText(builtIn, custom, hidden), keys::extensionPresets);
+    });
+    // What was read is shown even when the publication failed.
+    setHiddenPresetNames(std::move(hidden));
     setPresets(std::move(loaded));
-    return publishExtensionPresets();
+    if (!written) return written;
+    return defaults_.synchronize();
 }
 
 platform::StoreResult PresetStore::addPreset(Preset preset) {
     preset.isBuiltIn = false;
-    auto custom = customPresets();
-    custom.push_back(preset);
-    // Stored first: a preset the store refused is not shown as added.
-    if (auto written = writeCustomPresets(custom); !written) return written;
-    presets_.push_back(std::move(preset));
-    notify(presetsObservers_);
-    return publishExtensionPresets();
+    return change({.custom = [&](std::vector<Preset>& custom) {
+        custom.push_back(preset);
+        return true;
+    }});
 }
 
 platform::StoreResult PresetStore::updatePreset(const Preset& preset) {
     auto it = std::find_if(presets_.begin(), presets_.end(), [&](const Preset& p) { return p.id == preset.id; });
     if (it == presets_.end()) return {};
     if (!preset.isBuiltIn) {
-        auto custom = customPresets();
-        for (auto& stored : custom)
-            if (stored.id == preset.id) stored = preset;
-        if (auto written = writeCustomPresets(custom); !written) return written;
-        *it = preset;
-        notify(presetsObservers_);
-        return publishExtensionPresets();
+        return change({.custom = [&](std::vector<Preset>& custom) {
+            auto stored = std::find_if(custom.begin(), custom.end(), [&](const Preset& p) { return p.id == preset.id; });
+            // Deleted meanwhile by another program: nothing to update.
+            if (stored == custom.end()) return false;
+            *stored = preset;
+            stored->isBuiltIn = false;
+            return true;
+        }});
     }
-
     // Record an untouched user agent as shipped, so that version updates keep
     // reaching this preset after the edit (see loadBuiltInPresets).
     Preset stored = preset;
     if (it->userAgent == preset.userAgent)
         if (auto shipped = shippedUserAgents_.find(preset.id); shipped != shippedUserAgents_.end())
             stored.userAgent = shipped->second;
-    if (auto written = writeBuiltInOverride(stored); !written) return written;
-    *it = preset;
-    notify(presetsObservers_);
-    return publishExtensionPresets();
+    return change({.builtIn = [&](platform::KeyValueStore& store) { return mergeBuiltInOverride(store, stored); }});
 }
 
-platform::StoreResult PresetStore::writeCustomPresets(const std::vector<Preset>& custom) {
-    if (auto written = defaults_.setString(json::encodeText(custom), customPresetsKey); !written) return written;
-    return defaults_.synchronize();
+platform::StoreResult PresetStore::mergeBuiltInOverride(platform::KeyValueStore& store, const Preset& preset) {
+    json::PresetMap overrides;
+    if (auto text = store.string(keys::builtInPresetOverrides))
+        if (auto stored = json::decodePresetMap(*text)) overrides = std::move(*stored);
+    overrides.insert_or_assign(preset.id.text(), preset);
+    return store.setString(json::encodeText(overrides), keys::builtInPresetOverrides);
 }
 
 platform::StoreResult PresetStore::saveCustomPresets() {
-    if (auto written = writeCustomPresets(customPresets()); !written) return written;
-    return publishExtensionPresets();
+    // The library's own custom list replaces the stored one (the way a
+    // screen that edited `presets` directly saves); removeCustomPresets
+    // changes only what it names.
+    const auto mine = customPresets();
+    return change({.custom = [&](std::vector<Preset>& custom) {
+        custom = mine;
+        return true;
+    }});
 }
 
-platform::StoreResult PresetStore::writeBuiltInOverride(const Preset& preset) {
-    // The stored map is merged with this one change as a whole, so an edit
-    // saved meanwhile by another process is kept.
-    auto written = defaults_.transaction([&](platform::KeyValueStore& store) {
-        json::PresetMap overrides;
-        if (auto text = store.string(keys::builtInPresetOverrides))
-            if (auto stored = json::decodePresetMap(*text)) overrides = std::move(*stored);
-        overrides.insert_or_assign(preset.id.text(), preset);
-        return store.setString(json::encodeText(overrides), keys::builtInPresetOverrides);
-    });
-    if (!written) return written;
-    return defaults_.synchronize();
+platform::StoreResult PresetStore::removeCustomPresets(const std::set<Uuid>& ids) {
+    return change({.custom = [&](std::vector<Preset>& custom) {
+        return std::erase_if(custom, [&](const Preset& p) { return ids.contains(p.id); }) > 0;
+    }});
 }
 
 platform::StoreResult PresetStore::saveBuiltInOverride(const Preset& preset) {
-    if (auto written = writeBuiltInOverride(preset); !written) return written;
-    return publishExtensionPresets();
+    return change({.builtIn = [&](platform::KeyValueStore& store) { return mergeBuiltInOverride(store, preset); }});
 }
 
 platform::StoreResult PresetStore::hidePreset(const Preset& preset) {
-    auto names = hiddenPresetNames_;
-    names.insert(preset.name);
-    return writeHiddenPresets(std::move(names));
+    return change({.hidden = [&](std::set<std::string>& hidden) { return hidden.insert(preset.name).second; }});
 }
 
 platform::StoreResult PresetStore::unhidePreset(std::string_view name) {
-    auto names = hiddenPresetNames_;
-    names.erase(std::string(name));
-    return writeHiddenPresets(std::move(names));
+    return change({.hidden = [&](std::set<std::string>& hidden) { return hidden.erase(std::string(name)) > 0; }});
 }
 
 std::vector<PresetStore::ExtensionPreset> PresetStore::extensionPresetList() const {
+    return extensionPresetList(builtInPresets(), customPresets(), hiddenPresetNames_);
+}
+
+std::vector<PresetStore::ExtensionPreset> PresetStore::extensionPresetList(const std::vector<Preset>& builtIn,
+                                                                          const std::vector<Preset>& custom,
+                                                                          const std::set<std::string>& hidden) {
     const auto os = platform::currentOsVersion();
     std::vector<ExtensionPreset> list;
     auto append = [&](const Preset& preset) {
@@ -297,18 +364,18 @@ std::vector<PresetStore::ExtensionPreset> PresetStore::extensionPresetList() con
             entry.emplace("viewport", std::string(rawValue(*preset.viewport)));
         list.push_back(std::move(entry));
     };
-    for (const auto& preset : presets_)
-        if (preset.isBuiltIn && !hiddenPresetNames_.contains(preset.name)) append(preset);
-    for (const auto& preset : presets_)
-        if (!preset.isBuiltIn) append(preset);
+    for (const auto& preset : builtIn)
+        if (!hidden.contains(preset.name)) append(preset);
+    for (const auto& preset : custom) append(preset);
     return list;
 }
 
-platform::StoreResult PresetStore::publishExtensionPresets() {
+std::string PresetStore::publishedText(const std::vector<Preset>& builtIn, const std::vector<Preset>& custom,
+                                       const std::set<std::string>& hidden) {
     // Written directly rather than through a JSON value: with thousands of
     // presets the intermediate objects cost more than the text itself.
     std::string text = "[";
-    for (const auto& entry : extensionPresetList()) {
+    for (const auto& entry : extensionPresetList(builtIn, custom, hidden)) {
         if (text.size() > 1) text.push_back(',');
         char separator = '{';
         for (const auto& [key, value] : entry) {
@@ -321,7 +388,14 @@ platform::StoreResult PresetStore::publishExtensionPresets() {
         text.push_back('}');
     }
     text.push_back(']');
-    if (auto written = defaults_.setString(text, keys::extensionPresets); !written) return written;
+    return text;
+}
+
+platform::StoreResult PresetStore::publishExtensionPresets() {
+    if (auto written = defaults_.setString(publishedText(builtInPresets(), customPresets(), hiddenPresetNames_),
+                                           keys::extensionPresets);
+        !written)
+        return written;
     return defaults_.synchronize();
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/KeyValueStore.h"
 #include "Platform/OsVersion.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -59,8 +60,13 @@ public:
     std::vector<Preset> customPresets() const;
     std::vector<Preset> visibleBuiltInPresets() const;
 
-    // Each change is stored before the library shows it: when the store
-    // refuses, the library stays as it was and the store's reason comes back.
+    // Each change is made to what is stored now (another program may have
+    // changed the library meanwhile), in one transaction together with the
+    // list published for the extension; then the library shows the result.
+    // When the store refuses, the library stays as it was and the store's
+    // reason comes back. Custom presets stored as text that does not read
+    // are kept in a file beside the store before a change replaces them
+    // (keptCopy).
     platform::StoreResult reloadPresets();
     platform::StoreResult addPreset(Preset preset);
     platform::StoreResult updatePreset(const Preset& preset);
@@ -68,9 +74,15 @@ public:
     platform::StoreResult saveBuiltInOverride(const Preset& preset);
     platform::StoreResult hidePreset(const Preset& preset);
     platform::StoreResult unhidePreset(std::string_view name);
+    // Removes the custom presets with these ids from what is stored.
+    platform::StoreResult removeCustomPresets(const std::set<Uuid>& ids);
 
     std::vector<ExtensionPreset> extensionPresetList() const;
     platform::StoreResult publishExtensionPresets();
+
+    // Where the last change kept unreadable custom presets; empty when it
+    // had none to keep.
+    const std::filesystem::path& keptCopy() const { return keptCopy_; }
 
     // What the first load's writes came to (the default hidden set on first
     // start, the published list).
@@ -80,11 +92,29 @@ public:
     static const std::set<std::string>& defaultVisiblePresetNames();
 
 private:
+    struct StoredCustom {
+        std::vector<Preset> presets;
+        std::optional<std::string> unreadable;  // the text, when it does not read
+    };
+    // One change of the stored library: each part changes what was read and
+    // says whether it changed anything.
+    struct Change {
+        std::function<bool(std::vector<Preset>& custom)> custom;
+        std::function<bool(std::set<std::string>& hidden)> hidden;
+        std::function<platform::StoreResult(platform::KeyValueStore& store)> builtIn;
+    };
+    platform::StoreResult change(const Change& edit);
+
     platform::StoreResult loadHiddenPresets();
-    platform::StoreResult writeHiddenPresets(std::set<std::string> names);
-    platform::StoreResult writeCustomPresets(const std::vector<Preset>& custom);
-    platform::StoreResult writeBuiltInOverride(const Preset& preset);
-    std::optional<std::vector<Preset>> loadBuiltInPresets();
+    std::set<std::string> readHidden(const platform::KeyValueStore& store) const;
+    StoredCustom readCustom(const platform::KeyValueStore& store);
+    std::optional<std::vector<Preset>> loadBuiltInPresets(const platform::KeyValueStore& store);
+    static platform::StoreResult mergeBuiltInOverride(platform::KeyValueStore& store, const Preset& preset);
+    static std::vector<ExtensionPreset> extensionPresetList(const std::vector<Preset>& builtIn,
+                                                            const std::vector<Preset>& custom,
+                                                            const std::set<std::string>& hidden);
+    static std::string publishedText(const std::vector<Preset>& builtIn, const std::vector<Preset>& custom,
+                                     const std::set<std::string>& hidden);
     void notify(const std::map<ObserverId, Observer>& observers) const;
 
     platform::KeyValueStore& defaults_;
@@ -95,6 +125,9 @@ private:
     // User agent each built-in preset has in the data file, by id: tells
     // whether an edit of a built-in preset changed its user agent.
     std::map<Uuid, std::string> shippedUserAgents_;
+    // The data file as last read.
+    std::optional<std::vector<Preset>> shippedPresets_;
+    std::filesystem::path keptCopy_;
     // The custom-presets text last read and what it decoded to.
     std::optional<std::pair<std::string, std::optional<std::vector<Preset>>>> decodedCustom_;
     ObserverId nextObserverId_ = 1;

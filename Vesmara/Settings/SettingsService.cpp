@@ -2,15 +2,20 @@
 
 #include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
+#include "Model/UnreadableData.h"
 
 #include <algorithm>
 
 namespace vesmara {
 namespace {
 
+std::optional<std::vector<SiteSetting>> decodeReadable(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return std::vector<SiteSetting>{};
+    return json::decodeSiteSettings(*text);
+}
+
 std::vector<SiteSetting> decodeSites(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return {};
-    return json::decodeSiteSettings(*text).value_or(std::vector<SiteSetting>{});
+    return decodeReadable(text).value_or(std::vector<SiteSetting>{});
 }
 
 bool sameDomain(const SiteSetting& site, const std::string& domain) { return site.domain == domain; }
@@ -34,6 +39,10 @@ std::optional<Viewport> SettingsService::globalViewport() const {
 }
 
 std::vector<SiteSetting> SettingsService::siteSettings() const { return decodeSites(defaults_.string(keys::siteSettings)); }
+
+std::optional<std::vector<SiteSetting>> SettingsService::readableSiteSettings() const {
+    return decodeReadable(defaults_.string(keys::siteSettings));
+}
 
 bool SettingsService::domainExists(const std::string& domain) const {
     const auto sites = siteSettings();
@@ -66,19 +75,32 @@ SettingsResult SettingsService::changeSites(Edit&& edit) {
     SettingsResult outcome;
     bool ran = false;
     bool writes = false;
+    std::filesystem::path keptCopy;
     auto written = defaults_.transaction([&](platform::KeyValueStore& store) -> platform::StoreResult {
         ran = true;
-        auto sites = decodeSites(store.string(keys::siteSettings));
+        const auto text = store.string(keys::siteSettings);
+        auto readable = decodeReadable(text);
+        auto sites = readable.value_or(std::vector<SiteSetting>{});
         outcome = edit(sites);
         writes = outcome.ok() || (outcome.status() == SettingsResult::Status::notFound && edit.writesWhenNotFound);
         // Refused before anything was written: the transaction ends empty.
         if (!writes) return platform::StoreResult::failure("refused");
+        if (!readable) {
+            auto kept = keepUnreadableCopy(store, keys::siteSettings, *text);
+            if (!kept.result) return kept.result;
+            keptCopy = std::move(kept.path);
+        }
         if (auto result = store.setString(json::encodeText(sites), keys::siteSettings); !result) return result;
         return store.setBool(true, keys::shouldExtensionUpdate);
     });
     if (!ran || (writes && !written)) return SettingsResult::fromStore(written);
     if (!writes) return outcome;
-    if (auto synced = defaults_.synchronize(); !synced) return SettingsResult::fromStore(synced);
+    outcome.setKeptCopy(keptCopy);
+    if (auto synced = defaults_.synchronize(); !synced) {
+        auto failed = SettingsResult::fromStore(synced);
+        failed.setKeptCopy(keptCopy);
+        return failed;
+    }
     return outcome;
 }
 

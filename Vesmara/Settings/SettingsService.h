@@ -18,6 +18,7 @@
 #include "Model/SiteSetting.h"
 #include "Platform/KeyValueStore.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,9 +48,15 @@ public:
     // The store's message for storageError; empty otherwise.
     const std::string& reason() const { return reason_; }
 
+    // Set when the stored list could not be read and this change replaced
+    // it: where the unreadable text was kept. The caller tells the user.
+    const std::filesystem::path& keptCopy() const { return keptCopy_; }
+    void setKeptCopy(std::filesystem::path path) { keptCopy_ = std::move(path); }
+
 private:
     Status status_ = Status::ok;
     std::string reason_;
+    std::filesystem::path keptCopy_;
 };
 
 class SettingsService {
@@ -68,6 +75,8 @@ public:
     std::optional<Viewport> globalViewport() const;
     // The per-site list; empty when the stored text does not read.
     std::vector<SiteSetting> siteSettings() const;
+    // The same, but nothing when there is stored text that does not read.
+    std::optional<std::vector<SiteSetting>> readableSiteSettings() const;
     bool domainExists(const std::string& domain) const;
 
     // Stores the global user agent; raises the flag only when it changed.
@@ -84,6 +93,11 @@ public:
     // Removes every entry with the domain. The list is written back and the
     // flag raised even when none matched (the extension then reloads what
     // is there); that case answers notFound.
+    //
+    // A stored list that does not read counts as empty (it is shown as an
+    // empty list), but before a change replaces it, its text is kept in a
+    // file beside the store (keptCopy() of the result); when no copy can be
+    // made, nothing is written and the change fails.
     SettingsResult removeSite(const std::string& domain);
 
     // Raises "ShouldExtensionUpdate" and synchronizes.

@@ -84,6 +84,7 @@ public:
         if (refusing) return refused();
         return inner_.transaction([&](platform::KeyValueStore&) { return change(*this); });
     }
+    std::filesystem::path location() const override { return inner_.location(); }
 
 private:
     platform::StoreResult refused() const { return platform::StoreResult::failure(reason_); }

@@ -17,13 +17,19 @@ SettingsModel::SettingsModel(QObject* parent)
       editFields_({&state_.editingSiteSettingDomain, &state_.editingSiteSettingUserAgent,
                    &state_.editingSiteSettingViewport, &state_.editingSiteSettingShouldSave}),
       fetchesFavicons_(qEnvironmentVariable("VESMARA_SITE_ICONS") != QLatin1String("off")) {
+    // The sheets' entries are stored when the user confirms; the editor
+    // shows what went wrong, this screen what was kept.
     newFields_.setCommitter([this]() -> SettingsResult {
         if (!service_) return {SettingsResult::Status::storageError, "no settings store"};
-        return service_->addSite(state_.newSiteSetting());
+        auto result = service_->addSite(state_.newSiteSetting());
+        if (!result.keptCopy().empty()) setKeptCopy(QString::fromStdString(result.keptCopy().string()));
+        return result;
     });
     editFields_.setCommitter([this]() -> SettingsResult {
         if (!service_) return {SettingsResult::Status::storageError, "no settings store"};
-        return service_->updateSite(state_.editingSiteSetting());
+        auto result = service_->updateSite(state_.editingSiteSetting());
+        if (!result.keptCopy().empty()) setKeptCopy(QString::fromStdString(result.keptCopy().string()));
+        return result;
     });
     watch_.setInterval(watchIntervalMilliseconds);
     connect(&watch_, &QTimer::timeout, this, &SettingsModel::refresh);
@@ -55,7 +61,14 @@ void SettingsModel::setSaveError(const QString& error) {
     emit saveErrorChanged();
 }
 
+void SettingsModel::setKeptCopy(const QString& path) {
+    if (path == keptCopy_) return;
+    keptCopy_ = path;
+    emit keptCopyChanged();
+}
+
 bool SettingsModel::report(const SettingsResult& result) {
+    if (!result.keptCopy().empty()) setKeptCopy(QString::fromStdString(result.keptCopy().string()));
     if (result.status() != SettingsResult::Status::storageError) return true;
     setSaveError(QString::fromStdString(result.reason()));
     // Show what the store really holds.

@@ -40,6 +40,9 @@ class SettingsModel : public QObject {
     // Why the last change did not reach the store; empty when it did.
     // Setting it to the empty text closes the alert.
     Q_PROPERTY(QString saveError READ saveError WRITE setSaveError NOTIFY saveErrorChanged)
+    // Where an unreadable per-site list was kept before a change replaced
+    // it (shown once); empty otherwise. Setting it to "" closes the notice.
+    Q_PROPERTY(QString keptCopy READ keptCopy WRITE setKeptCopy NOTIFY keptCopyChanged)
     Q_PROPERTY(QString globalUserAgent READ globalUserAgent WRITE setGlobalUserAgent NOTIFY globalUserAgentChanged)
     Q_PROPERTY(QString globalViewportString READ globalViewportString NOTIFY globalViewportChanged)
     // The global viewport in the form of ViewportText.h; a stored text that
@@ -73,6 +76,8 @@ public:
     void setServices(AppServices* services);
     QString saveError() const { return saveError_; }
     void setSaveError(const QString& error);
+    QString keptCopy() const { return keptCopy_; }
+    void setKeptCopy(const QString& path);
 
     QString globalUserAgent() const { return QString::fromStdString(userAgentSeen_); }
     // Stores the text; a changed value raises the update flag.
@@ -115,6 +120,7 @@ public:
 signals:
     void servicesChanged();
     void saveErrorChanged();
+    void keptCopyChanged();
     void globalUserAgentChanged();
     void globalViewportChanged();
     void isShowingNewSiteSettingViewChanged();
@@ -130,6 +136,7 @@ private:
     QPointer<AppServices> services_;
     SettingsService* service_ = nullptr;
     QString saveError_;
+    QString keptCopy_;
     SettingsViewState state_;
     SiteSettingListModel list_;
     SiteSettingFields newFields_;

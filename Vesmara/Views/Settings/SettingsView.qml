@@ -193,11 +193,20 @@ NavigationScreen {
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         title: Strings.text("Error.SaveFailed.Title")
         message: settings.saveError
-        showing: settings.saveError !== ""
         onShowingChanged: if (!showing) settings.saveError = ""
+    }
+    AlertDialog {
+        id: keptCopyAlert
+        objectName: "keptCopyAlert"
+        parent: screen.Window.window ? screen.Window.window.contentItem : screen
+        title: Strings.text("Notice.UnreadableSites.Title")
+        message: Strings.text("Notice.UnreadableSites.Message").arg(settings.keptCopy)
+        onShowingChanged: if (!showing) settings.keptCopy = ""
     }
     Connections {
         target: settings
+        function onSaveErrorChanged() { saveErrorAlert.showing = settings.saveError !== "" }
+        function onKeptCopyChanged() { keptCopyAlert.showing = settings.keptCopy !== "" }
         function onIsShowingNewSiteSettingViewChanged() { newSheet.showing = settings.isShowingNewSiteSettingView }
         function onIsShowingEditSiteSettingViewChanged() { editSheet.showing = settings.isShowingEditSiteSettingView }
     }

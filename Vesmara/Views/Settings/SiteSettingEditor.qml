@@ -201,6 +201,7 @@ Item {
     Connections {
         target: editorModel
         function onShowDuplicateErrorChanged() { duplicateAlert.showing = editorModel.showDuplicateError }
+        function onSaveErrorChanged() { saveErrorAlert.showing = editorModel.saveError !== "" }
     }
     AlertDialog {
         id: saveErrorAlert
@@ -208,7 +209,6 @@ Item {
         parent: editor.Window.window ? editor.Window.window.contentItem : editor
         title: Strings.text("Error.SaveFailed.Title")
         message: editorModel.saveError
-        showing: editorModel.saveError !== ""
         onShowingChanged: if (!showing) editorModel.saveError = ""
     }
 }
