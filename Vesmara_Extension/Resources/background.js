@@ -2,13 +2,15 @@
 // asks it every second whether the settings changed, and applies them:
 //   - header rules for the user agent and client hints (lib/rules.js), which
 //     also hand the page script its navigator values (content/page.js);
-//   - the viewport class through each tab's zoom (lib/viewport.js);
+//   - the viewport class through each tab's own zoom (lib/viewport.js,
+//     lib/zoom.js), never the zoom the browser keeps for the site;
 //   - with automatic refresh on, a reload of every tab whose setting changed.
 
 import { HostConnection } from './lib/host.js';
 import { readSettings, effectiveSetting, webHostname } from './lib/settings.js';
 import { buildRules, fallbackConfigs } from './lib/rules.js';
 import { zoomFor } from './lib/viewport.js';
+import { tabZoom } from './lib/zoom.js';
 
 const api = globalThis.browser ?? globalThis.chrome;
 
@@ -20,7 +22,7 @@ let started = false;
 let timer = null;
 let needsSync = true;
 let chain = Promise.resolve();
-let status = { state: 'starting', error: null, browserMessage: null, lastSync: null };
+let status = { state: 'starting', error: null, browserMessage: null, lastSync: null, zoomError: null };
 
 // ---------------------------------------------------------------- settings
 
@@ -44,7 +46,10 @@ async function apply(message) {
   await ensureContentScripts();
 
   const tabs = await api.tabs.query({});
-  await Promise.all(tabs.map((tab) => applyViewport(tab, settings).catch(() => {})));
+  const zoomed = await Promise.allSettled(tabs.map((tab) => applyViewport(tab, settings)));
+  const failure = zoomed.findIndex((result) => result.status === 'rejected');
+  if (failure < 0) setStatus({ zoomError: null });
+  else zoomFailed(tabs[failure].url, zoomed[failure].reason);
   if (settings.autoRefresh) {
     for (const tab of tabs) {
       const hostname = webHostname(tab.url);
@@ -109,23 +114,11 @@ async function registerContentScripts(replace) {
 
 // ---------------------------------------------------------------- viewport
 
-async function zoomedTabs() {
-  const { zoomedTabs: tabs } = await api.storage.session.get('zoomedTabs');
-  return tabs ?? {};
-}
-
-async function setZoomed(tabId, factor) {
-  const tabs = await zoomedTabs();
-  if (factor === null) delete tabs[tabId];
-  else tabs[tabId] = factor;
-  await api.storage.session.set({ zoomedTabs: tabs });
-}
-
-// Back to the browser's own zoom for the site.
-async function releaseZoom(tabId) {
-  await api.tabs.setZoomSettings(tabId, { mode: 'automatic', scope: 'per-origin' });
-  await setZoomed(tabId, null);
-}
+const zoom = tabZoom({
+  tabs: api.tabs,
+  load: async () => (await api.storage.session.get('zoomedTabs')).zoomedTabs ?? {},
+  save: (zoomedTabs) => api.storage.session.set({ zoomedTabs }),
+});
 
 async function tabWidth(tab) {
   if (tab.width > 0) return tab.width;
@@ -133,27 +126,22 @@ async function tabWidth(tab) {
   return win.width ?? 0;
 }
 
+// The tab's zoom for the viewport class in force on its page: ours for the
+// tab alone, or the browser's own when no class is set or desktop needs none.
 async function applyViewport(tab, settings) {
   if (tab.id === undefined || tab.id < 0) return;
   const hostname = webHostname(tab.url);
   const viewport = hostname ? effectiveSetting(settings, hostname).viewport : '';
-  const ours = (await zoomedTabs())[tab.id] !== undefined;
-  if (!viewport) {
-    if (ours) await releaseZoom(tab.id);
-    return;
-  }
-  const width = await tabWidth(tab);
-  let factor;
-  if (viewport === 'Desktop') {
-    if (ours) await releaseZoom(tab.id);
-    factor = zoomFor(viewport, width, await api.tabs.getZoom(tab.id));
-    if (factor === null) return;
-  } else {
-    factor = zoomFor(viewport, width);
-  }
-  await api.tabs.setZoomSettings(tab.id, { mode: 'automatic', scope: 'per-tab' });
-  await api.tabs.setZoom(tab.id, factor);
-  await setZoomed(tab.id, factor);
+  if (!viewport) return zoom.release(tab.id);
+  const factor = zoomFor(viewport, await tabWidth(tab), await zoom.ownZoom(tab.id));
+  if (factor !== null) return zoom.set(tab.id, factor);
+  if (viewport === 'Desktop') return zoom.release(tab.id);
+}
+
+// A zoom that could not be set or put back, in the status until the next
+// pass over all tabs goes through.
+function zoomFailed(url, error) {
+  setStatus({ zoomError: `${webHostname(url) || url || "a tab"}: ${error.message}` });
 }
 
 // A new document resets a tab's own zoom: set it again for the new page.
@@ -162,21 +150,24 @@ api.webNavigation.onCommitted.addListener((details) => {
   start();
   (async () => {
     const settings = await storedSettings();
-    await setZoomed(details.tabId, null);
+    await zoom.navigated(details.tabId);
     const tab = await api.tabs.get(details.tabId);
     await applyViewport({ ...tab, url: details.url }, settings);
-  })().catch(() => {});
+  })().catch((error) => zoomFailed(details.url, error));
 });
 
 api.windows.onBoundsChanged?.addListener((win) => {
   (async () => {
     const settings = await storedSettings();
-    for (const tab of await api.tabs.query({ windowId: win.id })) await applyViewport(tab, settings).catch(() => {});
-  })().catch(() => {});
+    for (const tab of await api.tabs.query({ windowId: win.id }))
+      await applyViewport(tab, settings).catch((error) => zoomFailed(tab.url, error));
+  })().catch((error) => zoomFailed(`window ${win.id}`, error));
 });
 
+api.tabs.onZoomChange?.addListener(zoom.zoomChanged);
+
 api.tabs.onRemoved.addListener((tabId) => {
-  setZoomed(tabId, null).catch(() => {});
+  zoom.closed(tabId).catch((error) => zoomFailed(`tab ${tabId}`, error));
 });
 
 // ---------------------------------------------------------------- the host

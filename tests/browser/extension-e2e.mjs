@@ -6,12 +6,13 @@
 //
 // Environment: VESMARA_BIN_DIR (vesmara-cli, vesmara-extension),
 // VESMARA_EXTENSION_DIR (the Chromium variant), optionally CHROMIUM.
-// Exits 77 (skipped) only when there is no Chromium to run.
+// Exits 77 (skipped) only when there is no Chromium to run. At the end the
+// profile's saved per-site zoom is read from the closed browser's files.
 
 import { chromium } from 'playwright-core';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
@@ -336,6 +337,75 @@ db.commit()`, store, on ? '1' : '0']);
   assert.equal(saved.headers['user-agent'], sites[0].userAgent, 'what the popup saved applies at once');
   log(`saved from the popup: all sites "Safari (macOS)", localhost "${androidName}"`);
 
+  // ---------------------------------------------------------- zoom left behind
+  // The viewport classes zoom the tab alone. The site's own saved zoom, the
+  // one every new tab of the site starts with and the profile keeps, never
+  // changes, and a tab whose viewport goes back to default is as it was:
+  // the site's zoom, in the browser's own per-site mode. One site starts at
+  // the browser's 100 %, one at 125 % the user chose before Vesmara.
+  const tabIdOf = (p) => worker.evaluate(async (url) => (await chrome.tabs.query({})).find((t) => t.url === url)?.id, p.url());
+  const zoomState = (id) => worker.evaluate(async (id) =>
+    ({ zoom: await chrome.tabs.getZoom(id), scope: (await chrome.tabs.getZoomSettings(id)).scope }), id);
+  let freshTabs = 0;
+  // What a new tab of the site gets: the site's saved zoom and the width it gives.
+  async function siteZoom(host) {
+    const fresh = await context.newPage();
+    await fresh.goto(`${at(host, 'fresh')}?n=${++freshTabs}`);
+    const seen = { zoom: (await zoomState(await tabIdOf(fresh))).zoom, width: await fresh.evaluate(() => window.innerWidth) };
+    await fresh.close();
+    return seen;
+  }
+  const appliedViewport = (host, viewport) => eventually(`the extension has ${viewport} for ${host}`, async () => {
+    const text = await worker.evaluate(async () => (await chrome.storage.local.get('settings')).settings?.siteSettings);
+    const entry = JSON.parse(text ?? '[]').find((site) => site.domain === host);
+    return entry && (entry.viewport ?? 'default').toLowerCase() === viewport;
+  });
+
+  const zoomTab = await context.newPage();
+  const zoomCases = [
+    { host: 'plain.vesmara.test', steps: ['mobile', 'default'] },
+    { host: 'twice.vesmara.test', steps: ['mobile', 'desktop', 'default'] },
+    { host: 'zoomed.vesmara.test', userZoom: 1.25, steps: ['mobile', 'desktop', 'tablet', 'mobile', 'default'] },
+  ];
+  for (const { host, userZoom = 1, steps } of zoomCases) {
+    cli('sites', 'add', host, '--user-agent', FIREFOX_LINUX);
+    await appliedViewport(host, 'default');
+    await zoomTab.goto(at(host));
+    const id = await tabIdOf(zoomTab);
+    // As the user's own zoom keys would: saved for the site.
+    if (userZoom !== 1) await worker.evaluate(([id, zoom]) => chrome.tabs.setZoom(id, zoom), [id, userZoom]);
+    const own = { zoom: userZoom, width: Math.round(1280 / userZoom) };
+    assert.deepEqual(await siteZoom(host), own, `${host} before Vesmara zooms it`);
+
+    const widths = { mobile: [1, 599], tablet: [600, 1023], desktop: [own.width, own.width], default: [own.width, own.width] };
+    for (const viewport of steps) {
+      const what = `${host} ${steps.slice(0, steps.indexOf(viewport) + 1).join(' → ')}`;
+      cli('sites', 'edit', host, '--viewport', viewport);
+      await appliedViewport(host, viewport);
+      // Desktop needs no zoom here: the tab is back at the site's own, too.
+      const released = viewport === 'desktop' || viewport === 'default';
+      const [low, high] = widths[viewport];
+      let seen;
+      await eventually(`${what}: the tab ${low}-${high} CSS pixels wide`, async () => {
+        seen = { width: await zoomTab.evaluate(() => window.innerWidth), ...await zoomState(id) };
+        return seen.width >= low && seen.width <= high && (!released || (seen.scope === 'per-origin' && Math.abs(seen.zoom - own.zoom) < 0.001));
+      }).catch((error) => { throw new Error(`${error.message}, at ${JSON.stringify(seen)}`); });
+      if (released) {
+        assert.deepEqual(await siteZoom(host), own, `${what}: the site keeps its own zoom`);
+        await zoomTab.reload();
+        assert.equal(await zoomTab.evaluate(() => window.innerWidth), own.width, `${what}: and so does the tab's next page`);
+      }
+    }
+    log(`zoom on ${host} (${userZoom * 100} %): ${steps.join(' → ')} left the site's zoom as it was`);
+  }
+
+  assert.equal((await extensionStatus()).zoomError, null, 'no zoom call failed');
+  // Left at mobile for the extension to be turned off below.
+  cli('sites', 'add', 'off.vesmara.test', '--user-agent', FIREFOX_LINUX, '--viewport', 'mobile');
+  await appliedViewport('off.vesmara.test', 'mobile');
+  await zoomTab.goto(at('off.vesmara.test'));
+  await eventually('off.vesmara.test mobile', async () => (await zoomTab.evaluate(() => window.innerWidth)) < 600);
+
   // ---------------------------------------------------------- the popup: no host
   run('vesmara-extension', ['--unregister', '--user-data-dir', profile]);
   await openPopup();
@@ -343,12 +413,62 @@ db.commit()`, store, on ? '1' : '0']);
   assert.match(await popup.textContent('#problem-text'), /not set up for this browser.*--register/);
   assert.match(await popup.textContent('#problem-detail'), /native messaging host not found/i);
   log('an unregistered host is reported in the popup');
+
+  // ---------------------------------------------------------- turned off
+  // Turned off, the extension runs nothing more: the open tab keeps its zoom
+  // until its next page, which the browser starts at the site's zoom, and
+  // that was never changed.
+  const offWidths = async () => {
+    const fresh = await context.newPage();
+    await fresh.goto(`${at('off.vesmara.test', 'fresh')}?n=${++freshTabs}`);
+    const widths = { freshTab: await fresh.evaluate(() => window.innerWidth) };
+    await fresh.close();
+    await zoomTab.reload();
+    widths.reloaded = await zoomTab.evaluate(() => window.innerWidth);
+    return widths;
+  };
+  const admin = await context.newPage();
+  await admin.goto('chrome://extensions');
+  const setEnabled = (on) => admin.evaluate(([id, on]) => new Promise((resolve) => chrome.management.setEnabled(id, on, resolve)), [EXTENSION_ID, on]);
+  await setEnabled(false);
+  assert.deepEqual(await offWidths(), { freshTab: 1280, reloaded: 1280 }, 'disabled: the site is as wide as ever');
+  // Removed the way the extension removes itself (chrome.management.uninstall
+  // from chrome://extensions does not finish in headless Chromium).
+  await setEnabled(true);
+  await zoomTab.goto(at('off.vesmara.test'));
+  await eventually('enabled again: off.vesmara.test mobile', async () => (await zoomTab.evaluate(() => window.innerWidth)) < 600);
+  const ownPage = await context.newPage(); // disabling closed the extension's pages
+  await ownPage.goto(`chrome-extension://${EXTENSION_ID}/popup/popup.html`);
+  // The removal closes the page, often before the call returns.
+  await ownPage.evaluate(() => { chrome.management.uninstallSelf({ showConfirmDialog: false }); })
+    .catch((error) => assert.match(error.message, /closed/));
+  await eventually('the extension is removed', async () =>
+    !(await admin.evaluate(() => new Promise((resolve) => chrome.management.getAll(resolve)))).some((e) => e.name === 'Vesmara'));
+  assert.deepEqual(await offWidths(), { freshTab: 1280, reloaded: 1280 }, 'removed: the site is as wide as ever');
+  log('turned off and removed: nothing of the viewport stays');
 } catch (error) {
   failed = true;
   console.error(error);
 } finally {
   await context.close().catch(() => {});
   server.close();
+}
+// The profile as the browser left it on closing: the zoom it saves per site
+// holds the user's own 125 % and nothing else; no zoom of Vesmara's.
+try {
+  if (!failed) {
+    const preferences = JSON.parse(readFileSync(path.join(profile, 'Default', 'Preferences'), 'utf8'));
+    const saved = {};
+    for (const partition of Object.values(preferences.partition?.per_host_zoom_levels ?? {}))
+      for (const [host, entry] of Object.entries(partition)) saved[host] = Math.round(entry.zoom_level * 1000) / 1000;
+    assert.deepEqual(saved, { 'zoomed.vesmara.test': Math.round(Math.log(1.25) / Math.log(1.2) * 1000) / 1000 },
+      'the per-site zoom the profile keeps');
+    log('the profile keeps no zoom of Vesmara\'s');
+  }
+} catch (error) {
+  failed = true;
+  console.error(error);
+} finally {
   rmSync(tmp, { recursive: true, force: true });
 }
 log(failed ? 'FAILED' : 'passed');

@@ -1,0 +1,293 @@
+// A tab's zoom for the viewport classes (lib/zoom.js), against stand-ins for
+// the browsers' tabs API that behave as Chromium and Firefox were seen to:
+// the site's saved zoom never changes, and a tab put back is as it was, also
+// when a new page comes in between two calls.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { fileURLToPath } from 'node:url';
+import path from 'node:path';
+
+const resources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../Vesmara_Extension/Resources');
+const { tabZoom, sameZoom } = await import(path.join(resources, 'lib', 'zoom.js'));
+
+const MOBILE = 3.282;
+const TABLET = 1.561;
+
+// Chromium's tab zoom: sites' saved levels, each tab automatic per-origin
+// until switched; setZoom in per-origin saves for the site; per-tab back to
+// per-origin hands the tab's level to a site that has none; "disabled"
+// puts the tab at the default level; a new page resets the tab.
+function chromiumTabs(savedZoom = {}) {
+  const sites = new Map(Object.entries(savedZoom));
+  const siteChanges = [];
+  const tabs = new Map();
+  const calls = [];
+  let interruption = null; // { at: call number, run }: before that call takes effect
+  let zoomChanged = () => {};
+
+  const tab = (id) => tabs.get(id) ?? assert.fail(`no tab ${id}`);
+  const level = (t) => (t.scope === 'per-tab' ? t.zoom : sites.get(t.host) ?? 1);
+  // Saving the default level keeps nothing, as in the profile.
+  const save = (host, zoom) => {
+    const old = sites.get(host);
+    if (sameZoom(zoom, 1)) sites.delete(host);
+    else sites.set(host, zoom);
+    if (old !== sites.get(host)) siteChanges.push([host, old, sites.get(host)]);
+  };
+  const changed = (id, oldZoomFactor, t) => {
+    if (!sameZoom(oldZoomFactor, level(t)))
+      zoomChanged({ tabId: id, oldZoomFactor, newZoomFactor: level(t), zoomSettings: { mode: t.mode, scope: t.scope } });
+  };
+  const hook = (name) => {
+    calls.push(name);
+    if (interruption?.at === calls.length) interruption.run();
+  };
+
+  const api = {
+    async getZoom(id) {
+      hook('getZoom');
+      return level(tab(id));
+    },
+    async getZoomSettings(id) {
+      hook('getZoomSettings');
+      const { mode, scope } = tab(id);
+      return { mode, scope, defaultZoomFactor: 1 };
+    },
+    async setZoom(id, factor) {
+      hook('setZoom');
+      const t = tab(id);
+      if (t.mode === 'disabled') throw new Error('Cannot zoom a tab in disabled mode.');
+      const old = level(t);
+      const zoom = factor === 0 ? 1 : factor;
+      if (t.scope === 'per-tab') t.zoom = zoom;
+      else save(t.host, zoom);
+      changed(id, old, t);
+    },
+    async setZoomSettings(id, { mode, scope }) {
+      hook(`setZoomSettings ${mode} ${scope}`);
+      if (scope === 'per-origin' && mode !== 'automatic') throw new Error('Can only set scope to "per-origin" in "automatic" mode.');
+      const t = tab(id);
+      const old = level(t);
+      if (scope === 'per-origin' && t.scope === 'per-tab' && !sites.has(t.host)) save(t.host, t.zoom);
+      if (scope === 'per-tab' && t.scope !== 'per-tab') t.zoom = old;
+      if (mode === 'disabled') t.zoom = 1;
+      Object.assign(t, { mode, scope });
+      changed(id, old, t);
+    },
+  };
+  return {
+    api, sites, siteChanges, calls,
+    open(id, host) {
+      tabs.set(id, { host, mode: 'automatic', scope: 'per-origin', zoom: 1 });
+    },
+    navigate(id, host) {
+      Object.assign(tab(id), { host: host ?? tab(id).host, mode: 'automatic', scope: 'per-origin' });
+    },
+    state(id) {
+      const t = tab(id);
+      return { zoom: level(t), mode: t.mode, scope: t.scope };
+    },
+    listen(listener) {
+      zoomChanged = listener;
+    },
+    // `run` just before the tab API call `after` calls from now.
+    interrupt(after, run) {
+      interruption = { at: calls.length + after, run };
+    },
+  };
+}
+
+// Firefox's: setZoomSettings only with the settings the tab has; per-origin
+// (site-specific zoom, the default) or per-tab for every tab, kept across pages.
+function firefoxTabs({ siteSpecific, savedZoom = {} }) {
+  const sites = new Map(Object.entries(savedZoom));
+  const tabs = new Map();
+  const scope = siteSpecific ? 'per-origin' : 'per-tab';
+  const tab = (id) => tabs.get(id) ?? assert.fail(`no tab ${id}`);
+  const level = (t) => (siteSpecific ? sites.get(t.host) ?? 1 : t.zoom);
+  const api = {
+    getZoom: async (id) => level(tab(id)),
+    getZoomSettings: async () => ({ mode: 'automatic', scope, defaultZoomFactor: 1 }),
+    async setZoom(id, factor) {
+      const zoom = factor === 0 ? 1 : factor;
+      if (siteSpecific) sites.set(tab(id).host, zoom);
+      else tab(id).zoom = zoom;
+    },
+    async setZoomSettings(id, settings) {
+      if (settings.mode !== 'automatic' || settings.scope !== scope)
+        throw new Error(`Unsupported zoom settings: ${JSON.stringify(settings)}`);
+    },
+  };
+  return {
+    api, sites,
+    open(id, host, zoom = 1) {
+      tabs.set(id, { host, zoom });
+    },
+    navigate(id, host) {
+      tab(id).host = host;
+    },
+    state(id) {
+      return { zoom: level(tab(id)), mode: 'automatic', scope };
+    },
+  };
+}
+
+function zoomOver(browser, storage = { records: {} }) {
+  const zoom = tabZoom({
+    tabs: browser.api,
+    load: async () => structuredClone(storage.records),
+    save: async (records) => { storage.records = structuredClone(records); },
+  });
+  browser.listen?.(zoom.zoomChanged);
+  return { zoom, storage };
+}
+
+test('Chromium: a viewport sequence zooms the tab alone and leaves tab and site as they were', async () => {
+  // The way the background asks: set for a class, put back for none; "page"
+  // is a new document (the browser resets the tab, the background says so).
+  const sequences = [
+    ['mobile', 'release'],
+    ['mobile', 'tablet', 'release'],
+    ['mobile', 'release', 'mobile', 'release'],
+    ['mobile', 'page', 'release'],
+    ['mobile', 'page', 'mobile', 'tablet', 'release'],
+    ['release'],
+  ];
+  for (const saved of [{}, { 'example.com': 1.25 }]) {
+    for (const sequence of sequences) {
+      const what = `${JSON.stringify(saved)} ${sequence.join(' → ')}`;
+      const browser = chromiumTabs(saved);
+      const { zoom } = zoomOver(browser);
+      browser.open(1, 'example.com');
+      const start = browser.state(1);
+      for (const step of sequence) {
+        if (step === 'release') await zoom.release(1);
+        else if (step === 'page') {
+          browser.navigate(1);
+          await zoom.navigated(1);
+        } else {
+          await zoom.set(1, step === 'mobile' ? MOBILE : TABLET);
+          assert.deepEqual(browser.state(1), { zoom: step === 'mobile' ? MOBILE : TABLET, mode: 'automatic', scope: 'per-tab' }, what);
+          assert.equal(await zoom.ownZoom(1), start.zoom, `${what}: the user's zoom is known while ours is on`);
+        }
+      }
+      assert.deepEqual(browser.state(1), start, what);
+      assert.deepEqual(browser.siteChanges, [], `${what}: the site's zoom never changes, not even for a moment`);
+    }
+  }
+
+  // The stand-in has the trap: switching straight back saves our zoom for the site.
+  const browser = chromiumTabs();
+  browser.open(1, 'example.com');
+  await browser.api.setZoomSettings(1, { mode: 'automatic', scope: 'per-tab' });
+  await browser.api.setZoom(1, MOBILE);
+  await browser.api.setZoomSettings(1, { mode: 'automatic', scope: 'per-origin' });
+  assert.deepEqual(Object.fromEntries(browser.sites), { 'example.com': MOBILE });
+});
+
+test('Chromium: a new page arriving before any one zoom call leaves no zoom with any site', async () => {
+  // What is asked when the page arrives; the new page's site and the sites' saved zoom.
+  const actions = {
+    'zoomed first': { ours: false, run: (zoom) => zoom.set(1, MOBILE) },
+    'zoomed again': { ours: true, run: (zoom) => zoom.set(1, MOBILE) },
+    'put back': { ours: true, run: (zoom) => zoom.release(1) },
+  };
+  const savedZoom = [{}, { 'example.com': 1.25 }, { 'other.org': 1.5 }, { 'example.com': 0.9, 'other.org': 1.5 }];
+  // The page arrives before call `at` of the action (0: never; 'unseen':
+  // before the action starts, not yet handled by the background).
+  async function run(action, saved, host, at) {
+    const what = `${action.name}, page to ${host} before call ${at}, ${JSON.stringify(saved)}`;
+    const browser = chromiumTabs(saved);
+    const { zoom } = zoomOver(browser);
+    browser.open(1, 'example.com');
+    if (action.ours) await zoom.set(1, TABLET);
+    const start = browser.calls.length;
+    if (at === 'unseen') browser.navigate(1, host);
+    else if (at > 0) browser.interrupt(at, () => browser.navigate(1, host));
+    await action.run(zoom);
+    const calls = browser.calls.slice(start);
+    assert.deepEqual(Object.fromEntries(browser.sites), saved, what);
+
+    // What the background does for a new page, then back to no class.
+    await zoom.navigated(1);
+    await zoom.set(1, MOBILE);
+    await zoom.release(1);
+    const site = at === 0 ? 'example.com' : host;
+    assert.deepEqual(browser.state(1), { zoom: saved[site] ?? 1, mode: 'automatic', scope: 'per-origin' }, what);
+    assert.deepEqual(Object.fromEntries(browser.sites), saved, what);
+    // Only a page arriving right before setZoom makes it reach a site, and it is undone.
+    if (calls[at - 1] !== 'setZoom')
+      assert.deepEqual(browser.siteChanges, [], `${what}: the site's zoom never changes, not even for a moment`);
+    return calls.length;
+  }
+  for (const [name, action] of Object.entries(actions)) {
+    for (const saved of savedZoom) {
+      for (const host of ['example.com', 'other.org']) {
+        const calls = await run({ name, ...action }, saved, host, 0);
+        for (const at of ['unseen', ...Array.from({ length: calls }, (_, i) => i + 1)])
+          await run({ name, ...action }, saved, host, at);
+      }
+    }
+  }
+});
+
+test('Chromium: a tab per-tab before stays so, at its own zoom; requests for a tab run in the order asked', async () => {
+  const browser = chromiumTabs();
+  const { zoom, storage } = zoomOver(browser);
+  browser.open(1, 'example.com');
+  browser.open(2, 'example.com');
+  await browser.api.setZoomSettings(1, { mode: 'automatic', scope: 'per-tab' });
+  await browser.api.setZoom(1, 0.8);
+  await zoom.set(1, MOBILE);
+  await zoom.release(1);
+  assert.deepEqual(browser.state(1), { zoom: 0.8, mode: 'automatic', scope: 'per-tab' });
+
+  // Not awaited one by one: two tabs at once, and set, set, put back on one.
+  await Promise.all([zoom.set(1, TABLET), zoom.set(2, MOBILE), zoom.set(2, TABLET), zoom.release(2)]);
+  assert.deepEqual(browser.state(2), { zoom: 1, mode: 'automatic', scope: 'per-origin' });
+  assert.deepEqual(Object.keys(storage.records), ['1'], 'each tab\'s record kept apart');
+  assert.deepEqual(browser.siteChanges, []);
+});
+
+test('Chromium: a background started again puts back what the one before zoomed', async () => {
+  const browser = chromiumTabs({ 'example.com': 1.25 });
+  const first = zoomOver(browser);
+  browser.open(1, 'example.com');
+  await first.zoom.set(1, MOBILE);
+  const again = zoomOver(browser, first.storage);
+  assert.equal(await again.zoom.ownZoom(1), 1.25);
+  await again.zoom.release(1);
+  assert.deepEqual(browser.state(1), { zoom: 1.25, mode: 'automatic', scope: 'per-origin' });
+  assert.deepEqual(browser.siteChanges, []);
+
+  // A record that does not read counts as none: the tab is left alone.
+  const odd = zoomOver(browser, { records: { 1: 3.282 } });
+  const calls = browser.calls.length;
+  await odd.zoom.release(1);
+  assert.equal(browser.calls.length, calls, 'no call for it');
+});
+
+test('Firefox: no zoom where it would be the whole site\'s; per-tab zoom set and put back', async () => {
+  const siteWide = firefoxTabs({ siteSpecific: true, savedZoom: { 'example.com': 1.1 } });
+  const first = zoomOver(siteWide);
+  siteWide.open(1, 'example.com');
+  await assert.rejects(first.zoom.set(1, MOBILE), /zooms the whole site only.*Unsupported zoom settings/);
+  assert.deepEqual(Object.fromEntries(siteWide.sites), { 'example.com': 1.1 });
+  assert.deepEqual(first.storage.records, {});
+  await first.zoom.release(1);
+  assert.equal(siteWide.state(1).zoom, 1.1);
+
+  const perTab = firefoxTabs({ siteSpecific: false });
+  const { zoom } = zoomOver(perTab);
+  perTab.open(1, 'example.com', 1.1);
+  await zoom.set(1, MOBILE);
+  assert.equal(perTab.state(1).zoom, MOBILE);
+  // The zoom stays across pages here, and so does the record of what was before.
+  perTab.navigate(1, 'other.org');
+  await zoom.navigated(1);
+  assert.equal(await zoom.ownZoom(1), 1.1);
+  await zoom.set(1, TABLET);
+  await zoom.release(1);
+  assert.equal(perTab.state(1).zoom, 1.1);
+});
