@@ -218,6 +218,15 @@ bool execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// A store that is the user's own but open to others (made by an older
+// version, or by hand) is made private again: the settings and the sites
+// the user set them for are nobody else's business.
+void makePrivate(const std::filesystem::path& path, mode_t mode) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || info.st_uid != ::geteuid() || S_ISLNK(info.st_mode)) return;
+    if ((info.st_mode & 077) != 0) ::chmod(path.c_str(), mode);
+}
+
 bool validSuiteName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
@@ -250,6 +259,8 @@ OpenedStore openStoreAt(const std::filesystem::path& databaseFile) {
     const int fd = ::open(databaseFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return {nullptr, "cannot open " + databaseFile.string() + ": " + std::strerror(errno)};
     ::close(fd);
+    if (!directory.empty()) makePrivate(directory, 0700);
+    for (const char* suffix : {"", "-wal", "-shm"}) makePrivate(databaseFile.string() + suffix, 0600);
 
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(databaseFile.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);

@@ -1,14 +1,18 @@
 #include "SafariWebExtensionHandler.h"
 
+#include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
+#include "Model/UserAgentText.h"
+
+#include <optional>
 
 namespace vesmara {
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 
 // The message must be an object whose members are all strings.
-const json* messageMap(const platform::ExtensionItem& item) {
+const Json* messageMap(const platform::ExtensionItem& item) {
     const auto& userInfo = item.userInfo();
     if (!userInfo || !userInfo->is_object()) return nullptr;
     auto message = userInfo->find(platform::extensionMessageKey);
@@ -35,6 +39,25 @@ std::string withPlainSlashes(const std::string& text) {
     return result;
 }
 
+// Why a value the script wants saved would break the browser's rules (a
+// user agent that is not one line of text), or nothing when it is fine. A
+// site list that is no list of site settings is stored as received.
+std::optional<std::string> refusal(std::string_view field, const std::string& value) {
+    if (field == "userAgent") {
+        if (isOneLineText(value)) return std::nullopt;
+        return "the user agent holds " + std::string(controlCharacterName(value));
+    }
+    if (field == "siteSettings") {
+        if (auto sites = vesmara::json::decodeSiteSettings(value)) {
+            for (const auto& site : *sites)
+                if (!isOneLineText(site.userAgent))
+                    return "the user agent for " + site.domain + " holds " +
+                           std::string(controlCharacterName(site.userAgent));
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 SafariWebExtensionHandler::SafariWebExtensionHandler(std::unique_ptr<platform::KeyValueStore> store, LogSink log)
@@ -52,7 +75,7 @@ void SafariWebExtensionHandler::beginRequestWithExtensionContext(platform::Exten
     platform::ExtensionItem reply;
     const auto& items = context.inputItems();
     if (!items.empty()) {
-        if (const json* message = messageMap(items.front())) {
+        if (const Json* message = messageMap(items.front())) {
             if (auto function = message->find("function"); function != message->end())
                 handle(function->get_ref<const std::string&>(), *message, reply);
         }
@@ -61,7 +84,7 @@ void SafariWebExtensionHandler::beginRequestWithExtensionContext(platform::Exten
     context.completeRequestReturningItems({std::move(reply)});
 }
 
-void SafariWebExtensionHandler::handle(std::string_view function, const json& message,
+void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann::json& message,
                                        platform::ExtensionItem& reply) {
     auto member = [&](const char* name) -> const std::string* {
         auto it = message.find(name);
@@ -73,7 +96,7 @@ void SafariWebExtensionHandler::handle(std::string_view function, const json& me
         reply.setUserInfo({{"message", {{"shouldExtensionUpdate", defaults->boolean(keys::shouldExtensionUpdate)}}}});
     } else if (function == "getSettings") {
         log("Extension just asked native app for site settings");
-        json settings = json::object();
+        Json settings = Json::object();
         if (auto userAgent = defaults->string(keys::userAgent)) settings["userAgent"] = *userAgent;
         if (auto viewport = defaults->string(keys::globalViewport)) settings["globalViewport"] = *viewport;
         if (auto sites = defaults->string(keys::siteSettings)) settings["siteSettings"] = withPlainSlashes(*sites);
@@ -81,7 +104,7 @@ void SafariWebExtensionHandler::handle(std::string_view function, const json& me
         reply.setUserInfo({{"message", settings}});
     } else if (function == "getPresets") {
         log("Extension just asked native app for presets");
-        json presets = json::object();
+        Json presets = Json::object();
         if (auto text = defaults->string(keys::extensionPresets)) presets["presets"] = *text;
         reply.setUserInfo({{"message", presets}});
     } else if (function == "saveSettings") {
@@ -90,9 +113,17 @@ void SafariWebExtensionHandler::handle(std::string_view function, const json& me
         logFailure("The settings could not be saved", defaults->transaction([&](platform::KeyValueStore& store) {
             const std::pair<const char*, std::string_view> fields[] = {
                 {"userAgent", keys::userAgent}, {"globalViewport", keys::globalViewport}, {"siteSettings", keys::siteSettings}};
-            for (const auto& [name, key] : fields)
-                if (auto* value = member(name))
-                    if (auto written = store.setString(*value, key); !written) return written;
+            for (const auto& [name, key] : fields) {
+                auto* value = member(name);
+                if (!value) continue;
+                // A value that would break the browser's rules is left out;
+                // the others are saved.
+                if (auto why = refusal(name, *value)) {
+                    log(std::string("The ") + name + " setting was not saved: " + *why);
+                    continue;
+                }
+                if (auto written = store.setString(*value, key); !written) return written;
+            }
             return platform::StoreResult();
         }));
         logFailure("The settings could not be synchronized", defaults->synchronize());

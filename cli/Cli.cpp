@@ -37,6 +37,8 @@ void requireAccepted(const SettingsResult& result, Context& context, const std::
         throw UsageError("the domain must not be empty");
     case Status::emptyUserAgent:
         throw UsageError("a site's user agent must not be empty");
+    case Status::invalidUserAgent:
+        throw UsageError(result.reason());
     case Status::duplicateDomain:
         throw CommandError(context.bundle().localizedString("Error.DuplicateDomain.Title") + ": " +
                            context.bundle().localizedString("Error.DuplicateDomain.Message"));

@@ -3,6 +3,7 @@
 #include "Cli.h"
 
 #include "Model/JsonCoding.h"
+#include "Model/UserAgentText.h"
 #include "Presets/PresetStore.h"
 
 #include <algorithm>
@@ -25,6 +26,13 @@ void requireSaved(Context& context, const platform::StoreResult& result) {
     if (const auto& kept = context.presets().keptCopy(); !kept.empty())
         context.err() << "vesmara-cli: your custom presets could not be read; a copy was kept in " << kept.string()
                       << "\n";
+}
+
+// A preset's user agent goes into request headers: one line of text.
+void requireOneLine(const std::string& userAgent) {
+    if (!isOneLineText(userAgent))
+        throw UsageError("a user agent is one line of text; this one holds " +
+                         std::string(controlCharacterName(userAgent)));
 }
 
 // The first preset of the library with this name (built-in ones come first).
@@ -93,6 +101,7 @@ int add(Context& context, const std::vector<std::string>& args) {
     expectPositionals(options, 0, "");
     auto name = options.value("--name");
     auto userAgent = options.value("--user-agent");
+    if (userAgent) requireOneLine(*userAgent);
     if (!name || name->empty()) throw UsageError("presets add needs --name with a non-empty name");
     if (!userAgent) throw UsageError("presets add needs --user-agent");
     Preset preset;
@@ -114,7 +123,10 @@ int edit(Context& context, const std::vector<std::string>& args) {
         if (name->empty()) throw UsageError("--name must not be empty");
         preset.name = *name;
     }
-    if (auto userAgent = options.value("--user-agent")) preset.userAgent = *userAgent;
+    if (auto userAgent = options.value("--user-agent")) {
+        requireOneLine(*userAgent);
+        preset.userAgent = *userAgent;
+    }
     if (auto image = options.value("--image")) preset.imageName = *image;
     if (auto viewport = options.value("--viewport")) preset.viewport = optionalViewport(parseViewport(*viewport));
     requireSaved(context, store.updatePreset(preset));

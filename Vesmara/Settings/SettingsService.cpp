@@ -3,6 +3,7 @@
 #include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
 #include "Model/UnreadableData.h"
+#include "Model/UserAgentText.h"
 
 #include <algorithm>
 
@@ -19,6 +20,13 @@ std::vector<SiteSetting> decodeSites(const std::optional<std::string>& text) {
 }
 
 bool sameDomain(const SiteSetting& site, const std::string& domain) { return site.domain == domain; }
+
+std::optional<SettingsResult> refusedUserAgent(const std::string& userAgent) {
+    if (isOneLineText(userAgent)) return std::nullopt;
+    return SettingsResult(SettingsResult::Status::invalidUserAgent,
+                          "a user agent is one line of text; this one holds " +
+                              std::string(controlCharacterName(userAgent)));
+}
 
 } // namespace
 
@@ -50,6 +58,7 @@ bool SettingsService::domainExists(const std::string& domain) const {
 }
 
 SettingsResult SettingsService::setGlobalUserAgent(const std::string& userAgent) {
+    if (auto refused = refusedUserAgent(userAgent)) return *refused;
     bool changed = false;
     auto written = defaults_.transaction([&](platform::KeyValueStore& store) {
         changed = store.string(keys::userAgent).value_or("") != userAgent;
@@ -107,6 +116,7 @@ SettingsResult SettingsService::changeSites(Edit&& edit) {
 SettingsResult SettingsService::addSite(const SiteSetting& site) {
     if (site.domain.empty()) return SettingsResult::Status::emptyDomain;
     if (site.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
+    if (auto refused = refusedUserAgent(site.userAgent)) return *refused;
     struct {
         const SiteSetting& site;
         bool writesWhenNotFound = false;
@@ -122,6 +132,7 @@ SettingsResult SettingsService::addSite(const SiteSetting& site) {
 
 SettingsResult SettingsService::updateSite(const SiteSetting& site) {
     if (site.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
+    if (auto refused = refusedUserAgent(site.userAgent)) return *refused;
     struct {
         const SiteSetting& site;
         bool writesWhenNotFound = false;

@@ -6,6 +6,8 @@
 // here, so every caller gets the same rules:
 //
 // - a site entry needs a domain and a user agent (neither the empty text);
+// - a user agent is one line of printable text (no line break or other
+//   control character), global or per site;
 // - a new entry's domain must not be listed yet (whole-text, case-sensitive
 //   equality, as typed);
 // - the list keeps its order: additions go to the end, an edit replaces the
@@ -31,6 +33,7 @@ public:
         ok,
         emptyDomain,      // a site entry without a domain
         emptyUserAgent,   // a site entry without a user agent
+        invalidUserAgent, // a user agent that is not one line of text; reason() says what it holds
         duplicateDomain,  // a new entry for a domain already listed
         notFound,         // no entry has the domain
         storageError,     // the store refused; reason() says why

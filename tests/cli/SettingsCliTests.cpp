@@ -10,6 +10,44 @@ using Json = nlohmann::json;
 
 class SettingsCli : public test::CliTest {};
 
+TEST_F(SettingsCli, AUserAgentThatIsNotOneLineIsAUsageError) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"global", "set", "--user-agent", "Mozilla/5.0 Chrome/199.0\r\nX-Evil: 1"},
+          {"sites", "add", "a.example", "--user-agent", "A\nB"},
+          {"presets", "add", "--name", "Broken", "--user-agent", "A\tB"}}) {
+        const auto result = cli(args);
+        EXPECT_EQ(result.exitStatus, 2) << args[0];
+        EXPECT_NE(result.standardError.find("a user agent is one line of text"), std::string::npos) << result.standardError;
+    }
+    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: \nViewport: Default\n");
+    EXPECT_EQ(cli({"sites", "list"}).standardOutput, "");
+}
+
+TEST_F(SettingsCli, AnUnreadableListIsReportedAndKeptBeforeItIsReplaced) {
+    ASSERT_EQ(cli({"sites", "add", "a.example", "--user-agent", "A"}).exitStatus, 0);
+    sqlite3* db = nullptr;
+    const auto database = config.path() / "group.org.vesmara.Vesmara" / "defaults.sqlite3";
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           R"(UPDATE defaults SET value = '[{"domain":"a.example","userAgent":"A","viewport":"Watch"}]' )"
+                           R"(WHERE key = 'SiteSettings')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    const auto listed = cli({"sites", "list"});
+    EXPECT_EQ(listed.exitStatus, 1);
+    EXPECT_NE(listed.standardError.find("cannot be read"), std::string::npos) << listed.standardError;
+
+    const auto added = cli({"sites", "add", "b.example", "--user-agent", "B"});
+    EXPECT_EQ(added.exitStatus, 0);
+    const std::string note = "vesmara-cli: your per-site list could not be read; a copy was kept in ";
+    ASSERT_EQ(added.standardError.rfind(note, 0), 0u) << added.standardError;
+    const std::string kept = added.standardError.substr(note.size(), added.standardError.size() - note.size() - 1);
+    EXPECT_NE(test::readFile(kept).find("Watch"), std::string::npos) << kept;
+    EXPECT_EQ(cli({"sites", "list"}).standardOutput, "b.example\tDefault\tB\n");
+}
+
 TEST_F(SettingsCli, ALockedStoreIsReportedAfterTheBusyTimeout) {
     ASSERT_EQ(cli({"sites", "list"}).exitStatus, 0);  // creates the store
     // Another writer holds the store for longer than the command waits.

@@ -97,6 +97,26 @@ TEST_F(HandlerTest, TheSiteListArrivesAsTheSameJsonItWasSaved) {
     }
 }
 
+TEST_F(HandlerTest, SaveSettingsLeavesOutUserAgentsThatAreNotOneLine) {
+    EXPECT_TRUE(store->setString("kept", "UserAgent").ok());
+    const std::string sitesWithBreak = R"([{"domain":"a.example","userAgent":"A"},{"domain":"b.example","userAgent":"B\r\nX-Evil: 1"}])";
+    EXPECT_TRUE(send({{"function", "saveSettings"},
+                      {"userAgent", "Agent/1.0\r\nX-Evil: 1"},
+                      {"globalViewport", "Mobile"},
+                      {"siteSettings", sitesWithBreak}})
+                    .is_null());
+    EXPECT_EQ(replies, 1);
+    EXPECT_EQ(store->string("UserAgent"), "kept");
+    EXPECT_EQ(store->string("SiteSettings"), std::nullopt);
+    EXPECT_EQ(store->string("GlobalViewport"), "Mobile") << "the sound field is saved";
+    EXPECT_NE(log.find("The userAgent setting was not saved: the user agent holds a line break"), std::string::npos) << log;
+    EXPECT_NE(log.find("the user agent for b.example holds a line break"), std::string::npos) << log;
+
+    // Text that is no site list at all is still stored as received.
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"siteSettings", "not a list"}}).is_null());
+    EXPECT_EQ(store->string("SiteSettings"), "not a list");
+}
+
 TEST_F(HandlerTest, ChangesTheStoreRefusesAreAnsweredAndLogged) {
     // The same handler over a store that refuses every change.
     auto inner = test::openTemporaryStore(dir.path(), "refusing.sqlite3");

@@ -143,6 +143,29 @@ TEST(StoreLocation, UnopenableStoreReportsWhy) {
     EXPECT_FALSE(opened.store) << "a file that is not a database is refused, not overwritten";
 }
 
+TEST(StoreLocation, AStoreOpenToOthersIsMadePrivate) {
+    test::TemporaryDirectory dir;
+    const auto folder = dir.path() / "suite";
+    const auto database = folder / "defaults.sqlite3";
+    { auto created = platform::openStoreAt(database); ASSERT_TRUE(created.store); }
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    // The write-ahead log and its index are kept between opens.
+    ASSERT_TRUE(std::filesystem::exists(database.string() + "-wal"));
+    for (const char* suffix : {"", "-wal", "-shm"})
+        if (std::filesystem::exists(database.string() + suffix))
+            std::filesystem::permissions(database.string() + suffix, std::filesystem::perms(0644));
+    auto reopened = platform::openStoreAt(database);
+    ASSERT_TRUE(reopened.store) << reopened.error;
+    auto mode = [](const std::filesystem::path& path) {
+        return static_cast<int>(std::filesystem::status(path).permissions() & std::filesystem::perms::all);
+    };
+    EXPECT_EQ(mode(folder), 0700);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        if (std::filesystem::exists(database.string() + suffix)) {
+            EXPECT_EQ(mode(database.string() + suffix), 0600) << suffix;
+        }
+}
+
 TEST(SharedDefaultsSuite, AppAndExtensionMeetInOneSuite) {
     EXPECT_EQ(SharedDefaults::appSuiteName("org.vesmara.Vesmara"), "group.org.vesmara.Vesmara");
     EXPECT_EQ(SharedDefaults::extensionSuiteName("org.vesmara.Vesmara.Extension"), "group.org.vesmara.Vesmara");

@@ -7,6 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <csignal>
+#include <random>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace vesmara {
 namespace {
@@ -221,9 +227,64 @@ TEST_F(PresetStoreTest, UnreadableCustomPresetsAreKeptUntilTheNextSave) {
     EXPECT_TRUE(store.customPresets().empty());
     EXPECT_EQ(defaults->string("CustomPresets"), R"([{"name":"broken"}])");
     EXPECT_TRUE(store.addPreset(custom("New")).ok());
+    ASSERT_FALSE(store.keptCopy().empty()) << "the unreadable text is kept before it is replaced";
+    EXPECT_EQ(test::readFile(store.keptCopy()), R"([{"name":"broken"}])");
     auto stored = json::decodePresets(*defaults->string("CustomPresets"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(names(*stored), std::vector<std::string>{"New"});
+}
+
+TEST_F(PresetStoreTest, AWriterKilledAtAnyPointLeavesEveryChangeWholeOrAbsent) {
+    const auto database = storeDir.path() / "defaults.sqlite3";
+    { PresetStore first(*defaults, bundle); }
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 6; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto opened = platform::openStoreAt(database);
+            if (!opened.store) ::_exit(2);
+            PresetStore library(*opened.store, bundle);
+            for (int i = 0;; ++i)
+                if (!library.addPreset(custom("P" + std::to_string(round) + "-" + std::to_string(i)))) ::_exit(3);
+        }
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(20, 150)(random)) * 1000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ran until it was killed";
+
+        // Every custom preset stored is in the published list and the other
+        // way round: the list and what it publishes went in together.
+        auto reopened = platform::openStoreAt(database);
+        ASSERT_TRUE(reopened.store) << reopened.error;
+        const auto stored = json::decodePresets(reopened.store->string("CustomPresets").value_or("[]"));
+        ASSERT_TRUE(stored) << "round " << round;
+        std::set<std::string> storedNames, publishedNames;
+        for (const auto& preset : *stored) storedNames.insert(preset.name);
+        for (const auto& entry : Json::parse(reopened.store->string("ExtensionPresets").value_or("[]")))
+            if (entry["name"].get<std::string>().rfind("P", 0) == 0) publishedNames.insert(entry["name"]);
+        EXPECT_EQ(storedNames, publishedNames) << "round " << round;
+        EXPECT_GT(storedNames.size(), 0u);
+    }
+}
+
+TEST_F(PresetStoreTest, ProgramsAddingAtOnceLoseNothing) {
+    // Two libraries on connections of their own, as two programs have.
+    constexpr int perWriter = 25;
+    auto writer = [&](const std::string& prefix) {
+        auto opened = platform::openStoreAt(storeDir.path() / "defaults.sqlite3");
+        ASSERT_TRUE(opened.store);
+        PresetStore library(*opened.store, bundle);
+        for (int i = 0; i < perWriter; ++i) ASSERT_TRUE(library.addPreset(custom(prefix + std::to_string(i))).ok());
+        ASSERT_TRUE(library.hidePreset(custom(prefix + "hidden")).ok());
+    };
+    std::thread a(writer, "a"), b(writer, "b");
+    a.join();
+    b.join();
+    PresetStore library(*defaults, bundle);
+    EXPECT_EQ(library.customPresets().size(), 2u * perWriter);
+    EXPECT_TRUE(library.hiddenPresetNames().contains("ahidden") && library.hiddenPresetNames().contains("bhidden"));
 }
 
 TEST_F(PresetStoreTest, UpdateOfAnUnknownIdDoesNothing) {

@@ -71,6 +71,7 @@ Outcome throughService(const Case& c, Fixture& f) {
     case SettingsResult::Status::ok: return Outcome::stored;
     case SettingsResult::Status::emptyDomain:
     case SettingsResult::Status::emptyUserAgent: return Outcome::emptyField;
+    case SettingsResult::Status::invalidUserAgent: return Outcome::other;
     case SettingsResult::Status::duplicateDomain: return Outcome::duplicate;
     case SettingsResult::Status::storageError: return result.reason() == kRefusal ? Outcome::storeRefused : Outcome::other;
     case SettingsResult::Status::notFound: return Outcome::other;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <unistd.h>
 
 namespace vesmara {
 namespace {
@@ -55,6 +56,10 @@ TEST_F(SettingsServiceTest, RulesForNewEntries) {
         {{"", "UA", {}}, Status::emptyDomain},
         {{"new.example", "", {}}, Status::emptyUserAgent},
         {{" ", " ", {}}, Status::ok},                          // spaces count as filled
+        {{"nl.example", "Agent/1.0\r\nX-Other: 1", {}}, Status::invalidUserAgent},
+        {{"tab.example", "Agent\t1.0", {}}, Status::invalidUserAgent},
+        {{"nul.example", std::string("Agent\0", 6), {}}, Status::invalidUserAgent},
+        {{"utf8.example", "Agent/1.0 (caf\u00e9)", {}}, Status::ok},  // beyond ASCII is text
     };
     for (const auto& c : cases) {
         lowerFlag();
@@ -66,7 +71,12 @@ TEST_F(SettingsServiceTest, RulesForNewEntries) {
             EXPECT_EQ(store->string("SiteSettings"), before) << "refused: nothing written";
         }
     }
-    EXPECT_EQ(domains(), (std::vector<std::string>{"Example.com", "example.com", "Example.com ", " "}));
+    EXPECT_EQ(domains(), (std::vector<std::string>{"Example.com", "example.com", "Example.com ", " ", "utf8.example"}));
+    const auto refused = settings.addSite({"nl.example", "a\nb", {}});
+    EXPECT_EQ(refused.reason(), "a user agent is one line of text; this one holds a line break");
+    EXPECT_EQ(settings.updateSite({"Example.com", "a\nb", {}}).status(), Status::invalidUserAgent);
+    EXPECT_EQ(settings.setGlobalUserAgent("a\rb").status(), Status::invalidUserAgent);
+    EXPECT_EQ(settings.globalUserAgent(), "");
 }
 
 TEST_F(SettingsServiceTest, TwoEntriesWithOneDomain) {
@@ -96,12 +106,32 @@ TEST_F(SettingsServiceTest, EditsAndRemovalsOfDomainsNotListed) {
     EXPECT_TRUE(flagRaised()) << "a removal rewrites the unchanged list and still tells the extension";
 }
 
-TEST_F(SettingsServiceTest, UnreadableListShowsEmptyAndIsReplacedByTheNextAdd) {
-    EXPECT_TRUE(store->setString("{broken", "SiteSettings").ok());
+TEST_F(SettingsServiceTest, AnUnreadableListIsKeptBesideTheStoreBeforeTheNextChangeReplacesIt) {
+    // One entry with a viewport nobody knows makes the whole list unreadable.
+    const std::string stored = R"([{"domain":"a.example","userAgent":"A"},{"domain":"b","userAgent":"B","viewport":"Watch"}])";
+    EXPECT_TRUE(store->setString(stored, "SiteSettings").ok());
     EXPECT_TRUE(settings.siteSettings().empty());
-    EXPECT_EQ(store->string("SiteSettings"), "{broken") << "reading repairs nothing";
-    add("new.example");
+    EXPECT_EQ(settings.readableSiteSettings(), std::nullopt);
+    EXPECT_EQ(store->string("SiteSettings"), stored) << "reading repairs nothing";
+
+    const auto result = settings.addSite({"new.example", "UA", std::nullopt});
+    ASSERT_TRUE(result.ok());
+    ASSERT_FALSE(result.keptCopy().empty());
+    EXPECT_EQ(result.keptCopy().parent_path(), store->location().parent_path()) << "beside the store";
+    EXPECT_EQ(test::readFile(result.keptCopy()), stored);
     EXPECT_EQ(domains(), std::vector<std::string>{"new.example"});
+
+    const auto next = settings.addSite({"other.example", "UA", std::nullopt});
+    EXPECT_TRUE(next.keptCopy().empty()) << "told once: the list reads again";
+
+    // With nowhere to keep a copy, nothing is replaced.
+    EXPECT_TRUE(store->setString(stored, "SiteSettings").ok());
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(dir.path().c_str(), W_OK) != 0) {  // as root the folder stays writable
+        EXPECT_EQ(settings.addSite({"x.example", "UA", std::nullopt}).status(), Status::storageError);
+        EXPECT_EQ(store->string("SiteSettings"), stored);
+    }
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
 }
 
 TEST_F(SettingsServiceTest, GlobalValuesRaiseTheFlag) {

@@ -267,6 +267,14 @@ TEST_F(SettingsScreenTest, DuplicateCheckInTheNewModeOnly) {
     }
 }
 
+TEST_F(SettingsScreenTest, ALineBreakTypedOrPastedIntoAUserAgentIsDropped) {
+    model.newSiteSetting()->setUserAgentText("Agent/1.0\r\n");
+    EXPECT_EQ(model.newSiteSetting()->userAgentText(), "Agent/1.0");
+    model.setGlobalUserAgent(QStringLiteral("Mozilla/5.0\nX-Evil: 1"));
+    EXPECT_EQ(model.globalUserAgent(), "Mozilla/5.0X-Evil: 1");
+    EXPECT_EQ(store->string("UserAgent"), "Mozilla/5.0X-Evil: 1");
+}
+
 TEST_F(SettingsScreenTest, ConfirmNeedsADomainAndAUserAgent) {
     SiteSettingEditorModel editor;
     configureNewEditor(editor);
@@ -528,7 +536,8 @@ TEST_F(SettingsScreenTest, PasteButtonAndPaste) {
     EXPECT_TRUE(section.pasteButtonShown());
     EXPECT_GE(shownChanges.count(), 2) << "the button follows the pasteboard";
     section.paste();
-    EXPECT_EQ(model.newSiteSetting()->userAgentText(), pasted) << "replaced whole, unchanged";
+    EXPECT_EQ(model.newSiteSetting()->userAgentText(), "  Mozilla/5.0(Pasted) ")
+        << "replaced whole, unchanged but for the line break a user agent cannot hold";
 
     section.setShowPasteButton(false);
     EXPECT_FALSE(section.pasteButtonShown()) << "not wanted, whatever the pasteboard holds";

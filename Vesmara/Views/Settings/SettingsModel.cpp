@@ -1,5 +1,6 @@
 #include "SettingsModel.h"
 
+#include "Model/UserAgentText.h"
 #include "Platform/Qt/FaviconLoader.h"
 
 #include <QGuiApplication>
@@ -93,9 +94,14 @@ QObject* SettingsModel::faviconLoader() {
 
 void SettingsModel::setGlobalUserAgent(const QString& userAgent) {
     if (!service_) return;
-    const std::string text = userAgent.toStdString();
+    // One line: a typed or pasted line break is dropped as it comes in.
+    const std::string typed = userAgent.toStdString();
+    const std::string text = withoutControlCharacters(typed);
     if (!report(service_->setGlobalUserAgent(text))) return;
-    if (text == userAgentSeen_) return;
+    if (text == userAgentSeen_) {
+        if (text != typed) emit globalUserAgentChanged();  // the field shows the cleaned text
+        return;
+    }
     userAgentSeen_ = text;
     emit globalUserAgentChanged();
 }

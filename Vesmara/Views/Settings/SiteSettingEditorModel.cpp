@@ -92,6 +92,7 @@ void SiteSettingEditorModel::save() {
         emit dismissRequested();
         return;
     case SettingsResult::Status::storageError:
+    case SettingsResult::Status::invalidUserAgent:
         setSaveError(QString::fromStdString(result.reason()));
         return;
     case SettingsResult::Status::emptyDomain:

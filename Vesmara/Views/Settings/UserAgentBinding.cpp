@@ -1,5 +1,7 @@
 #include "UserAgentBinding.h"
 
+#include "Model/UserAgentText.h"
+
 namespace vesmara {
 
 SiteSettingFields::SiteSettingFields(Fields fields, QObject* parent) : UserAgentBinding(parent), fields_(fields) {}
@@ -16,8 +18,14 @@ void SiteSettingFields::setShouldSave(bool shouldSave) {
     emit shouldSaveChanged();
 }
 
-void SiteSettingFields::setUserAgent(const std::string& userAgent) {
-    if (userAgent == *fields_.userAgent) return;
+void SiteSettingFields::setUserAgent(const std::string& typed) {
+    // One line: a typed or pasted line break (or other control character)
+    // is dropped as it comes in.
+    const std::string userAgent = withoutControlCharacters(typed);
+    if (userAgent == *fields_.userAgent) {
+        if (userAgent != typed) emit userAgentChanged();  // the field shows the cleaned text
+        return;
+    }
     *fields_.userAgent = userAgent;
     emit userAgentChanged();
 }

@@ -358,8 +358,11 @@ Item {
             Pasteboard.setText(pasted)
             tryVerify(() => paste.visible)
             mouseClick(paste)
-            compare(findChild(section, "userAgentText").text, pasted)
-            compare(view.model.globalUserAgent, pasted)
+            // A user agent is one line: the pasted line break is dropped,
+            // everything else stays as pasted.
+            const oneLine = "Mozilla/5.0 (Pasted)  second line "
+            compare(findChild(section, "userAgentText").text, oneLine)
+            compare(view.model.globalUserAgent, oneLine)
         }
 
         function test_theViewportPickerWritesTheGlobalViewport() {
