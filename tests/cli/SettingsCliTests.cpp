@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+
 namespace vesmara {
 namespace {
 
@@ -46,6 +49,42 @@ TEST_F(SettingsCli, AnUnreadableListIsReportedAndKeptBeforeItIsReplaced) {
     const std::string kept = added.standardError.substr(note.size(), added.standardError.size() - note.size() - 1);
     EXPECT_NE(test::readFile(kept).find("Watch"), std::string::npos) << kept;
     EXPECT_EQ(cli({"sites", "list"}).standardOutput, "b.example\tDefault\tB\n");
+}
+
+TEST_F(SettingsCli, ProgramsWritingAtOnceLoseNothing) {
+    // Two command lines add sites, two add presets, and the host saves the
+    // global user agent meanwhile, each in a process of its own.
+    ASSERT_EQ(cli({"sites", "list"}).exitStatus, 0);
+    constexpr int perWriter = 12;
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (const char* prefix : {"a", "b"}) {
+        writers.emplace_back([&, prefix] {
+            for (int i = 0; i < perWriter; ++i)
+                if (cli({"sites", "add", std::string(prefix) + std::to_string(i) + ".example", "--user-agent", "UA"}).exitStatus != 0)
+                    ++failures;
+        });
+        writers.emplace_back([&, prefix] {
+            for (int i = 0; i < perWriter; ++i)
+                if (cli({"presets", "add", "--name", std::string(prefix) + std::to_string(i), "--user-agent", "P"}).exitStatus != 0)
+                    ++failures;
+        });
+    }
+    writers.emplace_back([&] {
+        for (int i = 0; i < perWriter; ++i)
+            host(R"({"function":"saveSettings","userAgent":"Global/)" + std::to_string(i) + R"("})");
+    });
+    for (auto& writer : writers) writer.join();
+    EXPECT_EQ(failures, 0);
+
+    EXPECT_EQ(lines(cli({"sites", "list"}).standardOutput).size(), 2u * perWriter);
+    const auto presets = Json::parse(cli({"presets", "list", "--json"}).standardOutput);
+    std::size_t custom = 0;
+    for (const auto& preset : presets) custom += preset["name"].get<std::string>().size() <= 3 ? 1 : 0;
+    EXPECT_EQ(custom, 2u * perWriter);
+    const auto published = Json::parse(Json::parse(host(R"({"function":"getPresets"})"))["message"]["presets"].get<std::string>());
+    EXPECT_EQ(published.size(), presets.size()) << "the published list has every preset";
+    EXPECT_EQ(cli({"global", "show"}).standardOutput.rfind("User agent: Global/" + std::to_string(perWriter - 1), 0), 0u);
 }
 
 TEST_F(SettingsCli, ALockedStoreIsReportedAfterTheBusyTimeout) {
