@@ -46,9 +46,11 @@ struct PresetUpdater::State {
 };
 
 PresetUpdater::PresetUpdater(platform::KeyValueStore& sharedDefaults, const platform::Bundle& bundle,
-                             Endpoints endpoints, const platform::HttpClient& client, Dispatcher dispatcher)
+                             Endpoints endpoints, const platform::HttpClient& client, Dispatcher dispatcher,
+                             Clock clock)
     : store_(sharedDefaults),
       bundle_(bundle),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })),
       sources_(std::move(endpoints), client),
       state_(std::make_shared<State>()) {
     state_->dispatcher = dispatcher ? std::move(dispatcher) : [](Task task) { task(); };
@@ -175,7 +177,7 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
 
     // Nobody reads the time of the last check back: a store that refuses
     // it costs nothing the user could notice, and the check's result stands.
-    if (store_.setDate(std::chrono::system_clock::now(), keys::lastPresetUpdateCheck).ok())
+    if (store_.setDate(clock_(), keys::lastPresetUpdateCheck).ok())
         (void)store_.synchronize();
 
     State::publish(state, [](State& published) {

@@ -12,6 +12,7 @@
 #include "Updates/Proposals.h"
 #include "Updates/VersionSources.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -33,11 +34,14 @@ public:
     using Dispatcher = std::function<void(Task)>;
     using Observer = std::function<void()>;
     using ObserverId = std::uint64_t;
+    // The time a check ends at (stored as "LastPresetUpdateCheck"); the
+    // default is the system clock.
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     // `sharedDefaults`, `bundle` and `client` must outlive the updater. The
     // built-in presets are read from the bundle's resource "Presets"."json".
     PresetUpdater(platform::KeyValueStore& sharedDefaults, const platform::Bundle& bundle, Endpoints endpoints,
-                  const platform::HttpClient& client, Dispatcher dispatcher = {});
+                  const platform::HttpClient& client, Dispatcher dispatcher = {}, Clock clock = {});
     // Waits for a running check's network work to end (its last state
     // change may still be queued on the dispatcher).
     ~PresetUpdater();
@@ -86,6 +90,7 @@ private:
 
     platform::KeyValueStore& store_;
     const platform::Bundle& bundle_;
+    Clock clock_;
     VersionSources sources_;
     std::shared_ptr<State> state_;
     std::thread worker_;  // guarded by State::checkMutex

@@ -85,8 +85,13 @@ protected:
         return {server.url("/chrome"), server.url("/edge-desktop"), server.url("/edge-mobile"), server.url("/lookup")};
     }
 
+    // The time every check ends at, from the updater's clock.
+    const std::chrono::system_clock::time_point checkedAt =
+        std::chrono::system_clock::time_point(std::chrono::seconds(1797397200));
+
     std::unique_ptr<PresetUpdater> makeUpdater(PresetUpdater::Dispatcher dispatcher = {}) {
-        return std::make_unique<PresetUpdater>(*store, bundle, endpoints(), client, std::move(dispatcher));
+        return std::make_unique<PresetUpdater>(*store, bundle, endpoints(), client, std::move(dispatcher),
+                                               [this] { return checkedAt; });
     }
 
     // The proposals expected from the data file's presets: each named
@@ -120,7 +125,7 @@ TEST_F(PresetUpdaterTest, ACheckProposesRewrittenUserAgentsInSourceOrder) {
 
     EXPECT_EQ(updater->pendingUpdates(), expectedUpdates(fullCheck));
     EXPECT_FALSE(updater->isChecking());
-    EXPECT_TRUE(store->date(keys::lastPresetUpdateCheck));
+    EXPECT_EQ(store->date(keys::lastPresetUpdateCheck), checkedAt) << "the time comes from the updater's clock";
     // One request per source: Chrome, two Edge pages, three lookups.
     EXPECT_EQ(server.totalRequests(), 6);
     // Started, list handed over in one step, ended.
