@@ -35,12 +35,42 @@ bool writeFrame(int fd, const std::string& body) {
     return writeAll(fd, std::string_view(header, sizeof header)) && writeAll(fd, body);
 }
 
+// Whether the bytes are a JSON object whose members are all strings: the
+// only shape of message the handler answers. Checked as the bytes stream
+// past, before anything is built, so a message of any other shape (deeply
+// nested, or millions of tiny values) costs no more than reading it.
+class FlatStringMap final : public nlohmann::json::json_sax_t {
+public:
+    bool null() override { return false; }
+    bool boolean(bool) override { return false; }
+    bool number_integer(number_integer_t) override { return false; }
+    bool number_unsigned(number_unsigned_t) override { return false; }
+    bool number_float(number_float_t, const string_t&) override { return false; }
+    bool string(string_t&) override { return depth_ == 1; }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return ++depth_ == 1; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return --depth_ == 0; }
+    bool start_array(std::size_t) override { return false; }
+    bool end_array() override { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override { return false; }
+
+private:
+    int depth_ = 0;
+};
+
 // The request's single input item: the decoded message under the message
-// key, or an item without user info when the bytes are not JSON.
+// key, or an item without user info when the bytes are not a flat map of
+// strings (the handler answers both alike, with an empty reply).
 platform::ExtensionItem requestItem(const std::string& body) {
     platform::ExtensionItem item;
+    FlatStringMap shape;
+    if (!nlohmann::json::sax_parse(body, &shape)) return item;
     auto message = nlohmann::json::parse(body, nullptr, false);
-    if (!message.is_discarded()) item.setUserInfo({{platform::extensionMessageKey, std::move(message)}});
+    if (message.is_discarded()) return item;
+    nlohmann::json userInfo = nlohmann::json::object();
+    userInfo[platform::extensionMessageKey] = std::move(message);  // moved, never copied
+    item.setUserInfo(std::move(userInfo));
     return item;
 }
 

@@ -54,6 +54,25 @@ TEST_F(HostTest, AnswersEveryMessageOfALongLivedConnectionInOrder) {
     EXPECT_NE(result.standardError.find("\"Extension just asked native app to save settings\"\n"), std::string::npos);
 }
 
+TEST_F(HostTest, HostileShapesAreAnsweredAsMalformedWithoutBuildingThem) {
+    // Deep nesting once crashed the host while it copied the parsed
+    // message; huge numbers of tiny values took gigabytes.
+    std::string deepObject, deepArray(131000, '[');
+    for (int i = 0; i < 65000; ++i) deepObject += R"({"a":)";
+    std::string tinyValues = "[";
+    for (int i = 0; i < 2000000; ++i) tinyValues += i ? ",[]" : "[]";
+    tinyValues += "]";
+    const std::string wide = R"({"function":"getSettings","extra":)" + tinyValues + "}";
+    const auto result = run(test::frame(deepObject) + test::frame(deepArray) + test::frame(wide) +
+                            test::frame(R"({"function":"getSettings","n":1})") +
+                            test::frame(R"({"function":"getSettings"})"));
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const auto replies = test::unframe(result.standardOutput);
+    ASSERT_EQ(replies.size(), 5u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(replies[i], "{}") << i;
+    EXPECT_EQ(replies[4], R"({"message":{"autoRefreshEnabled":"false"}})") << "and it goes on serving";
+}
+
 TEST_F(HostTest, EmptyInputEndsCleanly) {
     const auto result = run("");
     EXPECT_EQ(result.exitStatus, 0);
