@@ -114,6 +114,23 @@ FetchResult<std::string> VersionSources::fetchBody(const std::string& url) const
     return std::move(response.body);
 }
 
+bool isVersionText(std::string_view text) {
+    if (text.empty() || text.size() > 32) return false;
+    int parts = 1;
+    bool digitSeen = false;
+    for (char c : text) {
+        if (c == '.') {
+            if (!digitSeen || ++parts > 4) return false;
+            digitSeen = false;
+        } else if (c >= '0' && c <= '9') {
+            digitSeen = true;
+        } else {
+            return false;
+        }
+    }
+    return digitSeen;
+}
+
 FetchResult<ChromeVersions> decodeChromeVersions(std::string_view text) {
     auto value = parse(text);
     if (!value) return error(FetchError::Kind::decoding, "not JSON");
@@ -124,6 +141,8 @@ FetchResult<ChromeVersions> decodeChromeVersions(std::string_view text) {
         if (!member.is_object() || !readString(member, "version", entry.version) ||
             !readInteger(member, "milestone", entry.milestone))
             return error(FetchError::Kind::decoding, "member \"" + key + "\" is not a version entry");
+        if (!isVersionText(entry.version))
+            return error(FetchError::Kind::decoding, "member \"" + key + "\" has no version of digits and dots");
         versions.emplace(key, std::move(entry));
     }
     return versions;
@@ -143,6 +162,8 @@ FetchResult<iTunesLookupResponse> decodeLookupResponse(std::string_view text) {
         iTunesLookupResult result;
         if (!element.is_object() || !readString(element, "version", result.version))
             return error(FetchError::Kind::decoding, "a result without a string \"version\"");
+        if (!isVersionText(result.version))
+            return error(FetchError::Kind::decoding, "a result whose version is not digits and dots");
         response.results.push_back(std::move(result));
     }
     return response;
@@ -224,6 +245,7 @@ FetchResult<std::string> VersionSources::fetchEdgeVersion(const std::string& url
     if (!isValidUtf8(body.value())) return error(FetchError::Kind::badServerResponse, "page is not UTF-8");
     auto version = findStableEdgeVersion(body.value());
     if (!version) return error(FetchError::Kind::resourceUnavailable, "no stable version heading");
+    if (!isVersionText(*version)) return error(FetchError::Kind::decoding, "the stable version is not digits and dots");
     return std::move(*version);
 }
 

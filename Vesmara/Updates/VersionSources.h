@@ -173,6 +173,12 @@ private:
 FetchResult<ChromeVersions> decodeChromeVersions(std::string_view text);
 FetchResult<iTunesLookupResponse> decodeLookupResponse(std::string_view text);
 
+// A version as the sources may give it: one to four dot-separated runs of
+// digits, at most 32 characters. Anything else from a source is that
+// source's decoding failure: it is written into user agents, and from
+// there into request headers.
+bool isVersionText(std::string_view text);
+
 // The version of the first heading "Version a.b.c.d: ... (Stable)" in
 // document order whose text between the colon and "(Stable)" holds no "(".
 // The text must be valid UTF-8.

@@ -217,6 +217,28 @@ TEST(EdgePageSearch, FindsTheFirstStableFourPartHeading) {
     }
 }
 
+TEST(VersionText, OnlyDigitsAndDotsOfSensibleLength) {
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"131", true}, {"131.0.6778.85", true}, {"18.5", true},
+        {"", false}, {"1.2.3.4.5", false}, {".1", false}, {"1.", false}, {"1..2", false},
+        {"131.0\r\nX-Evil: 1", false}, {"\"131\"", false}, {"131.0 beta", false},
+        {std::string(33, '1'), false}, {std::string(32, '1'), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(updates::isVersionText(c.text), c.accepted) << c.text;
+
+    // A source answering with anything else fails to decode.
+    const auto chrome = updates::decodeChromeVersions(R"({"mac":{"version":"148.0\r\nX: 1","milestone":148}})");
+    ASSERT_FALSE(chrome.ok());
+    EXPECT_EQ(chrome.error().kind, updates::FetchError::Kind::decoding);
+    const auto lookup = updates::decodeLookupResponse(R"({"resultCount":1,"results":[{"version":"\"9\""}]})");
+    ASSERT_FALSE(lookup.ok());
+    EXPECT_EQ(lookup.error().kind, updates::FetchError::Kind::decoding);
+}
+
 TEST(Utf8, ValidatesStrictly) {
     struct Case {
         std::string text;
