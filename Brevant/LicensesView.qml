@@ -27,16 +27,17 @@ Item {
             delegate: ListSection {
                 id: section
                 required property int index
+                // Null once its License is destroyed, before the list is.
                 readonly property License modelData: view.licenses[index]
-                objectName: "license:" + modelData.libraryName
+                objectName: "license:" + (modelData?.libraryName ?? "")
                 header: ListSectionHeader {
-                    text: section.modelData.libraryName
+                    text: section.modelData?.libraryName ?? ""
                     font: Fonts.make(Fonts.bodySize, Font.Bold)
                 }
                 ListCell {
                     Text {
                         objectName: "licenseText"
-                        text: section.modelData.text
+                        text: section.modelData?.text ?? ""
                         font: Fonts.monospaced(Fonts.captionSize)
                         color: Colors.label
                         wrapMode: Text.Wrap

@@ -84,6 +84,20 @@ QtObject {
         return true
     }
 
+    // Stops a move part of the way along its path (fraction 0 where it set
+    // out, 1 where it ends) and keeps the part there, for a picture of the
+    // move caught halfway. False, and nothing changes, when no move is under
+    // way.
+    function holdAt(fraction) {
+        if (!animation.running)
+            return false
+        const from = animation.from
+        const to = animation.to
+        animation.stop()
+        progress = from + (to - from) * fraction
+        return true
+    }
+
     // Back at its own place at once.
     function reset() {
         animation.stop()

@@ -6,6 +6,7 @@
 // block their calling thread (the update engine runs them off the UI thread)
 // and touch no shared state.
 
+#include "Model/Utf8.h"
 #include "Platform/HttpClient.h"
 
 #include <array>
@@ -184,8 +185,9 @@ bool isVersionText(std::string_view text);
 // The text must be valid UTF-8.
 std::optional<std::string> findStableEdgeVersion(std::string_view page);
 
-// Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
-bool isValidUtf8(std::string_view text);
+// The check a release-notes page must pass before it is searched (strict
+// UTF-8, Model/Utf8.h).
+using vesmara::isValidUtf8;
 
 // The lookup address for one app: appStoreLookupURL with query key "id".
 std::string appStoreLookupAddress(std::string_view appStoreLookupURL, std::string_view appStoreId);

@@ -239,27 +239,6 @@ TEST(VersionText, OnlyDigitsAndDotsOfSensibleLength) {
     EXPECT_EQ(lookup.error().kind, updates::FetchError::Kind::decoding);
 }
 
-TEST(Utf8, ValidatesStrictly) {
-    struct Case {
-        std::string text;
-        bool valid;
-    };
-    const Case cases[] = {
-        {"", true},
-        {"plain ASCII text that is longer than one word", true},
-        {"\xC2\xA1gracias! \xE6\x84\x9F\xE8\xB0\xA2 \xF0\x9F\x98\x80", true},
-        {"\xFF", false},
-        {"abcdefgh\x80", false},          // lone continuation byte after an ASCII run
-        {"\xC0\xAF", false},              // overlong "/"
-        {"\xE0\x80\xAF", false},          // overlong, three bytes
-        {"\xED\xA0\x80", false},          // surrogate
-        {"\xF4\x90\x80\x80", false},      // past U+10FFFF
-        {"\xE6\x84", false},              // cut short
-        {"\xE6\x84\x9F\xE8\xB0", false},  // cut short after a valid character
-    };
-    for (const auto& c : cases) EXPECT_EQ(updates::isValidUtf8(c.text), c.valid) << ::testing::PrintToString(c.text);
-}
-
 TEST_F(VersionSourcesTest, EdgePages) {
     const std::string desktop = fixture("edge-desktop.html");
     std::string notUtf8 = desktop;

@@ -10,6 +10,8 @@ Item {
 
     Component { id: overlayComponent; LoadingOverlay { anchors.fill: parent } }
     Component { id: pillComponent; LoadingPill { anchors.fill: parent } }
+    Component { id: matchComponent; MatchedGeometry { duration: 1000 } }
+    Item { id: part; x: 10; y: 20; width: 100; height: 40 }
     Component {
         id: alertComponent
         ProgressAlertModifier {
@@ -141,6 +143,28 @@ Item {
             alert.isShowing = false
             verify(alert.pill.slides, "hidden on its own, the pill slides away")
             tryCompare(alert.pill, "presence", 0)
+        }
+
+        function test_aMoveCanBeHeldPartOfTheWay() {
+            const match = createTemporaryObject(matchComponent, root, { target: part })
+            const other = Qt.rect(210, 420, 50, 20)
+            verify(!match.holdAt(0.5), "no move under way")
+            compare(match.progress, 1)
+
+            verify(match.departTo(other))
+            verify(match.holdAt(0.25))
+            verify(!match.animation.running)
+            compare(match.progress, 0.75, "a quarter of the way from its own place")
+            compare(match.offsetX, (other.x - match.ownFrame.x) / 4)
+            compare(match.offsetY, (other.y - match.ownFrame.y) / 4)
+            verify(match.active, "held away from its own place")
+
+            verify(match.arriveFrom(other))
+            verify(match.holdAt(0.25))
+            compare(match.progress, 0.25, "a quarter of the way from the other place")
+            compare(match.offsetX, (other.x - match.ownFrame.x) * 3 / 4)
+            wait(50)
+            compare(match.progress, 0.25, "it stays there")
         }
 
         function test_motionConstants() {

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QMutex>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -14,14 +15,56 @@
 namespace vesmara::test {
 namespace {
 
+// Counts the warnings and errors printed while it exists (QML's own, those of
+// console.warn and console.error, and any other of Qt's); every message is
+// still printed as usual. A scene that prints one has a fault to fix, even
+// when its image looks right.
+class WarningCounter {
+public:
+    WarningCounter() {
+        const QMutexLocker lock(&mutex_);
+        count_ = 0;
+        previous_ = qInstallMessageHandler(&WarningCounter::handle);
+    }
+    ~WarningCounter() {
+        const QMutexLocker lock(&mutex_);
+        qInstallMessageHandler(previous_);
+    }
+    WarningCounter(const WarningCounter&) = delete;
+    WarningCounter& operator=(const WarningCounter&) = delete;
+
+    int count() const {
+        const QMutexLocker lock(&mutex_);
+        return count_;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        QtMessageHandler previous;
+        {
+            const QMutexLocker lock(&mutex_);
+            if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) ++count_;
+            previous = previous_;
+        }
+        if (previous)
+            previous(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+
+    static inline QMutex mutex_;
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline int count_ = 0;
+};
+
 void wait(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Renders one scene in one appearance; returns how many images failed.
-int renderScene(const QString& scenePath, const QString& outputDir, bool dark, const SceneRendering& rendering) {
+// Renders the images of one scene in one appearance; returns how many failed.
+int renderImages(const QString& scenePath, const QString& outputDir, bool dark, const SceneRendering& rendering) {
     qputenv("VESMARA_APPEARANCE", dark ? "dark" : "light");
     QQuickView view;
     rendering.registerModules(*view.engine());
@@ -55,6 +98,17 @@ int renderScene(const QString& scenePath, const QString& outputDir, bool dark, c
         }
     }
     return failures;
+}
+
+// Renders one scene in one appearance; returns how many images failed, or
+// at least 1 when anything printed a warning (the view's teardown included).
+int renderScene(const QString& scenePath, const QString& outputDir, bool dark, const SceneRendering& rendering) {
+    const WarningCounter warnings;
+    const int failures = renderImages(scenePath, outputDir, dark, rendering);
+    if (warnings.count() == 0) return failures;
+    std::fprintf(stderr, "%s (%s): %d warning(s) while rendering\n", qPrintable(QFileInfo(scenePath).fileName()),
+                 dark ? "dark" : "light", warnings.count());
+    return failures > 0 ? failures : 1;
 }
 
 } // namespace

@@ -23,7 +23,8 @@ struct SceneRendering {
 };
 
 // Arguments: [output folder] [scene name...]. Returns the exit status: 0
-// when every scene asked for was rendered.
+// when every scene asked for was rendered and nothing printed a warning or
+// an error while it was (each is printed as it happens).
 int renderScenes(const QStringList& arguments, const SceneRendering& rendering);
 
 } // namespace vesmara::test

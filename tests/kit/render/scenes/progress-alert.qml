@@ -21,17 +21,19 @@ Screen {
     Timer {
         running: true
         interval: 500
-        onTriggered: alert.isModal = false
-    }
-    Timer {
-        running: true
-        interval: 500 + Kit.overlayDuration / 8
-        onTriggered: screen.freeze()
+        onTriggered: {
+            alert.isModal = false
+            // The parts set off from calls the switch has just queued; this
+            // one runs after them.
+            Qt.callLater(screen.freeze)
+        }
     }
     function freeze() {
-        // Stop every moving part where it is, for the picture.
+        // Every moving part a fifth of the way along, whatever the timing of
+        // this run.
         for (const view of [alert.overlay, alert.pill])
             for (let i = 0; i < view.matches.length; ++i)
-                view.matches[i].animation.pause()
+                if (!view.matches[i].holdAt(0.2))
+                    console.warn("no hand-over under way for", view.matches[i].matchId)
     }
 }
