@@ -248,7 +248,15 @@ TEST_F(PresetStoreTest, AWriterKilledAtAnyPointLeavesEveryChangeWholeOrAbsent) {
             for (int i = 0;; ++i)
                 if (!library.addPreset(custom("P" + std::to_string(round) + "-" + std::to_string(i)))) ::_exit(3);
         }
-        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(20, 150)(random)) * 1000);
+        // Once the writer is under way (however loaded the machine), stop it
+        // at a random moment.
+        for (int waited = 0; waited < 10000; waited += 5) {
+            auto watching = platform::openStoreAt(database);
+            const auto text = watching.store ? watching.store->string("CustomPresets") : std::nullopt;
+            if (text && text->find("\"P" + std::to_string(round) + "-") != std::string::npos) break;
+            ::usleep(5000);
+        }
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(1, 60)(random)) * 1000);
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
