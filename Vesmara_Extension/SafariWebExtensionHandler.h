@@ -12,6 +12,14 @@ namespace vesmara {
 // Answers the browser extension's messages from the shared settings store.
 // Each request is handled completely, and answered exactly once, inside
 // beginRequestWithExtensionContext.
+//
+// A "getSettings" reply that would be larger than the browser takes from a
+// host (NativeMessagingLimits::maxOutgoingMessage) carries, instead of
+// "siteSettings", "siteSettingsParts" (how many) and "siteSettingsHash"
+// (which version of the list). {"function": "getSettingsPart", "index": "i"}
+// then answers part i ("siteSettingsPart", at most about 900 kB) with the
+// count and hash of the list as it is at that moment; the parts joined in
+// order are the text "siteSettings" would have been.
 class SafariWebExtensionHandler final : public platform::ExtensionRequestHandling {
 public:
     using LogSink = std::function<void(std::string_view quotedLine)>;
