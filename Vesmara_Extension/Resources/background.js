@@ -6,9 +6,10 @@
 //     lib/zoom.js), never the zoom the browser keeps for the site;
 //   - with automatic refresh on, a reload of every tab whose setting changed.
 
-import { HostConnection } from './lib/host.js';
-import { readSettings, effectiveSetting, webHostname } from './lib/settings.js';
-import { buildRules, fallbackConfigs } from './lib/rules.js';
+import { HostConnection, requestSettings } from './lib/host.js';
+import { checkedSettings, describeProblem, effectiveSetting, webHostname, withoutSettings } from './lib/settings.js';
+import { fallbackConfigs } from './lib/rules.js';
+import { applyRules } from './lib/install.js';
 import { zoomFor } from './lib/viewport.js';
 import { tabZoom } from './lib/zoom.js';
 
@@ -22,27 +23,43 @@ let started = false;
 let timer = null;
 let needsSync = true;
 let chain = Promise.resolve();
-let status = { state: 'starting', error: null, browserMessage: null, lastSync: null, zoomError: null };
+// problems: the settings left out, in words (the first PROBLEMS_KEPT of
+// problemCount).
+let status = {
+  state: 'starting', error: null, browserMessage: null, lastSync: null, zoomError: null, problems: [], problemCount: 0,
+};
+const PROBLEMS_KEPT = 50;
 
 // ---------------------------------------------------------------- settings
 
 let cachedSettings = null;
 
+// The settings in force: those of the last "getSettings" message, without
+// those left out (leftOut: the domains, null for the global setting).
 async function storedSettings() {
   if (!cachedSettings) {
-    const { settings } = await api.storage.local.get('settings');
-    cachedSettings = readSettings(settings ?? {});
+    const { settings, leftOut } = await api.storage.local.get(['settings', 'leftOut']);
+    cachedSettings = withoutSettings(checkedSettings(settings ?? {}).settings, leftOut ?? []);
   }
   return cachedSettings;
 }
 
-// The host answered "getSettings": apply what it said.
+// The host answered "getSettings": apply what it said. A setting that cannot
+// apply is left out, with the reason in the status; every other one applies.
 async function apply(message) {
   const previous = await storedSettings();
-  const settings = readSettings(message);
-  await updateRules(settings);
+  const checked = checkedSettings(message);
+  const applied = await applyRules(api.declarativeNetRequest, checked.settings, { responseHeaderConditions });
+  responseHeaderConditions = applied.responseHeaderConditions;
+  const settings = applied.settings;
+  const problems = [...checked.problems, ...applied.problems];
+  setStatus({ problems: problems.slice(0, PROBLEMS_KEPT).map(describeProblem), problemCount: problems.length });
   cachedSettings = settings;
-  await api.storage.local.set({ settings: message, pageConfigs: fallbackConfigs(settings) });
+  await api.storage.local.set({
+    settings: message,
+    leftOut: applied.problems.map((problem) => problem.domain),
+    pageConfigs: fallbackConfigs(settings),
+  });
   await ensureContentScripts();
 
   const tabs = await api.tabs.query({});
@@ -63,25 +80,6 @@ async function apply(message) {
 }
 
 let responseHeaderConditions = true;
-
-async function updateRules(settings) {
-  const existing = await api.declarativeNetRequest.getDynamicRules();
-  const removeRuleIds = existing.map((rule) => rule.id);
-  try {
-    await api.declarativeNetRequest.updateDynamicRules({
-      removeRuleIds,
-      addRules: buildRules(settings, { responseHeaderConditions }),
-    });
-  } catch (error) {
-    if (!responseHeaderConditions) throw error;
-    // A browser that cannot match response headers: no workers marker.
-    responseHeaderConditions = false;
-    await api.declarativeNetRequest.updateDynamicRules({
-      removeRuleIds,
-      addRules: buildRules(settings, { responseHeaderConditions }),
-    });
-  }
-}
 
 const SCRIPTS = [
   { id: 'vesmara-page', js: ['content/page.js'], world: 'MAIN' },
@@ -183,8 +181,7 @@ function setStatus(next) {
 function sync() {
   const run = chain.then(async () => {
     await host.request({ function: 'hasExtensionUpdated' });
-    const reply = await host.request({ function: 'getSettings' });
-    await apply(reply.message ?? {});
+    await apply(await requestSettings((message) => host.request(message)));
     needsSync = false;
     setStatus({ state: 'connected', error: null, browserMessage: null, lastSync: Date.now() });
   });
