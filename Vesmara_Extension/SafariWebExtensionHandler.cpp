@@ -80,24 +80,24 @@ Character characterAt(std::string_view text, std::size_t at) {
     return {length, length};
 }
 
-// The text cut into slices of at most `budget` written bytes, never inside
-// a character. The cuts depend on the text alone, so every host process
-// cuts the same text the same way.
-std::vector<std::string_view> partsOf(std::string_view text, std::size_t budget = partBudget) {
-    std::vector<std::string_view> parts;
+// Where the text is cut into slices of at most `budget` written bytes
+// (offset and length of each), never inside a character. The cuts depend
+// on the text alone, so every host process cuts the same text the same way.
+std::vector<std::pair<std::size_t, std::size_t>> cutsOf(std::string_view text, std::size_t budget = partBudget) {
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
     std::size_t start = 0, written = 0;
     for (std::size_t at = 0; at < text.size();) {
         const auto character = characterAt(text, at);
         if (written + character.written > budget && at > start) {
-            parts.push_back(text.substr(start, at - start));
+            cuts.emplace_back(start, at - start);
             start = at;
             written = 0;
         }
         written += character.written;
         at += character.length;
     }
-    if (start < text.size()) parts.push_back(text.substr(start));
-    return parts;
+    if (start < text.size()) cuts.emplace_back(start, text.size() - start);
+    return cuts;
 }
 
 // Names one version of the site list, so that the extension can tell parts
@@ -128,6 +128,16 @@ SafariWebExtensionHandler::SafariWebExtensionHandler(std::unique_ptr<platform::K
 
 void SafariWebExtensionHandler::log(std::string_view text) const {
     if (log_) log_(platform::quotedLogLine(text));
+}
+
+const SafariWebExtensionHandler::SiteListParts& SafariWebExtensionHandler::siteListParts(std::string stored) {
+    if (stored != parts_.stored || parts_.hash.empty()) {
+        parts_.text = withPlainSlashes(stored);
+        parts_.cuts = cutsOf(parts_.text);
+        parts_.hash = fingerprint(parts_.text);
+        parts_.stored = std::move(stored);
+    }
+    return parts_;
 }
 
 void SafariWebExtensionHandler::logFailure(std::string_view what, const platform::StoreResult& result) const {
@@ -164,14 +174,21 @@ void SafariWebExtensionHandler::handle(std::string_view function, const json& me
         if (auto viewport = defaults->string(keys::globalViewport)) settings["globalViewport"] = *viewport;
         settings["autoRefreshEnabled"] = defaults->boolean(keys::autoRefreshEnabled) ? "true" : "false";
         if (auto sites = defaults->string(keys::siteSettings)) {
-            settings["siteSettings"] = withPlainSlashes(*sites);
-            // Too large for one reply: the count of its parts instead, which
-            // the extension asks for one by one ("getSettingsPart").
-            if (replyText({{"message", settings}}).size() > NativeMessagingLimits{}.maxOutgoingMessage) {
-                const auto list = settings["siteSettings"].get<std::string>();
+            // Too large for one reply (a text is never written shorter than
+            // it is): the count of its parts instead, which the extension
+            // asks for one by one ("getSettingsPart").
+            const auto limit = NativeMessagingLimits{}.maxOutgoingMessage;
+            auto text = withPlainSlashes(*sites);
+            bool fits = text.size() <= limit;
+            if (fits) {
+                settings["siteSettings"] = std::move(text);
+                fits = replyText({{"message", settings}}).size() <= limit;
+            }
+            if (!fits) {
+                const auto& list = siteListParts(std::move(*sites));
                 settings.erase("siteSettings");
-                settings["siteSettingsParts"] = partsOf(list).size();
-                settings["siteSettingsHash"] = fingerprint(list);
+                settings["siteSettingsParts"] = list.cuts.size();
+                settings["siteSettingsHash"] = list.hash;
             }
         }
         reply.setUserInfo({{"message", settings}});
@@ -180,10 +197,10 @@ void SafariWebExtensionHandler::handle(std::string_view function, const json& me
         const auto index = text ? partIndex(*text) : std::nullopt;
         if (!index) return;
         log("Extension just asked native app for part " + *text + " of the site settings");
-        const auto list = withPlainSlashes(defaults->string(keys::siteSettings).value_or(""));
-        const auto parts = partsOf(list);
-        json part = {{"siteSettingsParts", parts.size()}, {"siteSettingsHash", fingerprint(list)}};
-        if (*index < parts.size()) part["siteSettingsPart"] = std::string(parts[*index]);
+        const auto& list = siteListParts(defaults->string(keys::siteSettings).value_or(""));
+        json part = {{"siteSettingsParts", list.cuts.size()}, {"siteSettingsHash", list.hash}};
+        if (*index < list.cuts.size())
+            part["siteSettingsPart"] = list.text.substr(list.cuts[*index].first, list.cuts[*index].second);
         reply.setUserInfo({{"message", part}});
     } else if (function == "getPresets") {
         log("Extension just asked native app for presets");

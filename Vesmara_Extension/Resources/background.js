@@ -7,8 +7,8 @@
 //   - with automatic refresh on, a reload of every tab whose setting changed.
 
 import { HostConnection, requestSettings } from './lib/host.js';
-import { checkedSettings, describeProblem, effectiveSetting, webHostname, withoutSettings } from './lib/settings.js';
-import { fallbackConfigs } from './lib/rules.js';
+import { checkedSettings, describeProblem, effectiveSetting, webHostname } from './lib/settings.js';
+import { fallbackConfigs, settingsFromConfigs } from './lib/rules.js';
 import { applyRules } from './lib/install.js';
 import { zoomFor } from './lib/viewport.js';
 import { tabZoom } from './lib/zoom.js';
@@ -29,17 +29,19 @@ let status = {
   state: 'starting', error: null, browserMessage: null, lastSync: null, zoomError: null, problems: [], problemCount: 0,
 };
 const PROBLEMS_KEPT = 50;
+// The most site entries the extension takes (see README.md: measured in
+// Chromium); those past it in the list are skipped, and the status says so.
+const MAX_SITES = 50000;
 
 // ---------------------------------------------------------------- settings
 
 let cachedSettings = null;
 
-// The settings in force: those of the last "getSettings" message, without
-// those left out (leftOut: the domains, null for the global setting).
+// The settings in force, as the last pass kept them.
 async function storedSettings() {
   if (!cachedSettings) {
-    const { settings, leftOut } = await api.storage.local.get(['settings', 'leftOut']);
-    cachedSettings = withoutSettings(checkedSettings(settings ?? {}).settings, leftOut ?? []);
+    const { pageConfigs } = await api.storage.local.get('pageConfigs');
+    cachedSettings = settingsFromConfigs(pageConfigs);
   }
   return cachedSettings;
 }
@@ -48,18 +50,16 @@ async function storedSettings() {
 // apply is left out, with the reason in the status; every other one applies.
 async function apply(message) {
   const previous = await storedSettings();
-  const checked = checkedSettings(message);
+  const checked = checkedSettings(message, { maxSites: MAX_SITES });
   const applied = await applyRules(api.declarativeNetRequest, checked.settings, { responseHeaderConditions });
   responseHeaderConditions = applied.responseHeaderConditions;
   const settings = applied.settings;
   const problems = [...checked.problems, ...applied.problems];
   setStatus({ problems: problems.slice(0, PROBLEMS_KEPT).map(describeProblem), problemCount: problems.length });
   cachedSettings = settings;
-  await api.storage.local.set({
-    settings: message,
-    leftOut: applied.problems.map((problem) => problem.domain),
-    pageConfigs: fallbackConfigs(settings),
-  });
+  // Only what is in force is kept, each user agent once: the list as the
+  // host sent it would take many times the room.
+  await api.storage.local.set({ pageConfigs: fallbackConfigs(settings) });
   await ensureContentScripts();
 
   const tabs = await api.tabs.query({});
@@ -234,6 +234,8 @@ api.runtime.onMessage.addListener((message, sender, sendResponse) => {
 
 api.runtime.onInstalled.addListener(() => {
   ensureContentScripts(true).catch(() => {});
+  // Kept by earlier versions: the settings as the host sent them.
+  api.storage.local.remove(['settings', 'leftOut']).catch(() => {});
   start();
 });
 api.runtime.onStartup.addListener(start);

@@ -279,7 +279,7 @@ db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('AutoRefr
 db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('ShouldExtensionUpdate', 'bool', 1)")
 db.commit()`, store, on ? '1' : '0']);
   const appliedAutoRefresh = (on) => eventually('the extension has the automatic-refresh choice', async () =>
-    (await worker.evaluate(async () => (await chrome.storage.local.get('settings')).settings?.autoRefreshEnabled)) === String(on));
+    (await worker.evaluate(async () => (await chrome.storage.local.get('pageConfigs')).pageConfigs?.autoRefresh)) === on);
   setAutoRefresh(true);
   await appliedAutoRefresh(true);
   await visit('localhost');
@@ -417,8 +417,8 @@ db.commit()`, store], { input: JSON.stringify(list).replace(/\//g, '\\/') });
     return seen;
   }
   const appliedViewport = (host, viewport) => eventually(`the extension has ${viewport} for ${host}`, async () => {
-    const text = await worker.evaluate(async () => (await chrome.storage.local.get('settings')).settings?.siteSettings);
-    const entry = JSON.parse(text ?? '[]').find((site) => site.domain === host);
+    const kept = await worker.evaluate(async () => (await chrome.storage.local.get('pageConfigs')).pageConfigs);
+    const entry = kept?.sites.find((site) => site.domain === host);
     return entry && (entry.viewport ?? 'default').toLowerCase() === viewport;
   });
 

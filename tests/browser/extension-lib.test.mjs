@@ -44,6 +44,13 @@ test('what the user typed as a domain is reduced to a host name', () => {
     '': '',
     'https://': '',
     'exa mple.com': '',
+    'a.123': '',
+    'a.0x1f': '',
+    'xn--a.com': '',
+    'xn--bcher-kva.de': 'xn--bcher-kva.de',
+    '1.2.3': '1.2.0.3',
+    '-a.com': '-a.com',
+    'a_b.example': 'a_b.example',
   };
   for (const [typed, host] of Object.entries(cases)) assert.equal(normaliseDomain(typed), host, typed);
 });

@@ -176,27 +176,30 @@ TEST_F(HandlerTest, ASiteListTooLargeForOneReplyComesInPartsOfOneText) {
 }
 
 TEST_F(HandlerTest, PartsAreOnlyForListsThatDoNotFitOneReply) {
-    // The largest list that still fits goes as one reply, exactly as a small one.
-    auto list = largeList(browserLimit / 2, "Agent/1");
-    const auto replySize = [&] {
-        EXPECT_TRUE(store->setString(list.stored, "SiteSettings").ok());
-        return replyText(send({{"function", "getSettings"}})).size();
-    };
-    const auto grow = [&](std::size_t bytes) {
-        list.stored.insert(list.stored.size() - 1, bytes, ' ');
-        list.plain.insert(list.plain.size() - 1, bytes, ' ');
-    };
-    grow(browserLimit - replySize());
-    ASSERT_EQ(replySize(), browserLimit);
-    auto whole = send({{"function", "getSettings"}})["message"];
-    EXPECT_EQ(whole["siteSettings"], list.plain);
-    EXPECT_FALSE(whole.contains("siteSettingsParts"));
+    // The largest list that still fits goes as one reply, exactly as a small
+    // one; also when its stored text, every slash escaped, is far larger.
+    for (const std::string& userAgent : {std::string("Agent/1"), std::string(200, '/')}) {
+        auto list = largeList(browserLimit / 2, userAgent);
+        const auto replySize = [&] {
+            EXPECT_TRUE(store->setString(list.stored, "SiteSettings").ok());
+            return replyText(send({{"function", "getSettings"}})).size();
+        };
+        const auto grow = [&](std::size_t bytes) {
+            list.stored.insert(list.stored.size() - 1, bytes, ' ');
+            list.plain.insert(list.plain.size() - 1, bytes, ' ');
+        };
+        grow(browserLimit - replySize());
+        ASSERT_EQ(replySize(), browserLimit) << userAgent;
+        auto whole = send({{"function", "getSettings"}})["message"];
+        EXPECT_TRUE(whole["siteSettings"] == list.plain) << userAgent;
+        EXPECT_FALSE(whole.contains("siteSettingsParts")) << userAgent;
 
-    grow(1);
-    ASSERT_TRUE(store->setString(list.stored, "SiteSettings").ok());
-    auto parted = send({{"function", "getSettings"}})["message"];
-    EXPECT_FALSE(parted.contains("siteSettings"));
-    EXPECT_EQ(parted["siteSettingsParts"], 2);
+        grow(1);
+        ASSERT_TRUE(store->setString(list.stored, "SiteSettings").ok());
+        auto parted = send({{"function", "getSettings"}})["message"];
+        EXPECT_FALSE(parted.contains("siteSettings")) << userAgent;
+        EXPECT_EQ(parted["siteSettingsParts"], 2) << userAgent;
+    }
 }
 
 TEST_F(HandlerTest, PartsTellWhichListTheyWereCutFrom) {

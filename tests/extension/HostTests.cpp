@@ -106,9 +106,11 @@ TEST_F(HostTest, ReplyOverTheBrowserLimitBecomesAnEmptyReply) {
 
 TEST_F(HostTest, ASiteListOverTheBrowserLimitArrivesInParts) {
     json list = json::array();
-    for (int i = 0; list.dump().size() < (5u << 20) / 2; ++i)
+    for (std::size_t i = 0, size = 0; size < (5u << 20) / 2; ++i) {
         list.push_back({{"domain", "site" + std::to_string(i) + ".example"},
                         {"userAgent", "Mozilla/5.0 (Agent " + std::to_string(i % 7) + ") Safari/604.1"}});
+        size += list.back().dump().size() + 1;
+    }
     const json save = {{"function", "saveSettings"}, {"siteSettings", list.dump()}};
     auto result = run(test::frame(save.dump()) + test::frame(R"({"function":"getSettings"})"));
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;

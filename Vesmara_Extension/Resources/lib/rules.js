@@ -216,10 +216,11 @@ export function buildRules(settings, options = {}) {
   return planRules(settings, options).groups.flatMap((group) => group.rules);
 }
 
-// The page configurations for the isolated-world fallback (pages whose
-// document came from a service worker or cache without our header):
-// most specific site first, then the global one. Each user agent's
-// configuration is kept once, in configs; sites and global name it by its
+// The settings in force as the extension keeps them (storage.local
+// "pageConfigs"), in a form the isolated-world fallback reads too (pages
+// whose document came from a service worker or cache without our header):
+// most specific site first, then the global one. Each user agent's page
+// values are kept once, in configs; sites and global name them by their
 // index there (null for none).
 export function fallbackConfigs(settings) {
   const configs = [];
@@ -234,7 +235,24 @@ export function fallbackConfigs(settings) {
   };
   return {
     configs,
-    sites: settings.sites.map((site) => ({ domain: site.domain, config: indexOf(site.userAgent) })),
+    sites: settings.sites.map(({ domain, userAgent, viewport }) =>
+      viewport ? { domain, config: indexOf(userAgent), viewport } : { domain, config: indexOf(userAgent) }),
     global: indexOf(settings.userAgent),
+    globalViewport: settings.globalViewport,
+    autoRefresh: settings.autoRefresh,
+  };
+}
+
+// The settings in force again, from what fallbackConfigs kept.
+export function settingsFromConfigs(kept) {
+  const configs = Array.isArray(kept?.configs) ? kept.configs : [];
+  const userAgentOf = (config) => (typeof config === 'number' ? configs[config]?.userAgent : config?.userAgent) ?? '';
+  return {
+    userAgent: userAgentOf(kept?.global),
+    globalViewport: kept?.globalViewport ?? '',
+    sites: (Array.isArray(kept?.sites) ? kept.sites : [])
+      .map((site) => ({ domain: site.domain, userAgent: userAgentOf(site.config), viewport: site.viewport ?? '' })),
+    siteList: [],
+    autoRefresh: kept?.autoRefresh === true,
   };
 }

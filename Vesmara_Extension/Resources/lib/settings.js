@@ -10,6 +10,11 @@ export const VIEWPORTS = ['Desktop', 'Tablet', 'Mobile'];
 // usable is left.
 export function normaliseDomain(text) {
   let host = String(text ?? '').trim().toLowerCase();
+  // Already a plain host name, as nearly every stored domain is: labels of
+  // letters, digits and inner hyphens, none of them in ASCII form ("xn--"),
+  // the last not a number (which would make it an address).
+  if (/^[a-z0-9_](?:[a-z0-9_-]*[a-z0-9_])?(?:\.[a-z0-9_](?:[a-z0-9_-]*[a-z0-9_])?)*$/.test(host) &&
+      !/(^|\.)xn--/.test(host) && !/(^|\.)(\d+|0x[0-9a-f]*)$/.test(host)) return host;
   const scheme = host.indexOf('://');
   if (scheme >= 0) host = host.slice(scheme + 3);
   host = host.split(/[/?#\\]/, 1)[0];
@@ -60,10 +65,10 @@ function usableInRules(domain) {
 }
 
 // Why a setting cannot apply ('' when it can), for the global setting
-// (domain === null) or a site entry.
-function settingProblem({ domain, userAgent, viewport }) {
+// (domain === null) or a site entry; problemOf judges the user agent.
+function settingProblem({ domain, userAgent, viewport }, problemOf = userAgentProblem) {
   if (domain !== null && !usableInRules(domain)) return 'its domain does not give a host name';
-  const problem = userAgentProblem(userAgent);
+  const problem = problemOf(userAgent);
   if (problem) return problem;
   if (viewportValue(viewport) === undefined)
     return `its viewport “${viewport}” is not one of ${VIEWPORTS.join(', ')}`;
@@ -115,22 +120,33 @@ export function serialiseSiteSettings(sites) {
 //     siteList: the list exactly as stored (for saving it back changed),
 //     autoRefresh: Boolean;
 //   problems: the settings left out, each {domain, reason} (domain null for
-//     the global setting), or {list: true, reason} for a list that does not
-//     read.
+//     the global setting), {list: true, reason} for a list that does not
+//     read, or {beyond: maxSites, total, first} for the entries past
+//     options.maxSites (first: the first of them).
 // A setting is left out whole when its domain gives no host name, its user
 // agent is not one line of text or its viewport is none of VIEWPORTS, and a
 // site entry when an earlier one has the same domain. Every other setting
 // stays.
-export function checkedSettings(message) {
+export function checkedSettings(message, { maxSites = Infinity } = {}) {
   const m = message && typeof message === 'object' ? message : {};
   const problems = [];
   const { list: siteList, problem: listProblem } = readSiteList(m.siteSettings);
   if (listProblem) problems.push({ list: true, reason: listProblem });
   const seen = new Set();
   const sites = [];
-  for (const site of siteList) {
+  // Lists repeat a few user agents many times: each is judged once.
+  const judged = new Map();
+  const problemOf = (userAgent) => {
+    if (!judged.has(userAgent)) judged.set(userAgent, userAgentProblem(userAgent));
+    return judged.get(userAgent);
+  };
+  for (const [index, site] of siteList.entries()) {
+    if (index >= maxSites) {
+      problems.push({ beyond: maxSites, total: siteList.length, first: normaliseDomain(site.domain) || `“${site.domain}”` });
+      break;
+    }
     const domain = normaliseDomain(site.domain);
-    const problem = settingProblem({ ...site, domain }) ||
+    const problem = settingProblem({ ...site, domain }, problemOf) ||
       (seen.has(domain) ? 'an earlier entry has the same domain' : '');
     if (problem) {
       problems.push({ domain: domain || `“${site.domain}”`, reason: problem });
@@ -175,7 +191,12 @@ export function withoutSettings(settings, domains) {
 
 // A problem of checkedSettings (or one the browser had) in words.
 export function describeProblem(problem) {
+  const count = (n) => n.toLocaleString('en-US');
   if (problem.list) return `The per-site list could not be read (${problem.reason}): no per-site setting applies.`;
+  if (problem.beyond) {
+    return `The per-site list has ${count(problem.total)} entries, more than the ${count(problem.beyond)} the extension ` +
+      `takes: the ${count(problem.total - problem.beyond)} from ${problem.first} on were skipped.`;
+  }
   return `The setting for ${problem.domain ?? 'all sites'} was skipped: ${problem.reason}.`;
 }
 
