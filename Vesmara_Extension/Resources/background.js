@@ -54,12 +54,19 @@ async function apply(message) {
   const applied = await applyRules(api.declarativeNetRequest, checked.settings, { responseHeaderConditions });
   responseHeaderConditions = applied.responseHeaderConditions;
   const settings = applied.settings;
-  const problems = [...checked.problems, ...applied.problems];
-  setStatus({ problems: problems.slice(0, PROBLEMS_KEPT).map(describeProblem), problemCount: problems.length });
+  const problems = [...checked.problems, ...applied.problems].map(describeProblem);
   cachedSettings = settings;
   // Only what is in force is kept, each user agent once: the list as the
-  // host sent it would take many times the room.
-  await api.storage.local.set({ pageConfigs: fallbackConfigs(settings) });
+  // host sent it would take many times the room. Should even that not fit,
+  // nothing is kept rather than the settings before.
+  try {
+    await api.storage.local.set({ pageConfigs: fallbackConfigs(settings) });
+  } catch (error) {
+    await api.storage.local.remove('pageConfigs').catch(() => {});
+    problems.push(`The settings in force could not be kept (${error.message}): pages a site's service worker ` +
+      'makes get the browser\'s own values until the settings are applied again.');
+  }
+  setStatus({ problems: problems.slice(0, PROBLEMS_KEPT), problemCount: problems.length });
   await ensureContentScripts();
 
   const tabs = await api.tabs.query({});

@@ -292,6 +292,14 @@ test('a setting that cannot apply is left out with its reason, and every other o
   assert.ok(unreadable.problems[0].list);
   assert.deepEqual(checkedSettings({ siteSettings: '[]' }).problems, []);
   assert.deepEqual(checkedSettings({}).problems, []);
+
+  // Past the most entries the extension takes, the list's first ones apply.
+  const long = Array.from({ length: 5 }, (_, i) => ({ domain: `s${i}.example`, userAgent: `A/${i}` }));
+  const capped = checkedSettings({ siteSettings: JSON.stringify(long) }, { maxSites: 3 });
+  assert.deepEqual(capped.settings.sites.map((site) => site.domain).sort(), ['s0.example', 's1.example', 's2.example']);
+  assert.deepEqual(capped.problems.map(describeProblem),
+    ['The per-site list has 5 entries, more than the 3 the extension takes: the 2 from s3.example on were skipped.']);
+  assert.equal(capped.settings.siteList.length, 5, 'saved back whole');
 });
 
 // A small random generator, so that the cases are the same at every run.

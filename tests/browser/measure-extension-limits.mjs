@@ -31,7 +31,7 @@ const CHROME_ANDROID = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537
 
 const SCENARIOS = {
   few: {
-    sizes: [5000, 10000, 20000, 40000, 50000, 60000, 80000, 120000, 160000],
+    sizes: (process.env.SIZES ?? "5000,10000,20000,40000,50000,60000,80000,120000,160000").split(",").map(Number),
     userAgent: (i) => [SAFARI_IOS, EDGE_WINDOWS, FIREFOX_LINUX, CHROME_ANDROID][i % 4],
   },
   'distinct-safari': {
@@ -115,6 +115,7 @@ try {
           .some((rule) => rule.action.requestHeaders?.some((h) => h.value === sentinel)), sentinel)) break;
       }
       const took = Date.now() - started;
+      seen = await status();
       const rules = await worker.evaluate(async () => (await chrome.declarativeNetRequest.getDynamicRules()).length);
       const usage = await worker.evaluate(() => chrome.storage.local.getBytesInUse(null));
       const first = (await userAgentOf(`s0.${name}.vesmara.test`)) === list[0].userAgent;
