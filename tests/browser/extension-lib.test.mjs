@@ -299,6 +299,8 @@ test('a setting that cannot apply is left out with its reason, and every other o
   assert.deepEqual(capped.settings.sites.map((site) => site.domain).sort(), ['s0.example', 's1.example', 's2.example']);
   assert.deepEqual(capped.problems.map(describeProblem),
     ['The per-site list has 5 entries, more than the 3 the extension takes: the 2 from s3.example on were skipped.']);
+  assert.equal(describeProblem(checkedSettings({ siteSettings: JSON.stringify(long) }, { maxSites: 4 }).problems[0]),
+    'The per-site list has 5 entries, more than the 4 the extension takes: the last one, s4.example, was skipped.');
   assert.equal(capped.settings.siteList.length, 5, 'saved back whole');
 });
 

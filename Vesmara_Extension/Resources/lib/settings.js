@@ -194,8 +194,9 @@ export function describeProblem(problem) {
   const count = (n) => n.toLocaleString('en-US');
   if (problem.list) return `The per-site list could not be read (${problem.reason}): no per-site setting applies.`;
   if (problem.beyond) {
+    const over = problem.total - problem.beyond;
     return `The per-site list has ${count(problem.total)} entries, more than the ${count(problem.beyond)} the extension ` +
-      `takes: the ${count(problem.total - problem.beyond)} from ${problem.first} on were skipped.`;
+      `takes: ${over === 1 ? `the last one, ${problem.first}, was` : `the ${count(over)} from ${problem.first} on were`} skipped.`;
   }
   return `The setting for ${problem.domain ?? 'all sites'} was skipped: ${problem.reason}.`;
 }
