@@ -174,15 +174,17 @@ void SafariWebExtensionHandler::handle(std::string_view function, const json& me
         if (auto viewport = defaults->string(keys::globalViewport)) settings["globalViewport"] = *viewport;
         settings["autoRefreshEnabled"] = defaults->boolean(keys::autoRefreshEnabled) ? "true" : "false";
         if (auto sites = defaults->string(keys::siteSettings)) {
-            // Too large for one reply (a text is never written shorter than
-            // it is): the count of its parts instead, which the extension
-            // asks for one by one ("getSettingsPart").
+            // Too large for one reply: the count of its parts instead, which
+            // the extension asks for one by one ("getSettingsPart"). A text
+            // is never written shorter than it is, nor more than six times
+            // longer: only lists in between are written out to tell.
             const auto limit = NativeMessagingLimits{}.maxOutgoingMessage;
             auto text = withPlainSlashes(*sites);
             bool fits = text.size() <= limit;
             if (fits) {
+                const bool surely = 6 * text.size() + replyText({{"message", settings}}).size() + 32 <= limit;
                 settings["siteSettings"] = std::move(text);
-                fits = replyText({{"message", settings}}).size() <= limit;
+                fits = surely || replyText({{"message", settings}}).size() <= limit;
             }
             if (!fits) {
                 const auto& list = siteListParts(std::move(*sites));

@@ -195,6 +195,7 @@ test('exactly one rule decides the user agent of every request, documents by the
       { domain: 'example.com', userAgent: 'Site/1' },
       { domain: 'deep.example.com', userAgent: 'Deep/1' },
       { domain: 'quiet.org', userAgent: '' },
+      { domain: 'http://[::1]:8080/', userAgent: 'Six/1' },
     ]),
   });
   const rules = buildRules(settings, { responseHeaderConditions: true });
@@ -212,6 +213,9 @@ test('exactly one rule decides the user agent of every request, documents by the
     [{ host: 'example.com', type: 'image', initiator: 'other.net' }, ['Global/1']],
     [{ host: 'cdn.net', type: 'xmlhttprequest', initiator: 'quiet.org' }, []],
     [{ host: 'cdn.net', type: 'websocket', initiator: 'www.example.com' }, ['Site/1']],
+    // an address in brackets is a host the rules name too
+    [{ host: '[::1]', type: 'main_frame' }, ['Six/1']],
+    [{ host: 'cdn.net', type: 'script', initiator: '[::1]' }, ['Six/1']],
   ];
   for (const [request, expected] of cases) assert.deepEqual(userAgentsFor(rules, request), expected, JSON.stringify(request));
 

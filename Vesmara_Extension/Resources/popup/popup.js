@@ -12,7 +12,7 @@ const $ = (id) => document.getElementById(id);
 const VIEWPORT_LABELS = { Desktop: 'Desktop layout', Tablet: 'Tablet layout', Mobile: 'Mobile layout' };
 
 let site = '';          // host name of the page the popup is about
-let settings = null;    // checkedSettings() of the last reply
+let settings = null;    // the settings of checkedSettings(), from the last reply
 let siteListReadable = true;
 
 // The page the popup is about: the tab named in the address (?tab=ID), or
