@@ -158,6 +158,15 @@ test('one setting the browser refuses costs only that setting; the others are in
       hosts: { 'a.example': 'Same/1', 'b.example': 'Same/1', 'refused.example': 'G/1', 'c.example': 'Other/1' },
     },
     {
+      what: 'one domain of two hundred entries that share their rules',
+      refuse: refusedDomain,
+      settings: unchecked('G/1', [...Array.from({ length: 200 }, (_, i) => [`s${i}.example`, 'Same/1']), ['refused.example', 'Same/1']]),
+      left: [['refused.example', /has an invalid domain/]],
+      hosts: { 's0.example': 'Same/1', 's199.example': 'Same/1', 'refused.example': 'G/1' },
+      // Found by halving: a pair of rules for each half kept on the way.
+      maxRules: 2 + 1 + 2 * Math.ceil(Math.log2(201)),
+    },
+    {
       what: 'the global setting',
       refuse: refusedGlobal,
       settings: unchecked('Refused/1', [['a.example', 'A/1'], ['b.example', 'B/1']]),
@@ -173,7 +182,7 @@ test('one setting the browser refuses costs only that setting; the others are in
       marker: false,
     },
   ];
-  for (const { what, refuse, settings, left, hosts, marker = true } of cases) {
+  for (const { what, refuse, settings, left, hosts, marker = true, maxRules = Infinity } of cases) {
     const dnr = dynamicRules({ refuse });
     const applied = await applyRules(dnr, settings, { responseHeaderConditions: true });
     assert.deepEqual(applied.problems.map((p) => p.domain), left.map(([domain]) => domain), what);
@@ -184,6 +193,7 @@ test('one setting the browser refuses costs only that setting; the others are in
       // What stays in force (viewport, page values) agrees with the rules.
       assert.equal(effectiveSetting(applied.settings, host).userAgent || null, userAgent, `${what}: ${host} in force`);
     }
+    assert.ok(rules.length <= maxRules, `${what}: ${rules.length} rules`);
     assert.equal(rules.some((rule) => rule.condition.excludedResponseHeaders), marker, what);
     assert.equal(applied.responseHeaderConditions, marker, what);
   }

@@ -3,9 +3,9 @@
 // All of them go in one change, so a page never sees half of the old rules
 // and half of the new. Should the browser refuse that change, the rules go in
 // group by group (halving the set each time one is refused), so that a group
-// it will not take costs only its own settings: a group of several site
-// entries is then tried entry by entry, and whatever is still refused is
-// left out, its hosts falling to the next entry covering them, and reported.
+// it will not take costs only its own settings: the entries of a refused
+// group are then tried in halves, down to the one refused, which is left
+// out, its hosts falling to the next entry covering them, and reported.
 
 import { planRules, ruleLimits } from './rules.js';
 import { withoutSettings } from './settings.js';
@@ -48,11 +48,12 @@ export async function installRules(dnr, groups) {
 export async function applyRules(dnr, settings, { responseHeaderConditions = true } = {}) {
   const limits = ruleLimits(dnr);
   const problems = [];
-  let isolate = new Set();
-  // Each round either gives the entries of a refused group a group each or
-  // leaves refused settings out, so the rounds come to an end.
-  for (;;) {
-    const plan = planRules(settings, { responseHeaderConditions, limits, isolate });
+  const apart = new Map();
+  // Each round either splits the entries of a refused group in two, or
+  // leaves a refused setting out, so the rounds come to an end; a refused
+  // entry among thousands is found in a few rounds, at a few rules more.
+  for (let round = 1; ; round++) {
+    const plan = planRules(settings, { responseHeaderConditions, limits, apart });
     problems.push(...plan.left);
     settings = plan.settings;
     const refused = await installRules(dnr, plan.groups);
@@ -62,10 +63,10 @@ export async function applyRules(dnr, settings, { responseHeaderConditions = tru
     if (!settingsRefused.length) return { settings, problems, responseHeaderConditions };
 
     const leftOut = [];
-    isolate = new Set(isolate);
-    for (const { group, error } of settingsRefused) {
+    for (const [index, { group, error }] of settingsRefused.entries()) {
       if (group.domains?.length > 1) {
-        for (const domain of group.domains) isolate.add(domain);
+        const half = Math.ceil(group.domains.length / 2);
+        group.domains.forEach((domain, at) => apart.set(domain, `${round}.${index}.${at < half ? 'a' : 'b'}`));
       } else {
         leftOut.push({ domain: group.domains?.[0] ?? null, reason: `the browser refused its rules (${error})` });
       }

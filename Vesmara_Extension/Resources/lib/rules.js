@@ -86,15 +86,15 @@ function nesting(sites) {
   return { under, outermost };
 }
 
-// The site entries with a user agent, in groups that can share rules. The
-// domains in `isolate` get a group each. Most specific first, then in list
-// order.
-function siteGroups(settings, isolate) {
+// The site entries with a user agent, in groups that can share rules;
+// entries of different marks in `apart` (domain -> mark) never share. Most
+// specific first, then in list order.
+function siteGroups(settings, apart) {
   const groups = new Map();
   for (const site of settings.sites) {
     if (!site.userAgent) continue;
     const depth = labels(site.domain);
-    const key = isolate.has(site.domain) ? `site\n${site.domain}` : `${depth}\n${site.userAgent}`;
+    const key = `${depth}\n${apart.get(site.domain) ?? ''}\n${site.userAgent}`;
     if (!groups.has(key)) groups.set(key, { userAgent: site.userAgent, depth, domains: [] });
     groups.get(key).domains.push(site.domain);
   }
@@ -150,8 +150,9 @@ function headerRules(userAgent, scope, priority, nextId) {
 //   limits: ruleLimits() to keep within. The global setting comes first,
 //     then the groups with the most entries; a group that does not fit is
 //     left out whole, and its hosts fall to the next entry covering them;
-//   isolate: domains whose entries get a group each.
-export function planRules(settings, { responseHeaderConditions = false, limits = null, isolate = new Set() } = {}) {
+//   apart: a Map of domains to marks; entries of different marks never
+//     share rules.
+export function planRules(settings, { responseHeaderConditions = false, limits = null, apart = new Map() } = {}) {
   const left = [];
   if (limits) {
     const budget = { ...limits };
@@ -166,7 +167,7 @@ export function planRules(settings, { responseHeaderConditions = false, limits =
     const reason = `it does not fit in the browser's rule limits (${limits.unsafe} rules that change headers, ` +
       `${limits.regex} of them with address patterns)`;
     if (settings.userAgent && !take(costOf(settings.userAgent))) left.push({ domain: null, reason });
-    const bySize = siteGroups(settings, isolate).sort((a, b) => b.domains.length - a.domains.length);
+    const bySize = siteGroups(settings, apart).sort((a, b) => b.domains.length - a.domains.length);
     for (const group of bySize) {
       if (!take(costOf(group.userAgent))) left.push(...group.domains.map((domain) => ({ domain, reason })));
     }
@@ -184,7 +185,7 @@ export function planRules(settings, { responseHeaderConditions = false, limits =
     } : { documents: {}, requests: {} };
     groups.push({ domains: null, rules: headerRules(settings.userAgent, scope, 1, nextId) });
   }
-  for (const group of siteGroups(settings, isolate)) {
+  for (const group of siteGroups(settings, apart)) {
     const inner = group.domains.flatMap((domain) => under.get(domain) ?? []);
     const documents = { requestDomains: group.domains };
     const requests = { initiatorDomains: group.domains };
