@@ -149,7 +149,7 @@ export function checkedSettings(message, { maxSites = Infinity } = {}) {
     const problem = settingProblem({ ...site, domain }, problemOf) ||
       (seen.has(domain) ? 'an earlier entry has the same domain' : '');
     if (problem) {
-      problems.push({ domain: domain || `“${site.domain}”`, reason: problem });
+      problems.push({ domain: usableInRules(domain) ? domain : `“${site.domain}”`, reason: problem });
       continue;
     }
     seen.add(domain);
