@@ -76,6 +76,10 @@ platform::ExtensionItem requestItem(const std::string& body) {
 
 } // namespace
 
+std::string replyText(const nlohmann::json& userInfo) {
+    return userInfo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -126,21 +130,21 @@ int runNativeMessagingHost(int inputFd, int outputFd, int errorFd,
         // reply can be given, so the browser sees the host end.
         if (!handler) return 1;
 
-        std::string replyText = "{}";
+        std::string reply = "{}";
         bool answered = false;
         platform::ExtensionContext context({requestItem(body)}, [&](std::vector<platform::ExtensionItem> items) {
             answered = true;
             if (!items.empty() && items.front().userInfo())
-                replyText = items.front().userInfo()->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                reply = replyText(*items.front().userInfo());
         });
         handler->beginRequestWithExtensionContext(context);
         if (!answered) reportLine(errorFd, "the handler gave no reply; answering with an empty one");
-        if (replyText.size() > limits.maxOutgoingMessage) {
-            reportLine(errorFd, "reply of " + std::to_string(replyText.size()) + " bytes is over the browser's limit of " +
+        if (reply.size() > limits.maxOutgoingMessage) {
+            reportLine(errorFd, "reply of " + std::to_string(reply.size()) + " bytes is over the browser's limit of " +
                                     std::to_string(limits.maxOutgoingMessage) + " bytes; answering with an empty one");
-            replyText = "{}";
+            reply = "{}";
         }
-        if (!writeFrame(outputFd, replyText)) {
+        if (!writeFrame(outputFd, reply)) {
             reportLine(errorFd, std::string("cannot write reply: ") + std::strerror(errno));
             return 1;
         }

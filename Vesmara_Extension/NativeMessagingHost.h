@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace vesmara {
@@ -18,6 +19,10 @@ struct NativeMessagingLimits {
     // The browser refuses larger replies; an empty reply goes out instead.
     std::uint32_t maxOutgoingMessage = 1u << 20;
 };
+
+// A reply's user info as the browser receives it: compact JSON, text that is
+// not UTF-8 replaced rather than refused.
+std::string replyText(const nlohmann::json& userInfo);
 
 // Writes every byte (retrying short writes and interruptions); false when
 // the descriptor refuses them.

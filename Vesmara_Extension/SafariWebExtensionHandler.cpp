@@ -2,9 +2,18 @@
 
 #include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
+<<<<<<< HEAD
 #include "Model/UserAgentText.h"
 
 #include <optional>
+=======
+#include "NativeMessagingHost.h"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <vector>
+>>>>>>> large-lists
 
 namespace vesmara {
 namespace {
@@ -39,6 +48,7 @@ std::string withPlainSlashes(const std::string& text) {
     return result;
 }
 
+<<<<<<< HEAD
 // Why a value the script wants saved would break the browser's rules (a
 // user agent that is not one line of text), or nothing when it is fine. A
 // site list that is no list of site settings is stored as received.
@@ -56,6 +66,86 @@ std::optional<std::string> refusal(std::string_view field, const std::string& va
         }
     }
     return std::nullopt;
+=======
+// A site list whose "getSettings" reply would be larger than the browser
+// takes goes in parts: slices of the one text, each at most this many bytes
+// once written as a JSON string, so every reply stays well under the limit.
+constexpr std::size_t partBudget = 900 * 1000;
+
+// One character of the text at `at`: how many bytes it takes, and how many
+// it takes written inside a JSON string (as replyText writes it: quotes,
+// backslashes and control characters escaped, UTF-8 as it is, and a byte
+// that is not UTF-8 replaced by the three bytes of U+FFFD).
+struct Character {
+    std::size_t length;
+    std::size_t written;
+};
+
+Character characterAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(at);
+    if (lead == '"' || lead == '\\') return {1, 2};
+    if (lead < 0x20) return {1, lead == '\b' || lead == '\f' || lead == '\n' || lead == '\r' || lead == '\t' ? 2u : 6u};
+    if (lead < 0x80) return {1, 1};
+    // The second byte's range depends on the lead byte (no overlong forms,
+    // no surrogates, nothing past U+10FFFF); the others are 0x80-0xBF.
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+    const Character replaced{1, 3};
+    if (length == 0 || at + length > text.size()) return replaced;
+    if (byte(at + 1) < low || byte(at + 1) > high) return replaced;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return replaced;
+    return {length, length};
+}
+
+// Where the text is cut into slices of at most `budget` written bytes
+// (offset and length of each), never inside a character. The cuts depend
+// on the text alone, so every host process cuts the same text the same way.
+std::vector<std::pair<std::size_t, std::size_t>> cutsOf(std::string_view text, std::size_t budget = partBudget) {
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    std::size_t start = 0, written = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto character = characterAt(text, at);
+        if (written + character.written > budget && at > start) {
+            cuts.emplace_back(start, at - start);
+            start = at;
+            written = 0;
+        }
+        written += character.written;
+        at += character.length;
+    }
+    if (start < text.size()) cuts.emplace_back(start, text.size() - start);
+    return cuts;
+}
+
+// Names one version of the site list, so that the extension can tell parts
+// of one text from parts of two (FNV-1a, 64 bits, as 16 hex digits).
+std::string fingerprint(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
+    }
+    std::string hex(16, '0');
+    for (std::size_t i = 16; i-- > 0; hash >>= 4) hex[i] = "0123456789abcdef"[hash & 0xF];
+    return hex;
+}
+
+// A part's index as the message carries it: decimal digits only.
+std::optional<std::size_t> partIndex(const std::string& text) {
+    std::size_t index = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return index;
+>>>>>>> large-lists
 }
 
 } // namespace
@@ -65,6 +155,16 @@ SafariWebExtensionHandler::SafariWebExtensionHandler(std::unique_ptr<platform::K
 
 void SafariWebExtensionHandler::log(std::string_view text) const {
     if (log_) log_(platform::quotedLogLine(text));
+}
+
+const SafariWebExtensionHandler::SiteListParts& SafariWebExtensionHandler::siteListParts(std::string stored) {
+    if (stored != parts_.stored || parts_.hash.empty()) {
+        parts_.text = withPlainSlashes(stored);
+        parts_.cuts = cutsOf(parts_.text);
+        parts_.hash = fingerprint(parts_.text);
+        parts_.stored = std::move(stored);
+    }
+    return parts_;
 }
 
 void SafariWebExtensionHandler::logFailure(std::string_view what, const platform::StoreResult& result) const {
@@ -99,9 +199,38 @@ void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann
         Json settings = Json::object();
         if (auto userAgent = defaults->string(keys::userAgent)) settings["userAgent"] = *userAgent;
         if (auto viewport = defaults->string(keys::globalViewport)) settings["globalViewport"] = *viewport;
-        if (auto sites = defaults->string(keys::siteSettings)) settings["siteSettings"] = withPlainSlashes(*sites);
         settings["autoRefreshEnabled"] = defaults->boolean(keys::autoRefreshEnabled) ? "true" : "false";
+        if (auto sites = defaults->string(keys::siteSettings)) {
+            // Too large for one reply: the count of its parts instead, which
+            // the extension asks for one by one ("getSettingsPart"). A text
+            // is never written shorter than it is, nor more than six times
+            // longer: only lists in between are written out to tell.
+            const auto limit = NativeMessagingLimits{}.maxOutgoingMessage;
+            auto text = withPlainSlashes(*sites);
+            bool fits = text.size() <= limit;
+            if (fits) {
+                const bool surely = 6 * text.size() + replyText({{"message", settings}}).size() + 32 <= limit;
+                settings["siteSettings"] = std::move(text);
+                fits = surely || replyText({{"message", settings}}).size() <= limit;
+            }
+            if (!fits) {
+                const auto& list = siteListParts(std::move(*sites));
+                settings.erase("siteSettings");
+                settings["siteSettingsParts"] = list.cuts.size();
+                settings["siteSettingsHash"] = list.hash;
+            }
+        }
         reply.setUserInfo({{"message", settings}});
+    } else if (function == "getSettingsPart") {
+        const auto* text = member("index");
+        const auto index = text ? partIndex(*text) : std::nullopt;
+        if (!index) return;
+        log("Extension just asked native app for part " + *text + " of the site settings");
+        const auto& list = siteListParts(defaults->string(keys::siteSettings).value_or(""));
+        json part = {{"siteSettingsParts", list.cuts.size()}, {"siteSettingsHash", list.hash}};
+        if (*index < list.cuts.size())
+            part["siteSettingsPart"] = list.text.substr(list.cuts[*index].first, list.cuts[*index].second);
+        reply.setUserInfo({{"message", part}});
     } else if (function == "getPresets") {
         log("Extension just asked native app for presets");
         Json presets = Json::object();

@@ -3,15 +3,27 @@
 #include "Platform/ExtensionHost.h"
 #include "Platform/KeyValueStore.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vesmara {
 
 // Answers the browser extension's messages from the shared settings store.
 // Each request is handled completely, and answered exactly once, inside
 // beginRequestWithExtensionContext.
+//
+// A "getSettings" reply that would be larger than the browser takes from a
+// host (NativeMessagingLimits::maxOutgoingMessage) carries, instead of
+// "siteSettings", "siteSettingsParts" (how many) and "siteSettingsHash"
+// (which version of the list). {"function": "getSettingsPart", "index": "i"}
+// then answers part i ("siteSettingsPart", at most about 900 kB) with the
+// count and hash of the list as it is at that moment; the parts joined in
+// order are the text "siteSettings" would have been.
 class SafariWebExtensionHandler final : public platform::ExtensionRequestHandling {
 public:
     using LogSink = std::function<void(std::string_view quotedLine)>;
@@ -29,8 +41,20 @@ private:
     void handle(std::string_view function, const nlohmann::json& message, platform::ExtensionItem& reply);
     void logFailure(std::string_view what, const platform::StoreResult& result) const;
 
+    // The site list cut into parts, kept for the questions that follow while
+    // the stored text stays the same (a list of many megabytes is not cut
+    // again for every part).
+    struct SiteListParts {
+        std::string stored;                                    // as in the store
+        std::string text;                                      // as the extension reads it
+        std::vector<std::pair<std::size_t, std::size_t>> cuts;  // each part's offset and length
+        std::string hash;
+    };
+    const SiteListParts& siteListParts(std::string stored);
+
     std::unique_ptr<platform::KeyValueStore> defaults;
     LogSink log_;
+    SiteListParts parts_;
 };
 
 } // namespace vesmara

@@ -6,9 +6,10 @@
 //     lib/zoom.js), never the zoom the browser keeps for the site;
 //   - with automatic refresh on, a reload of every tab whose setting changed.
 
-import { HostConnection } from './lib/host.js';
-import { readSettings, effectiveSetting, webHostname } from './lib/settings.js';
-import { buildRules, fallbackConfigs } from './lib/rules.js';
+import { HostConnection, requestSettings } from './lib/host.js';
+import { checkedSettings, describeProblem, effectiveSetting, webHostname } from './lib/settings.js';
+import { fallbackConfigs, settingsFromConfigs } from './lib/rules.js';
+import { applyRules } from './lib/install.js';
 import { zoomFor } from './lib/viewport.js';
 import { tabZoom } from './lib/zoom.js';
 
@@ -22,27 +23,50 @@ let started = false;
 let timer = null;
 let needsSync = true;
 let chain = Promise.resolve();
-let status = { state: 'starting', error: null, browserMessage: null, lastSync: null, zoomError: null };
+// problems: the settings left out, in words (the first PROBLEMS_KEPT of
+// problemCount).
+let status = {
+  state: 'starting', error: null, browserMessage: null, lastSync: null, zoomError: null, problems: [], problemCount: 0,
+};
+const PROBLEMS_KEPT = 50;
+// The most site entries the extension takes (see README.md: measured in
+// Chromium); those past it in the list are skipped, and the status says so.
+const MAX_SITES = 50000;
 
 // ---------------------------------------------------------------- settings
 
 let cachedSettings = null;
 
+// The settings in force, as the last pass kept them.
 async function storedSettings() {
   if (!cachedSettings) {
-    const { settings } = await api.storage.local.get('settings');
-    cachedSettings = readSettings(settings ?? {});
+    const { pageConfigs } = await api.storage.local.get('pageConfigs');
+    cachedSettings = settingsFromConfigs(pageConfigs);
   }
   return cachedSettings;
 }
 
-// The host answered "getSettings": apply what it said.
+// The host answered "getSettings": apply what it said. A setting that cannot
+// apply is left out, with the reason in the status; every other one applies.
 async function apply(message) {
   const previous = await storedSettings();
-  const settings = readSettings(message);
-  await updateRules(settings);
+  const checked = checkedSettings(message, { maxSites: MAX_SITES });
+  const applied = await applyRules(api.declarativeNetRequest, checked.settings, { responseHeaderConditions });
+  responseHeaderConditions = applied.responseHeaderConditions;
+  const settings = applied.settings;
+  const problems = [...checked.problems, ...applied.problems].map(describeProblem);
   cachedSettings = settings;
-  await api.storage.local.set({ settings: message, pageConfigs: fallbackConfigs(settings) });
+  // Only what is in force is kept, each user agent once: the list as the
+  // host sent it would take many times the room. Should even that not fit,
+  // nothing is kept rather than the settings before.
+  try {
+    await api.storage.local.set({ pageConfigs: fallbackConfigs(settings) });
+  } catch (error) {
+    await api.storage.local.remove('pageConfigs').catch(() => {});
+    problems.push(`The settings in force could not be kept (${error.message}): pages a site's service worker ` +
+      'makes get the browser\'s own values until the settings are applied again.');
+  }
+  setStatus({ problems: problems.slice(0, PROBLEMS_KEPT), problemCount: problems.length });
   await ensureContentScripts();
 
   const tabs = await api.tabs.query({});
@@ -63,25 +87,6 @@ async function apply(message) {
 }
 
 let responseHeaderConditions = true;
-
-async function updateRules(settings) {
-  const existing = await api.declarativeNetRequest.getDynamicRules();
-  const removeRuleIds = existing.map((rule) => rule.id);
-  try {
-    await api.declarativeNetRequest.updateDynamicRules({
-      removeRuleIds,
-      addRules: buildRules(settings, { responseHeaderConditions }),
-    });
-  } catch (error) {
-    if (!responseHeaderConditions) throw error;
-    // A browser that cannot match response headers: no workers marker.
-    responseHeaderConditions = false;
-    await api.declarativeNetRequest.updateDynamicRules({
-      removeRuleIds,
-      addRules: buildRules(settings, { responseHeaderConditions }),
-    });
-  }
-}
 
 const SCRIPTS = [
   { id: 'vesmara-page', js: ['content/page.js'], world: 'MAIN' },
@@ -183,8 +188,7 @@ function setStatus(next) {
 function sync() {
   const run = chain.then(async () => {
     await host.request({ function: 'hasExtensionUpdated' });
-    const reply = await host.request({ function: 'getSettings' });
-    await apply(reply.message ?? {});
+    await apply(await requestSettings((message) => host.request(message)));
     needsSync = false;
     setStatus({ state: 'connected', error: null, browserMessage: null, lastSync: Date.now() });
   });
@@ -237,6 +241,8 @@ api.runtime.onMessage.addListener((message, sender, sendResponse) => {
 
 api.runtime.onInstalled.addListener(() => {
   ensureContentScripts(true).catch(() => {});
+  // Kept by earlier versions: the settings as the host sent them.
+  api.storage.local.remove(['settings', 'leftOut']).catch(() => {});
   start();
 });
 api.runtime.onStartup.addListener(start);

@@ -279,7 +279,7 @@ db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('AutoRefr
 db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('ShouldExtensionUpdate', 'bool', 1)")
 db.commit()`, store, on ? '1' : '0']);
   const appliedAutoRefresh = (on) => eventually('the extension has the automatic-refresh choice', async () =>
-    (await worker.evaluate(async () => (await chrome.storage.local.get('settings')).settings?.autoRefreshEnabled)) === String(on));
+    (await worker.evaluate(async () => (await chrome.storage.local.get('pageConfigs')).pageConfigs?.autoRefresh)) === on);
   setAutoRefresh(true);
   await appliedAutoRefresh(true);
   await visit('localhost');
@@ -291,6 +291,67 @@ db.commit()`, store, on ? '1' : '0']);
   log('automatic refresh reloaded the changed tab');
   setAutoRefresh(false);
   await appliedAutoRefresh(false);
+
+  // ---------------------------------------------------------- lists written straight into the store
+  // As an older Vesmara may have left them: the list text (slashes escaped,
+  // as the app writes it), with the flag that tells the extension.
+  const writeSiteList = (list) => execFileSync('python3', ['-c', `import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('SiteSettings', 'string', ?)", (sys.stdin.read(),))
+db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('ShouldExtensionUpdate', 'bool', 1)")
+db.commit()`, store], { input: JSON.stringify(list).replace(/\//g, '\\/') });
+  const listBefore = JSON.parse(cli('sites', 'list', '--json'));
+  const userAgentOn = async (host) => (await visit(host)).headers['user-agent'];
+
+  // One entry whose user agent has a line break, among good ones: that one
+  // is skipped and named, every other rule stays.
+  const BROKEN = 'Mozilla/5.0 Chrome/199.0\r\nX-Evil: 1';
+  writeSiteList([...listBefore,
+    { domain: 'good.vesmara.test', userAgent: FIREFOX_LINUX },
+    { domain: 'bad.vesmara.test', userAgent: BROKEN, viewport: 'Mobile' },
+    { domain: 'late.vesmara.test', userAgent: SAFARI_IOS }]);
+  await eventually('the entries after the broken one apply', async () => (await userAgentOn('late.vesmara.test')) === SAFARI_IOS);
+  assert.equal(await userAgentOn('good.vesmara.test'), FIREFOX_LINUX);
+  const bad = await visit('bad.vesmara.test');
+  assert.equal(bad.headers['user-agent'], CHROME_ANDROID, 'the skipped entry\'s site falls to the entry around it');
+  assert.equal(bad.headers['x-evil'], undefined);
+  assert.equal(bad.userAgent, CHROME_ANDROID);
+  assert.equal(await widthNow(), 1280, 'and takes its viewport too');
+  assert.equal(await userAgentOn('localhost'), FIREFOX_LINUX, 'the earlier entries stay');
+  assert.equal(await userAgentOn('127.0.0.1'), FIREFOX_LINUX);
+  const skipped = 'The setting for bad.vesmara.test was skipped: its user agent has a line break.';
+  assert.deepEqual((await extensionStatus()).problems, [skipped]);
+  const notices = await context.newPage();
+  await notices.goto(`chrome-extension://${EXTENSION_ID}/popup/popup.html`);
+  await notices.waitForSelector('body[data-ready="true"]');
+  assert.equal(await notices.isVisible('#notices'), true);
+  assert.deepEqual(await notices.locator('#notice-list li').allTextContents(), [skipped]);
+  await notices.close();
+  log('an entry with a line break is skipped and named; the others apply');
+
+  // A list larger than the host may send in one reply, mostly a few user
+  // agents: it comes in parts and a late entry applies.
+  const many = Array.from({ length: 6000 }, (_, i) => ({
+    domain: `site${i}.many.vesmara.test`,
+    userAgent: [SAFARI_IOS, EDGE_WINDOWS, FIREFOX_LINUX][i % 3],
+    ...(i % 2 ? { viewport: 'Tablet' } : {}),
+  }));
+  const large = [...listBefore, ...many];
+  const replySize = JSON.stringify({ message: { siteSettings: JSON.stringify(large) } }).length;
+  assert.ok(replySize > 1 << 20, `more than the browser takes in one reply: ${replySize} bytes`);
+  const largeAt = Date.now();
+  writeSiteList(large);
+  await eventually('the last of 6000 entries applies', async () => (await userAgentOn('site5999.many.vesmara.test')) === many[5999].userAgent, 60000);
+  log(`6000 entries applied ${Date.now() - largeAt} ms after they were written`);
+  assert.equal(await userAgentOn('www.site2500.many.vesmara.test'), many[2500].userAgent);
+  assert.equal(await userAgentOn('site2.many.vesmara.test'), many[2].userAgent);
+  assert.equal(await userAgentOn('other.many.vesmara.test'), CHROME_ANDROID, 'the entry around them still applies');
+  assert.equal(await userAgentOn('localhost'), FIREFOX_LINUX);
+  const largeStatus = await extensionStatus();
+  assert.equal(largeStatus.state, 'connected');
+  assert.deepEqual(largeStatus.problems, []);
+  const ruleCount = await worker.evaluate(async () => (await chrome.declarativeNetRequest.getDynamicRules()).length);
+  assert.ok(ruleCount <= 20, `entries sharing a user agent share rules: ${ruleCount}`);
 
   // ---------------------------------------------------------- the popup: reset
   const tabId = await worker.evaluate(async () => (await chrome.tabs.query({ url: 'http://localhost/*' }))[0]?.id);
@@ -356,8 +417,8 @@ db.commit()`, store, on ? '1' : '0']);
     return seen;
   }
   const appliedViewport = (host, viewport) => eventually(`the extension has ${viewport} for ${host}`, async () => {
-    const text = await worker.evaluate(async () => (await chrome.storage.local.get('settings')).settings?.siteSettings);
-    const entry = JSON.parse(text ?? '[]').find((site) => site.domain === host);
+    const kept = await worker.evaluate(async () => (await chrome.storage.local.get('pageConfigs')).pageConfigs);
+    const entry = kept?.sites.find((site) => site.domain === host);
     return entry && (entry.viewport ?? 'default').toLowerCase() === viewport;
   });
 

@@ -14,9 +14,10 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 const resources = path.join(root, 'Vesmara_Extension/Resources');
 const lib = (name) => import(path.join(resources, 'lib', name));
 
-const { normaliseDomain, readSettings, effectiveSetting, serialiseSiteSettings, parseSiteSettings } = await lib('settings.js');
+const { normaliseDomain, readSettings, checkedSettings, describeProblem, effectiveSetting, serialiseSiteSettings, parseSiteSettings } =
+  await lib('settings.js');
 const { navigatorProfile, requestHeaderChanges, CLIENT_HINT_HEADERS } = await lib('profile.js');
-const { buildRules } = await lib('rules.js');
+const { buildRules, planRules, ruleLimits, fallbackConfigs } = await lib('rules.js');
 const { zoomFor, RANGE } = await lib('viewport.js');
 const { describeHostError, HOST_NAME } = await lib('host.js');
 
@@ -43,6 +44,13 @@ test('what the user typed as a domain is reduced to a host name', () => {
     '': '',
     'https://': '',
     'exa mple.com': '',
+    'a.123': '',
+    'a.0x1f': '',
+    'xn--a.com': '',
+    'xn--bcher-kva.de': 'xn--bcher-kva.de',
+    '1.2.3': '1.2.0.3',
+    '-a.com': '-a.com',
+    'a_b.example': 'a_b.example',
   };
   for (const [typed, host] of Object.entries(cases)) assert.equal(normaliseDomain(typed), host, typed);
 });
@@ -187,6 +195,7 @@ test('exactly one rule decides the user agent of every request, documents by the
       { domain: 'example.com', userAgent: 'Site/1' },
       { domain: 'deep.example.com', userAgent: 'Deep/1' },
       { domain: 'quiet.org', userAgent: '' },
+      { domain: 'http://[::1]:8080/', userAgent: 'Six/1' },
     ]),
   });
   const rules = buildRules(settings, { responseHeaderConditions: true });
@@ -204,6 +213,9 @@ test('exactly one rule decides the user agent of every request, documents by the
     [{ host: 'example.com', type: 'image', initiator: 'other.net' }, ['Global/1']],
     [{ host: 'cdn.net', type: 'xmlhttprequest', initiator: 'quiet.org' }, []],
     [{ host: 'cdn.net', type: 'websocket', initiator: 'www.example.com' }, ['Site/1']],
+    // an address in brackets is a host the rules name too
+    [{ host: '[::1]', type: 'main_frame' }, ['Six/1']],
+    [{ host: 'cdn.net', type: 'script', initiator: '[::1]' }, ['Six/1']],
   ];
   for (const [request, expected] of cases) assert.deepEqual(userAgentsFor(rules, request), expected, JSON.stringify(request));
 
@@ -228,6 +240,164 @@ test('exactly one rule decides the user agent of every request, documents by the
 
   assert.deepEqual(buildRules(readSettings({})), [], 'nothing set, nothing changed');
   assert.deepEqual(buildRules(readSettings({ globalViewport: 'Mobile' })), [], 'a viewport alone needs no header rule');
+});
+
+// A setting of which some values cannot apply, and what is left of it.
+test('a setting that cannot apply is left out with its reason, and every other one stays', () => {
+  const good = [
+    { domain: 'first.example', userAgent: SAFARI_IOS, viewport: 'Mobile' },
+    { domain: 'last.example', userAgent: CHROME_MAC },
+  ];
+  const cases = [
+    ['a line break (CR LF)', { domain: 'bad.example', userAgent: 'Mozilla/5.0 Chrome/199.0\r\nX-Evil: 1' }, 'bad.example', /line break/],
+    ['a line feed', { domain: 'bad.example', userAgent: 'A\nB' }, 'bad.example', /line break/],
+    ['a next-line character', { domain: 'bad.example', userAgent: 'A\u0085B' }, 'bad.example', /line break/],
+    ['a line separator', { domain: 'bad.example', userAgent: 'A\u2028B' }, 'bad.example', /line break/],
+    ['a NUL', { domain: 'bad.example', userAgent: 'A\u0000B' }, 'bad.example', /control character \(U\+0000\)/],
+    ['a tab', { domain: 'bad.example', userAgent: 'A\tB' }, 'bad.example', /control character \(U\+0009\)/],
+    ['a DEL', { domain: 'bad.example', userAgent: 'A\u007fB' }, 'bad.example', /control character \(U\+007F\)/],
+    ['half a surrogate pair', { domain: 'bad.example', userAgent: 'A\ud83dB' }, 'bad.example', /broken character/],
+    ['an unknown viewport', { domain: 'bad.example', userAgent: 'A/1', viewport: 'mobile' }, 'bad.example', /viewport “mobile”/],
+    ['no host name', { domain: 'exa mple.com', userAgent: 'A/1' }, '“exa mple.com”', /domain does not give a host name/],
+    ['an empty domain', { domain: '', userAgent: 'A/1' }, '“”', /domain/],
+    ['a scheme alone', { domain: 'https://', userAgent: 'A/1' }, '“https://”', /domain/],
+    ['a domain given twice', { domain: 'FIRST.example', userAgent: 'A/1' }, 'first.example', /earlier entry has the same domain/],
+  ];
+  for (const [what, entry, named, reason] of cases) {
+    const list = [good[0], entry, good[1]];
+    const { settings, problems } = checkedSettings({ userAgent: 'Global/1', siteSettings: JSON.stringify(list) });
+    assert.deepEqual(settings.sites.map((site) => site.domain).sort(), ['first.example', 'last.example'], what);
+    assert.equal(settings.userAgent, 'Global/1', what);
+    assert.equal(problems.length, 1, what);
+    assert.equal(problems[0].domain, named, what);
+    assert.match(problems[0].reason, reason, what);
+    assert.equal(describeProblem(problems[0]), `The setting for ${named} was skipped: ${problems[0].reason}.`, what);
+    assert.deepEqual(settings.siteList, list.map((e) => ({ viewport: '', ...e })), `${what}: saved back as it was`);
+    // What is left gives rules a browser takes: no header value with a line
+    // break or NUL, and every configuration encodes.
+    for (const rule of buildRules(settings, { responseHeaderConditions: true }))
+      for (const header of [...rule.action.requestHeaders ?? [], ...rule.action.responseHeaders ?? []])
+        assert.ok(!/[\0\r\n]/.test(header.value ?? ''), `${what}: ${header.header}`);
+  }
+
+  // The global setting is checked the same way, and alone.
+  const global = checkedSettings({ userAgent: 'A\r\nB', globalViewport: 'Mobile', siteSettings: JSON.stringify(good) });
+  assert.deepEqual([global.settings.userAgent, global.settings.globalViewport], ['', '']);
+  assert.equal(global.settings.sites.length, 2);
+  assert.deepEqual(global.problems.map(describeProblem), ['The setting for all sites was skipped: its user agent has a line break.']);
+  const viewport = checkedSettings({ userAgent: 'A/1', globalViewport: 'sideways' });
+  assert.match(describeProblem(viewport.problems[0]), /^The setting for all sites was skipped: its viewport “sideways”/);
+
+  // A list that does not read at all is one problem, and is not saved over.
+  const unreadable = checkedSettings({ userAgent: 'A/1', siteSettings: '[{"domain":"a.example"}]' });
+  assert.deepEqual(unreadable.settings.sites, []);
+  assert.equal(unreadable.settings.userAgent, 'A/1');
+  assert.match(describeProblem(unreadable.problems[0]), /^The per-site list could not be read \(entry 1 is not a domain with a user agent\)/);
+  assert.ok(unreadable.problems[0].list);
+  assert.deepEqual(checkedSettings({ siteSettings: '[]' }).problems, []);
+  assert.deepEqual(checkedSettings({}).problems, []);
+
+  // Past the most entries the extension takes, the list's first ones apply.
+  const long = Array.from({ length: 5 }, (_, i) => ({ domain: `s${i}.example`, userAgent: `A/${i}` }));
+  const capped = checkedSettings({ siteSettings: JSON.stringify(long) }, { maxSites: 3 });
+  assert.deepEqual(capped.settings.sites.map((site) => site.domain).sort(), ['s0.example', 's1.example', 's2.example']);
+  assert.deepEqual(capped.problems.map(describeProblem),
+    ['The per-site list has 5 entries, more than the 3 the extension takes: the 2 from s3.example on were skipped.']);
+  assert.equal(describeProblem(checkedSettings({ siteSettings: JSON.stringify(long) }, { maxSites: 4 }).problems[0]),
+    'The per-site list has 5 entries, more than the 4 the extension takes: the last one, s4.example, was skipped.');
+  assert.equal(capped.settings.siteList.length, 5, 'saved back whole');
+});
+
+// A small random generator, so that the cases are the same at every run.
+function random(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = Math.imul(state ^ (state >>> 15), 1 | state);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+test('entries sharing rules pick the same user agent for every host as one rule per entry did', () => {
+  // Nested names on purpose: a.x.test, b.a.x.test, a.b.a.x.test..., each
+  // entry with one of a few user agents (or the browser's own), so that
+  // entries of one user agent sit inside entries of another and back.
+  const userAgents = ['One/1', 'Two/2', CHROME_MAC, ''];
+  const names = ['x.test'];
+  for (let depth = 0; depth < 3; depth++)
+    for (const name of [...names]) for (const label of ['a', 'b']) names.push(`${label}.${name}`);
+  const hosts = [...names, ...names.map((name) => `www.${name}`), 'y.test', 'other.net', '127.0.0.1'];
+  for (let seed = 1; seed <= 40; seed++) {
+    const next = random(seed);
+    const list = names.filter(() => next() < 0.45)
+      .map((domain) => ({ domain, userAgent: userAgents[Math.floor(next() * userAgents.length)] }));
+    const settings = readSettings({ userAgent: seed % 3 ? 'Global/1' : '', siteSettings: JSON.stringify(list) });
+    const rules = buildRules(settings, { responseHeaderConditions: true });
+    for (const host of hosts) {
+      const expected = effectiveSetting(settings, host).userAgent;
+      const want = expected ? [expected] : [];
+      const what = `seed ${seed}, ${host}, entries ${JSON.stringify(list)}`;
+      assert.deepEqual(userAgentsFor(rules, { host, type: 'main_frame', initiator: 'other.net' }), want, what);
+      assert.deepEqual(userAgentsFor(rules, { host: 'cdn.net', type: 'script', initiator: host }), want, what);
+      const hints = headerChanges(rules, { host, type: 'main_frame', url: `https://${host}/` }, 'sec-ch-ua');
+      // Set by one rule for a Chromium user agent, removed for another, untouched for the browser's own.
+      const wantHints = expected === CHROME_MAC ? [requestHeaderChanges(navigatorProfile(CHROME_MAC))[1].value]
+        : expected ? ['remove'] : [];
+      assert.deepEqual(hints, wantHints, `${what}: client hints`);
+    }
+  }
+});
+
+test('thousands of entries with a few user agents take a few rules, and all-distinct user agents are planned within the browser\'s limits', () => {
+  const chromium = { MAX_NUMBER_OF_DYNAMIC_RULES: 30000, MAX_NUMBER_OF_UNSAFE_DYNAMIC_RULES: 5000, MAX_NUMBER_OF_REGEX_RULES: 1000 };
+  const limits = ruleLimits(chromium);
+  const count = (rules) => ({ rules: rules.length, regex: rules.filter((r) => r.condition.regexFilter).length });
+  const agents = [SAFARI_IOS, CHROME_MAC, EDGE_WIN, FIREFOX_WIN];
+  const few = Array.from({ length: 6000 }, (_, i) => ({
+    domain: i % 10 ? `site${i}.example` : `www.site${i}.example`, userAgent: agents[i % agents.length],
+  }));
+  const plan = planRules(readSettings({ userAgent: CHROME_ANDROID, siteSettings: JSON.stringify(few) }),
+    { responseHeaderConditions: true, limits });
+  assert.deepEqual(plan.left, []);
+  // Two rules a user agent, two more for a Chromium one: the four at two
+  // labels, Safari and Edge also at three (every tenth entry, an even one),
+  // then the global one (Chromium) and the marker.
+  assert.deepEqual(count(plan.groups.flatMap((g) => g.rules)),
+    { rules: (2 + 4 + 4 + 2) + (2 + 4) + 4 + 1, regex: (2 + 2) + 2 + 2 });
+  const rules = plan.groups.flatMap((g) => g.rules);
+  assert.deepEqual(userAgentsFor(rules, { host: 'site5999.example', type: 'main_frame' }), [agents[5999 % 4]], 'the last entry');
+  assert.deepEqual(userAgentsFor(rules, { host: 'www.site5990.example', type: 'main_frame' }), [agents[5990 % 4]]);
+  assert.deepEqual(userAgentsFor(rules, { host: 'site5990.example', type: 'main_frame' }), [CHROME_ANDROID]);
+
+  // Every entry its own user agent: as many as the limits take, the rest
+  // reported; those kept still get theirs, the others the global one.
+  for (const [kind, agentOf, fits] of [
+    ['Safari', (i) => `${SAFARI_IOS} (${i})`, Math.floor((5000 - 1 - 4) / 2)],
+    ['Chromium', (i) => `${CHROME_MAC} (${i})`, (1000 - 2) / 2],
+  ]) {
+    const distinct = Array.from({ length: 3000 }, (_, i) => ({ domain: `site${i}.example`, userAgent: agentOf(i) }));
+    const settings = readSettings({ userAgent: CHROME_ANDROID, siteSettings: JSON.stringify(distinct) });
+    const { groups, left, settings: kept } = planRules(settings, { responseHeaderConditions: true, limits });
+    const all = groups.flatMap((g) => g.rules);
+    const used = count(all);
+    assert.ok(used.rules <= limits.unsafe && used.regex <= limits.regex, `${kind}: ${JSON.stringify(used)}`);
+    assert.equal(kept.sites.length, fits, kind);
+    assert.equal(left.length, 3000 - fits, kind);
+    assert.match(describeProblem(left[0]), /^The setting for site\d+\.example was skipped: it does not fit in the browser's rule limits \(5000 rules/);
+    const keptOne = kept.sites[kept.sites.length - 1];
+    assert.deepEqual(userAgentsFor(all, { host: keptOne.domain, type: 'main_frame' }), [keptOne.userAgent], kind);
+    assert.deepEqual(userAgentsFor(all, { host: left[0].domain, type: 'main_frame' }), [CHROME_ANDROID], `${kind}: a left-out entry falls to the global setting`);
+  }
+});
+
+test('the fallback keeps each user agent\'s page values once', () => {
+  const sites = Array.from({ length: 100 }, (_, i) => ({ domain: `s${i}.example`, userAgent: i % 2 ? SAFARI_IOS : '' }));
+  const configs = fallbackConfigs(readSettings({ userAgent: SAFARI_IOS, siteSettings: JSON.stringify(sites) }));
+  assert.equal(configs.configs.length, 1);
+  assert.equal(configs.configs[0].userAgent, SAFARI_IOS);
+  assert.equal(configs.global, 0);
+  assert.deepEqual(configs.sites.slice(0, 2), [{ domain: 's0.example', config: null }, { domain: 's1.example', config: 0 }]);
 });
 
 test('each viewport class gets a zoom that puts the page width in its range', () => {

@@ -1,3 +1,4 @@
+#include "NativeMessagingHost.h"
 #include "SafariWebExtensionHandler.h"
 #include "support/TestSupport.h"
 
@@ -117,6 +118,129 @@ TEST_F(HandlerTest, SaveSettingsLeavesOutUserAgentsThatAreNotOneLine) {
     EXPECT_EQ(store->string("SiteSettings"), "not a list");
 }
 
+// A stored site list of about `bytes` bytes as the app writes it (slashes
+// escaped), its entries made of `userAgent`, then what the extension should
+// read: the same text with plain slashes.
+struct LargeList {
+    std::string stored;
+    std::string plain;
+};
+
+LargeList largeList(std::size_t bytes, const std::string& userAgent, const std::string& separator = ",") {
+    LargeList list{"[", "["};
+    for (int i = 0; list.stored.size() < bytes; ++i) {
+        const std::string entry = R"({"domain":"site)" + std::to_string(i) + R"(.example","userAgent":")" + userAgent + R"("})";
+        const std::string sep = i ? separator : "";
+        list.plain += sep + entry;
+        std::string escaped = entry;
+        for (std::size_t at = escaped.find('/'); at != std::string::npos; at = escaped.find('/', at + 2)) escaped.insert(at, "\\");
+        list.stored += sep + escaped;
+    }
+    list.stored += "]";
+    list.plain += "]";
+    return list;
+}
+
+constexpr std::size_t browserLimit = 1u << 20;
+
+TEST_F(HandlerTest, ASiteListTooLargeForOneReplyComesInPartsOfOneText) {
+    // Each kind of text costs a different number of bytes once written in a
+    // reply: plain ASCII one each, quotes and backslashes two, characters
+    // beyond ASCII several (and must not be cut), line breaks between
+    // entries two, other control characters six.
+    const std::vector<SiteSettingText> cases = {
+        {"plain", "Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 Safari/604.1"},
+        {"escapes", R"(Agent/1 \"quoted\" \\ \"\" \\\\ \"\")"},
+        {"beyond ASCII", "Agent/1 caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+        {"control characters", "Agent/1\x01\x02\x1F"},
+    };
+    for (const auto& c : cases) {
+        const auto list = largeList(3 * browserLimit, c.escaped, c.name == "control characters" ? ",\n\t" : ",");
+        ASSERT_TRUE(store->setString(list.stored, "SiteSettings").ok());
+        ASSERT_TRUE(store->setString("UA/1", "UserAgent").ok());
+        log.clear();
+        const auto first = send({{"function", "getSettings"}});
+        const auto& message = first["message"];
+        EXPECT_FALSE(message.contains("siteSettings")) << c.name;
+        EXPECT_EQ(message["userAgent"], "UA/1") << c.name << ": the other settings come as usual";
+        EXPECT_EQ(message["autoRefreshEnabled"], "false") << c.name;
+        ASSERT_TRUE(message["siteSettingsParts"].is_number_unsigned()) << c.name << ": " << message;
+        ASSERT_TRUE(message["siteSettingsHash"].is_string()) << c.name;
+        const auto count = message["siteSettingsParts"].get<std::size_t>();
+        EXPECT_GE(count, 3u) << c.name;
+        EXPECT_LE(replyText(first).size(), browserLimit) << c.name;
+
+        std::string joined;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto reply = send({{"function", "getSettingsPart"}, {"index", std::to_string(i)}});
+            const auto& part = reply["message"];
+            EXPECT_EQ(part["siteSettingsHash"], message["siteSettingsHash"]) << c.name << " part " << i;
+            EXPECT_EQ(part["siteSettingsParts"], count) << c.name << " part " << i;
+            ASSERT_TRUE(part["siteSettingsPart"].is_string()) << c.name << " part " << i;
+            // As the host writes it, strictly: a cut inside a character would throw.
+            std::size_t size = 0;
+            EXPECT_NO_THROW(size = reply.dump().size()) << c.name << " part " << i;
+            EXPECT_LE(size, 901u * 1000) << c.name << " part " << i;
+            EXPECT_EQ(size, replyText(reply).size()) << c.name << " part " << i;
+            if (i + 1 < count) {
+                EXPECT_GT(size, 800u * 1000) << c.name << " part " << i << " is filled";
+            }
+            joined += part["siteSettingsPart"].get<std::string>();
+        }
+        EXPECT_TRUE(joined == list.plain) << c.name << ": the parts joined are the list the extension reads";
+        const auto past = send({{"function", "getSettingsPart"}, {"index", std::to_string(count)}});
+        EXPECT_FALSE(past["message"].contains("siteSettingsPart")) << c.name << ": no part past the last";
+        EXPECT_EQ(past["message"]["siteSettingsParts"], count) << c.name;
+        EXPECT_NE(log.find("\"Extension just asked native app for part 1 of the site settings\"\n"), std::string::npos);
+    }
+}
+
+TEST_F(HandlerTest, PartsAreOnlyForListsThatDoNotFitOneReply) {
+    // The largest list that still fits goes as one reply, exactly as a small
+    // one; also when its stored text, every slash escaped, is far larger.
+    for (const std::string& userAgent : {std::string("Agent/1"), std::string(200, '/')}) {
+        auto list = largeList(browserLimit / 2, userAgent);
+        const auto replySize = [&] {
+            EXPECT_TRUE(store->setString(list.stored, "SiteSettings").ok());
+            return replyText(send({{"function", "getSettings"}})).size();
+        };
+        const auto grow = [&](std::size_t bytes) {
+            list.stored.insert(list.stored.size() - 1, bytes, ' ');
+            list.plain.insert(list.plain.size() - 1, bytes, ' ');
+        };
+        grow(browserLimit - replySize());
+        ASSERT_EQ(replySize(), browserLimit) << userAgent;
+        auto whole = send({{"function", "getSettings"}})["message"];
+        EXPECT_TRUE(whole["siteSettings"] == list.plain) << userAgent;
+        EXPECT_FALSE(whole.contains("siteSettingsParts")) << userAgent;
+
+        grow(1);
+        ASSERT_TRUE(store->setString(list.stored, "SiteSettings").ok());
+        auto parted = send({{"function", "getSettings"}})["message"];
+        EXPECT_FALSE(parted.contains("siteSettings")) << userAgent;
+        EXPECT_EQ(parted["siteSettingsParts"], 2) << userAgent;
+    }
+}
+
+TEST_F(HandlerTest, PartsTellWhichListTheyWereCutFrom) {
+    const auto before = largeList(2 * browserLimit, "Agent/1");
+    ASSERT_TRUE(store->setString(before.stored, "SiteSettings").ok());
+    const auto first = send({{"function", "getSettings"}})["message"];
+    EXPECT_EQ(send({{"function", "getSettingsPart"}, {"index", "0"}})["message"]["siteSettingsHash"],
+              first["siteSettingsHash"]);
+
+    // The app changes the list while the extension reads it.
+    ASSERT_TRUE(store->setString(largeList(2 * browserLimit, "Agent/2").stored, "SiteSettings").ok());
+    const auto part = send({{"function", "getSettingsPart"}, {"index", "1"}})["message"];
+    EXPECT_NE(part["siteSettingsHash"], first["siteSettingsHash"]);
+
+    // And when it is gone: no parts at all.
+    ASSERT_TRUE(store->remove("SiteSettings").ok());
+    const auto none = send({{"function", "getSettingsPart"}, {"index", "0"}})["message"];
+    EXPECT_EQ(none["siteSettingsParts"], 0);
+    EXPECT_FALSE(none.contains("siteSettingsPart"));
+}
+
 TEST_F(HandlerTest, ChangesTheStoreRefusesAreAnsweredAndLogged) {
     // The same handler over a store that refuses every change.
     auto inner = test::openTemporaryStore(dir.path(), "refusing.sqlite3");
@@ -202,6 +326,15 @@ TEST_F(HandlerTest, MalformedRequestsGetAnEmptyReplyAndChangeNothing) {
         json::array({"function", "getSettings"}),
         "getSettings",
         {{"function", {{"name", "getSettings"}}}},
+        {{"function", "getSettingsPart"}},
+        {{"function", "getSettingsPart"}, {"index", 0}},
+        {{"function", "getSettingsPart"}, {"index", ""}},
+        {{"function", "getSettingsPart"}, {"index", "-1"}},
+        {{"function", "getSettingsPart"}, {"index", "+1"}},
+        {{"function", "getSettingsPart"}, {"index", " 1"}},
+        {{"function", "getSettingsPart"}, {"index", "1.0"}},
+        {{"function", "getSettingsPart"}, {"index", "0x1"}},
+        {{"function", "getSettingsPart"}, {"index", "99999999999999999999999"}},
     };
     for (const auto& message : messages) {
         log.clear();

@@ -109,10 +109,10 @@ TEST_F(HostTest, BrokenFramesEndTheHostWithoutTouchingTheStore) {
 }
 
 TEST_F(HostTest, ReplyOverTheBrowserLimitBecomesAnEmptyReply) {
-    // Publish a preset list bigger than 1 MiB through the host itself.
+    // A global user agent bigger than 1 MiB, saved through the host itself
+    // (a site list that large goes in parts instead, see below).
     const std::string big(1100 * 1024, 'a');
-    const std::string siteSettings = R"([{"domain":"big.example","userAgent":")" + big + R"("}])";
-    json save = {{"function", "saveSettings"}, {"siteSettings", siteSettings}};
+    json save = {{"function", "saveSettings"}, {"userAgent", big}};
     const auto result = run(test::frame(save.dump()) + test::frame(R"({"function":"getSettings"})") +
                             test::frame(R"({"function":"shouldExtensionUpdate"})"));
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
@@ -121,6 +121,41 @@ TEST_F(HostTest, ReplyOverTheBrowserLimitBecomesAnEmptyReply) {
     EXPECT_EQ(replies[1], "{}");
     EXPECT_EQ(replies[2], R"({"message":{"shouldExtensionUpdate":false}})") << "the host keeps serving";
     EXPECT_NE(result.standardError.find("over the browser's limit"), std::string::npos);
+}
+
+TEST_F(HostTest, ASiteListOverTheBrowserLimitArrivesInParts) {
+    json list = json::array();
+    for (std::size_t i = 0, size = 0; size < (5u << 20) / 2; ++i) {
+        list.push_back({{"domain", "site" + std::to_string(i) + ".example"},
+                        {"userAgent", "Mozilla/5.0 (Agent " + std::to_string(i % 7) + ") Safari/604.1"}});
+        size += list.back().dump().size() + 1;
+    }
+    const json save = {{"function", "saveSettings"}, {"siteSettings", list.dump()}};
+    auto result = run(test::frame(save.dump()) + test::frame(R"({"function":"getSettings"})"));
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    auto replies = test::unframe(result.standardOutput);
+    ASSERT_EQ(replies.size(), 2u);
+    const auto first = json::parse(replies[1])["message"];
+    const auto count = first["siteSettingsParts"].get<std::size_t>();
+    ASSERT_GE(count, 3u) << replies[1];
+
+    // As the extension asks, on one connection; each reply within the limit.
+    std::string input;
+    for (std::size_t i = 0; i < count; ++i)
+        input += test::frame(json{{"function", "getSettingsPart"}, {"index", std::to_string(i)}}.dump());
+    result = run(input);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    replies = test::unframe(result.standardOutput);
+    ASSERT_EQ(replies.size(), count);
+    std::string joined;
+    for (const auto& reply : replies) {
+        EXPECT_LE(reply.size(), 1u << 20);
+        const auto part = json::parse(reply)["message"];
+        EXPECT_EQ(part["siteSettingsHash"], first["siteSettingsHash"]);
+        joined += part["siteSettingsPart"].get<std::string>();
+    }
+    EXPECT_EQ(json::parse(joined), list);
+    EXPECT_EQ(result.standardError.find("over the browser's limit"), std::string::npos) << result.standardError;
 }
 
 TEST_F(HostTest, InvalidUtf8IsAMalformedRequest) {

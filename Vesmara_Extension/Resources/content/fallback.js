@@ -58,7 +58,10 @@
   api.storage.local.get('pageConfigs').then(({ pageConfigs }) => {
     if (!pageConfigs) return;
     const site = pageConfigs.sites.find((entry) => covers(entry.domain, host));
-    const config = site ? site.config : pageConfigs.global;
+    const chosen = site ? site.config : pageConfigs.global;
+    // Each configuration is kept once and named by its index (an older
+    // extension kept them whole, per site).
+    const config = typeof chosen === 'number' ? pageConfigs.configs?.[chosen] : chosen;
     if (!config) return;
     // Workers stay as they are: without the header nothing tells whether the
     // page's policy would let our prelude start.

@@ -1,6 +1,7 @@
 // Talking to vesmara-extension, the native host, over the browser's native
-// messaging. Requests are the host's six messages ({"function": ...});
-// replies are {"message": {...}} or {} and come back in the order asked.
+// messaging. Requests are the host's messages ({"function": ...}, every
+// member a string); replies are {"message": {...}} or {} and come back in
+// the order asked.
 
 export const HOST_NAME = 'org.vesmara.vesmara';
 
@@ -108,4 +109,45 @@ export function sendOnce(runtime, message, name = HOST_NAME) {
       reject(new HostError(error?.message));
     }
   });
+}
+
+// Why a "getSettings" reply could not be used, in plain words for the popup.
+export class SettingsReplyError extends Error {
+  constructor(message) {
+    super(message);
+    this.name = 'SettingsReplyError';
+  }
+}
+
+// How often a site list that changes while it comes in parts is read again.
+const PART_ATTEMPTS = 3;
+
+// The message of the host's "getSettings" reply, asked through `request`
+// (a message in, a promise of the reply out). A site list too large for one
+// reply comes as "siteSettingsParts", the count of its parts, and each part
+// is asked for by index ("getSettingsPart"); the parts joined are the list,
+// put back as "siteSettings". Parts of a list that changed meanwhile carry
+// another "siteSettingsHash": the list is read again from the start.
+export async function requestSettings(request) {
+  for (let attempt = 1; ; attempt++) {
+    const message = (await request({ function: 'getSettings' }))?.message;
+    if (!message || typeof message !== 'object')
+      throw new SettingsReplyError('Vesmara’s helper program answered without the settings: most likely its reply ' +
+        'was larger than the browser takes (1 MiB) and this version of the helper cannot send it in parts. ' +
+        'The settings in use stay as they were.');
+    if (!('siteSettingsParts' in message)) return message;
+    const { siteSettingsParts: count, siteSettingsHash: hash, ...settings } = message;
+    if (!Number.isInteger(count) || count < 0)
+      throw new SettingsReplyError(`Vesmara’s helper program named ${JSON.stringify(count)} parts of the per-site list.`);
+    const parts = [];
+    for (let index = 0; index < count; index++) {
+      const part = (await request({ function: 'getSettingsPart', index: String(index) }))?.message;
+      if (part?.siteSettingsHash !== hash || typeof part.siteSettingsPart !== 'string') break;
+      parts.push(part.siteSettingsPart);
+    }
+    if (parts.length === count) return { ...settings, siteSettings: parts.join('') };
+    if (attempt >= PART_ATTEMPTS)
+      throw new SettingsReplyError(`The per-site list changed each of the ${PART_ATTEMPTS} times it was read; ` +
+        'it is read again at the next change.');
+  }
 }

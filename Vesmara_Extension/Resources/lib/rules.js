@@ -1,7 +1,7 @@
 // The browser's header rules (declarativeNetRequest) for a set of settings.
 //
-// Every setting with a user agent gets two rules, so that exactly one of them
-// decides each request:
+// Each user agent in use gets two rules, so that exactly one rule decides
+// each request:
 //   - documents (main_frame, sub_frame) by the host they are loaded from;
 //   - everything a document requests (scripts, images, fetches, workers...)
 //     by the host of the document that asks (its initiator).
@@ -9,12 +9,23 @@
 // more specific entries; the global setting covers whatever no entry covers.
 // So the page, its requests and its navigator (below) always agree.
 //
+// Site entries share their rules: one pair for all entries with the same
+// user agent whose domains have the same number of labels (a "group"), the
+// domains listed in requestDomains / initiatorDomains, the more specific
+// entries under them listed as excluded. Entries of one group never cover
+// each other, and each group leaves out every entry under its own, so a host
+// is matched by the group of its most specific entry alone, whatever the
+// nesting (a.com, b.a.com and c.b.a.com with the same user agent for the
+// first and last are two groups). Thousands of entries with a few user
+// agents take a few dozen rules.
+//
 // The document rules also append a Server-Timing entry named "vesmara" that
 // carries the navigator values for the page script: the one channel a page
 // can read synchronously, before its own scripts run, on every load,
 // without anything reaching the site's server.
 
 import { LOW_ENTROPY_HINTS, navigatorProfile, requestHeaderChanges } from './profile.js';
+import { withoutSettings } from './settings.js';
 
 export const CONFIG_METRIC = 'vesmara';
 // Present on documents that came without a Content-Security-Policy header:
@@ -23,7 +34,7 @@ export const WORKERS_METRIC = 'vesmara-workers';
 
 const DOCUMENTS = ['main_frame', 'sub_frame'];
 // Addresses a browser treats as secure: https and wss, and loopback.
-export const SECURE_ADDRESSES = ['^(https|wss)://', '^(http|ws)://(localhost|127\\.0\\.0\\.1|\\[::1\\])(:[0-9]+)?/'];
+export const SECURE_ADDRESS = '^(https|wss)://|^(http|ws)://(localhost|127\\.0\\.0\\.1|\\[::1\\])(:[0-9]+)?/';
 
 // What the page script needs, as it travels in the Server-Timing header.
 export function pageConfig(userAgent) {
@@ -34,85 +45,215 @@ export function encodeConfig(config) {
   return `${CONFIG_METRIC};desc="${encodeURIComponent(JSON.stringify(config))}"`;
 }
 
-// Host names the browser accepts in rule conditions.
-function usableInRules(domain) {
-  return /^[a-z0-9._-]+$/.test(domain);
+// The browser's limits for an extension's dynamic rules: all of them, those
+// that change headers ("unsafe", which all of ours are), and those with a
+// regular expression. Browsers that do not say get the smallest values
+// known.
+export function ruleLimits(dnr = {}) {
+  const rules = dnr.MAX_NUMBER_OF_DYNAMIC_RULES ?? dnr.MAX_NUMBER_OF_DYNAMIC_AND_SESSION_RULES ?? 5000;
+  return {
+    rules,
+    unsafe: Math.min(rules, dnr.MAX_NUMBER_OF_UNSAFE_DYNAMIC_RULES ?? rules),
+    regex: dnr.MAX_NUMBER_OF_REGEX_RULES ?? 1000,
+  };
 }
 
-// options.responseHeaderConditions: the browser matches rules on response
-// headers (needed only for the workers marker, which is left out otherwise).
-export function buildRules(settings, options = {}) {
-  const rules = [];
-  let id = 1;
-  const siteDomains = settings.sites.map((site) => site.domain).filter(usableInRules);
+const IP_ADDRESS = /^(\d{1,3}(\.\d{1,3}){3}|\[.*\])$/;
 
-  const add = (userAgent, scope, priority) => {
-    if (!userAgent) return;
-    const profile = navigatorProfile(userAgent);
-    const changes = requestHeaderChanges(profile);
-    // Client hints a browser sends unasked go only to secure addresses
-    // (loopback counts as secure), so the rules that set them match only
-    // those; the others leave the hints alone, and the browser sends none.
-    const hinted = profile.clientHints ? changes.filter((c) => LOW_ENTROPY_HINTS.includes(c.header)) : [];
-    const requestHeaders = changes.filter((c) => !hinted.includes(c));
-    const documentCondition = { resourceTypes: DOCUMENTS, ...scope.documents };
-    const requestCondition = { excludedResourceTypes: DOCUMENTS, ...scope.requests };
-    rules.push({
-      id: id++,
-      priority,
-      action: {
-        type: 'modifyHeaders',
-        requestHeaders,
-        responseHeaders: [{ header: 'server-timing', operation: 'append', value: encodeConfig(pageConfig(userAgent)) }],
-      },
-      condition: documentCondition,
-    });
-    rules.push({ id: id++, priority, action: { type: 'modifyHeaders', requestHeaders }, condition: requestCondition });
-    if (!hinted.length) return;
-    for (const regexFilter of SECURE_ADDRESSES) {
-      for (const condition of [documentCondition, requestCondition])
-        rules.push({ id: id++, priority, action: { type: 'modifyHeaders', requestHeaders: hinted }, condition: { ...condition, regexFilter } });
-    }
-  };
+function labels(domain) {
+  return domain.split('.').length;
+}
 
-  for (const site of settings.sites) {
-    if (!usableInRules(site.domain)) continue;
-    const inner = siteDomains.filter((d) => d !== site.domain && d.endsWith(`.${site.domain}`));
-    const documents = { requestDomains: [site.domain] };
-    const requests = { initiatorDomains: [site.domain] };
-    if (inner.length) {
-      documents.excludedRequestDomains = inner;
-      requests.excludedInitiatorDomains = inner;
+// For each entry's domain, the entries strictly under it; and the entries
+// under no other one.
+function nesting(sites) {
+  const domains = new Set(sites.map((site) => site.domain));
+  const under = new Map();
+  const outermost = [];
+  for (const { domain } of sites) {
+    let outer = true;
+    if (!IP_ADDRESS.test(domain)) {
+      for (let dot = domain.indexOf('.'); dot >= 0; dot = domain.indexOf('.', dot + 1)) {
+        const parent = domain.slice(dot + 1);
+        if (!domains.has(parent)) continue;
+        outer = false;
+        if (!under.has(parent)) under.set(parent, []);
+        under.get(parent).push(domain);
+      }
     }
-    add(site.userAgent, { documents, requests }, 2 + site.domain.split('.').length);
+    if (outer) outermost.push(domain);
   }
+  return { under, outermost };
+}
 
-  const outside = siteDomains.length ? {
-    documents: { excludedRequestDomains: siteDomains },
-    requests: { excludedInitiatorDomains: siteDomains },
-  } : { documents: {}, requests: {} };
-  add(settings.userAgent, outside, 1);
+// The site entries with a user agent, in groups that can share rules;
+// entries of different marks in `apart` (domain -> mark) never share. Most
+// specific first, then in list order.
+function siteGroups(settings, apart) {
+  const groups = new Map();
+  for (const site of settings.sites) {
+    if (!site.userAgent) continue;
+    const depth = labels(site.domain);
+    const key = `${depth}\n${apart.get(site.domain) ?? ''}\n${site.userAgent}`;
+    if (!groups.has(key)) groups.set(key, { userAgent: site.userAgent, depth, domains: [] });
+    groups.get(key).domains.push(site.domain);
+  }
+  return [...groups.values()];
+}
 
-  if (rules.length && options.responseHeaderConditions) {
-    rules.push({
-      id: id++,
-      priority: 1,
-      action: {
-        type: 'modifyHeaders',
-        responseHeaders: [{ header: 'server-timing', operation: 'append', value: `${WORKERS_METRIC};desc="1"` }],
-      },
-      condition: { resourceTypes: DOCUMENTS, excludedResponseHeaders: [{ header: 'content-security-policy' }] },
-    });
+// How many rules a user agent's pair takes: with the client hints of a
+// Chromium browser, two more (with a regular expression) for secure
+// addresses.
+function costOf(userAgent) {
+  const hinted = navigatorProfile(userAgent).clientHints !== null;
+  return { rules: hinted ? 4 : 2, regex: hinted ? 2 : 0 };
+}
+
+function headerRules(userAgent, scope, priority, nextId) {
+  const profile = navigatorProfile(userAgent);
+  const changes = requestHeaderChanges(profile);
+  // Client hints a browser sends unasked go only to secure addresses
+  // (loopback counts as secure), so the rules that set them match only
+  // those; the others leave the hints alone, and the browser sends none.
+  const hinted = profile.clientHints ? changes.filter((c) => LOW_ENTROPY_HINTS.includes(c.header)) : [];
+  const requestHeaders = changes.filter((c) => !hinted.includes(c));
+  const documentCondition = { resourceTypes: DOCUMENTS, ...scope.documents };
+  const requestCondition = { excludedResourceTypes: DOCUMENTS, ...scope.requests };
+  const rules = [{
+    id: nextId(),
+    priority,
+    action: {
+      type: 'modifyHeaders',
+      requestHeaders,
+      responseHeaders: [{ header: 'server-timing', operation: 'append', value: encodeConfig(pageConfig(userAgent)) }],
+    },
+    condition: documentCondition,
+  }, {
+    id: nextId(), priority, action: { type: 'modifyHeaders', requestHeaders }, condition: requestCondition,
+  }];
+  if (hinted.length) {
+    for (const condition of [documentCondition, requestCondition])
+      rules.push({ id: nextId(), priority, action: { type: 'modifyHeaders', requestHeaders: hinted }, condition: { ...condition, regexFilter: SECURE_ADDRESS } });
   }
   return rules;
 }
 
-// The page configurations for the isolated-world fallback (pages whose
-// document came from a service worker or cache without our header):
-// most specific site first, then the global one.
+// The rules for a set of settings, in groups that stand or fall together:
+//   groups: [{domains, rules}], domains null for the global setting's
+//           group; the workers marker is {marker: true, rules};
+//   settings: the settings the rules carry out;
+//   left: the settings that did not fit in the browser's rule limits, each
+//         {domain, reason} (domain null for the global setting).
+// options:
+//   responseHeaderConditions: the browser matches rules on response headers
+//     (needed only for the workers marker, which is left out otherwise);
+//   limits: ruleLimits() to keep within. The global setting comes first,
+//     then the groups with the most entries; a group that does not fit is
+//     left out whole, and its hosts fall to the next entry covering them;
+//   apart: a Map of domains to marks; entries of different marks never
+//     share rules.
+export function planRules(settings, { responseHeaderConditions = false, limits = null, apart = new Map() } = {}) {
+  const left = [];
+  if (limits) {
+    const budget = { ...limits };
+    const take = ({ rules, regex }) => {
+      if (rules > budget.rules || rules > budget.unsafe || regex > budget.regex) return false;
+      budget.rules -= rules;
+      budget.unsafe -= rules;
+      budget.regex -= regex;
+      return true;
+    };
+    if (responseHeaderConditions) take({ rules: 1, regex: 0 });
+    const reason = `it does not fit in the browser's rule limits (${limits.unsafe} rules that change headers, ` +
+      `${limits.regex} of them with address patterns)`;
+    if (settings.userAgent && !take(costOf(settings.userAgent))) left.push({ domain: null, reason });
+    const bySize = siteGroups(settings, apart).sort((a, b) => b.domains.length - a.domains.length);
+    for (const group of bySize) {
+      if (!take(costOf(group.userAgent))) left.push(...group.domains.map((domain) => ({ domain, reason })));
+    }
+    if (left.length) settings = withoutSettings(settings, left.map((problem) => problem.domain));
+  }
+
+  let id = 1;
+  const nextId = () => id++;
+  const groups = [];
+  const { under, outermost } = nesting(settings.sites);
+  if (settings.userAgent) {
+    const scope = outermost.length ? {
+      documents: { excludedRequestDomains: outermost },
+      requests: { excludedInitiatorDomains: outermost },
+    } : { documents: {}, requests: {} };
+    groups.push({ domains: null, rules: headerRules(settings.userAgent, scope, 1, nextId) });
+  }
+  for (const group of siteGroups(settings, apart)) {
+    const inner = group.domains.flatMap((domain) => under.get(domain) ?? []);
+    const documents = { requestDomains: group.domains };
+    const requests = { initiatorDomains: group.domains };
+    if (inner.length) {
+      documents.excludedRequestDomains = inner;
+      requests.excludedInitiatorDomains = inner;
+    }
+    groups.push({ domains: group.domains, rules: headerRules(group.userAgent, { documents, requests }, 2 + group.depth, nextId) });
+  }
+  if (groups.length && responseHeaderConditions) {
+    groups.push({
+      marker: true,
+      rules: [{
+        id: nextId(),
+        priority: 1,
+        action: {
+          type: 'modifyHeaders',
+          responseHeaders: [{ header: 'server-timing', operation: 'append', value: `${WORKERS_METRIC};desc="1"` }],
+        },
+        condition: { resourceTypes: DOCUMENTS, excludedResponseHeaders: [{ header: 'content-security-policy' }] },
+      }],
+    });
+  }
+  return { groups, settings, left };
+}
+
+// The rules alone (see planRules).
+export function buildRules(settings, options = {}) {
+  return planRules(settings, options).groups.flatMap((group) => group.rules);
+}
+
+// The settings in force as the extension keeps them (storage.local
+// "pageConfigs"), in a form the isolated-world fallback reads too (pages
+// whose document came from a service worker or cache without our header):
+// most specific site first, then the global one. Each user agent's page
+// values are kept once, in configs; sites and global name them by their
+// index there (null for none).
 export function fallbackConfigs(settings) {
+  const configs = [];
+  const indexes = new Map();
+  const indexOf = (userAgent) => {
+    if (!userAgent) return null;
+    if (!indexes.has(userAgent)) {
+      indexes.set(userAgent, configs.length);
+      configs.push(pageConfig(userAgent));
+    }
+    return indexes.get(userAgent);
+  };
   return {
-    sites: settings.sites.map((site) => ({ domain: site.domain, config: site.userAgent ? pageConfig(site.userAgent) : null })),
-    global: settings.userAgent ? pageConfig(settings.userAgent) : null,
+    configs,
+    sites: settings.sites.map(({ domain, userAgent, viewport }) =>
+      viewport ? { domain, config: indexOf(userAgent), viewport } : { domain, config: indexOf(userAgent) }),
+    global: indexOf(settings.userAgent),
+    globalViewport: settings.globalViewport,
+    autoRefresh: settings.autoRefresh,
+  };
+}
+
+// The settings in force again, from what fallbackConfigs kept.
+export function settingsFromConfigs(kept) {
+  const configs = Array.isArray(kept?.configs) ? kept.configs : [];
+  const userAgentOf = (config) => (typeof config === 'number' ? configs[config]?.userAgent : config?.userAgent) ?? '';
+  return {
+    userAgent: userAgentOf(kept?.global),
+    globalViewport: kept?.globalViewport ?? '',
+    sites: (Array.isArray(kept?.sites) ? kept.sites : [])
+      .map((site) => ({ domain: site.domain, userAgent: userAgentOf(site.config), viewport: site.viewport ?? '' })),
+    siteList: [],
+    autoRefresh: kept?.autoRefresh === true,
   };
 }

@@ -1,5 +1,6 @@
-// The settings as the native host reports them ("getSettings"), read into
-// one plain object, and the rule that picks the entry for a host name.
+// The settings as the native host reports them ("getSettings"), checked and
+// read into one plain object, and the rule that picks the entry for a host
+// name.
 
 export const VIEWPORTS = ['Desktop', 'Tablet', 'Mobile'];
 
@@ -9,6 +10,11 @@ export const VIEWPORTS = ['Desktop', 'Tablet', 'Mobile'];
 // usable is left.
 export function normaliseDomain(text) {
   let host = String(text ?? '').trim().toLowerCase();
+  // Already a plain host name, as nearly every stored domain is: labels of
+  // letters, digits and inner hyphens, none of them in ASCII form ("xn--"),
+  // the last not a number (which would make it an address).
+  if (/^[a-z0-9_](?:[a-z0-9_-]*[a-z0-9_])?(?:\.[a-z0-9_](?:[a-z0-9_-]*[a-z0-9_])?)*$/.test(host) &&
+      !/(^|\.)xn--/.test(host) && !/(^|\.)(\d+|0x[0-9a-f]*)$/.test(host)) return host;
   const scheme = host.indexOf('://');
   if (scheme >= 0) host = host.slice(scheme + 3);
   host = host.split(/[/?#\\]/, 1)[0];
@@ -36,27 +42,66 @@ function viewportValue(value) {
   return VIEWPORTS.includes(value) ? value : undefined;
 }
 
+// Why a user agent cannot go out as the one line of a request header, or ''
+// when it can: no line breaks, no other control characters, nothing that is
+// not a whole character.
+export function userAgentProblem(userAgent) {
+  for (const char of String(userAgent)) {
+    const code = char.codePointAt(0);
+    if (code === 0x0a || code === 0x0d || code === 0x85 || code === 0x2028 || code === 0x2029)
+      return 'its user agent has a line break';
+    if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
+      return `its user agent has a control character (U+${code.toString(16).toUpperCase().padStart(4, '0')})`;
+    if (code >= 0xd800 && code <= 0xdfff) return 'its user agent has a broken character (half of a surrogate pair)';
+  }
+  return '';
+}
+
+// Host names the browser's rules can name: letters, digits, dots, hyphens
+// and underscores (international names in their ASCII form), or an IPv6
+// address in brackets.
+function usableInRules(domain) {
+  return /^[a-z0-9._-]+$/.test(domain) || /^\[[0-9a-f:.]+\]$/.test(domain);
+}
+
+// Why a setting cannot apply ('' when it can), for the global setting
+// (domain === null) or a site entry; problemOf judges the user agent.
+function settingProblem({ domain, userAgent, viewport }, problemOf = userAgentProblem) {
+  if (domain !== null && !usableInRules(domain)) return 'its domain does not give a host name';
+  const problem = problemOf(userAgent);
+  if (problem) return problem;
+  if (viewportValue(viewport) === undefined)
+    return `its viewport “${viewport}” is not one of ${VIEWPORTS.join(', ')}`;
+  return '';
+}
+
 // The per-site list in its JSON form: an array of {"domain", "userAgent",
-// "viewport"?}. As in the app, one bad element makes the whole list unreadable,
-// and an unreadable list counts as empty.
-export function parseSiteSettings(text) {
-  if (typeof text !== 'string' || text === '') return [];
+// "viewport"?}. As in the app, an element of another form makes the whole
+// list unreadable: {list: [], problem: why}. Values are not judged here
+// (see checkedSettings), so that a list saved back keeps them as they were.
+function readSiteList(text) {
+  if (typeof text !== 'string' || text === '') return { list: [], problem: '' };
   let list;
   try {
     list = JSON.parse(text);
-  } catch {
-    return [];
+  } catch (error) {
+    return { list: [], problem: `it is not JSON (${error.message})` };
   }
-  if (!Array.isArray(list)) return [];
+  if (!Array.isArray(list)) return { list: [], problem: 'it is not a list' };
   const sites = [];
-  for (const item of list) {
-    if (!item || typeof item !== 'object' || Array.isArray(item)) return [];
-    if (typeof item.domain !== 'string' || typeof item.userAgent !== 'string') return [];
-    const viewport = viewportValue(item.viewport);
-    if (viewport === undefined) return [];
-    sites.push({ domain: item.domain, userAgent: item.userAgent, viewport });
+  for (const [index, item] of list.entries()) {
+    const viewport = item?.viewport ?? '';
+    if (!item || typeof item !== 'object' || Array.isArray(item) || typeof item.domain !== 'string' ||
+        typeof item.userAgent !== 'string' || typeof viewport !== 'string')
+      return { list: [], problem: `entry ${index + 1} is not a domain with a user agent` };
+    sites.push({ domain: item.domain, userAgent: item.userAgent, viewport: viewportValue(viewport) ?? viewport });
   }
-  return sites;
+  return { list: sites, problem: '' };
+}
+
+// The list's entries, or [] when it does not read.
+export function parseSiteSettings(text) {
+  return readSiteList(text).list;
 }
 
 // The list back in its JSON form, written the way the app writes it:
@@ -67,31 +112,93 @@ export function serialiseSiteSettings(sites) {
   return JSON.stringify(list).replace(/\//g, '\\/');
 }
 
-// The "message" of a "getSettings" reply, as one object:
-//   userAgent, globalViewport: the global setting ('' when none),
-//   sites: [{domain (normalised), userAgent, viewport}], most specific
-//          domain first, later duplicates and unusable domains left out,
-//   siteList: the list exactly as stored (for saving it back changed),
-//   autoRefresh: Boolean.
-export function readSettings(message) {
+// The "message" of a "getSettings" reply, checked, as
+//   settings: one object
+//     userAgent, globalViewport: the global setting ('' when none),
+//     sites: [{domain (normalised), userAgent, viewport}], most specific
+//            domain first,
+//     siteList: the list exactly as stored (for saving it back changed),
+//     autoRefresh: Boolean;
+//   problems: the settings left out, each {domain, reason} (domain null for
+//     the global setting), {list: true, reason} for a list that does not
+//     read, or {beyond: maxSites, total, first} for the entries past
+//     options.maxSites (first: the first of them).
+// A setting is left out whole when its domain gives no host name, its user
+// agent is not one line of text or its viewport is none of VIEWPORTS, and a
+// site entry when an earlier one has the same domain. Every other setting
+// stays.
+export function checkedSettings(message, { maxSites = Infinity } = {}) {
   const m = message && typeof message === 'object' ? message : {};
-  const siteList = parseSiteSettings(m.siteSettings);
+  const problems = [];
+  const { list: siteList, problem: listProblem } = readSiteList(m.siteSettings);
+  if (listProblem) problems.push({ list: true, reason: listProblem });
   const seen = new Set();
   const sites = [];
-  for (const site of siteList) {
+  // Lists repeat a few user agents many times: each is judged once.
+  const judged = new Map();
+  const problemOf = (userAgent) => {
+    if (!judged.has(userAgent)) judged.set(userAgent, userAgentProblem(userAgent));
+    return judged.get(userAgent);
+  };
+  for (const [index, site] of siteList.entries()) {
+    if (index >= maxSites) {
+      problems.push({ beyond: maxSites, total: siteList.length, first: normaliseDomain(site.domain) || `“${site.domain}”` });
+      break;
+    }
     const domain = normaliseDomain(site.domain);
-    if (!domain || seen.has(domain)) continue;
+    const problem = settingProblem({ ...site, domain }, problemOf) ||
+      (seen.has(domain) ? 'an earlier entry has the same domain' : '');
+    if (problem) {
+      problems.push({ domain: usableInRules(domain) ? domain : `“${site.domain}”`, reason: problem });
+      continue;
+    }
     seen.add(domain);
-    sites.push({ domain, userAgent: site.userAgent, viewport: site.viewport });
+    sites.push({ domain, userAgent: site.userAgent, viewport: viewportValue(site.viewport) });
   }
   sites.sort((a, b) => labels(b.domain) - labels(a.domain));
+  let userAgent = typeof m.userAgent === 'string' ? m.userAgent : '';
+  let globalViewport = typeof m.globalViewport === 'string' ? m.globalViewport : '';
+  const globalProblem = settingProblem({ domain: null, userAgent, viewport: globalViewport });
+  if (globalProblem) {
+    problems.push({ domain: null, reason: globalProblem });
+    userAgent = '';
+    globalViewport = '';
+  }
   return {
-    userAgent: typeof m.userAgent === 'string' ? m.userAgent : '',
-    globalViewport: viewportValue(m.globalViewport) ?? '',
-    sites,
-    siteList,
-    autoRefresh: m.autoRefreshEnabled === 'true',
+    settings: { userAgent, globalViewport, sites, siteList, autoRefresh: m.autoRefreshEnabled === 'true' },
+    problems,
   };
+}
+
+// The settings of a "getSettings" message, without what does not apply
+// (see checkedSettings).
+export function readSettings(message) {
+  return checkedSettings(message).settings;
+}
+
+// The settings without some of them: domains of site entries, and null for
+// the global setting.
+export function withoutSettings(settings, domains) {
+  const left = new Set(domains);
+  const global = left.has(null);
+  return {
+    ...settings,
+    userAgent: global ? '' : settings.userAgent,
+    globalViewport: global ? '' : settings.globalViewport,
+    sites: settings.sites.filter((site) => !left.has(site.domain)),
+  };
+}
+
+// A problem of checkedSettings (or one the browser had) in words.
+export function describeProblem(problem) {
+  const count = (n) => n.toLocaleString('en-US');
+  if (problem.list) return `The per-site list could not be read (${problem.reason}): no per-site setting applies.`;
+  if (problem.beyond) {
+    const over = problem.total - problem.beyond;
+    return `The per-site list has ${count(problem.total)} entries, more than the ${count(problem.beyond)} the extension ` +
+      `takes: ${over === 1 ? `the last one, ${problem.first}, was` : `the ${count(over)} from ${problem.first} on were`} skipped.`;
+  }
+  return `The setting for ${problem.domain ?? 'all sites'} was skipped: ${problem.reason}.`;
 }
 
 function labels(domain) {

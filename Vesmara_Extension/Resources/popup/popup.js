@@ -3,8 +3,8 @@
 // talks to the native host directly, so it can tell when the host is
 // missing, then asks the background to apply what was saved.
 
-import { HostError, sendOnce } from '../lib/host.js';
-import { effectiveSetting, normaliseDomain, parseSiteSettings, readSettings, serialiseSiteSettings, webHostname } from '../lib/settings.js';
+import { HostError, SettingsReplyError, requestSettings, sendOnce } from '../lib/host.js';
+import { checkedSettings, effectiveSetting, normaliseDomain, parseSiteSettings, serialiseSiteSettings, webHostname } from '../lib/settings.js';
 
 const api = globalThis.browser ?? globalThis.chrome;
 const $ = (id) => document.getElementById(id);
@@ -12,7 +12,7 @@ const $ = (id) => document.getElementById(id);
 const VIEWPORT_LABELS = { Desktop: 'Desktop layout', Tablet: 'Tablet layout', Mobile: 'Mobile layout' };
 
 let site = '';          // host name of the page the popup is about
-let settings = null;    // readSettings() of the last reply
+let settings = null;    // the settings of checkedSettings(), from the last reply
 let siteListReadable = true;
 
 // The page the popup is about: the tab named in the address (?tab=ID), or
@@ -35,7 +35,8 @@ function showProblem(error) {
     box.hidden = true;
     return;
   }
-  $('problem-text').textContent = error instanceof HostError ? error.message : `Something went wrong: ${error.message}`;
+  $('problem-text').textContent = error instanceof HostError || error instanceof SettingsReplyError
+    ? error.message : `Something went wrong: ${error.message}`;
   $('problem-detail').textContent = error.browserMessage ? `The browser said: ${error.browserMessage}` : '';
   box.hidden = false;
 }
@@ -102,14 +103,29 @@ function readPresets(message) {
   }
 }
 
+// What the extension left out, as the background last applied the settings:
+// settings that cannot apply, or that the browser did not take.
+async function showNotices() {
+  const status = await api.runtime.sendMessage({ type: 'vesmara-status' }).catch(() => null);
+  const notices = [...status?.problems ?? []];
+  if (status?.problemCount > notices.length) notices.push(`… and ${status.problemCount - notices.length} more.`);
+  if (status?.state === 'error' && status.error) notices.unshift(`The settings could not be applied: ${status.error}`);
+  $('notice-list').replaceChildren(...notices.map((text) => {
+    const item = document.createElement('li');
+    item.textContent = text;
+    return item;
+  }));
+  $('notices').hidden = notices.length === 0;
+}
+
 async function refresh(withPresets) {
   const presets = withPresets ? readPresets((await sendOnce(api.runtime, { function: 'getPresets' })).message) : null;
-  const message = (await sendOnce(api.runtime, { function: 'getSettings' })).message ?? {};
-  settings = readSettings(message);
+  const checked = checkedSettings(await requestSettings((message) => sendOnce(api.runtime, message)));
+  settings = checked.settings;
   // An unreadable list must not be overwritten with a list of one.
-  siteListReadable = typeof message.siteSettings !== 'string' || message.siteSettings === '' ||
-    parseSiteSettings(message.siteSettings).length > 0 || /^\s*\[\s*\]\s*$/.test(message.siteSettings);
+  siteListReadable = !checked.problems.some((problem) => problem.list);
   render(presets);
+  await showNotices();
 }
 
 // Saves, then has the background apply at once (saving does not raise the

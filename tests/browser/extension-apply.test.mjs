@@ -1,0 +1,224 @@
+// How settings reach the browser, without a browser: the site list read
+// from the host in parts (lib/host.js), and the header rules installed
+// around whatever the browser refuses (lib/install.js), against stand-ins
+// for the host and for declarativeNetRequest that refuse as Chromium was
+// seen to.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { fileURLToPath } from 'node:url';
+import path from 'node:path';
+
+const resources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../Vesmara_Extension/Resources');
+const lib = (name) => import(path.join(resources, 'lib', name));
+const { requestSettings, SettingsReplyError } = await lib('host.js');
+const { applyRules } = await lib('install.js');
+const { describeProblem, effectiveSetting } = await lib('settings.js');
+
+const CHROME_MAC = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/144.0.0.0 Safari/537.36';
+
+// ------------------------------------------------------------ the host
+
+// The host's answers to getSettings and getSettingsPart for a list that
+// goes in parts of `size` characters; `lists` gives the stored list at each
+// question (the app may change it meanwhile).
+function partedHost(lists, size = 10) {
+  const asked = [];
+  let question = 0;
+  const request = async (message) => {
+    asked.push(message);
+    const list = lists[Math.min(question++, lists.length - 1)];
+    const parts = list.match(new RegExp(`[^]{1,${size}}`, 'g')) ?? [];
+    const hash = `h${list.length}:${list}`;
+    if (message.function === 'getSettings')
+      return { message: { userAgent: 'G/1', autoRefreshEnabled: 'true', siteSettingsParts: parts.length, siteSettingsHash: hash } };
+    if (message.function === 'getSettingsPart') {
+      const index = Number(message.index);
+      return { message: { siteSettingsParts: parts.length, siteSettingsHash: hash, ...(index < parts.length ? { siteSettingsPart: parts[index] } : {}) } };
+    }
+    return {};
+  };
+  return { request, asked };
+}
+
+test('a site list sent in parts is joined again, and parts of two lists never are', async () => {
+  const list = JSON.stringify([{ domain: 'a.example', userAgent: 'Agent/1 “quoted” é' }, { domain: 'b.example', userAgent: 'B/2' }]);
+  const other = JSON.stringify([{ domain: 'c.example', userAgent: 'C/3' }]);
+
+  const whole = partedHost([list]);
+  assert.deepEqual(await requestSettings(whole.request), { userAgent: 'G/1', autoRefreshEnabled: 'true', siteSettings: list });
+  assert.deepEqual(whole.asked.map((m) => m.index ?? m.function),
+    ['getSettings', ...Array.from({ length: Math.ceil(list.length / 10) }, (_, i) => String(i))]);
+  for (const message of whole.asked)
+    assert.ok(Object.values(message).every((value) => typeof value === 'string'), 'the host takes string members only');
+
+  // The list changes after the second part: read again from the start.
+  const changed = partedHost([list, list, other]);
+  assert.equal((await requestSettings(changed.request)).siteSettings, other);
+  assert.equal(changed.asked.filter((m) => m.function === 'getSettings').length, 2);
+
+  // It changes at every question: given up after three readings.
+  const restless = partedHost(Array.from({ length: 100 }, (_, i) => JSON.stringify([{ domain: `s${i}.example`, userAgent: 'U' }])));
+  await assert.rejects(requestSettings(restless.request), (error) =>
+    error instanceof SettingsReplyError && /changed each of the 3 times/.test(error.message));
+
+  // A list that fits comes as it always did, in one reply.
+  const asked = [];
+  const small = { userAgent: 'G/1', siteSettings: list, autoRefreshEnabled: 'false' };
+  assert.deepEqual(await requestSettings(async (m) => (asked.push(m), { message: small })), small);
+  assert.equal(asked.length, 1);
+
+  // A reply without settings (a host that cut an oversized reply to {}) is
+  // an error, never an empty set of settings.
+  for (const reply of [{}, { message: null }, undefined])
+    await assert.rejects(requestSettings(async () => reply), (error) =>
+      error instanceof SettingsReplyError && /without the settings/.test(error.message));
+  await assert.rejects(requestSettings(async () => ({ message: { siteSettingsParts: 'x' } })), SettingsReplyError);
+});
+
+// ------------------------------------------------------------ the browser
+
+const LIMITS = { MAX_NUMBER_OF_DYNAMIC_RULES: 30000, MAX_NUMBER_OF_UNSAFE_DYNAMIC_RULES: 5000, MAX_NUMBER_OF_REGEX_RULES: 1000 };
+
+// declarativeNetRequest's dynamic rules: each change taken whole or refused
+// whole, with Chromium's messages for a header value it does not take and
+// for each limit; `refuse(rule)` may refuse more (its message, or null).
+function dynamicRules({ limits = LIMITS, refuse = () => null } = {}) {
+  let rules = [];
+  const dnr = {
+    ...limits,
+    changes: 0,
+    refusals: 0,
+    async getDynamicRules() {
+      return structuredClone(rules);
+    },
+    async updateDynamicRules({ removeRuleIds = [], addRules = [] }) {
+      dnr.changes++;
+      const next = rules.filter((rule) => !removeRuleIds.includes(rule.id));
+      const fail = (message) => {
+        dnr.refusals++;
+        throw new Error(message);
+      };
+      for (const rule of addRules) {
+        if (next.some((kept) => kept.id === rule.id)) fail(`Rule with id ${rule.id} does not have a unique ID.`);
+        for (const header of [...rule.action.requestHeaders ?? [], ...rule.action.responseHeaders ?? []])
+          if (/[\0\r\n]/.test(header.value ?? '')) fail(`Rule with id ${rule.id} must provide a valid header value to be appended/set.`);
+        const why = refuse(rule);
+        if (why) fail(why);
+        next.push(rule);
+      }
+      if (next.length > limits.MAX_NUMBER_OF_DYNAMIC_RULES) fail('Dynamic rule count exceeded.');
+      if (next.length > limits.MAX_NUMBER_OF_UNSAFE_DYNAMIC_RULES) fail('Dynamic unsafe rule count exceeded.');
+      if (next.filter((rule) => rule.condition.regexFilter).length > limits.MAX_NUMBER_OF_REGEX_RULES)
+        fail('Dynamic rule count for regex rules exceeded.');
+      rules = next;
+    },
+  };
+  return dnr;
+}
+
+// The user agent the installed rules give a document of a host (null: none).
+function userAgentOn(rules, host) {
+  const covers = (domains, name) => domains.some((d) => name === d || name.endsWith(`.${d}`));
+  const values = rules.filter(({ condition: c }) => c.resourceTypes?.includes('main_frame') && !c.regexFilter &&
+      (!c.requestDomains || covers(c.requestDomains, host)) && !(c.excludedRequestDomains && covers(c.excludedRequestDomains, host)))
+    .flatMap((rule) => (rule.action.requestHeaders ?? []).filter((h) => h.header === 'user-agent').map((h) => h.value));
+  assert.ok(values.length <= 1, `one rule at most decides ${host}: ${values}`);
+  return values[0] ?? null;
+}
+
+// Settings as checkedSettings gives them, but with values it would have
+// left out: what a browser meets when a check misses something.
+function unchecked(userAgent, sites) {
+  return {
+    userAgent, globalViewport: '', siteList: [], autoRefresh: false,
+    sites: sites.map(([domain, ua]) => ({ domain, userAgent: ua, viewport: '' }))
+      .sort((a, b) => b.domain.split('.').length - a.domain.split('.').length),
+  };
+}
+
+test('one setting the browser refuses costs only that setting; the others are installed and the refusal named', async () => {
+  const bad = 'Mozilla/5.0 Chrome/199.0\r\nX-Evil: 1';
+  const refusedDomain = (rule) => (rule.condition.requestDomains ?? rule.condition.initiatorDomains ?? []).includes('refused.example')
+    ? `Rule with id ${rule.id} has an invalid domain.` : null;
+  const refusedGlobal = (rule) => rule.action.requestHeaders?.some((h) => h.value === 'Refused/1') ? 'Refused.' : null;
+  const refusedMarker = (rule) => rule.condition.excludedResponseHeaders ? 'Unexpected property: excludedResponseHeaders.' : null;
+  const cases = [
+    {
+      what: 'a site whose user agent has a line break',
+      settings: unchecked('G/1', [['a.example', 'A/1'], ['bad.example', bad], ['deep.bad.example', 'Deep/1'], ['b.example', CHROME_MAC]]),
+      left: [['bad.example', /refused its rules \(Rule with id \d+ must provide a valid header value/]],
+      hosts: { 'a.example': 'A/1', 'www.bad.example': 'G/1', 'deep.bad.example': 'Deep/1', 'b.example': CHROME_MAC, 'c.example': 'G/1' },
+    },
+    {
+      what: 'one domain of entries that share their rules',
+      refuse: refusedDomain,
+      settings: unchecked('G/1', [['a.example', 'Same/1'], ['refused.example', 'Same/1'], ['b.example', 'Same/1'], ['c.example', 'Other/1']]),
+      left: [['refused.example', /has an invalid domain/]],
+      hosts: { 'a.example': 'Same/1', 'b.example': 'Same/1', 'refused.example': 'G/1', 'c.example': 'Other/1' },
+    },
+    {
+      what: 'one domain of two hundred entries that share their rules',
+      refuse: refusedDomain,
+      settings: unchecked('G/1', [...Array.from({ length: 200 }, (_, i) => [`s${i}.example`, 'Same/1']), ['refused.example', 'Same/1']]),
+      left: [['refused.example', /has an invalid domain/]],
+      hosts: { 's0.example': 'Same/1', 's199.example': 'Same/1', 'refused.example': 'G/1' },
+      // Found by halving: a pair of rules for each half kept on the way.
+      maxRules: 2 + 1 + 2 * Math.ceil(Math.log2(201)),
+    },
+    {
+      what: 'the global setting',
+      refuse: refusedGlobal,
+      settings: unchecked('Refused/1', [['a.example', 'A/1'], ['b.example', 'B/1']]),
+      left: [[null, /refused its rules \(Refused\.\)/]],
+      hosts: { 'a.example': 'A/1', 'b.example': 'B/1', 'c.example': null },
+    },
+    {
+      what: 'the workers marker (a browser without response header conditions)',
+      refuse: refusedMarker,
+      settings: unchecked('G/1', [['a.example', 'A/1']]),
+      left: [],
+      hosts: { 'a.example': 'A/1', 'c.example': 'G/1' },
+      marker: false,
+    },
+  ];
+  for (const { what, refuse, settings, left, hosts, marker = true, maxRules = Infinity } of cases) {
+    const dnr = dynamicRules({ refuse });
+    const applied = await applyRules(dnr, settings, { responseHeaderConditions: true });
+    assert.deepEqual(applied.problems.map((p) => p.domain), left.map(([domain]) => domain), what);
+    for (const [index, [, reason]] of left.entries()) assert.match(applied.problems[index].reason, reason, what);
+    const rules = await dnr.getDynamicRules();
+    for (const [host, userAgent] of Object.entries(hosts)) {
+      assert.equal(userAgentOn(rules, host), userAgent, `${what}: ${host}`);
+      // What stays in force (viewport, page values) agrees with the rules.
+      assert.equal(effectiveSetting(applied.settings, host).userAgent || null, userAgent, `${what}: ${host} in force`);
+    }
+    assert.ok(rules.length <= maxRules, `${what}: ${rules.length} rules`);
+    assert.equal(rules.some((rule) => rule.condition.excludedResponseHeaders), marker, what);
+    assert.equal(applied.responseHeaderConditions, marker, what);
+  }
+});
+
+test('settings past the browser\'s rule limits are planned out, not refused', async () => {
+  const limits = { MAX_NUMBER_OF_DYNAMIC_RULES: 30000, MAX_NUMBER_OF_UNSAFE_DYNAMIC_RULES: 11, MAX_NUMBER_OF_REGEX_RULES: 1000 };
+  const dnr = dynamicRules({ limits });
+  const sites = Array.from({ length: 8 }, (_, i) => [`s${i}.example`, `Agent/${i}`]);
+  const applied = await applyRules(dnr, unchecked('G/1', sites), { responseHeaderConditions: true });
+  // The marker (1) and the global pair (2), then four pairs of 11.
+  assert.equal(applied.settings.sites.length, 4);
+  assert.equal(applied.problems.length, 4);
+  assert.match(describeProblem(applied.problems[0]), /^The setting for s\d\.example was skipped: it does not fit in the browser's rule limits \(11 rules/);
+  assert.equal(dnr.refusals, 0, 'nothing was sent that the browser refuses');
+  assert.equal((await dnr.getDynamicRules()).length, 11);
+  for (const { domain } of applied.problems) assert.equal(userAgentOn(await dnr.getDynamicRules(), domain), 'G/1');
+});
+
+test('a change the browser refuses never leaves the old rules half replaced', async () => {
+  const dnr = dynamicRules();
+  await applyRules(dnr, unchecked('Old/1', [['a.example', 'OldA/1']]));
+  const applied = await applyRules(dnr, unchecked('New/1', [['a.example', 'A\nB'], ['b.example', 'NewB/1']]));
+  const rules = await dnr.getDynamicRules();
+  assert.deepEqual(applied.problems.map((p) => p.domain), ['a.example']);
+  assert.deepEqual(['a.example', 'b.example', 'c.example'].map((host) => userAgentOn(rules, host)), ['New/1', 'NewB/1', 'New/1']);
+  assert.equal(new Set(rules.map((rule) => rule.id)).size, rules.length);
+});
