@@ -2,18 +2,14 @@
 
 #include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
-<<<<<<< HEAD
 #include "Model/UserAgentText.h"
-
-#include <optional>
-=======
+#include "Model/Utf8.h"
 #include "NativeMessagingHost.h"
 
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <vector>
->>>>>>> large-lists
 
 namespace vesmara {
 namespace {
@@ -48,7 +44,6 @@ std::string withPlainSlashes(const std::string& text) {
     return result;
 }
 
-<<<<<<< HEAD
 // Why a value the script wants saved would break the browser's rules (a
 // user agent that is not one line of text), or nothing when it is fine. A
 // site list that is no list of site settings is stored as received.
@@ -66,7 +61,8 @@ std::optional<std::string> refusal(std::string_view field, const std::string& va
         }
     }
     return std::nullopt;
-=======
+}
+
 // A site list whose "getSettings" reply would be larger than the browser
 // takes goes in parts: slices of the one text, each at most this many bytes
 // once written as a JSON string, so every reply stays well under the limit.
@@ -82,27 +78,12 @@ struct Character {
 };
 
 Character characterAt(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = byte(at);
+    const auto lead = static_cast<unsigned char>(text[at]);
     if (lead == '"' || lead == '\\') return {1, 2};
     if (lead < 0x20) return {1, lead == '\b' || lead == '\f' || lead == '\n' || lead == '\r' || lead == '\t' ? 2u : 6u};
     if (lead < 0x80) return {1, 1};
-    // The second byte's range depends on the lead byte (no overlong forms,
-    // no surrogates, nothing past U+10FFFF); the others are 0x80-0xBF.
-    std::size_t length = 0;
-    unsigned low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-    const Character replaced{1, 3};
-    if (length == 0 || at + length > text.size()) return replaced;
-    if (byte(at + 1) < low || byte(at + 1) > high) return replaced;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return replaced;
+    const std::size_t length = utf8SequenceLength(text, at);
+    if (length == 0) return {1, 3};  // not UTF-8: written as U+FFFD
     return {length, length};
 }
 
@@ -145,7 +126,6 @@ std::optional<std::size_t> partIndex(const std::string& text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return index;
->>>>>>> large-lists
 }
 
 } // namespace
@@ -227,7 +207,7 @@ void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann
         if (!index) return;
         log("Extension just asked native app for part " + *text + " of the site settings");
         const auto& list = siteListParts(defaults->string(keys::siteSettings).value_or(""));
-        json part = {{"siteSettingsParts", list.cuts.size()}, {"siteSettingsHash", list.hash}};
+        Json part = {{"siteSettingsParts", list.cuts.size()}, {"siteSettingsHash", list.hash}};
         if (*index < list.cuts.size())
             part["siteSettingsPart"] = list.text.substr(list.cuts[*index].first, list.cuts[*index].second);
         reply.setUserInfo({{"message", part}});

@@ -30,6 +30,9 @@ void requireAccepted(const SettingsResult& result, Context& context, const std::
     if (!result.keptCopy().empty())
         context.err() << "vesmara-cli: your per-site list could not be read; a copy was kept in "
                       << result.keptCopy().string() << "\n";
+    if (result.ok() && result.siteCount() > kExtensionSiteLimit)
+        context.err() << "vesmara-cli: warning: the per-site list has " << result.siteCount()
+                      << " entries; the browser extension applies only the first " << kExtensionSiteLimit << "\n";
     switch (result.status()) {
     case Status::ok:
         return;

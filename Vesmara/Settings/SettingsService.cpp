@@ -85,6 +85,7 @@ SettingsResult SettingsService::changeSites(Edit&& edit) {
     bool ran = false;
     bool writes = false;
     std::filesystem::path keptCopy;
+    std::size_t count = 0;
     auto written = defaults_.transaction([&](platform::KeyValueStore& store) -> platform::StoreResult {
         ran = true;
         const auto text = store.string(keys::siteSettings);
@@ -99,12 +100,14 @@ SettingsResult SettingsService::changeSites(Edit&& edit) {
             if (!kept.result) return kept.result;
             keptCopy = std::move(kept.path);
         }
+        count = sites.size();
         if (auto result = store.setString(json::encodeText(sites), keys::siteSettings); !result) return result;
         return store.setBool(true, keys::shouldExtensionUpdate);
     });
     if (!ran || (writes && !written)) return SettingsResult::fromStore(written);
     if (!writes) return outcome;
     outcome.setKeptCopy(keptCopy);
+    outcome.setSiteCount(count);
     if (auto synced = defaults_.synchronize(); !synced) {
         auto failed = SettingsResult::fromStore(synced);
         failed.setKeptCopy(keptCopy);

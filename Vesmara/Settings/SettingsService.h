@@ -56,11 +56,21 @@ public:
     const std::filesystem::path& keptCopy() const { return keptCopy_; }
     void setKeptCopy(std::filesystem::path path) { keptCopy_ = std::move(path); }
 
+    // How many entries the per-site list holds after a change of it (0 for
+    // other changes); past kExtensionSiteLimit the caller warns.
+    std::size_t siteCount() const { return siteCount_; }
+    void setSiteCount(std::size_t count) { siteCount_ = count; }
+
 private:
     Status status_ = Status::ok;
     std::string reason_;
     std::filesystem::path keptCopy_;
+    std::size_t siteCount_ = 0;
 };
+
+// The browser extension applies the first this many per-site entries and
+// names the rest as skipped.
+inline constexpr std::size_t kExtensionSiteLimit = 50000;
 
 class SettingsService {
 public:

@@ -79,6 +79,14 @@ TEST_F(SettingsServiceTest, RulesForNewEntries) {
     EXPECT_EQ(settings.globalUserAgent(), "");
 }
 
+TEST_F(SettingsServiceTest, AListChangeSaysHowManyEntriesItHolds) {
+    add("a.example");
+    const auto second = settings.addSite({"b.example", "UA", std::nullopt});
+    EXPECT_EQ(second.siteCount(), 2u);
+    EXPECT_EQ(settings.removeSite("a.example").siteCount(), 1u);
+    EXPECT_EQ(settings.setGlobalUserAgent("X").siteCount(), 0u) << "not a list change";
+}
+
 TEST_F(SettingsServiceTest, TwoEntriesWithOneDomain) {
     EXPECT_TRUE(store->setString(R"([{"domain":"a","userAgent":"1"},{"domain":"b","userAgent":"2"},{"domain":"a","userAgent":"3"}])",
                                  "SiteSettings")

@@ -24,6 +24,10 @@ SettingsModel::SettingsModel(QObject* parent)
         if (!service_) return {SettingsResult::Status::storageError, "no settings store"};
         auto result = service_->addSite(state_.newSiteSetting());
         if (!result.keptCopy().empty()) setKeptCopy(QString::fromStdString(result.keptCopy().string()));
+        if (result.ok() && result.siteCount() > kExtensionSiteLimit)
+            setSaveError(QString::fromStdString("The per-site list now has " + std::to_string(result.siteCount()) +
+                                                " entries; the browser extension applies only the first " +
+                                                std::to_string(kExtensionSiteLimit) + "."));
         return result;
     });
     editFields_.setCommitter([this]() -> SettingsResult {
