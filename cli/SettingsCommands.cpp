@@ -9,13 +9,15 @@
 #include "Presets/PresetStore.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vesmara::cli {
 namespace {
 
 const char* kGlobalUsage =
     "  global show\n"
-    "  global set [--user-agent UA | --preset NAME] [--viewport desktop|tablet|mobile|default]\n";
+    "  global set [--user-agent UA | --preset NAME] [--viewport desktop|tablet|mobile|default]\n"
+    "             [--auto-refresh on|off]\n";
 const char* kSitesUsage =
     "  sites list [--json]\n"
     "  sites add DOMAIN (--user-agent UA | --preset NAME) [--viewport V]\n"
@@ -56,22 +58,37 @@ Choice choice(Context& context, const Options& options) {
     return result;
 }
 
+// "on" or "off" (any letter case).
+bool parseSwitch(const std::string& option, const std::string& text) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower == "on") return true;
+    if (lower == "off") return false;
+    throw UsageError(option + " takes on or off, not \"" + text + "\"");
+}
+
 int globalShow(Context& context, const std::vector<std::string>& args) {
     expectPositionals(parseOptions(args, {}, {}), 0, "");
     const auto& settings = context.settings();
     context.out() << "User agent: " << settings.globalUserAgent() << "\n"
-                  << "Viewport: " << viewportText(settings.globalViewport()) << "\n";
+                  << "Viewport: " << viewportText(settings.globalViewport()) << "\n"
+                  << "Automatic refresh: " << (settings.autoRefreshEnabled() ? "on" : "off") << "\n";
     return 0;
 }
 
 int globalSet(Context& context, const std::vector<std::string>& args) {
-    auto options = parseOptions(args, {"--user-agent", "--preset", "--viewport"}, {});
+    auto options = parseOptions(args, {"--user-agent", "--preset", "--viewport", "--auto-refresh"}, {});
     expectPositionals(options, 0, "");
     const auto chosen = choice(context, options);
-    if (!chosen.userAgent && !chosen.viewport) throw UsageError("global set needs --user-agent, --preset or --viewport");
+    std::optional<bool> autoRefresh;
+    if (auto text = options.value("--auto-refresh")) autoRefresh = parseSwitch("--auto-refresh", *text);
+    if (!chosen.userAgent && !chosen.viewport && !autoRefresh)
+        throw UsageError("global set needs --user-agent, --preset, --viewport or --auto-refresh");
     auto& settings = context.settings();
     if (chosen.userAgent) requireAccepted(settings.setGlobalUserAgent(*chosen.userAgent), context, "");
     if (chosen.viewport) requireAccepted(settings.setGlobalViewport(*chosen.viewport), context, "");
+    // Like the app's toggle: the choice and the extension's update flag.
+    if (autoRefresh) requireAccepted(settings.setAutoRefresh(*autoRefresh), context, "");
     return 0;
 }
 

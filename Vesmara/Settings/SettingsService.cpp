@@ -167,4 +167,13 @@ SettingsResult SettingsService::flagExtensionUpdate() {
     return SettingsResult::fromStore(defaults_.synchronize());
 }
 
+bool SettingsService::autoRefreshEnabled() const { return defaults_.boolean(keys::autoRefreshEnabled); }
+
+SettingsResult SettingsService::setAutoRefresh(bool enabled) {
+    return SettingsResult::fromStore(defaults_.transaction([&](platform::KeyValueStore& store) {
+        if (auto result = store.setBool(enabled, keys::autoRefreshEnabled); !result) return result;
+        return store.setBool(true, keys::shouldExtensionUpdate);
+    }));
+}
+
 } // namespace vesmara

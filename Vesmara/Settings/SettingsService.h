@@ -13,7 +13,8 @@
 // - the list keeps its order: additions go to the end, an edit replaces the
 //   first entry with its domain in place, a removal keeps the rest in order;
 // - every change raises "ShouldExtensionUpdate" in the same transaction as
-//   the change itself, then the store is synchronized.
+//   the change itself, then the store is synchronized (except after the
+//   automatic-refresh choice: see setAutoRefresh).
 //
 // Every change reports what it came to; nothing fails silently.
 
@@ -115,6 +116,14 @@ public:
 
     // Raises "ShouldExtensionUpdate" and synchronizes.
     SettingsResult flagExtensionUpdate();
+
+    // The extension's automatic refresh ("AutoRefreshEnabled"): off when
+    // absent. Setting it writes the choice and raises the update flag in one
+    // transaction, whatever was stored before: every switch of the toggle
+    // (or command) tells the extension to read its settings again. The
+    // commit is durable; no synchronize follows.
+    bool autoRefreshEnabled() const;
+    SettingsResult setAutoRefresh(bool enabled);
 
 private:
     // Runs a change of the list: reads it, lets `edit` change it (or refuse

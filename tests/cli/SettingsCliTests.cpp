@@ -22,7 +22,7 @@ TEST_F(SettingsCli, AUserAgentThatIsNotOneLineIsAUsageError) {
         EXPECT_EQ(result.exitStatus, 2) << args[0];
         EXPECT_NE(result.standardError.find("a user agent is one line of text"), std::string::npos) << result.standardError;
     }
-    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: \nViewport: Default\n");
+    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: \nViewport: Default\nAutomatic refresh: off\n");
     EXPECT_EQ(cli({"sites", "list"}).standardOutput, "");
 }
 
@@ -105,14 +105,37 @@ TEST_F(SettingsCli, ALockedStoreIsReportedAfterTheBusyTimeout) {
 }
 
 TEST_F(SettingsCli, GlobalSettingsReachTheHost) {
-    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: \nViewport: Default\n");
+    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: \nViewport: Default\nAutomatic refresh: off\n");
     ASSERT_EQ(cli({"global", "set", "--user-agent", "Agent/2.0 (x/y)", "--viewport", "tablet"}).exitStatus, 0);
-    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: Agent/2.0 (x/y)\nViewport: Tablet\n");
+    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: Agent/2.0 (x/y)\nViewport: Tablet\nAutomatic refresh: off\n");
 
     const auto settings = Json::parse(host(R"({"function":"getSettings"})"))["message"];
     EXPECT_EQ(settings["userAgent"], "Agent/2.0 (x/y)");
     EXPECT_EQ(settings["globalViewport"], "Tablet");
     EXPECT_EQ(host(R"({"function":"shouldExtensionUpdate"})"), R"({"message":{"shouldExtensionUpdate":true}})");
+}
+
+TEST_F(SettingsCli, AutomaticRefreshIsSwitchedAsTheAppSwitchesIt) {
+    const std::string raisedFlag = R"({"message":{"shouldExtensionUpdate":true}})";
+    for (const char* value : {"on", "off", "ON"}) {
+        host(R"({"function":"hasExtensionUpdated"})");  // the extension applied everything so far
+        ASSERT_EQ(cli({"global", "set", "--auto-refresh", value}).exitStatus, 0) << value;
+        const bool on = std::string(value) != "off";
+        EXPECT_EQ(lines(cli({"global", "show"}).standardOutput).back(),
+                  std::string("Automatic refresh: ") + (on ? "on" : "off"));
+        EXPECT_EQ(Json::parse(host(R"({"function":"getSettings"})"))["message"]["autoRefreshEnabled"], on ? "true" : "false");
+        EXPECT_EQ(host(R"({"function":"shouldExtensionUpdate"})"), raisedFlag) << value;
+    }
+
+    host(R"({"function":"hasExtensionUpdated"})");
+    for (const char* wrong : {"yes", "", "1"}) {
+        const auto refused = cli({"global", "set", "--auto-refresh", wrong});
+        EXPECT_EQ(refused.exitStatus, 2) << wrong;
+        EXPECT_NE(refused.standardError.find("--auto-refresh takes on or off"), std::string::npos) << refused.standardError;
+    }
+    EXPECT_EQ(lines(cli({"global", "show"}).standardOutput).back(), "Automatic refresh: on");
+    EXPECT_EQ(host(R"({"function":"shouldExtensionUpdate"})"), R"({"message":{"shouldExtensionUpdate":false}})")
+        << "a refused command writes nothing";
 }
 
 TEST_F(SettingsCli, PickingAPresetFillsPlaceholdersAndTakesItsViewport) {
@@ -125,9 +148,9 @@ TEST_F(SettingsCli, PickingAPresetFillsPlaceholdersAndTakesItsViewport) {
     // A preset without a viewport clears it; an explicit --viewport wins.
     ASSERT_EQ(cli({"presets", "add", "--name", "Plain", "--user-agent", "Plain/1"}).exitStatus, 0);
     ASSERT_EQ(cli({"global", "set", "--preset", "Plain"}).exitStatus, 0);
-    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: Plain/1\nViewport: Default\n");
+    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: Plain/1\nViewport: Default\nAutomatic refresh: off\n");
     ASSERT_EQ(cli({"global", "set", "--preset", "Plain", "--viewport", "mobile"}).exitStatus, 0);
-    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: Plain/1\nViewport: Mobile\n");
+    EXPECT_EQ(cli({"global", "show"}).standardOutput, "User agent: Plain/1\nViewport: Mobile\nAutomatic refresh: off\n");
 
     // Hidden presets are not in the menu.
     auto hidden = cli({"global", "set", "--preset", "Firefox (Windows)"});
@@ -168,7 +191,7 @@ TEST_F(SettingsCli, Errors) {
         const char* message;
     };
     const Case cases[] = {
-        {{"global", "set"}, 2, "needs --user-agent, --preset or --viewport"},
+        {{"global", "set"}, 2, "needs --user-agent, --preset, --viewport or --auto-refresh"},
         {{"global", "set", "--user-agent", "a", "--preset", "b"}, 2, "not both"},
         {{"global", "set", "--viewport", "wide"}, 2, "viewport must be"},
         {{"sites", "add", "a.example"}, 2, "needs --user-agent or --preset"},

@@ -180,6 +180,7 @@ TEST_F(SettingsServiceTest, AStoreThatRefusesIsReportedAndChangesNothing) {
         failing.setGlobalUserAgent("changed"),
         failing.setGlobalViewport(Viewport::mobile),
         failing.flagExtensionUpdate(),
+        failing.setAutoRefresh(true),
     };
     for (const auto& result : results) {
         EXPECT_EQ(result.status(), Status::storageError);
@@ -187,7 +188,22 @@ TEST_F(SettingsServiceTest, AStoreThatRefusesIsReportedAndChangesNothing) {
     }
     EXPECT_EQ(domains(), std::vector<std::string>{"kept.example"});
     EXPECT_EQ(settings.globalUserAgent(), "");
+    EXPECT_FALSE(settings.autoRefreshEnabled());
     EXPECT_FALSE(flagRaised());
+}
+
+TEST_F(SettingsServiceTest, EverySwitchOfAutomaticRefreshWritesBothKeys) {
+    EXPECT_FALSE(settings.autoRefreshEnabled()) << "off while nothing is stored";
+    EXPECT_FALSE(store->boolean("AutoRefreshEnabled"));
+    // On, on again, off, off again: each one stores the choice and tells
+    // the extension, also when the choice was already stored.
+    for (bool enabled : {true, true, false, false}) {
+        lowerFlag();
+        EXPECT_TRUE(settings.setAutoRefresh(enabled).ok());
+        EXPECT_EQ(settings.autoRefreshEnabled(), enabled);
+        EXPECT_EQ(store->boolean("AutoRefreshEnabled"), enabled);
+        EXPECT_TRUE(flagRaised()) << enabled;
+    }
 }
 
 TEST_F(SettingsServiceTest, WritersOnOtherConnectionsLoseNothing) {
