@@ -67,7 +67,7 @@ Item {
     Component { id: setUpScreen; SetUpView {} }
     Component { id: settingsScreen; SettingsView { horizontalSizeClass: tabView.horizontalSizeClass } }
     Component { id: presetsScreen; PendingScreen { title: Strings.text("ViewTitle.Presets") } }
-    Component { id: moreScreen; PendingScreen { title: Strings.text("ViewTitle.More") } }
+    Component { id: moreScreen; MoreView {} }
 
     MainTabBar {
         id: tabBar

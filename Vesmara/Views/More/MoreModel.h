@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Updates/PresetUpdater.h"
+#include "Views/App/AppServices.h"
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+namespace vesmara {
+
+// The pending preset updates as the More screen lists them, in the
+// updater's order, one row per preset name. A new list is merged in row by
+// row, so applying one update removes exactly its row (which the list can
+// animate) and every other row keeps its delegate.
+class PresetUpdateListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the More screen's model owns its list")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { PresetNameRole = Qt::UserRole + 1, ImageNameRole, CurrentVersionRole, UpdatedVersionRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return static_cast<int>(rows_.size()); }
+    const std::vector<updates::PendingPresetUpdate>& updates() const { return rows_; }
+    // The row's roles by name (empty when there is no such row).
+    Q_INVOKABLE QVariantMap get(int row) const;
+
+    void setUpdates(const std::vector<updates::PendingPresetUpdate>& updates);
+
+signals:
+    void countChanged();
+
+private:
+    std::vector<updates::PendingPresetUpdate> rows_;
+};
+
+// The state behind the More tab's screen: the pending preset updates and
+// the version check (the app's one updater, so a check started anywhere
+// shows here), applying updates into the preset library, the extension's
+// automatic refresh, and the link to the app's source repository.
+//
+// Every change that does not reach the store is shown as `saveError`.
+class MoreModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // Where everything lives; set once (from QML: `services: appServices`).
+    Q_PROPERTY(vesmara::AppServices* services READ services WRITE setServices NOTIFY servicesChanged)
+    Q_PROPERTY(vesmara::PresetUpdateListModel* pendingUpdates READ pendingUpdates CONSTANT)
+    Q_PROPERTY(bool isChecking READ isChecking NOTIFY updaterChanged)
+    // The sources the last check could not read, named for the line under
+    // the list (see failedSourceNames); empty when all answered.
+    Q_PROPERTY(QString failedSources READ failedSources NOTIFY updaterChanged)
+    // Read from the store when the services are set, and only then; every
+    // change after that is written (see SettingsService::setAutoRefresh).
+    Q_PROPERTY(bool isAutoRefreshEnabled READ isAutoRefreshEnabled WRITE setAutoRefreshEnabled
+                   NOTIFY isAutoRefreshEnabledChanged)
+    // Why the last change did not reach the store; empty when it did.
+    // Setting it to the empty text closes the alert.
+    Q_PROPERTY(QString saveError READ saveError WRITE setSaveError NOTIFY saveErrorChanged)
+    // The build's VESMARA_SOURCE_REPOSITORY_URL and its owner/name path.
+    Q_PROPERTY(QUrl sourceRepositoryUrl READ sourceRepositoryUrl CONSTANT)
+    Q_PROPERTY(QString sourceRepositoryName READ sourceRepositoryName CONSTANT)
+    // The last address handed to the desktop (for tests and diagnostics).
+    Q_PROPERTY(QUrl lastOpenedUrl READ lastOpenedUrl NOTIFY opened)
+    // Off in tests: record the address without starting anything.
+    Q_PROPERTY(bool opensExternally MEMBER opensExternally_)
+
+public:
+    explicit MoreModel(QObject* parent = nullptr);
+    ~MoreModel() override;
+
+    AppServices* services() const { return services_; }
+    void setServices(AppServices* services);
+    PresetUpdateListModel* pendingUpdates() { return &updates_; }
+    bool isChecking() const;
+    QString failedSources() const;
+    bool isAutoRefreshEnabled() const { return autoRefresh_; }
+    void setAutoRefreshEnabled(bool enabled);
+    QString saveError() const { return saveError_; }
+    void setSaveError(const QString& error);
+    static QUrl sourceRepositoryUrl();
+    static QString sourceRepositoryName();
+    QUrl lastOpenedUrl() const { return lastOpenedUrl_; }
+
+    // Starts a version check (or joins the one running); its result comes
+    // through the updater like any other.
+    Q_INVOKABLE void checkForUpdates();
+    // Accepts the pending update of that preset, then reloads the preset
+    // library so that it shows the new user agent and name. Nothing when no
+    // update of that name is pending.
+    Q_INVOKABLE void applyUpdate(const QString& presetName);
+    // Accepts every pending update, then reloads the library.
+    Q_INVOKABLE void applyAllUpdates();
+    Q_INVOKABLE void openSourceRepository();
+
+signals:
+    void servicesChanged();
+    void updaterChanged();
+    void isAutoRefreshEnabledChanged();
+    void saveErrorChanged();
+    void opened();
+
+private:
+    void watchUpdater();
+    // True when stored; otherwise shows why.
+    bool report(const platform::StoreResult& result);
+    void reloadPresets();
+
+    QPointer<AppServices> services_;
+    updates::PresetUpdater::ObserverId updaterObserver_ = 0;
+    PresetUpdateListModel updates_;
+    bool autoRefresh_ = false;
+    QString saveError_;
+    QUrl lastOpenedUrl_;
+    bool opensExternally_ = true;
+};
+
+} // namespace vesmara

@@ -1,0 +1,335 @@
+import QtQuick
+import QtQuick.Controls
+import Brevant
+import Vesmara.Platform
+import Vesmara.Views
+
+// The More tab's root screen: the pending preset updates (applied one by
+// one or all at once), a new version check on demand, the extension's
+// automatic refresh, and the links to the source code and the attributions.
+//
+// A check is started by pulling the list down (mouse or touch), by the
+// header's "Check for Updates", or by F5 / Ctrl+R while the screen is
+// shown; all three run the app's one version check, and the loading pill
+// shows until it ends. Sources it could not read are named under the list.
+NavigationScreen {
+    id: screen
+
+    readonly property MoreModel model: more
+    readonly property alias list: list
+    readonly property alias updateRows: updateRows
+    readonly property alias loadingPill: pill
+    readonly property alias attributionsScreen: attributionsScreen
+    // How far the list is pulled below its top, and how far starts a check.
+    readonly property real pullDistance: Math.max(0, list.originY - list.contentY)
+    readonly property real pullThreshold: 64
+
+    title: Strings.text("ViewTitle.More")
+
+    MoreModel {
+        id: more
+        services: appServices
+    }
+
+    // Back on this screen (first shown, or coming back from a pushed one):
+    // the keyboard works here.
+    StackView.onActivated: list.forceActiveFocus()
+
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: screen.visible
+        onActivated: more.checkForUpdates()
+    }
+
+    GroupedList {
+        id: list
+        objectName: "moreList"
+        anchors.fill: parent
+        scrollContentBackgroundHidden: true
+        bottomPadding: 32 + screen.bottomInset
+        boundsBehavior: Flickable.DragOverBounds
+        focus: true
+        // Let go far enough down: check again.
+        onDragEnded: if (screen.pullDistance >= screen.pullThreshold) more.checkForUpdates()
+
+        ListSection {
+            id: updatesSection
+            objectName: "updatesSection"
+
+            header: Item {
+                implicitHeight: Math.max(updatesTitle.implicitHeight, checkButton.implicitHeight)
+                Text {
+                    id: updatesTitle
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, parent.width - headerButtons.width - 12)
+                    text: Strings.text("More.PresetUpdates").toUpperCase()
+                    font: Fonts.footnote
+                    color: Colors.secondaryLabel
+                    elide: Text.ElideRight
+                }
+                Row {
+                    id: headerButtons
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 16
+                    MoreHeaderButton {
+                        id: checkButton
+                        objectName: "checkForUpdatesButton"
+                        text: Strings.text("More.PresetUpdates.CheckForUpdates")
+                        enabled: !more.isChecking
+                        onClicked: more.checkForUpdates()
+                    }
+                    MoreHeaderButton {
+                        objectName: "updateAllButton"
+                        visible: more.pendingUpdates.count > 0
+                        text: Strings.text("More.PresetUpdates.UpdateAll")
+                        font: Fonts.make(Fonts.subheadlineSize, Font.DemiBold)
+                        onClicked: more.applyAllUpdates()
+                    }
+                }
+            }
+            footerText: more.failedSources.length > 0
+                        ? Strings.text("More.PresetUpdates.CouldNotReach").arg(more.failedSources) : ""
+
+            ListView {
+                id: updateRows
+                objectName: "updateRows"
+                width: parent ? parent.width : 0
+                height: contentHeight
+                visible: more.pendingUpdates.count > 0
+                interactive: false
+                model: more.pendingUpdates
+                delegate: PresetUpdateRow {
+                    required property int index
+                    objectName: "updateRow." + presetName
+                    width: updateRows.width
+                    showsSeparator: index < updateRows.count - 1
+                    onUpdateRequested: more.applyUpdate(presetName)
+                }
+                remove: Transition {
+                    NumberAnimation { property: "opacity"; to: 0; duration: 200 }
+                }
+                displaced: Transition {
+                    NumberAnimation { property: "y"; duration: 250; easing.type: Easing.OutCubic }
+                }
+                Behavior on height { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+            }
+
+            ListCell {
+                objectName: "noUpdates"
+                visible: more.pendingUpdates.count === 0
+                Item {
+                    implicitHeight: emptyColumn.implicitHeight + 2 * 24
+                    Column {
+                        id: emptyColumn
+                        width: parent.width
+                        y: 24
+                        SymbolImage {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: 44
+                            height: 44
+                            name: "checkmark.circle"
+                            color: Colors.secondaryLabel
+                        }
+                        Item { width: 1; height: 12 }
+                        Text {
+                            objectName: "noUpdatesTitle"
+                            width: parent.width
+                            text: Strings.text("More.PresetUpdates.NoUpdates")
+                            font: Fonts.make(Fonts.title3Size, Font.Bold)
+                            color: Colors.label
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                        }
+                        Item { width: 1; height: 6 }
+                        Text {
+                            objectName: "noUpdatesDescription"
+                            width: parent.width
+                            text: Strings.text("More.PresetUpdates.NoUpdates.Description")
+                            font: Fonts.subheadline
+                            color: Colors.secondaryLabel
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+            }
+        }
+
+        ListSection {
+            objectName: "generalSection"
+            headerText: Strings.text("More.General")
+            footerText: Strings.text("More.AutoRefresh.Description")
+
+            ListCell {
+                objectName: "autoRefreshRow"
+                Item {
+                    implicitHeight: Math.max(autoRefreshLabel.implicitHeight, autoRefreshSwitch.implicitHeight)
+                    Text {
+                        id: autoRefreshLabel
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - autoRefreshSwitch.width - 12
+                        text: Strings.text("More.AutoRefresh")
+                        font: Fonts.body
+                        color: Colors.label
+                        elide: Text.ElideRight
+                    }
+                    MoreSwitch {
+                        id: autoRefreshSwitch
+                        objectName: "autoRefreshSwitch"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        checked: more.isAutoRefreshEnabled
+                        Accessible.name: autoRefreshLabel.text
+                        onToggled: on => more.isAutoRefreshEnabled = on
+                    }
+                }
+            }
+        }
+
+        ListSection {
+            objectName: "linksSection"
+
+            ListCell {
+                id: sourceCodeLink
+                objectName: "sourceCodeLink"
+                interactive: true
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Link
+                Accessible.name: Strings.text("More.SourceCode") + " " + more.sourceRepositoryName
+                onClicked: more.openSourceRepository()
+                Keys.onReturnPressed: more.openSourceRepository()
+                Keys.onEnterPressed: more.openSourceRepository()
+                Keys.onSpacePressed: more.openSourceRepository()
+                Item {
+                    implicitHeight: sourceCodeLabel.implicitHeight
+                    Text {
+                        id: sourceCodeLabel
+                        text: Strings.text("More.SourceCode")
+                        font: Fonts.body
+                        color: Colors.label
+                    }
+                    Text {
+                        objectName: "repositoryName"
+                        anchors.right: parent.right
+                        width: Math.min(implicitWidth, parent.width - sourceCodeLabel.implicitWidth - 12)
+                        text: more.sourceRepositoryName
+                        font: Fonts.body
+                        color: Colors.secondaryLabel
+                        horizontalAlignment: Text.AlignRight
+                        elide: Text.ElideMiddle
+                    }
+                    MoreFocusRing { target: sourceCodeLink; anchors.margins: -8 }
+                }
+            }
+            ListCell {
+                id: attributionsLink
+                objectName: "attributionsLink"
+                accessory: ListCell.Disclosure
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Link
+                Accessible.name: Strings.text("More.Attribution")
+                onClicked: screen.showAttributions()
+                Keys.onReturnPressed: screen.showAttributions()
+                Keys.onEnterPressed: screen.showAttributions()
+                Keys.onSpacePressed: screen.showAttributions()
+                Item {
+                    implicitHeight: attributionsLabel.implicitHeight
+                    Text {
+                        id: attributionsLabel
+                        text: Strings.text("More.Attribution")
+                        font: Fonts.body
+                        color: Colors.label
+                    }
+                    MoreFocusRing { target: attributionsLink; anchors.margins: -8 }
+                }
+            }
+        }
+    }
+
+    function showAttributions() {
+        if (screen.navigationStack)
+            screen.navigationStack.push(attributionsScreen)
+    }
+
+    // Keeps the control that gets the keyboard focus in view.
+    Connections {
+        target: screen.Window.window
+        enabled: screen.visible
+        function onActiveFocusItemChanged() {
+            const item = screen.Window.activeFocusItem
+            let inList = item
+            while (inList && inList !== list.contentItem)
+                inList = inList.parent
+            if (!inList || item === list)
+                return
+            const top = item.mapToItem(list.contentItem, 0, 0).y - 16
+            const bottom = top + item.height + 32
+            const visibleHeight = list.height - screen.bottomInset
+            if (top < list.contentY)
+                list.contentY = Math.max(list.originY, top)
+            else if (bottom > list.contentY + visibleHeight)
+                list.contentY = Math.min(list.originY + list.contentHeight - visibleHeight, bottom - visibleHeight)
+        }
+    }
+
+    // Pulled down: an arrow that turns with the pull and, once far enough,
+    // says so by filling in.
+    Item {
+        objectName: "pullIndicator"
+        width: parent.width
+        height: screen.pullDistance
+        visible: screen.pullDistance > 0
+        SymbolImage {
+            anchors.centerIn: parent
+            width: 22
+            height: 22
+            name: "arrow.clockwise"
+            color: screen.pullDistance >= screen.pullThreshold ? Colors.accent : Colors.secondaryLabel
+            opacity: Math.min(1, screen.pullDistance / screen.pullThreshold)
+            rotation: 270 * Math.min(1, screen.pullDistance / screen.pullThreshold)
+        }
+    }
+
+    // At the top of the window, in the navigation bar, while this screen is
+    // the one shown.
+    LoadingPill {
+        id: pill
+        objectName: "checkingPill"
+        parent: screen.navigationStack ? screen.navigationStack : screen
+        anchors.fill: parent
+        z: 10
+        shown: more.isChecking && screen.visible
+        headerText: "More.Checking"
+    }
+
+    Component {
+        id: attributionsScreen
+        AttributionsView {}
+    }
+
+    // A change the store refused: say why.
+    AlertDialog {
+        id: saveErrorAlert
+        objectName: "saveErrorAlert"
+        parent: screen.Window.window ? screen.Window.window.contentItem : screen
+        title: Strings.text("Error.SaveFailed.Title")
+        message: more.saveError
+        focus: showing
+        onShowingChanged: {
+            if (showing) {
+                forceActiveFocus()
+            } else {
+                more.saveError = ""
+                list.forceActiveFocus()
+            }
+        }
+        Keys.onReturnPressed: showing = false
+        Keys.onEnterPressed: showing = false
+        Keys.onEscapePressed: showing = false
+    }
+    Connections {
+        target: more
+        function onSaveErrorChanged() { saveErrorAlert.showing = more.saveError !== "" }
+    }
+}

@@ -1,0 +1,548 @@
+// The More tab's screen: its model over an app graph made as the app's main
+// makes it (temporary stores, version sources on a loopback server), the
+// real screen where what it shows is the point, and the Attributions list
+// with the licences of what the app is built from.
+
+#include "LoopbackServer.h"
+#include "Model/JsonCoding.h"
+#include "Platform/Bundle.h"
+#include "Views/App/AppServices.h"
+#include "Views/App/ViewsModule.h"
+#include "Views/More/Attributions.h"
+#include "Views/More/AttributionsModel.h"
+#include "Views/More/FailedSources.h"
+#include "Views/More/MoreModel.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPersistentModelIndex>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace vesmara {
+namespace {
+
+using updates::PendingPresetUpdate;
+
+// One offscreen application for the whole program.
+class QtApplication : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "more_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QGuiApplication> app_;
+};
+const auto* const qtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+// A store that passes everything on to another and notes the keys written,
+// transactions included.
+class RecordingStore final : public platform::KeyValueStore {
+public:
+    explicit RecordingStore(platform::KeyValueStore& inner) : inner_(inner) {}
+
+    std::vector<std::string> written;
+
+    std::optional<std::string> string(std::string_view key) const override { return inner_.string(key); }
+    std::optional<std::vector<std::string>> stringArray(std::string_view key) const override {
+        return inner_.stringArray(key);
+    }
+    bool boolean(std::string_view key) const override { return inner_.boolean(key); }
+    std::int64_t integer(std::string_view key) const override { return inner_.integer(key); }
+    std::optional<Date> date(std::string_view key) const override { return inner_.date(key); }
+    platform::StoreResult setString(std::string_view value, std::string_view key) override {
+        return note(key, inner_.setString(value, key));
+    }
+    platform::StoreResult setStringArray(const std::vector<std::string>& value, std::string_view key) override {
+        return note(key, inner_.setStringArray(value, key));
+    }
+    platform::StoreResult setBool(bool value, std::string_view key) override {
+        return note(key, inner_.setBool(value, key));
+    }
+    platform::StoreResult setInteger(std::int64_t value, std::string_view key) override {
+        return note(key, inner_.setInteger(value, key));
+    }
+    platform::StoreResult setDate(Date value, std::string_view key) override {
+        return note(key, inner_.setDate(value, key));
+    }
+    platform::StoreResult remove(std::string_view key) override { return note(key, inner_.remove(key)); }
+    platform::StoreResult synchronize() override { return inner_.synchronize(); }
+    platform::StoreResult transaction(const Change& change) override {
+        return inner_.transaction([&](platform::KeyValueStore&) { return change(*this); });
+    }
+    std::filesystem::path location() const override { return inner_.location(); }
+
+private:
+    platform::StoreResult note(std::string_view key, platform::StoreResult result) {
+        written.emplace_back(key);
+        return result;
+    }
+    platform::KeyValueStore& inner_;
+};
+
+// The Chrome file for macOS and Android and the desktop Edge release notes
+// name `milestone`; the App Store and the mobile Edge notes are not there.
+void serveVersions(test::LoopbackServer& server, int milestone) {
+    const auto m = std::to_string(milestone);
+    server.serve("/chrome", test::respond(200, R"({"mac":{"version":")" + m + R"(.0.7800.50","milestone":)" + m +
+                                                   R"(},"android":{"version":")" + m + R"(.0.7800.41","milestone":)" +
+                                                   m + "}}"));
+    server.serve("/edge-desktop", test::respond(200, "<h2>Version " + m + ".0.3800.12: (Stable)</h2>"));
+}
+
+void serveNothing(test::LoopbackServer& server) {
+    server.serve("/chrome", test::respond(503, "down"));
+    server.serve("/edge-desktop", test::respond(503, "down"));
+}
+
+class MoreScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("VESMARA_OS_VERSION", "18.5", 1);
+        serveVersions(server, 148);
+    }
+    void TearDown() override { ::unsetenv("VESMARA_OS_VERSION"); }
+
+    test::TemporaryDirectory dir;
+    test::LoopbackServer server;
+    // Between the graph and the real store, so a test can refuse or watch
+    // what the screen writes.
+    std::unique_ptr<platform::KeyValueStore> store = test::openTemporaryStore(dir.path());
+    std::unique_ptr<test::RefusingStore> refusingStore;
+    test::RefusingStore* refusing = nullptr;
+    RecordingStore* recording = nullptr;
+
+    std::unique_ptr<AppGraph> graph = makeGraph();
+
+    std::unique_ptr<AppGraph> makeGraph() {
+        refusingStore = std::make_unique<test::RefusingStore>(*store);
+        refusingStore->refusing = false;
+        refusing = refusingStore.get();
+        auto recordingStore = std::make_unique<RecordingStore>(*refusing);
+        recording = recordingStore.get();
+        const updates::Endpoints endpoints{server.url("/chrome"), server.url("/edge-desktop"),
+                                           server.url("/missing"), server.url("/missing")};
+        return std::make_unique<AppGraph>(std::move(recordingStore),
+                                          test::openTemporaryStore(dir.path(), "standard.sqlite3"),
+                                          platform::Bundle::forExecutable(),
+                                          std::make_unique<platform::CurlHttpClient>(), endpoints);
+    }
+
+    // Runs the app's version check (or waits for the one running) to its
+    // end, with the main thread's events going: the updater hands its
+    // results to the main thread.
+    void check() {
+        auto done = graph->updater->checkForUpdates();
+        QElapsedTimer timer;
+        timer.start();
+        while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the check ended";
+    }
+
+    static std::vector<std::string> shownNames(MoreModel& more) {
+        std::vector<std::string> names;
+        for (const auto& update : more.pendingUpdates()->updates()) names.push_back(update.presetName);
+        return names;
+    }
+
+    const Preset* presetNamed(const std::string& name) const {
+        for (const auto& preset : graph->presets->presets())
+            if (preset.name == name) return &preset;
+        return nullptr;
+    }
+
+    std::set<std::string> publishedNames() const {
+        std::set<std::string> names;
+        for (const auto& entry : nlohmann::json::parse(store->string("ExtensionPresets").value_or("[]")))
+            names.insert(entry.value("name", ""));
+        return names;
+    }
+};
+
+const std::vector<std::string> threeUpdates = {"Google Chrome 144 (macOS)", "Google Chrome 145 (Android)",
+                                               "Microsoft Edge 144 (macOS)"};
+
+// --- The list and applying updates -------------------------------------------
+
+TEST_F(MoreScreenTest, ApplyingOneRowRemovesExactlyItsRowAndTheLibraryShowsTheNewPreset) {
+    MoreModel more;
+    more.setServices(graph->services.get());
+    check();
+    ASSERT_EQ(shownNames(more), threeUpdates);
+    std::vector<QPersistentModelIndex> rows;
+    for (int row = 0; row < 3; ++row) rows.emplace_back(more.pendingUpdates()->index(row));
+    QSignalSpy removed(more.pendingUpdates(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy resets(more.pendingUpdates(), &QAbstractItemModel::modelReset);
+
+    more.applyUpdate("Google Chrome 145 (Android)");
+
+    EXPECT_EQ(shownNames(more), (std::vector<std::string>{"Google Chrome 144 (macOS)", "Microsoft Edge 144 (macOS)"}));
+    ASSERT_EQ(removed.count(), 1) << "one row goes, so the list animates one row away";
+    EXPECT_EQ(removed[0][1].toInt(), 1);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_TRUE(rows[0].isValid() && rows[2].isValid()) << "the other rows keep their delegates";
+    EXPECT_FALSE(rows[1].isValid());
+    EXPECT_EQ(graph->updater->pendingUpdates().size(), 2u);
+    EXPECT_TRUE(more.saveError().isEmpty());
+
+    // The library reloaded: the preset carries the new version in its user
+    // agent and its name, here and in the list the extension gets.
+    const Preset* renamed = presetNamed("Google Chrome 148 (Android)");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_NE(renamed->userAgent.find("Chrome/148.0.7800.41 Mobile"), std::string::npos) << renamed->userAgent;
+    EXPECT_EQ(presetNamed("Google Chrome 145 (Android)"), nullptr);
+    EXPECT_NE(presetNamed("Google Chrome 144 (macOS)"), nullptr) << "not applied, not changed";
+    EXPECT_TRUE(publishedNames().contains("Google Chrome 148 (Android)"));
+    EXPECT_FALSE(publishedNames().contains("Google Chrome 145 (Android)"));
+
+    // A name that is not pending (any more) changes nothing.
+    more.applyUpdate("Google Chrome 145 (Android)");
+    more.applyUpdate("No Such Preset");
+    EXPECT_EQ(shownNames(more).size(), 2u);
+    EXPECT_TRUE(more.saveError().isEmpty());
+
+    more.applyAllUpdates();
+    EXPECT_TRUE(shownNames(more).empty());
+    EXPECT_NE(presetNamed("Google Chrome 148 (macOS)"), nullptr);
+    EXPECT_NE(presetNamed("Microsoft Edge 148 (macOS)"), nullptr);
+    EXPECT_TRUE(publishedNames().contains("Microsoft Edge 148 (macOS)"));
+}
+
+TEST_F(MoreScreenTest, ARowNamesThePresetAsTheDataFileWritesIt) {
+    MoreModel more;
+    more.setServices(graph->services.get());
+    check();
+    more.applyAllUpdates();
+    ASSERT_NE(presetNamed("Google Chrome 148 (Android)"), nullptr);
+
+    // A newer version later: the row keeps the data file's name (with its
+    // older number), while the library shows the preset under 148.
+    serveVersions(server, 149);
+    check();
+    ASSERT_EQ(shownNames(more), threeUpdates);
+    const auto row = more.pendingUpdates()->get(1);
+    EXPECT_EQ(row["presetName"].toString().toStdString(), "Google Chrome 145 (Android)");
+    EXPECT_EQ(row["currentVersion"].toString().toStdString(), "148");
+    EXPECT_EQ(row["updatedVersion"].toString().toStdString(), "149");
+    EXPECT_EQ(row["imageName"].toString().toStdString(), "Chrome");
+
+    more.applyUpdate("Google Chrome 145 (Android)");
+    EXPECT_NE(presetNamed("Google Chrome 149 (Android)"), nullptr);
+}
+
+TEST_F(MoreScreenTest, ARefusedApplyKeepsTheRowAndSaysWhy) {
+    MoreModel more;
+    more.setServices(graph->services.get());
+    check();
+    refusing->refusing = true;
+    more.applyUpdate("Google Chrome 145 (Android)");
+    EXPECT_EQ(more.saveError().toStdString(), "disk I/O error");
+    EXPECT_EQ(shownNames(more), threeUpdates);
+    more.setSaveError("");
+    more.applyAllUpdates();
+    EXPECT_EQ(more.saveError().toStdString(), "disk I/O error");
+    EXPECT_EQ(shownNames(more), threeUpdates);
+    EXPECT_NE(presetNamed("Google Chrome 145 (Android)"), nullptr);
+
+    refusing->refusing = false;
+    more.applyAllUpdates();
+    EXPECT_TRUE(shownNames(more).empty());
+}
+
+TEST_F(MoreScreenTest, ACheckWhileEverySourceFailsEndsEmptyWithTheSourcesNamed) {
+    MoreModel more;
+    more.setServices(graph->services.get());
+    check();
+    ASSERT_EQ(shownNames(more).size(), 3u);
+    EXPECT_EQ(more.failedSources().toStdString(), "App Store, Edge mobile release notes")
+        << "the loopback has two of the sources";
+
+    serveNothing(server);
+    bool sawChecking = false;
+    QObject::connect(&more, &MoreModel::updaterChanged, [&] { sawChecking |= more.isChecking(); });
+    more.checkForUpdates();
+    check();  // waits for that same check
+    EXPECT_TRUE(sawChecking) << "the screen is told while the check runs";
+    EXPECT_FALSE(more.isChecking());
+    EXPECT_TRUE(shownNames(more).empty());
+    EXPECT_EQ(more.failedSources().toStdString(),
+              "App Store, Chrome versions file, Edge desktop release notes, Edge mobile release notes");
+}
+
+TEST(FailedSourceNames, TheAppStoreIsNamedOnce) {
+    struct Case {
+        std::vector<std::string> failed;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"Chrome versions file"}, "Chrome versions file"},
+        {{"App Store lookup of Google Chrome", "App Store lookup of Microsoft Edge", "App Store lookup of Google App",
+          "Edge mobile release notes"},
+         "App Store, Edge mobile release notes"},
+        {{"App Store lookup of Google App", "Chrome versions file"}, "App Store (Google App), Chrome versions file"},
+        {{"App Store lookup of Google Chrome", "Chrome versions file", "App Store lookup of Google App"},
+         "App Store (Google Chrome, Google App), Chrome versions file"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(failedSourceNames(c.failed), c.shown);
+}
+
+// --- Automatic refresh -------------------------------------------------------
+
+TEST_F(MoreScreenTest, ShowingTheScreenWritesNothingAndEverySwitchWritesBothKeys) {
+    ASSERT_TRUE(store->setBool(true, "AutoRefreshEnabled").ok());
+    ASSERT_TRUE(store->setBool(false, "ShouldExtensionUpdate").ok());
+    recording->written.clear();
+    {
+        MoreModel shown;
+        shown.setServices(graph->services.get());
+        EXPECT_TRUE(shown.isAutoRefreshEnabled()) << "the stored choice";
+        EXPECT_TRUE(recording->written.empty()) << "first written: " << recording->written.front();
+    }
+
+    MoreModel more;
+    more.setServices(graph->services.get());
+    QSignalSpy changed(&more, &MoreModel::isAutoRefreshEnabledChanged);
+    for (bool on : {false, true, false}) {
+        recording->written.clear();
+        ASSERT_TRUE(store->setBool(false, "ShouldExtensionUpdate").ok());
+        more.setAutoRefreshEnabled(on);
+        EXPECT_EQ(recording->written, (std::vector<std::string>{"AutoRefreshEnabled", "ShouldExtensionUpdate"}));
+        EXPECT_EQ(store->boolean("AutoRefreshEnabled"), on);
+        EXPECT_TRUE(store->boolean("ShouldExtensionUpdate"));
+    }
+    EXPECT_EQ(changed.count(), 3);
+
+    // The value it already has is no change.
+    recording->written.clear();
+    more.setAutoRefreshEnabled(false);
+    EXPECT_TRUE(recording->written.empty());
+
+    // Refused: the switch goes back to what is stored and says why.
+    refusing->refusing = true;
+    more.setAutoRefreshEnabled(true);
+    EXPECT_FALSE(more.isAutoRefreshEnabled());
+    EXPECT_EQ(more.saveError().toStdString(), "disk I/O error");
+    EXPECT_FALSE(store->boolean("AutoRefreshEnabled"));
+}
+
+// --- The screen --------------------------------------------------------------
+
+class MoreViewTest : public MoreScreenTest {
+protected:
+    QQmlEngine engine;
+    std::unique_ptr<QQuickItem> view;
+
+    void SetUp() override {
+        MoreScreenTest::SetUp();
+        ASSERT_EQ(registerViews(engine, *graph->services), "");
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Vesmara.Views\nMoreView { width: 390; height: 800 }", QUrl());
+        view.reset(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_TRUE(view) << component.errorString().toStdString();
+    }
+
+    bool shown(const char* objectName) const {
+        auto* item = view->findChild<QQuickItem*>(objectName);
+        EXPECT_NE(item, nullptr) << objectName;
+        return item && item->isVisible();
+    }
+    MoreModel& model() const { return *view->property("model").value<MoreModel*>(); }
+};
+
+TEST_F(MoreViewTest, NothingPendingShowsTheEmptyStateAndNoUpdateAll) {
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        bool pending;
+    };
+    const Step steps[] = {
+        {"before any check", [] {}, false},
+        {"after a check", [this] { check(); }, true},
+        {"after applying all", [this] { model().applyAllUpdates(); }, false},
+    };
+    for (const auto& step : steps) {
+        step.run();
+        EXPECT_EQ(shown("noUpdates"), !step.pending) << step.what;
+        EXPECT_EQ(shown("updateAllButton"), step.pending) << step.what;
+        EXPECT_EQ(shown("updateRows"), step.pending) << step.what;
+        EXPECT_TRUE(shown("checkForUpdatesButton")) << step.what;
+    }
+    EXPECT_EQ(view->findChild<QQuickItem*>("repositoryName")->property("text").toString().toStdString(),
+              MoreModel::sourceRepositoryName().toStdString());
+}
+
+// --- Attributions --------------------------------------------------------------
+
+std::string shellOutput(const std::string& command) {
+    const auto result = test::runProcess({"/bin/sh", "-c", command}, "");
+    return result.exitStatus == 0 ? result.standardOutput : std::string();
+}
+
+std::string quoted(const std::string& word) { return "'" + word + "'"; }
+
+// The Debian source package of each package ("libcurl4" -> "curl").
+std::map<std::string, std::string> sourcePackages(const std::set<std::string>& packages) {
+    std::string command = "dpkg-query -W -f='${Package} ${source:Package}\\n'";
+    for (const auto& package : packages) command += " " + quoted(package);
+    std::map<std::string, std::string> sources;
+    std::istringstream lines(shellOutput(command + " 2>/dev/null; true"));
+    for (std::string package, source; lines >> package >> source;) sources[package] = source;
+    return sources;
+}
+
+// The source package of each file, for the files some package installed.
+std::map<std::string, std::string> sourcePackagesOfFiles(const std::set<std::string>& files) {
+    // Packages record some libraries under /lib, which is /usr/lib here.
+    std::map<std::string, std::string> fileOf;  // as the package may record it -> file
+    for (const auto& file : files) {
+        const auto canonical = std::filesystem::weakly_canonical(file).string();
+        fileOf[canonical] = file;
+        if (canonical.starts_with("/usr/")) fileOf[canonical.substr(4)] = file;
+    }
+    std::string command = "dpkg -S";
+    for (const auto& [path, file] : fileOf) command += " " + quoted(path);
+    std::map<std::string, std::string> packageOf;  // file -> package
+    std::istringstream lines(shellOutput(command + " 2>/dev/null; true"));
+    for (std::string line; std::getline(lines, line);) {
+        // "libcurl4:amd64: /usr/lib/x86_64-linux-gnu/libcurl.so.4.8.0"
+        const auto separator = line.find(": ");
+        if (separator == std::string::npos) continue;
+        const auto found = fileOf.find(line.substr(separator + 2));
+        if (found == fileOf.end()) continue;
+        const auto package = line.substr(0, line.find_first_of(":,"));
+        packageOf[found->second] = package;
+    }
+    std::set<std::string> packages;
+    for (const auto& [file, package] : packageOf) packages.insert(package);
+    const auto sources = sourcePackages(packages);
+    std::map<std::string, std::string> result;
+    for (const auto& [file, package] : packageOf)
+        if (sources.contains(package)) result[file] = sources.at(package);
+    return result;
+}
+
+TEST(Attributions, TheSourcesThenEveryLicenceAsPublishedThenTheTranslations) {
+    const auto bundle = platform::Bundle::forExecutable();
+    const auto entries = attributions(bundle, "https://example.org/edge-notes");
+    const auto components = licensedComponents(bundle);
+    ASSERT_FALSE(components.empty()) << "the bundle lists its licences";
+    ASSERT_EQ(entries.size(), components.size() + 4);
+
+    EXPECT_EQ(entries[0].id, "itunes-lookup-api");
+    EXPECT_EQ(entries[1].id, "chrome-versions");
+    EXPECT_EQ(entries[1].name, "berstend/chrome-versions");
+    EXPECT_EQ(entries[2].id, "edge-release-notes");
+    EXPECT_TRUE(entries[2].licenseText.ends_with("\n\nFor more information, visit https://example.org/edge-notes"));
+    EXPECT_EQ(entries.back().id, "translations");
+    EXPECT_NE(entries.back().licenseText.find("English only"), std::string::npos);
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const auto& entry = entries[i + 3];
+        EXPECT_EQ(entry.id, components[i].id);
+        EXPECT_EQ(entry.name, components[i].name);
+        // Unchanged from what the package installs.
+        const auto published = platform::readFile("/usr/share/doc/" + components[i].package + "/copyright");
+        ASSERT_TRUE(published) << components[i].package;
+        EXPECT_EQ(entry.licenseText, *published) << entry.id;
+    }
+
+    std::set<std::string> ids;
+    for (const auto& entry : entries) EXPECT_TRUE(ids.insert(entry.id).second) << "one section per id: " << entry.id;
+}
+
+TEST(Attributions, TheScreenKeepsEveryLineOfEveryText) {
+    AttributionsModel model;
+    const std::string longText = [] {
+        std::string text;
+        for (int line = 1; line <= 95; ++line) text += "line " + std::to_string(line) + "\n";
+        return text;
+    }();
+    model.setSections({{"a", "A", "one\n\nthree"}, {"b", "B", longText}, {"c", "C", ""}});
+    ASSERT_EQ(model.count(), 1 + 3 + 1) << "95 lines in pieces of 40";
+    std::map<std::string, std::string> joined;
+    for (int row = 0; row < model.count(); ++row) {
+        const auto piece = model.get(row);
+        const auto id = piece["sectionId"].toString().toStdString();
+        EXPECT_EQ(piece["isFirst"].toBool(), !joined.contains(id)) << row;
+        auto& text = joined[id];
+        text += (piece["isFirst"].toBool() ? "" : "\n") + piece["text"].toString().toStdString();
+    }
+    EXPECT_EQ(joined["a"], "one\n\nthree");
+    EXPECT_EQ(joined["b"] + "\n", longText) << "only the closing line break goes";
+    EXPECT_EQ(joined["c"], "");
+    EXPECT_EQ(model.firstRowOf("b"), 1);
+    EXPECT_EQ(model.sectionNames(), (QStringList{"A", "B", "C"}));
+}
+
+#ifdef VESMARA_APP_LINK_INPUTS
+// Every library the app is linked with (shared ones it needs at run time,
+// static ones built into it) comes from a package whose licence the screen
+// shows; so does what it compiles in from headers and the fonts its type
+// scale names.
+TEST(Attributions, EveryLibraryTheAppLinksHasItsLicence) {
+    if (shellOutput("command -v dpkg-query").empty()) GTEST_SKIP() << "no Debian package database here";
+    std::set<std::string> licensed;
+    for (const auto& component : licensedComponents(platform::Bundle::forExecutable()))
+        licensed.insert(component.package);
+    const auto licensedSources = sourcePackages(licensed);
+    ASSERT_EQ(licensedSources.size(), licensed.size()) << "every licence comes from an installed package";
+    std::set<std::string> shown;
+    for (const auto& [package, source] : licensedSources) shown.insert(source);
+
+    std::set<std::string> files;
+    // The shared libraries the app itself needs at run time (not what
+    // those need in turn): "libcurl.so.4 => /lib/x86_64-linux-gnu/libcurl.so.4 (0x...)".
+    const auto app = test::builtExecutable("vesmara").string();
+    const std::string needs = shellOutput("readelf -d " + quoted(app));
+    std::istringstream loaded(shellOutput("ldd " + quoted(app)));
+    for (std::string line; std::getline(loaded, line);) {
+        const auto arrow = line.find(" => ");
+        const auto start = line.find_first_not_of(" \t");
+        if (arrow == std::string::npos || start >= arrow) continue;
+        if (needs.find("[" + line.substr(start, arrow - start) + "]") == std::string::npos) continue;
+        files.insert(line.substr(arrow + 4, line.find(" (", arrow) - arrow - 4));
+    }
+    // The system's static archives, built into the app.
+    std::ifstream inputs(VESMARA_APP_LINK_INPUTS);
+    ASSERT_TRUE(inputs) << "the linker's list of inputs: " << VESMARA_APP_LINK_INPUTS;
+    for (std::string word; inputs >> word;)
+        if (word.ends_with(".a") && word.starts_with("/usr/")) files.insert(word);
+
+    const auto linked = sourcePackagesOfFiles(files);
+    EXPECT_EQ(linked.size(), files.size()) << "every file is a package's";
+    std::set<std::string> sources;
+    for (const auto& [file, source] : linked) {
+        sources.insert(source);
+        EXPECT_TRUE(shown.contains(source)) << source << " (" << file << ") has no licence on the screen";
+    }
+    for (const char* expected : {"sqlite3", "curl", "gumbo-parser", "re2", "qt6-base", "glibc"})
+        EXPECT_TRUE(sources.contains(expected)) << expected << ": the app is found to link it";
+
+    // What it compiles in from headers, and the fonts its type scale names.
+    for (const auto& [package, source] : sourcePackages({"nlohmann-json3-dev", "fonts-inter", "fonts-dejavu-core"}))
+        EXPECT_TRUE(shown.contains(source)) << package;
+}
+#endif
+
+} // namespace
+} // namespace vesmara
