@@ -3,14 +3,27 @@
 // server that proposes exactly three preset updates (the Chrome file for
 // macOS and Android, and the desktop Edge release notes; everything else
 // fails).
+//
+// Tests reach the sources and the native host through the context property
+// "testSources": serveVersions(milestone[, delay]) makes the two sources name
+// another version (answering after the delay) (serveNothing() makes them fail), forgetAcceptedUpdates() empties the cache of accepted updates
+// (and reloads the library) so the next check proposes the three again, and
+// hostReply(json) sends one framed message to vesmara-extension and returns
+// its reply.
 
 #include "AppGraphFromEnvironment.h"
 #include "LoopbackServer.h"
 #include "Views/App/ViewsModule.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtQuickTest>
+
+#include <cstdint>
+#include <cstring>
 
 #include <memory>
 
@@ -24,9 +37,7 @@ public:
         qputenv("HOME", settings_.path().toUtf8());
         qputenv("VESMARA_OS_VERSION", "18.5");
         qputenv("VESMARA_SITE_ICONS", "off");
-        server_.serve("/chrome", vesmara::test::respond(200, R"({"mac":{"version":"148.0.7800.50","milestone":148},
-            "android":{"version":"148.0.7800.41","milestone":148}})"));
-        server_.serve("/edge-desktop", vesmara::test::respond(200, "<h2>Version 148.0.3800.12: (Stable)</h2>"));
+        serveVersions(148);
         qputenv("VESMARA_CHROME_VERSIONS_URL", server_.url("/chrome").c_str());
         qputenv("VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL", server_.url("/edge-desktop").c_str());
         qputenv("VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL", server_.url("/missing").c_str());
@@ -40,6 +51,48 @@ public slots:
         // settings folder and the loopback sources; one for every test file.
         if (!graph_) graph_ = test::appGraphFromEnvironment();
         if (auto problem = registerViews(*engine, *graph_->services); !problem.empty()) qFatal("%s", problem.c_str());
+        engine->rootContext()->setContextProperty(QStringLiteral("testSources"), this);
+    }
+
+public:
+    // Replies come after `delayMilliseconds`, for a check that is seen running.
+    Q_INVOKABLE void serveVersions(int milestone, int delayMilliseconds = 0) {
+        const std::string m = std::to_string(milestone);
+        auto chrome = vesmara::test::respond(200, R"({"mac":{"version":")" + m + R"(.0.7800.50","milestone":)" + m +
+                                                      R"(},"android":{"version":")" + m + R"(.0.7800.41","milestone":)" +
+                                                      m + "}}");
+        auto edge = vesmara::test::respond(200, "<h2>Version " + m + ".0.3800.12: (Stable)</h2>");
+        chrome.delay = edge.delay = std::chrono::milliseconds(delayMilliseconds);
+        server_.serve("/chrome", chrome);
+        server_.serve("/edge-desktop", edge);
+    }
+
+    // Every source the loopback serves fails.
+    Q_INVOKABLE void serveNothing() {
+        server_.serve("/chrome", vesmara::test::respond(503, "down"));
+        server_.serve("/edge-desktop", vesmara::test::respond(503, "down"));
+    }
+
+    Q_INVOKABLE bool forgetAcceptedUpdates() {
+        if (!graph_) return false;
+        return graph_->sharedDefaults->remove("CachedUserAgentUpdates").ok() && graph_->presets->reloadPresets().ok();
+    }
+
+    Q_INVOKABLE QString hostReply(const QString& message) {
+        QProcess host;
+        host.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vesmara-extension"), {});
+        if (!host.waitForStarted(10000)) return {};
+        const QByteArray body = message.toUtf8();
+        const auto length = static_cast<std::uint32_t>(body.size());
+        QByteArray frame(reinterpret_cast<const char*>(&length), sizeof length);
+        host.write(frame + body);
+        host.closeWriteChannel();
+        if (!host.waitForFinished(10000)) return {};
+        const QByteArray out = host.readAllStandardOutput();
+        if (out.size() < 4) return {};
+        std::uint32_t replyLength = 0;
+        std::memcpy(&replyLength, out.constData(), sizeof replyLength);
+        return QString::fromUtf8(out.mid(4, static_cast<qsizetype>(replyLength)));
     }
 
 private:
