@@ -5,34 +5,87 @@
 //
 // The output folder defaults to <build>/renders/app; the scenes are the QML
 // files of tests/app/render/scenes. Settings live in a fresh temporary
-// folder, the version sources point at an address that refuses connections,
-// and no site icon is looked up.
+// folder and no site icon is looked up. Each scene gets an app graph of its
+// own (the stores stay the same), so a version check one scene ran shows in
+// no other.
+//
+// The version sources are a loopback server that fails every request,
+// unless a scene sets `renderSources.mode` (a context property): "updates"
+// serves the Chrome file and the desktop Edge notes with versions that
+// propose three preset updates, "slow" serves the same only after a few
+// seconds, so the check is still running when the scene is grabbed.
 
 #include "../AppGraphFromEnvironment.h"
+#include "LoopbackServer.h"
 #include "Views/App/ViewsModule.h"
 #include "render/SceneRenderer.h"
 
 #include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlPropertyMap>
 #include <QTemporaryDir>
+
+#include <atomic>
+
+namespace {
+
+enum class Mode { failing, updates, slow };
+
+vesmara::test::Reply answer(Mode mode, std::string body) {
+    if (mode == Mode::failing) return vesmara::test::respond(503, "down");
+    auto reply = vesmara::test::respond(200, std::move(body));
+    if (mode == Mode::slow) reply.delay = std::chrono::milliseconds(3000);
+    return reply;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    for (const char* name : {"VESMARA_CHROME_VERSIONS_URL", "VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL",
-                             "VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL", "VESMARA_APP_STORE_LOOKUP_URL"})
-        qputenv(name, "http://127.0.0.1:1/");
     qputenv("VESMARA_OS_VERSION", "18.5");
     qputenv("VESMARA_SITE_ICONS", "off");
+
+    std::atomic<Mode> mode{Mode::failing};
+    vesmara::test::LoopbackServer sources;
+    sources.route("/chrome", [&mode](const std::string&) {
+        return answer(mode, R"({"mac":{"version":"148.0.7800.50","milestone":148},
+                                "android":{"version":"148.0.7800.41","milestone":148}})");
+    });
+    sources.route("/edge-desktop", [&mode](const std::string&) {
+        return answer(mode, "<h2>Version 148.0.3800.12: (Stable)</h2>");
+    });
+    qputenv("VESMARA_CHROME_VERSIONS_URL", sources.url("/chrome").c_str());
+    qputenv("VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL", sources.url("/edge-desktop").c_str());
+    qputenv("VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL", sources.url("/missing").c_str());
+    qputenv("VESMARA_APP_STORE_LOOKUP_URL", sources.url("/missing").c_str());
+
     QGuiApplication app(argc, argv);
-    const auto graph = vesmara::test::appGraphFromEnvironment();
-    return vesmara::test::renderScenes(app.arguments().mid(1),
-                                       {QStringLiteral(VESMARA_RENDER_SCENES_DIR),
-                                        QStringLiteral(VESMARA_RENDER_OUTPUT_DIR),
-                                        [&graph](QQmlEngine& engine) {
-                                            if (auto problem = vesmara::registerViews(engine, *graph->services);
-                                                !problem.empty())
-                                                qFatal("%s", problem.c_str());
-                                        },
-                                        500});
+    QQmlPropertyMap sourceControl;
+    sourceControl.insert(QStringLiteral("mode"), QStringLiteral("failing"));
+    QObject::connect(&sourceControl, &QQmlPropertyMap::valueChanged, [&mode](const QString&, const QVariant& value) {
+        const QString text = value.toString();
+        mode = text == QLatin1String("updates") ? Mode::updates
+               : text == QLatin1String("slow")  ? Mode::slow
+                                                : Mode::failing;
+    });
+
+    // One graph per scene: made when the scene's engine is, replaced (the
+    // previous engine is gone by then) by the next scene's.
+    std::unique_ptr<vesmara::AppGraph> graph;
+    return vesmara::test::renderScenes(
+        app.arguments().mid(1),
+        {QStringLiteral(VESMARA_RENDER_SCENES_DIR), QStringLiteral(VESMARA_RENDER_OUTPUT_DIR),
+         [&](QQmlEngine& engine) {
+             sourceControl.insert(QStringLiteral("mode"), QStringLiteral("failing"));
+             mode = Mode::failing;
+             graph.reset();
+             graph = vesmara::test::appGraphFromEnvironment();
+             if (auto problem = vesmara::registerViews(engine, *graph->services); !problem.empty())
+                 qFatal("%s", problem.c_str());
+             engine.rootContext()->setContextProperty(QStringLiteral("renderSources"), &sourceControl);
+         },
+         500});
 }

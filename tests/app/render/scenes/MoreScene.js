@@ -1,0 +1,13 @@
+// Helpers of the More tab scenes: reach the tab's navigation stack.
+.pragma library
+
+// The More tab's navigation stack (each tab's stack sits in a loader).
+function moreStack(tabView) {
+    for (let i = 0; i < tabView.children.length; ++i) {
+        const child = tabView.children[i]
+        const stack = child.item !== undefined ? child.item : child
+        if (stack && stack.objectName === "stack.More")
+            return stack
+    }
+    return null
+}
