@@ -80,11 +80,19 @@ NavigationScreen {
                         onClicked: more.checkForUpdates()
                     }
                     MoreHeaderButton {
+                        id: updateAllButton
                         objectName: "updateAllButton"
                         visible: more.pendingUpdates.count > 0
                         text: Strings.text("More.PresetUpdates.UpdateAll")
                         font: Fonts.make(Fonts.subheadlineSize, Font.DemiBold)
-                        onClicked: more.applyAllUpdates()
+                        onClicked: {
+                            const hadFocus = activeFocus
+                            more.applyAllUpdates()
+                            // The button is gone with the updates: the keyboard
+                            // goes on from the check button.
+                            if (hadFocus && !visible)
+                                checkButton.forceActiveFocus()
+                        }
                     }
                 }
             }
@@ -104,7 +112,13 @@ NavigationScreen {
                     objectName: "updateRow." + presetName
                     width: updateRows.width
                     showsSeparator: index < updateRows.count - 1
-                    onUpdateRequested: more.applyUpdate(presetName)
+                    onUpdateRequested: {
+                        const hadFocus = updateButton.activeFocus
+                        const at = index
+                        more.applyUpdate(presetName)
+                        if (hadFocus)
+                            screen.focusUpdateButton(at)
+                    }
                 }
                 remove: Transition {
                     NumberAnimation { property: "opacity"; to: 0; duration: 200 }
@@ -245,6 +259,18 @@ NavigationScreen {
                 }
             }
         }
+    }
+
+    // After a row went by keyboard: the keyboard goes on from the row that
+    // took its place (or the one above it), or from the check button.
+    function focusUpdateButton(row) {
+        updateRows.forceLayout()
+        const count = more.pendingUpdates.count
+        const next = count > 0 ? updateRows.itemAtIndex(Math.min(row, count - 1)) : null
+        if (next)
+            next.updateButton.forceActiveFocus()
+        else
+            checkButton.forceActiveFocus()
     }
 
     function showAttributions() {

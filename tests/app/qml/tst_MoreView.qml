@@ -188,6 +188,13 @@ Item {
             verify(first.updateButton.activeFocus)
             keyClick(Qt.Key_Return)
             compare(shownNames(view), ["Google Chrome 145 (Android)", "Microsoft Edge 144 (macOS)"])
+            // The keyboard goes on from the row that took its place.
+            verify(row(view, "Google Chrome 145 (Android)").updateButton.activeFocus)
+            keyClick(Qt.Key_Space)
+            verify(row(view, "Microsoft Edge 144 (macOS)").updateButton.activeFocus)
+            keyClick(Qt.Key_Return)
+            compare(view.model.pendingUpdates.count, 0)
+            verify(findChild(view, "checkForUpdatesButton").activeFocus)
         }
 
         function test_linksOpenTheRepositoryAndTheAttributions() {
