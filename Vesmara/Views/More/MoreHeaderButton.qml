@@ -2,13 +2,15 @@ import QtQuick
 import Vesmara.Platform
 
 // A text button for a section header: accent text in the subheadline font,
-// dimmed while pressed and when disabled. Reached with Tab; Return, Enter
-// and Space press it.
+// dimmed while pressed, when disabled, and while `dimmed` (still pressable,
+// and keeping the keyboard focus). Reached with Tab; Return, Enter and Space
+// press it.
 Item {
     id: button
 
     property string text: ""
     property font font: Fonts.subheadline
+    property bool dimmed: false
 
     signal clicked()
 
@@ -20,7 +22,7 @@ Item {
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
     activeFocusOnTab: true
-    opacity: !enabled ? 0.4 : (area.pressed ? 0.5 : 1)
+    opacity: !enabled || dimmed ? 0.4 : (area.pressed ? 0.5 : 1)
 
     Accessible.role: Accessible.Button
     Accessible.name: text

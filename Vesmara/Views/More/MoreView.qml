@@ -76,7 +76,8 @@ NavigationScreen {
                         id: checkButton
                         objectName: "checkForUpdatesButton"
                         text: Strings.text("More.PresetUpdates.CheckForUpdates")
-                        enabled: !more.isChecking
+                        // Pressed during a check, it waits for that check.
+                        dimmed: more.isChecking
                         onClicked: more.checkForUpdates()
                     }
                     MoreHeaderButton {

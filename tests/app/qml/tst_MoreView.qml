@@ -43,7 +43,14 @@ Item {
             verify(view !== null)
             // Joins the start-up check, or checks again when it is over.
             checkThrough(view, () => view.model.checkForUpdates())
+            settled(view)
             return view
+        }
+
+        // Waits until the update rows have grown or shrunk to their place
+        // (the rows below move with them).
+        function settled(view) {
+            tryVerify(() => Math.abs(view.updateRows.height - view.updateRows.contentHeight) < 0.5)
         }
 
         // Runs a check through `start` (or joins the one running) and waits
@@ -135,7 +142,7 @@ Item {
             testSources.serveVersions(148, 1500)
             view.model.checkForUpdates()
             tryVerify(() => pill.shown && pill.presence > 0)
-            verify(!findChild(view, "checkForUpdatesButton").enabled, "one check at a time")
+            verify(findChild(view, "checkForUpdatesButton").dimmed, "one check at a time")
             tryCompare(view.model, "isChecking", false, 10000)
             verify(!pill.shown)
         }
