@@ -8,17 +8,47 @@
 #include "LoopbackServer.h"
 #include "Views/App/ViewsModule.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
+#include <cstring>
 #include <memory>
+
+// The browser extension's side for the screens' tests: one framed message
+// to the built native host (beside this program) over the same settings,
+// and its reply's text.
+class ExtensionHost : public QObject {
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE QString send(const QString& message) const {
+        QProcess host;
+        host.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vesmara-extension"), {});
+        if (!host.waitForStarted(10000)) return {};
+        const QByteArray body = message.toUtf8();
+        const auto length = static_cast<quint32>(body.size());
+        host.write(reinterpret_cast<const char*>(&length), sizeof length);
+        host.write(body);
+        host.closeWriteChannel();
+        if (!host.waitForFinished(10000)) return {};
+        const QByteArray reply = host.readAllStandardOutput();
+        if (reply.size() < 4) return {};
+        quint32 replyLength = 0;
+        std::memcpy(&replyLength, reply.constData(), sizeof replyLength);
+        return QString::fromUtf8(reply.mid(4, static_cast<qsizetype>(replyLength)));
+    }
+};
 
 class Setup : public QObject {
     Q_OBJECT
 
 public:
     Setup() {
+        vesmara::prepareApplication();
         qputenv("XDG_CONFIG_HOME", settings_.path().toUtf8());
         // Registering the native host writes under HOME too.
         qputenv("HOME", settings_.path().toUtf8());
@@ -40,12 +70,14 @@ public slots:
         // settings folder and the loopback sources; one for every test file.
         if (!graph_) graph_ = test::appGraphFromEnvironment();
         if (auto problem = registerViews(*engine, *graph_->services); !problem.empty()) qFatal("%s", problem.c_str());
+        engine->rootContext()->setContextProperty(QStringLiteral("extensionHost"), &host_);
     }
 
 private:
     QTemporaryDir settings_;
     vesmara::test::LoopbackServer server_;
     std::unique_ptr<vesmara::AppGraph> graph_;
+    ExtensionHost host_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(app_quick_tests, Setup)

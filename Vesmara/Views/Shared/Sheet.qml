@@ -93,7 +93,9 @@ Item {
             id: loader
             anchors.fill: parent
             anchors.topMargin: 12
-            active: sheet.showing || slide.running
+            // Built when the sheet opens and kept while it slides away;
+            // a sheet never opened builds nothing.
+            active: sheet.showing || (slide.running && item !== null)
             sourceComponent: sheet.content
         }
     }
