@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 // The browser extension's side for the screens' tests: one framed message
 // to the built native host (beside this program) over the same settings,
@@ -61,6 +62,15 @@ public:
         qputenv("VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL", server_.url("/edge-desktop").c_str());
         qputenv("VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL", server_.url("/missing").c_str());
         qputenv("VESMARA_APP_STORE_LOOKUP_URL", server_.url("/missing").c_str());
+        // A page for the in-app browser, with a way out to a local file.
+        server_.serve("/reference", vesmara::test::respond(200,
+                                                           "<!doctype html><title>Reference page</title>"
+                                                           "<p><a id=\"local\" href=\"file:///etc/hostname\">"
+                                                           "a local file</a></p>",
+                                                           "text/html"));
+        referencePage_ = QString::fromStdString(server_.url("/reference"));
+        // The web engine's sandbox cannot start for root (as in CI's run).
+        if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
 
 public slots:
@@ -71,6 +81,7 @@ public slots:
         if (!graph_) graph_ = test::appGraphFromEnvironment();
         if (auto problem = registerViews(*engine, *graph_->services); !problem.empty()) qFatal("%s", problem.c_str());
         engine->rootContext()->setContextProperty(QStringLiteral("extensionHost"), &host_);
+        engine->rootContext()->setContextProperty(QStringLiteral("referencePage"), referencePage_);
     }
 
 private:
@@ -78,6 +89,7 @@ private:
     vesmara::test::LoopbackServer server_;
     std::unique_ptr<vesmara::AppGraph> graph_;
     ExtensionHost host_;
+    QString referencePage_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(app_quick_tests, Setup)

@@ -29,7 +29,7 @@ WebEngineView {
 
     onNavigationRequested: request => {
         if (!view.isWeb(request.url))
-            request.action = WebEngineNavigationRequest.IgnoreRequest
+            request.reject()
     }
     // Links that ask for a new window open here.
     onNewWindowRequested: request => view.load(request.requestedUrl)

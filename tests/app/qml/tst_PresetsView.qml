@@ -21,6 +21,7 @@ Item {
         Component { id: tabs; MainTabView { width: 400; height: 860 } }
         // Another view of the library, to put it back as it was.
         Component { id: library; PresetsModel { services: appServices } }
+        Component { id: editorModel; PresetEditorModel { services: appServices } }
 
         property var initiallyHidden: []
 
@@ -304,6 +305,52 @@ Item {
             stack.currentScreen.forceActiveFocus()
             keyClick(Qt.Key_Escape)
             tryCompare(stack, "depth", 1)
+        }
+
+        // A reference opens in the in-app browser only when it is a web
+        // address, and the page cannot lead to a local file.
+        function test_referencesOpenOnlyWebAddressesInTheBrowser() {
+            const tabView = createTemporaryObject(tabs, host)
+            const view = presetsView(tabView)
+            const stack = findChild(tabView, "stack.Presets")
+            const editor = createTemporaryObject(editorModel, host)
+            for (const entry of [["Word", "example"], ["Web", referencePage]]) {
+                editor.name = entry[0]
+                editor.source = entry[1]
+                editor.save()
+            }
+
+            view.openDetail(rowIn(view.customRows, "Word").presetId)
+            let detail = stack.currentScreen
+            pushed(detail)
+            compare(findChild(detail, "reference.0").reference.text, "1. example")
+            mouseClick(findChild(detail, "reference.0"))
+            wait(100)
+            compare(detail.model.safariURL, "")
+            verify(!detail.browserSheet.showing, "a bare word opens nothing")
+            stack.pop()
+            pushed(view)
+
+            view.openDetail(rowIn(view.customRows, "Web").presetId)
+            detail = stack.currentScreen
+            pushed(detail)
+            compare(findChild(detail, "reference.0").reference.text, "1. 127.0.0.1")
+            mouseClick(findChild(detail, "reference.0"))
+            tryVerify(() => detail.browserSheet.showing)
+            tryVerify(() => detail.browserSheet.webView !== null, 20000)
+            const page = detail.browserSheet.webView
+            tryVerify(() => page.title === "Reference page" && !page.loading, 20000)
+            compare(page.url.toString(), referencePage, "the whole address")
+
+            // Neither the page's link nor an address set from outside reaches a file.
+            page.runJavaScript("document.getElementById('local').click()")
+            page.url = "file:///etc/hostname"
+            wait(500)
+            compare(page.url.toString(), referencePage)
+
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !detail.browserSheet.showing)
+            compare(detail.model.safariURL, "")
         }
 
         // As a new user would: bring back a preset the first start hid, and

@@ -14,10 +14,12 @@
 #include "render/SceneRenderer.h"
 
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <unistd.h>
 
 int main(int argc, char* argv[]) {
@@ -44,6 +46,18 @@ h1{font-size:26px}code{background:#eee;padding:2px 4px}</style></head><body>
 <p><code>Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X)</code></p>
 <p>Sites read it to choose the page they send.</p></body></html>)", "text/html"));
     const QString pageUrl = QString::fromStdString(pages.url("/user-agent"));
+    // The web engine complains once about some of its own QML types when it
+    // is first imported, and once about the graphics it finds offscreen when
+    // it first starts. Both happen here, before the scenes (which count
+    // every warning) are rendered, and only when the in-app browser's scene
+    // is among them.
+    const QStringList scenes = app.arguments().mid(2);
+    if (scenes.isEmpty() || scenes.contains(QStringLiteral("ReferenceBrowser"))) {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtWebEngine\nWebEngineView { url: \"about:blank\" }", QUrl());
+        const std::unique_ptr<QObject> started(component.create());
+    }
     return vesmara::test::renderScenes(app.arguments().mid(1),
                                        {QStringLiteral(VESMARA_RENDER_SCENES_DIR),
                                         QStringLiteral(VESMARA_RENDER_OUTPUT_DIR),
