@@ -44,6 +44,9 @@ NavigationScreen {
         services: appServices
     }
 
+    // Shown, it takes the keyboard focus (Tab then reaches its parts);
+    // Escape goes back.
+    Component.onCompleted: forceActiveFocus()
     Keys.onEscapePressed: if (screen.navigationStack) screen.navigationStack.pop()
 
     GroupedList {
@@ -119,7 +122,7 @@ NavigationScreen {
                         selectByMouse: true
                         persistentSelection: true
                         activeFocusOnTab: true
-                        wrapMode: TextEdit.WrapAnywhere
+                        wrapMode: TextEdit.Wrap
                         font: Fonts.monospaced(14)
                         color: Colors.label
                         selectionColor: Colors.withOpacity(Colors.accent, 0.35)

@@ -30,7 +30,8 @@ Item {
     // the one open before.
     property QtObject swipeGroup: null
 
-    signal activated()
+    // byKeyboard: it came from a key rather than a tap.
+    signal activated(bool byKeyboard)
     signal actionTriggered()
     // x, y: where the menu should open, in the row.
     signal contextMenuRequested(real x, real y)
@@ -75,7 +76,7 @@ Item {
 
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-            if (row.isLink) row.activated()
+            if (row.isLink) row.activated(true)
             event.accepted = true
         } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
             row.requestMenu(24, row.height / 2)
@@ -224,7 +225,7 @@ Item {
             if (row.isOpen)
                 row.close()
             else if (row.isLink)
-                row.activated()
+                row.activated(false)
         }
         onLongPressed: if (!row.isOpen) row.requestMenu(tap.point.position.x, tap.point.position.y)
     }

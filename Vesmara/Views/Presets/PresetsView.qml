@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Vesmara.Platform
 import Vesmara.Views
 
@@ -37,10 +38,19 @@ NavigationScreen {
         property Item openRow: null
     }
 
-    function openDetail(id) {
+    // The row opened by the keyboard, which gets the focus back when its
+    // detail closes.
+    property Item rowToRefocus: null
+    function openDetail(id, row) {
         const preset = presets.presetWithId(id)
+        rowToRefocus = row || null
         if (preset !== undefined && screen.navigationStack)
             screen.navigationStack.push(detailScreen, { presetValue: preset })
+    }
+    StackView.onActivated: {
+        if (rowToRefocus !== null)
+            rowToRefocus.forceActiveFocus()
+        rowToRefocus = null
     }
     function edit(id) {
         const preset = presets.presetWithId(id)
@@ -98,7 +108,7 @@ NavigationScreen {
                     swipeGroup: openRows
                     actionText: Strings.text("Presets.Hide")
                     actionColor: Colors.red
-                    onActivated: screen.openDetail(presetId)
+                    onActivated: byKeyboard => screen.openDetail(presetId, byKeyboard ? builtInRow : null)
                     onActionTriggered: presets.hide(index)
                     onContextMenuRequested: (x, y) => contextMenu.openFor(builtInRow, { list: "builtIn", id: presetId }, "hide", true, x, y)
                 }
@@ -183,7 +193,7 @@ NavigationScreen {
                     actionText: Strings.text("Shared.Delete")
                     actionColor: Colors.red
                     actionDeletes: true
-                    onActivated: screen.openDetail(presetId)
+                    onActivated: byKeyboard => screen.openDetail(presetId, byKeyboard ? customRow : null)
                     onActionTriggered: presets.deleteCustomAt(index)
                     onContextMenuRequested: (x, y) => contextMenu.openFor(customRow, { list: "custom", id: presetId }, "delete", true, x, y)
                 }

@@ -27,7 +27,18 @@ Item {
     visible: showing || slide.running
     z: 100
 
-    onShowingChanged: if (showing) detent = detents[0]
+    // The item that had the keyboard focus when the sheet opened gets it
+    // back when the sheet closes.
+    property Item focusBeforeShowing: null
+    onShowingChanged: {
+        if (showing) {
+            detent = detents[0]
+            focusBeforeShowing = Window.activeFocusItem
+        } else if (focusBeforeShowing !== null && focusBeforeShowing.visible) {
+            focusBeforeShowing.forceActiveFocus()
+            focusBeforeShowing = null
+        }
+    }
 
     Rectangle {
         anchors.fill: parent

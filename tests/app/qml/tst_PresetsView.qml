@@ -302,9 +302,22 @@ Item {
             tryCompare(stack, "depth", 2)
             pushed(stack.currentScreen)
             compare(findChild(stack, "inlineTitle").text, "Safari (macOS)")
-            stack.currentScreen.forceActiveFocus()
             keyClick(Qt.Key_Escape)
             tryCompare(stack, "depth", 1)
+            pushed(view)
+            verify(rowIn(view.builtInRows, "Safari (macOS)").activeFocus, "the row has the focus back")
+
+            // The add button opens the editor; Escape closes it and gives the
+            // focus back.
+            const add = findChild(view, "addPresetButton")
+            add.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            const editor = opened(view.newPresetSheet)
+            verify(findChild(editor, "nameField").activeFocus, "typing goes to the name")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !view.newPresetSheet.visible)
+            verify(add.activeFocus)
+            compare(view.model.customPresets.count, 0)
         }
 
         // A reference opens in the in-app browser only when it is a web
