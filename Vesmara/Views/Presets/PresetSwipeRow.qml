@@ -32,7 +32,8 @@ Item {
 
     // byKeyboard: it came from a key rather than a tap.
     signal activated(bool byKeyboard)
-    signal actionTriggered()
+    // byKeyboard: the Delete key asked for it.
+    signal actionTriggered(bool byKeyboard)
     // x, y: where the menu should open, in the row.
     signal contextMenuRequested(real x, real y)
 
@@ -82,7 +83,7 @@ Item {
             row.requestMenu(24, row.height / 2)
             event.accepted = true
         } else if (row.actionDeletes && (event.key === Qt.Key_Delete || event.key === Qt.Key_Backspace)) {
-            row.actionTriggered()
+            row.actionTriggered(true)
             event.accepted = true
         } else if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
             const next = row.nextItemInFocusChain(event.key === Qt.Key_Down)
@@ -100,7 +101,7 @@ Item {
         easing.type: Easing.InCubic
         onFinished: {
             row.offset = 0
-            row.actionTriggered()
+            row.actionTriggered(false)
         }
     }
 

@@ -194,7 +194,12 @@ NavigationScreen {
                     actionColor: Colors.red
                     actionDeletes: true
                     onActivated: byKeyboard => screen.openDetail(presetId, byKeyboard ? customRow : null)
-                    onActionTriggered: presets.deleteCustomAt(index)
+                    onActionTriggered: byKeyboard => {
+                        // The row goes: the focus moves on to the undo offer.
+                        if (byKeyboard)
+                            Qt.callLater(undoBar.focusButton)
+                        presets.deleteCustomAt(index)
+                    }
                     onContextMenuRequested: (x, y) => contextMenu.openFor(customRow, { list: "custom", id: presetId }, "delete", true, x, y)
                 }
             }
@@ -325,6 +330,12 @@ NavigationScreen {
         title: Strings.text("Notice.UnreadablePresets.Title")
         message: Strings.text("Notice.UnreadablePresets.Message").arg(presets.keptCopy)
         onShowingChanged: if (!showing) presets.keptCopy = ""
+    }
+    // Undo also from the keyboard.
+    Shortcut {
+        sequence: StandardKey.Undo
+        enabled: presets.canUndo && screen.visible && !newSheet.showing && !editSheet.showing
+        onActivated: presets.undoDelete()
     }
     Connections {
         target: presets

@@ -35,7 +35,12 @@ Sheet {
                 address = sheet.url
                 forceActiveFocus()
             }
-            Keys.onEscapePressed: sheet.dismiss()
+            // Escape closes it, even while the page has the keyboard focus.
+            Shortcut {
+                sequence: "Escape"
+                enabled: sheet.showing
+                onActivated: sheet.dismiss()
+            }
 
             MouseArea { anchors.fill: parent; z: -1; acceptedButtons: Qt.AllButtons }
 
@@ -77,20 +82,26 @@ Sheet {
                 // The sheet's rounded panel shows above; the page reaches
                 // the panel's edges.
                 source: "SafariWebView.qml"
-                active: sheet.showing
+                active: sheet.showing && browser.canRun
                 onLoaded: item.load(sheet.url)
             }
-            // Where the web engine is not installed: the address, plainly.
-            Text {
+            readonly property bool canRun: typeof inAppBrowserCanRun === "undefined" || inAppBrowserCanRun
+            // Where the web engine is not installed or cannot run: the
+            // address, plainly (and selectable).
+            TextEdit {
                 objectName: "browserUnavailable"
-                visible: pageLoader.status === Loader.Error
+                visible: !browser.canRun || pageLoader.status === Loader.Error
+                readOnly: true
+                selectByMouse: true
                 anchors.centerIn: pageLoader
                 width: parent.width - 48
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                horizontalAlignment: TextEdit.AlignHCenter
+                wrapMode: TextEdit.Wrap
                 text: Strings.text("Presets.Browser.Unavailable").arg(browser.address)
                 font: Fonts.subheadline
                 color: Colors.secondaryLabel
+                selectionColor: Colors.withOpacity(Colors.accent, 0.35)
+                selectedTextColor: Colors.label
             }
         }
     }

@@ -12,6 +12,8 @@ Item {
 
     readonly property bool shown: text.length > 0
 
+    function focusButton() { undoButton.forceActiveFocus() }
+
     implicitWidth: Math.min(pill.implicitWidth, parent ? parent.width - 32 : pill.implicitWidth)
     implicitHeight: 48
     width: implicitWidth
@@ -48,6 +50,8 @@ Item {
             height: 34
             radius: 17
             color: undoArea.pressed || activeFocus ? Qt.rgba(1, 1, 1, 0.25) : Qt.rgba(1, 1, 1, 0.12)
+            border.width: activeFocus ? 2 : 0
+            border.color: Platform.dark ? Colors.accent : "#a5b4fc"
             activeFocusOnTab: bar.shown
             Accessible.role: Accessible.Button
             Accessible.name: undoLabel.text

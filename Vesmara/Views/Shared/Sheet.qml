@@ -27,17 +27,41 @@ Item {
     visible: showing || slide.running
     z: 100
 
-    // The item that had the keyboard focus when the sheet opened gets it
-    // back when the sheet closes.
+    // While open the sheet is modal: what lies under it (the items placed
+    // before it beside it, no higher than it) takes no input and no
+    // keyboard focus, so Tab goes round the sheet's own controls. The item
+    // that had the focus when it opened gets it back when it closes.
     property Item focusBeforeShowing: null
+    property var itemsUnder: []
     onShowingChanged: {
         if (showing) {
             detent = detents[0]
             focusBeforeShowing = Window.activeFocusItem
-        } else if (focusBeforeShowing !== null && focusBeforeShowing.visible) {
-            focusBeforeShowing.forceActiveFocus()
-            focusBeforeShowing = null
+            const under = []
+            for (let i = 0; parent && i < parent.children.length; ++i) {
+                const item = parent.children[i]
+                if (item === sheet)
+                    break
+                if (item.enabled && item.z <= sheet.z) {
+                    item.enabled = false
+                    under.push(item)
+                }
+            }
+            itemsUnder = under
+            return
         }
+        for (const item of itemsUnder)
+            if (item)
+                item.enabled = true
+        itemsUnder = []
+        if (focusBeforeShowing !== null && focusBeforeShowing.visible)
+            focusBeforeShowing.forceActiveFocus()
+        focusBeforeShowing = null
+    }
+    Component.onDestruction: {
+        for (const item of itemsUnder)
+            if (item)
+                item.enabled = true
     }
 
     Rectangle {

@@ -318,6 +318,24 @@ Item {
             tryVerify(() => !view.newPresetSheet.visible)
             verify(add.activeFocus)
             compare(view.model.customPresets.count, 0)
+
+            // Delete deletes a focused custom row and leaves the focus on the
+            // undo offer; Return there undoes. Ctrl+Z undoes too.
+            const model = createTemporaryObject(editorModel, host)
+            model.name = "Typed"
+            model.save()
+            tryVerify(() => rowIn(view.customRows, "Typed") !== null)
+            rowIn(view.customRows, "Typed").forceActiveFocus()
+            keyClick(Qt.Key_Delete)
+            compare(view.model.customPresets.count, 0)
+            tryVerify(() => findChild(view.undoBar, "undoButton").activeFocus)
+            keyClick(Qt.Key_Return)
+            compare(view.model.customPresets.count, 1)
+            rowIn(view.customRows, "Typed").forceActiveFocus()
+            keyClick(Qt.Key_Delete)
+            compare(view.model.customPresets.count, 0)
+            keyClick(Qt.Key_Z, Qt.ControlModifier)
+            compare(view.model.customPresets.count, 1)
         }
 
         // A reference opens in the in-app browser only when it is a web
