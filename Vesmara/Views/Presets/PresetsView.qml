@@ -333,7 +333,7 @@ NavigationScreen {
     }
     // Undo also from the keyboard.
     Shortcut {
-        sequence: StandardKey.Undo
+        sequences: [StandardKey.Undo]
         enabled: presets.canUndo && screen.visible && !newSheet.showing && !editSheet.showing
         onActivated: presets.undoDelete()
     }
