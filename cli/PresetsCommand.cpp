@@ -3,8 +3,11 @@
 #include "Cli.h"
 
 #include "Model/JsonCoding.h"
+#include "Platform/Bundle.h"
 #include "Model/UserAgentText.h"
 #include "Presets/PresetStore.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -13,10 +16,11 @@ namespace {
 
 const char* kUsage =
     "  presets list [--hidden] [--json]\n"
+    "  presets show NAME [--json]\n"
     "  presets hide NAME\n"
     "  presets unhide NAME\n"
     "  presets add --name NAME --user-agent UA [--viewport V] [--image ICON] [--source URL]\n"
-    "  presets edit NAME [--name NAME] [--user-agent UA] [--viewport V] [--image ICON]\n"
+    "  presets edit NAME [--name NAME] [--user-agent UA] [--viewport V] [--image ICON] [--source URL]\n"
     "  presets remove NAME\n";
 
 // A change of the library the store must have taken; says where unreadable
@@ -73,6 +77,48 @@ int list(Context& context, const std::vector<std::string>& args) {
     return 0;
 }
 
+// Everything the preset's detail screen shows: its name, viewport, user
+// agent and references (in full: the screen shows only their hosts), with
+// where it comes from and whether it is hidden.
+int show(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {}, {"--json"});
+    expectPositionals(options, 1, "preset name");
+    auto& store = context.presets();
+    const Preset& preset = findPreset(store, options.positionals[0]);
+    const auto& bundle = context.bundle();
+    const auto references = allSources(preset);
+    const bool hasViewport = preset.viewport && *preset.viewport != Viewport::none;
+    const bool hidden = preset.isBuiltIn && store.hiddenPresetNames().contains(preset.name);
+    if (options.has("--json")) {
+        nlohmann::json shown = {
+            {"id", preset.id.text()},
+            {"name", preset.name},
+            {"displayName", displayName(preset, bundle)},
+            {"imageName", preset.imageName},
+            {"userAgent", preset.userAgent},
+            {"filledUserAgent", fillPlaceholders(preset.userAgent)},
+            {"references", references},
+            {"isBuiltIn", preset.isBuiltIn},
+            {"isHidden", hidden},
+        };
+        if (hasViewport) shown["viewport"] = std::string(rawValue(*preset.viewport));
+        context.out() << json::toText(shown) << "\n";
+        return 0;
+    }
+    context.out() << "Name: " << displayName(preset, bundle) << "\n";
+    if (hasViewport) context.out() << "Viewport: " << localizedName(*preset.viewport, bundle) << "\n";
+    context.out() << "User agent: "
+                  << (preset.userAgent.empty() ? bundle.localizedString("Presets.Detail.Default") : preset.userAgent)
+                  << "\n";
+    context.out() << "Kind: " << (preset.isBuiltIn ? (hidden ? "built-in, hidden" : "built-in") : "custom") << "\n";
+    if (!references.empty()) {
+        context.out() << "References:\n";
+        for (std::size_t i = 0; i < references.size(); ++i)
+            context.out() << "  " << i + 1 << ". " << references[i] << "\n";
+    }
+    return 0;
+}
+
 int hide(Context& context, const std::vector<std::string>& args) {
     auto options = parseOptions(args, {}, {});
     expectPositionals(options, 1, "preset name");
@@ -115,7 +161,7 @@ int add(Context& context, const std::vector<std::string>& args) {
 }
 
 int edit(Context& context, const std::vector<std::string>& args) {
-    auto options = parseOptions(args, {"--name", "--user-agent", "--viewport", "--image"}, {});
+    auto options = parseOptions(args, {"--name", "--user-agent", "--viewport", "--image", "--source"}, {});
     expectPositionals(options, 1, "preset name");
     auto& store = context.presets();
     Preset preset = findPreset(store, options.positionals[0]);
@@ -129,6 +175,10 @@ int edit(Context& context, const std::vector<std::string>& args) {
     }
     if (auto image = options.value("--image")) preset.imageName = *image;
     if (auto viewport = options.value("--viewport")) preset.viewport = optionalViewport(parseViewport(*viewport));
+    // The preset's own reference address; the further ones (`sources`) stay
+    // as they are. An empty text removes it.
+    if (auto source = options.value("--source"))
+        preset.source = source->empty() ? std::nullopt : std::optional<std::string>(*source);
     requireSaved(context, store.updatePreset(preset));
     return 0;
 }
@@ -154,10 +204,12 @@ int remove(Context& context, const std::vector<std::string>& args) {
 
 CommandGroup presetsCommands() {
     return {"presets", kUsage, [](Context& context, const std::vector<std::string>& args) {
-                if (args.empty()) throw UsageError("presets needs a command: list, hide, unhide, add, edit or remove");
+                if (args.empty())
+                    throw UsageError("presets needs a command: list, show, hide, unhide, add, edit or remove");
                 const std::vector<std::string> rest(args.begin() + 1, args.end());
                 const auto& command = args[0];
                 if (command == "list") return list(context, rest);
+                if (command == "show") return show(context, rest);
                 if (command == "hide") return hide(context, rest);
                 if (command == "unhide") return unhide(context, rest);
                 if (command == "add") return add(context, rest);

@@ -34,10 +34,13 @@ Column {
 
     Item {
         id: headerHolder
-        visible: section.header !== null || section.headerText.length > 0
+        // Whether there is a header at all; not `visible`, which also
+        // follows the items around and would tie the height to them.
+        readonly property bool shown: section.header !== null || section.headerText.length > 0
+        visible: shown
         x: section.cardMargin + (section.inset ? 4 : 16)
         width: section.width - 2 * x
-        height: visible ? (section.header ? section.header.implicitHeight : plainHeader.implicitHeight) + 8 : 0
+        height: shown ? (section.header ? section.header.implicitHeight : plainHeader.implicitHeight) + 8 : 0
 
         Text {
             id: plainHeader

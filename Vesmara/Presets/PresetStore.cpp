@@ -335,6 +335,18 @@ platform::StoreResult PresetStore::removeCustomPresets(const std::set<Uuid>& ids
     }});
 }
 
+platform::StoreResult PresetStore::restoreCustomPreset(Preset preset, const std::optional<Uuid>& before) {
+    preset.isBuiltIn = false;
+    return change({.custom = [&](std::vector<Preset>& custom) {
+        auto position = [&](const Uuid& id) {
+            return std::find_if(custom.begin(), custom.end(), [&](const Preset& p) { return p.id == id; });
+        };
+        if (position(preset.id) != custom.end()) return false;
+        custom.insert(before ? position(*before) : custom.end(), preset);
+        return true;
+    }});
+}
+
 platform::StoreResult PresetStore::saveBuiltInOverride(const Preset& preset) {
     return change({.builtIn = [&](platform::KeyValueStore& store) { return mergeBuiltInOverride(store, preset); }});
 }

@@ -76,6 +76,11 @@ public:
     platform::StoreResult unhidePreset(std::string_view name);
     // Removes the custom presets with these ids from what is stored.
     platform::StoreResult removeCustomPresets(const std::set<Uuid>& ids);
+    // Puts a removed custom preset back (undoing a deletion): in front of
+    // the stored preset with the id `before`, or at the end when there is
+    // none or it is gone. Nothing changes when a preset with its id is
+    // stored already.
+    platform::StoreResult restoreCustomPreset(Preset preset, const std::optional<Uuid>& before);
 
     std::vector<ExtensionPreset> extensionPresetList() const;
     platform::StoreResult publishExtensionPresets();

@@ -9,7 +9,8 @@
 // another version (answering after the delay) (serveNothing() makes them fail), forgetAcceptedUpdates() empties the cache of accepted updates
 // (and reloads the library) so the next check proposes the three again, and
 // hostReply(json) sends one framed message to vesmara-extension and returns
-// its reply.
+// its reply. "referencePage" is the address of a loopback page for the
+// in-app browser.
 
 #include "AppGraphFromEnvironment.h"
 #include "LoopbackServer.h"
@@ -24,6 +25,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <unistd.h>
 
 #include <memory>
 
@@ -32,6 +34,7 @@ class Setup : public QObject {
 
 public:
     Setup() {
+        vesmara::prepareApplication();
         qputenv("XDG_CONFIG_HOME", settings_.path().toUtf8());
         // Registering the native host writes under HOME too.
         qputenv("HOME", settings_.path().toUtf8());
@@ -42,6 +45,15 @@ public:
         qputenv("VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL", server_.url("/edge-desktop").c_str());
         qputenv("VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL", server_.url("/missing").c_str());
         qputenv("VESMARA_APP_STORE_LOOKUP_URL", server_.url("/missing").c_str());
+        // A page for the in-app browser, with a way out to a local file.
+        server_.serve("/reference", vesmara::test::respond(200,
+                                                           "<!doctype html><title>Reference page</title>"
+                                                           "<p><a id=\"local\" href=\"file:///etc/hostname\">"
+                                                           "a local file</a></p>",
+                                                           "text/html"));
+        referencePage_ = QString::fromStdString(server_.url("/reference"));
+        // The web engine's sandbox cannot start for root (as in CI's run).
+        if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
 
 public slots:
@@ -52,6 +64,7 @@ public slots:
         if (!graph_) graph_ = test::appGraphFromEnvironment();
         if (auto problem = registerViews(*engine, *graph_->services); !problem.empty()) qFatal("%s", problem.c_str());
         engine->rootContext()->setContextProperty(QStringLiteral("testSources"), this);
+        engine->rootContext()->setContextProperty(QStringLiteral("referencePage"), referencePage_);
     }
 
 public:
@@ -97,6 +110,7 @@ public:
 
 private:
     QTemporaryDir settings_;
+    QString referencePage_;
     vesmara::test::LoopbackServer server_;
     std::unique_ptr<vesmara::AppGraph> graph_;
 };

@@ -85,6 +85,56 @@ TEST_F(PresetsCli, EditingABuiltInPresetLasts) {
     EXPECT_NE(refused.standardError.find("hide it instead"), std::string::npos);
 }
 
+TEST_F(PresetsCli, ShowGivesWhatTheDetailScreenShows) {
+    auto shown = cli({"presets", "show", "Safari (iOS)"});
+    ASSERT_EQ(shown.exitStatus, 0) << shown.standardError;
+    const auto text = lines(shown.standardOutput);
+    ASSERT_GE(text.size(), 6u);
+    EXPECT_EQ(text[0], "Name: Safari (iOS)");
+    EXPECT_EQ(text[1], "Viewport: Mobile");
+    EXPECT_NE(text[2].find("User agent: Mozilla/5.0 (iPhone; CPU iPhone OS %OS_MAJOR%"), std::string::npos)
+        << "as stored, placeholders and all";
+    EXPECT_EQ(text[3], "Kind: built-in");
+    EXPECT_EQ(text[4], "References:");
+    EXPECT_EQ(text[5], "  1. https://developer.mozilla.org/en-US/docs/Web/HTTP/Headers/User-Agent");
+
+    // The empty user agent reads as the default preset, with no viewport
+    // line and no references.
+    EXPECT_EQ(lines(cli({"presets", "show", "Default (Don't Change)"}).standardOutput),
+              (std::vector<std::string>{"Name: Default (Don't Change)", "User agent: Default (Don't Change)",
+                                        "Kind: built-in"}));
+
+    auto json = cli({"presets", "show", "Firefox (Android)", "--json"});
+    ASSERT_EQ(json.exitStatus, 0) << json.standardError;
+    const auto preset = Json::parse(json.standardOutput);
+    EXPECT_EQ(preset["name"], "Firefox (Android)");
+    EXPECT_EQ(preset["viewport"], "Mobile");
+    EXPECT_EQ(preset["isBuiltIn"], true);
+    EXPECT_EQ(preset["isHidden"], true);
+    EXPECT_EQ(preset["references"].size(), 1u);
+    EXPECT_EQ(preset["filledUserAgent"].get<std::string>().find("%OS_"), std::string::npos);
+
+    EXPECT_EQ(cli({"presets", "show", "No Such Preset"}).exitStatus, 1);
+    EXPECT_EQ(cli({"presets", "show"}).exitStatus, 2);
+}
+
+TEST_F(PresetsCli, EditSourceSetsTheFirstReferenceAndKeepsTheOthers) {
+    ASSERT_EQ(cli({"presets", "add", "--name", "Kiosk", "--user-agent", "Kiosk/1.0"}).exitStatus, 0);
+    ASSERT_EQ(cli({"presets", "edit", "Kiosk", "--source", "https://example.com/kiosk"}).exitStatus, 0);
+    auto references = Json::parse(cli({"presets", "show", "Kiosk", "--json"}).standardOutput)["references"];
+    EXPECT_EQ(references, Json::array({"https://example.com/kiosk"}));
+
+    // A built-in preset's further references stay behind the new one.
+    ASSERT_EQ(cli({"presets", "edit", "Safari (iOS)", "--source", "https://example.com/safari"}).exitStatus, 0);
+    references = Json::parse(cli({"presets", "show", "Safari (iOS)", "--json"}).standardOutput)["references"];
+    EXPECT_EQ(references, Json::array({"https://example.com/safari",
+                                       "https://developer.apple.com/documentation/safari-release-notes"}));
+
+    // An empty text removes it.
+    ASSERT_EQ(cli({"presets", "edit", "Kiosk", "--source", ""}).exitStatus, 0);
+    EXPECT_TRUE(Json::parse(cli({"presets", "show", "Kiosk", "--json"}).standardOutput)["references"].empty());
+}
+
 TEST_F(PresetsCli, UsageErrorsExitTwoAndUnknownNamesExitOne) {
     struct Case {
         std::vector<std::string> args;

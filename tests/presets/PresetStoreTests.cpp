@@ -234,6 +234,46 @@ TEST_F(PresetStoreTest, UnreadableCustomPresetsAreKeptUntilTheNextSave) {
     EXPECT_EQ(names(*stored), std::vector<std::string>{"New"});
 }
 
+TEST_F(PresetStoreTest, ARemovedCustomPresetIsRestoredWhereItWas) {
+    PresetStore store(*defaults, bundle);
+    for (const char* name : {"A", "B", "C"}) ASSERT_TRUE(store.addPreset(custom(name)).ok());
+    const auto kept = store.customPresets();
+    const auto publishedCount = published().size();
+
+    struct Case {
+        std::size_t removed;                  // position in A, B, C
+        std::optional<std::size_t> before;    // position the restore names, none for the end
+        bool beforeAlsoGone;
+        std::vector<std::string> restored;
+    };
+    const Case cases[] = {
+        {1, 2, false, {"A", "B", "C"}},
+        {0, 1, false, {"A", "B", "C"}},
+        {2, std::nullopt, false, {"A", "B", "C"}},
+        {0, 1, true, {"C", "A"}},  // the one it stood before went too: at the end
+    };
+    for (const auto& c : cases) {
+        std::set<Uuid> gone{kept[c.removed].id};
+        if (c.beforeAlsoGone) gone.insert(kept[*c.before].id);
+        ASSERT_TRUE(store.removeCustomPresets(gone).ok());
+        std::optional<Uuid> before;
+        if (c.before) before = kept[*c.before].id;
+        ASSERT_TRUE(store.restoreCustomPreset(kept[c.removed], before).ok());
+        EXPECT_EQ(names(store.customPresets()), c.restored) << "removed " << c.removed;
+        // Stored and published as well as shown.
+        EXPECT_EQ(names(*json::decodePresets(*defaults->string("CustomPresets"))), c.restored);
+        EXPECT_EQ(published().size(), publishedCount - 3 + c.restored.size());
+        // Restoring twice changes nothing.
+        ASSERT_TRUE(store.restoreCustomPreset(kept[c.removed], before).ok());
+        EXPECT_EQ(names(store.customPresets()), c.restored);
+        // Back to A, B, C for the next case.
+        std::set<Uuid> all;
+        for (const auto& p : kept) all.insert(p.id);
+        ASSERT_TRUE(store.removeCustomPresets(all).ok());
+        for (const auto& p : kept) ASSERT_TRUE(store.restoreCustomPreset(p, std::nullopt).ok());
+    }
+}
+
 TEST_F(PresetStoreTest, AWriterKilledAtAnyPointLeavesEveryChangeWholeOrAbsent) {
     const auto database = storeDir.path() / "defaults.sqlite3";
     { PresetStore first(*defaults, bundle); }

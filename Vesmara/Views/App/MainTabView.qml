@@ -66,7 +66,7 @@ Item {
 
     Component { id: setUpScreen; SetUpView {} }
     Component { id: settingsScreen; SettingsView { horizontalSizeClass: tabView.horizontalSizeClass } }
-    Component { id: presetsScreen; PendingScreen { title: Strings.text("ViewTitle.Presets") } }
+    Component { id: presetsScreen; PresetsView {} }
     Component { id: moreScreen; MoreView {} }
 
     MainTabBar {

@@ -15,4 +15,15 @@ class AppServices;
 // resources are missing), or the empty text.
 [[nodiscard]] std::string registerViews(QQmlEngine& engine, AppServices& services);
 
+// Whether the in-app browser's web engine may start in this process (QML
+// sees it as "inAppBrowserCanRun"): not for root, where its sandbox cannot
+// run, unless the sandbox was switched off on purpose.
+bool inAppBrowserCanRun();
+
+// What has to be settled before the program's QGuiApplication exists: the
+// in-app browser's web engine (loaded only once a reference is opened)
+// draws through a graphics context shared with the windows, and it never
+// opens a remote debugging port, whatever the environment asks for.
+void prepareApplication();
+
 } // namespace vesmara

@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 int main(int argc, char* argv[]) {
+    vesmara::prepareApplication();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vesmara"));
     QGuiApplication::setOrganizationDomain(QStringLiteral("vesmara.org"));

@@ -12,6 +12,9 @@ ListSection {
 
     property UserAgentBinding binding: null
     property bool showPasteButton: false
+    // The "Shared.SelectPreset" row with its preset menu (an editor of a
+    // preset itself has none).
+    property bool showsPresetMenu: true
     readonly property UserAgentEditorModel model: editor
     readonly property alias textEditor: textEditor
     readonly property alias presetMenu: presetMenu
@@ -111,6 +114,10 @@ ListSection {
                         section.binding.userAgent = text
                 }
                 onCursorRectangleChanged: scroller.ensureVisible(cursorRectangle)
+                // A user agent holds no tab: Tab moves the keyboard focus on.
+                activeFocusOnTab: true
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 font: Fonts.monospaced(14)
                 color: Colors.label
                 selectionColor: Colors.withOpacity(Colors.accent, 0.35)
@@ -125,6 +132,7 @@ ListSection {
     ListCell {
         id: presetRow
         objectName: "selectPresetRow"
+        visible: section.showsPresetMenu
         interactive: true
         onClicked: presetMenu.popup(presetRow, 12, presetRow.height)
 

@@ -27,7 +27,42 @@ Item {
     visible: showing || slide.running
     z: 100
 
-    onShowingChanged: if (showing) detent = detents[0]
+    // While open the sheet is modal: what lies under it (the items placed
+    // before it beside it, no higher than it) takes no input and no
+    // keyboard focus, so Tab goes round the sheet's own controls. The item
+    // that had the focus when it opened gets it back when it closes.
+    property Item focusBeforeShowing: null
+    property var itemsUnder: []
+    onShowingChanged: {
+        if (showing) {
+            detent = detents[0]
+            focusBeforeShowing = Window.activeFocusItem
+            const under = []
+            for (let i = 0; parent && i < parent.children.length; ++i) {
+                const item = parent.children[i]
+                if (item === sheet)
+                    break
+                if (item.enabled && item.z <= sheet.z) {
+                    item.enabled = false
+                    under.push(item)
+                }
+            }
+            itemsUnder = under
+            return
+        }
+        for (const item of itemsUnder)
+            if (item)
+                item.enabled = true
+        itemsUnder = []
+        if (focusBeforeShowing !== null && focusBeforeShowing.visible)
+            focusBeforeShowing.forceActiveFocus()
+        focusBeforeShowing = null
+    }
+    Component.onDestruction: {
+        for (const item of itemsUnder)
+            if (item)
+                item.enabled = true
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -93,7 +128,9 @@ Item {
             id: loader
             anchors.fill: parent
             anchors.topMargin: 12
-            active: sheet.showing || slide.running
+            // Built when the sheet opens and kept while it slides away;
+            // a sheet never opened builds nothing.
+            active: sheet.showing || (slide.running && item !== null)
             sourceComponent: sheet.content
         }
     }

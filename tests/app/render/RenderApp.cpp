@@ -21,12 +21,15 @@
 #include "render/SceneRenderer.h"
 
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlPropertyMap>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -47,7 +50,6 @@ int main(int argc, char* argv[]) {
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
     qputenv("VESMARA_OS_VERSION", "18.5");
     qputenv("VESMARA_SITE_ICONS", "off");
-
     std::atomic<Mode> mode{Mode::failing};
     vesmara::test::LoopbackServer sources;
     sources.route("/chrome", [&mode](const std::string&) {
@@ -62,6 +64,10 @@ int main(int argc, char* argv[]) {
     qputenv("VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL", sources.url("/missing").c_str());
     qputenv("VESMARA_APP_STORE_LOOKUP_URL", sources.url("/missing").c_str());
 
+    // The web engine's sandbox cannot start for root (as in CI's run); the
+    // in-app browser's scene shows only the loopback page below.
+    if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    vesmara::prepareApplication();
     QGuiApplication app(argc, argv);
     QQmlPropertyMap sourceControl;
     sourceControl.insert(QStringLiteral("mode"), QStringLiteral("failing"));
@@ -71,6 +77,28 @@ int main(int argc, char* argv[]) {
                : text == QLatin1String("slow")  ? Mode::slow
                                                 : Mode::failing;
     });
+
+    // The page the in-app browser's scene shows, on a loopback server.
+    vesmara::test::LoopbackServer pages;
+    pages.serve("/user-agent", vesmara::test::respond(200, R"(<!doctype html><html><head><meta charset="utf-8">
+<title>User-Agent reference</title><style>body{font:17px sans-serif;margin:24px;color:#222}
+h1{font-size:26px}code{background:#eee;padding:2px 4px}</style></head><body>
+<h1>The User-Agent header</h1><p>A browser names itself in every request with a line such as</p>
+<p><code>Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X)</code></p>
+<p>Sites read it to choose the page they send.</p></body></html>)", "text/html"));
+    const QString pageUrl = QString::fromStdString(pages.url("/user-agent"));
+    // The web engine complains once about some of its own QML types when it
+    // is first imported, and once about the graphics it finds offscreen when
+    // it first starts. Both happen here, before the scenes (which count
+    // every warning) are rendered, and only when the in-app browser's scene
+    // is among them.
+    const QStringList scenes = app.arguments().mid(2);
+    if (scenes.isEmpty() || scenes.contains(QStringLiteral("ReferenceBrowser"))) {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtWebEngine\nWebEngineView { url: \"about:blank\" }", QUrl());
+        const std::unique_ptr<QObject> started(component.create());
+    }
 
     // One graph per scene: made when the scene's engine is, replaced (the
     // previous engine is gone by then) by the next scene's.
@@ -86,6 +114,7 @@ int main(int argc, char* argv[]) {
              if (auto problem = vesmara::registerViews(engine, *graph->services); !problem.empty())
                  qFatal("%s", problem.c_str());
              engine.rootContext()->setContextProperty(QStringLiteral("renderSources"), &sourceControl);
+             engine.rootContext()->setContextProperty(QStringLiteral("renderPageUrl"), pageUrl);
          },
          500});
 }

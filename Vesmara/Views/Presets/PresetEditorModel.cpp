@@ -1,0 +1,207 @@
+#include "PresetEditorModel.h"
+
+#include "Model/UserAgentText.h"
+#include "PresetListModel.h"
+#include "PresetValue.h"
+#include "Presets/PresetStore.h"
+#include "ReferenceRow.h"
+
+#include <QVariantMap>
+
+namespace vesmara {
+
+PresetEditorModel::PresetEditorModel(QObject* parent) : UserAgentBinding(parent) {}
+
+const QStringList& PresetEditorModel::iconNames() {
+    static const QStringList names{
+        QStringLiteral("Safari"), QStringLiteral("Chrome"),   QStringLiteral("Edgeium"),
+        QStringLiteral("EdgeHTML"), QStringLiteral("IE"),     QStringLiteral("Apple"),
+        QStringLiteral("Google"), QStringLiteral("Bing"),     QStringLiteral("OpenAI"),
+        QStringLiteral("Claude"), QStringLiteral("SonyPlaystation"), QStringLiteral("SonyPlaystation5"),
+        QStringLiteral("Xbox"),
+    };
+    return names;
+}
+
+void PresetEditorModel::setServices(AppServices* services) {
+    if (services == services_) return;
+    services_ = services;
+    emit servicesChanged();
+    emit imageNameChanged();
+    emit editingPresetChanged();
+}
+
+void PresetEditorModel::setMode(EditorMode mode) {
+    if (mode == mode_) return;
+    mode_ = mode;
+    emit modeChanged();
+}
+
+QString PresetEditorModel::modeText() const {
+    return mode_ == EditorMode::edit ? QStringLiteral("edit") : QStringLiteral("new");
+}
+
+void PresetEditorModel::setModeText(const QString& text) {
+    setMode(text == QLatin1String("edit") ? EditorMode::edit : EditorMode::new_);
+}
+
+void PresetEditorModel::setEditingPreset(std::optional<Preset> preset) {
+    editingPreset_ = std::move(preset);
+    emit editingPresetChanged();
+}
+
+QVariant PresetEditorModel::editingPresetValue() const { return presetVariant(editingPreset_); }
+
+void PresetEditorModel::setEditingPresetValue(const QVariant& value) { setEditingPreset(presetFromVariant(value)); }
+
+void PresetEditorModel::setName(const QString& name) {
+    if (name == name_) return;
+    name_ = name;
+    emit nameChanged();
+}
+
+void PresetEditorModel::setImageName(const QString& name) {
+    if (name == imageName_) return;
+    imageName_ = name;
+    emit imageNameChanged();
+}
+
+QUrl PresetEditorModel::imageUrl() const {
+    return services_ ? presetImageUrl(imageName_, services_->bundle()) : QUrl();
+}
+
+void PresetEditorModel::setSource(const QString& source) {
+    if (source == source_) return;
+    source_ = source;
+    emit sourceChanged();
+}
+
+void PresetEditorModel::setUserAgent(const std::string& typed) {
+    // One line: a typed or pasted line break is dropped as it comes in.
+    const std::string userAgent = withoutControlCharacters(typed);
+    if (userAgent == userAgent_) {
+        if (userAgent != typed) emit userAgentChanged();  // the field shows the cleaned text
+        return;
+    }
+    userAgent_ = userAgent;
+    emit userAgentChanged();
+}
+
+void PresetEditorModel::setViewport(std::optional<Viewport> viewport) {
+    if (viewport == viewport_) return;
+    viewport_ = viewport;
+    emit viewportChanged();
+}
+
+QString PresetEditorModel::titleKey() const {
+    return mode_ == EditorMode::edit ? QStringLiteral("ViewTitle.Presets.Edit") : QStringLiteral("ViewTitle.Presets.New");
+}
+
+QString PresetEditorModel::confirmKey() const {
+    return mode_ == EditorMode::edit ? QStringLiteral("Shared.Save") : QStringLiteral("Shared.Add");
+}
+
+QVariantList PresetEditorModel::references() const {
+    if (!editingPreset_ || !services_) return {};
+    return referenceItems(referenceRows(allSources(*editingPreset_), services_->bundle()));
+}
+
+bool PresetEditorModel::showsSourceField() const {
+    return !editingPreset_ || allSources(*editingPreset_).empty();
+}
+
+QVariantList PresetEditorModel::iconChoices() const {
+    QVariantList choices;
+    for (const auto& name : iconNames())
+        choices.append(QVariantMap{
+            {QStringLiteral("name"), name},
+            {QStringLiteral("imageUrl"), services_ ? presetImageUrl(name, services_->bundle()) : QUrl()},
+        });
+    return choices;
+}
+
+void PresetEditorModel::setShowingIconPicker(bool showing) {
+    if (showing == isShowingIconPicker_) return;
+    isShowingIconPicker_ = showing;
+    emit isShowingIconPickerChanged();
+}
+
+void PresetEditorModel::setSafariURL(const QString& url) {
+    if (url == safariURL_) return;
+    safariURL_ = url;
+    emit safariURLChanged();
+}
+
+void PresetEditorModel::setSaveError(const QString& error) {
+    if (error == saveError_) return;
+    saveError_ = error;
+    emit saveErrorChanged();
+}
+
+void PresetEditorModel::load() {
+    if (!editingPreset_) return;
+    setName(QString::fromStdString(editingPreset_->name));
+    setImageName(QString::fromStdString(editingPreset_->imageName));
+    // Stored as it is, even a user agent some other program wrote.
+    if (editingPreset_->userAgent != userAgent_) {
+        userAgent_ = editingPreset_->userAgent;
+        emit userAgentChanged();
+    }
+    const auto references = allSources(*editingPreset_);
+    setSource(references.empty() ? QString() : QString::fromStdString(references.front()));
+    setViewport(editingPreset_->viewport);
+}
+
+Preset PresetEditorModel::draft() const {
+    const std::string source = source_.toStdString();
+    if (mode_ == EditorMode::edit && editingPreset_) {
+        Preset changed = *editingPreset_;  // id, isBuiltIn and the references
+        changed.name = name_.toStdString();
+        changed.imageName = imageName_.toStdString();
+        changed.userAgent = userAgent_;
+        changed.viewport = viewport_;
+        // With references the source field is hidden behind them and they
+        // stay exactly as they were; without, the field becomes the source.
+        if (allSources(*editingPreset_).empty())
+            changed.source = source.empty() ? std::nullopt : std::optional<std::string>(source);
+        return changed;
+    }
+    Preset created;  // a fresh random id
+    created.name = name_.toStdString();
+    created.imageName = imageName_.toStdString();
+    created.userAgent = userAgent_;
+    created.viewport = viewport_;
+    if (!source.empty()) created.source = source;
+    created.isBuiltIn = false;
+    return created;
+}
+
+void PresetEditorModel::save() {
+    if (!canConfirm() || !services_) return;
+    auto& library = services_->presets();
+    const Preset preset = draft();
+    const auto result = mode_ == EditorMode::edit && editingPreset_ ? library.updatePreset(preset)
+                                                                    : library.addPreset(preset);
+    if (!result.ok()) {
+        setSaveError(QString::fromStdString(result.reason()));
+        return;
+    }
+    emit dismissRequested();
+}
+
+void PresetEditorModel::cancel() { emit dismissRequested(); }
+
+void PresetEditorModel::chooseIcon(const QString& name) {
+    setImageName(name);
+    setShowingIconPicker(false);
+}
+
+void PresetEditorModel::openReference(int index) {
+    if (!editingPreset_ || !services_) return;
+    const auto rows = referenceRows(allSources(*editingPreset_), services_->bundle());
+    if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) return;
+    const auto& row = rows[static_cast<std::size_t>(index)];
+    if (row.opensInApp) setSafariURL(row.url.toString());
+}
+
+} // namespace vesmara

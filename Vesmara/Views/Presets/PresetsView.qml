@@ -1,0 +1,346 @@
+import QtQuick
+import QtQuick.Controls
+import Vesmara.Platform
+import Vesmara.Views
+
+// The Presets tab's root screen: the Visible / Hidden filter over the
+// library's lists. Visible shows the built-in presets not hidden (hide by
+// swipe) and the custom presets with their add button (delete by swipe,
+// with an undo offer); Hidden shows the hidden built-in presets (unhide by
+// swipe). Every swipe action is also in the rows' context menu, with
+// "Shared.Edit" and "Presets.CopyUserAgent". A row that opens a preset
+// pushes its detail screen.
+//
+// The lists are the library's (see PresetsModel), reloaded whenever the
+// tab is shown.
+NavigationScreen {
+    id: screen
+
+    readonly property PresetsModel model: presets
+    readonly property alias newPresetSheet: newSheet
+    readonly property alias editPresetSheet: editSheet
+    readonly property alias contextMenu: contextMenu
+    readonly property alias builtInRows: builtInRows
+    readonly property alias customRows: customRows
+    readonly property alias hiddenRows: hiddenRows
+    readonly property alias undoBar: undoBar
+
+    title: Strings.text("ViewTitle.Presets")
+
+    PresetsModel {
+        id: presets
+        services: appServices
+        active: screen.navigationStack ? screen.navigationStack.visible : screen.visible
+    }
+
+    QtObject {
+        id: openRows
+        property Item openRow: null
+    }
+
+    // The row opened by the keyboard, which gets the focus back when its
+    // detail closes.
+    property Item rowToRefocus: null
+    function openDetail(id, row) {
+        const preset = presets.presetWithId(id)
+        rowToRefocus = row || null
+        if (preset !== undefined && screen.navigationStack)
+            screen.navigationStack.push(detailScreen, { presetValue: preset })
+    }
+    StackView.onActivated: {
+        if (rowToRefocus !== null)
+            rowToRefocus.forceActiveFocus()
+        rowToRefocus = null
+    }
+    function edit(id) {
+        const preset = presets.presetWithId(id)
+        if (preset === undefined)
+            return
+        editSheet.editingPreset = preset
+        editSheet.showing = true
+    }
+    GroupedList {
+        id: list
+        objectName: "presetsList"
+        anchors.fill: parent
+        scrollContentBackgroundHidden: true
+        bottomPadding: 32 + screen.bottomInset + (undoBar.shown ? undoBar.height + 16 : 0)
+        onMovementStarted: openRows.openRow = null
+
+        // The filter, free above the lists.
+        Item {
+            width: list.width
+            height: filter.height + 8
+            SegmentedControl {
+                id: filter
+                objectName: "presetFilter"
+                x: list.cardMargin
+                y: 4
+                width: parent.width - 2 * list.cardMargin
+                title: Strings.text("Presets.Filter")
+                titles: [Strings.text("Presets.Visible"), Strings.text("Presets.Hidden")]
+                values: ["visible", "hidden"]
+                value: presets.selectedTab
+                onPicked: value => presets.selectedTab = value
+            }
+        }
+
+        ListSection {
+            id: builtInSection
+            objectName: "builtInSection"
+            visible: presets.selectedTab === "visible" && presets.builtInPresets.count > 0
+
+            Repeater {
+                id: builtInRows
+                model: presets.builtInPresets
+                delegate: PresetSwipeRow {
+                    required property int index
+                    required property string presetId
+                    required property string name
+                    required displayName
+                    required viewportCaption
+                    required imageName
+                    required imageUrl
+                    id: builtInRow
+                    objectName: "builtIn." + name
+                    isFirstRow: index === 0
+                    cardRadius: builtInSection.cardRadius
+                    swipeGroup: openRows
+                    actionText: Strings.text("Presets.Hide")
+                    actionColor: Colors.red
+                    onActivated: byKeyboard => screen.openDetail(presetId, byKeyboard ? builtInRow : null)
+                    onActionTriggered: presets.hide(index)
+                    onContextMenuRequested: (x, y) => contextMenu.openFor(builtInRow, { list: "builtIn", id: presetId }, "hide", true, x, y)
+                }
+            }
+        }
+
+        ListSection {
+            id: customSection
+            objectName: "customSection"
+            visible: presets.selectedTab === "visible"
+
+            header: Item {
+                implicitHeight: Math.max(customLabel.implicitHeight, addButton.implicitHeight)
+                Text {
+                    id: customLabel
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - addButton.width - 12
+                    text: Strings.text("Presets.Custom").toUpperCase()
+                    font: Fonts.footnote
+                    color: Colors.secondaryLabel
+                    elide: Text.ElideRight
+                }
+                Item {
+                    id: addButton
+                    objectName: "addPresetButton"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitWidth: addLabel.implicitWidth
+                    implicitHeight: addLabel.implicitHeight
+                    width: implicitWidth
+                    height: implicitHeight
+                    opacity: addArea.pressed ? 0.5 : 1
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Strings.text("Shared.Add")
+                    Keys.onReturnPressed: presets.isShowingNewPreset = true
+                    Keys.onEnterPressed: presets.isShowingNewPreset = true
+                    Keys.onSpacePressed: presets.isShowingNewPreset = true
+
+                    Row {
+                        id: addLabel
+                        spacing: 4
+                        SymbolImage {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 14; height: 14
+                            name: "plus"
+                            color: Colors.accent
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Strings.text("Shared.Add")
+                            font: Fonts.make(Fonts.footnoteSize, Font.DemiBold)
+                            color: Colors.accent
+                        }
+                    }
+                    FocusRing { target: addButton; inset: -4; radius: 6 }
+                    MouseArea {
+                        id: addArea
+                        anchors.fill: parent
+                        anchors.margins: -8
+                        onClicked: presets.isShowingNewPreset = true
+                    }
+                }
+            }
+
+            Repeater {
+                id: customRows
+                model: presets.customPresets
+                delegate: PresetSwipeRow {
+                    required property int index
+                    required property string presetId
+                    required property string name
+                    required displayName
+                    required viewportCaption
+                    required imageName
+                    required imageUrl
+                    id: customRow
+                    objectName: "custom." + name
+                    isFirstRow: index === 0
+                    cardRadius: customSection.cardRadius
+                    swipeGroup: openRows
+                    actionText: Strings.text("Shared.Delete")
+                    actionColor: Colors.red
+                    actionDeletes: true
+                    onActivated: byKeyboard => screen.openDetail(presetId, byKeyboard ? customRow : null)
+                    onActionTriggered: byKeyboard => {
+                        // The row goes: the focus moves on to the undo offer.
+                        if (byKeyboard)
+                            Qt.callLater(undoBar.focusButton)
+                        presets.deleteCustomAt(index)
+                    }
+                    onContextMenuRequested: (x, y) => contextMenu.openFor(customRow, { list: "custom", id: presetId }, "delete", true, x, y)
+                }
+            }
+
+            ListCell {
+                objectName: "emptyCustomPresets"
+                visible: presets.customPresets.count === 0
+                EmptyStateView {
+                    symbol: "star.slash"
+                    title: Strings.text("Presets.Custom.EmptyTitle")
+                    description: Strings.text("Presets.Custom.EmptyText")
+                }
+            }
+        }
+
+        ListSection {
+            id: hiddenSection
+            objectName: "hiddenSection"
+            visible: presets.selectedTab === "hidden" && presets.hiddenPresets.count > 0
+
+            Repeater {
+                id: hiddenRows
+                model: presets.hiddenPresets
+                delegate: PresetSwipeRow {
+                    required property int index
+                    required property string presetId
+                    required property string name
+                    required displayName
+                    required imageName
+                    required imageUrl
+                    id: hiddenRow
+                    objectName: "hidden." + name
+                    isLink: false
+                    secondaryStyle: true
+                    isFirstRow: index === 0
+                    cardRadius: hiddenSection.cardRadius
+                    swipeGroup: openRows
+                    actionText: Strings.text("Presets.Unhide")
+                    actionColor: Colors.accent
+                    onActionTriggered: presets.unhide(index)
+                    onContextMenuRequested: (x, y) => contextMenu.openFor(hiddenRow, { list: "hidden", id: presetId }, "unhide", false, x, y)
+                }
+            }
+        }
+
+        // Directly in the list, not on a card.
+        EmptyStateView {
+            objectName: "emptyHiddenPresets"
+            x: list.cardMargin + 16
+            width: list.width - 2 * x
+            visible: presets.selectedTab === "hidden" && presets.hiddenPresets.count === 0
+            symbol: "eye"
+            title: Strings.text("Presets.Hidden.EmptyTitle")
+            description: Strings.text("Presets.Hidden.EmptyText")
+        }
+    }
+
+    PresetContextMenu {
+        id: contextMenu
+        // The row may have moved while the menu was open: found again by id.
+        onActionRequested: target => {
+            if (target.list === "builtIn")
+                presets.hide(presets.builtInPresets.indexOf(target.id))
+            else if (target.list === "custom")
+                presets.deleteCustomAt(presets.customPresets.indexOf(target.id))
+            else
+                presets.unhide(presets.hiddenPresets.indexOf(target.id))
+        }
+        onEditRequested: target => screen.edit(target.id)
+        onCopyRequested: target => presets.copyUserAgent(target.id)
+    }
+
+    UndoBar {
+        id: undoBar
+        objectName: "undoBar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: screen.bottomInset + 12
+        text: presets.undoText
+        onUndoRequested: presets.undoDelete()
+    }
+
+    Component {
+        id: detailScreen
+        PresetDetailView {}
+    }
+
+    // The sheets cover the whole window, the tab bar included.
+    Sheet {
+        id: newSheet
+        objectName: "newPresetSheet"
+        parent: screen.Window.window ? screen.Window.window.contentItem : screen
+        onShowingChanged: presets.isShowingNewPreset = showing
+        content: Component {
+            PresetEditorView {
+                mode: "new"
+                onDismissRequested: newSheet.dismiss()
+            }
+        }
+    }
+    // Editing from a row's context menu.
+    Sheet {
+        id: editSheet
+        objectName: "editPresetSheet"
+        property var editingPreset
+        parent: screen.Window.window ? screen.Window.window.contentItem : screen
+        content: Component {
+            PresetEditorView {
+                mode: "edit"
+                editingPreset: editSheet.editingPreset
+                onDismissRequested: editSheet.dismiss()
+            }
+        }
+    }
+
+    AlertDialog {
+        id: saveErrorAlert
+        objectName: "saveErrorAlert"
+        parent: screen.Window.window ? screen.Window.window.contentItem : screen
+        title: Strings.text("Error.SaveFailed.Title")
+        message: presets.saveError
+        onShowingChanged: if (!showing) presets.saveError = ""
+    }
+    AlertDialog {
+        id: keptCopyAlert
+        objectName: "keptCopyAlert"
+        parent: screen.Window.window ? screen.Window.window.contentItem : screen
+        title: Strings.text("Notice.UnreadablePresets.Title")
+        message: Strings.text("Notice.UnreadablePresets.Message").arg(presets.keptCopy)
+        onShowingChanged: if (!showing) presets.keptCopy = ""
+    }
+    // Undo also from the keyboard.
+    Shortcut {
+        sequences: [StandardKey.Undo]
+        enabled: presets.canUndo && screen.visible && !newSheet.showing && !editSheet.showing
+        onActivated: presets.undoDelete()
+    }
+    Connections {
+        target: presets
+        function onSaveErrorChanged() { saveErrorAlert.showing = presets.saveError !== "" }
+        function onKeptCopyChanged() { keptCopyAlert.showing = presets.keptCopy !== "" }
+        function onIsShowingNewPresetChanged() { newSheet.showing = presets.isShowingNewPreset }
+    }
+}

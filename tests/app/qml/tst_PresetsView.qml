@@ -1,0 +1,425 @@
+import QtQuick
+import QtTest
+import Vesmara.Platform
+import Vesmara.Views
+
+// The Presets tab driven through its screens: hiding and unhiding by swipe,
+// by context menu and by keyboard; a custom preset made in the editor with
+// an icon from the picker, seen in the list and in the Settings tab's
+// preset menu; its detail screen refreshed after an edit; its deletion
+// undone; and what the extension's host hands out after each change.
+Item {
+    id: host
+    width: 400
+    height: 860
+
+    TestCase {
+        id: testCase
+        name: "PresetsView"
+        when: windowShown
+
+        Component { id: tabs; MainTabView { width: 400; height: 860 } }
+        // Another view of the library, to put it back as it was.
+        Component { id: library; PresetsModel { services: appServices } }
+        Component { id: editorModel; PresetEditorModel { services: appServices } }
+
+        property var initiallyHidden: []
+
+        function initTestCase() {
+            const model = createTemporaryObject(library, host)
+            const names = []
+            for (let i = 0; i < model.hiddenPresets.count; ++i)
+                names.push(model.hiddenPresets.get(i).name)
+            initiallyHidden = names
+        }
+
+        // The library as the first start left it: the same hidden set, no
+        // custom presets (the Settings tab's tests share it).
+        function cleanup() {
+            const model = createTemporaryObject(library, host)
+            for (let i = model.builtInPresets.count - 1; i >= 0; --i)
+                if (initiallyHidden.indexOf(model.builtInPresets.get(i).name) >= 0)
+                    model.hide(i)
+            for (let i = model.hiddenPresets.count - 1; i >= 0; --i)
+                if (initiallyHidden.indexOf(model.hiddenPresets.get(i).name) < 0)
+                    model.unhide(i)
+            while (model.customPresets.count > 0)
+                model.deleteCustomAt(0)
+            model.dismissUndo()
+        }
+
+        function presetsView(tabView) {
+            tabView.model.selectedTab = "Presets"
+            const stack = findChild(tabView, "stack.Presets")
+            tryVerify(() => stack !== null && stack.currentScreen !== null)
+            return stack.currentScreen
+        }
+
+        function rowIn(repeater, name) {
+            for (let i = 0; i < repeater.count; ++i) {
+                const row = repeater.itemAt(i)
+                if (row && row.name === name)
+                    return row
+            }
+            return null
+        }
+
+        function namesOf(list) {
+            const names = []
+            for (let i = 0; i < list.count; ++i)
+                names.push(list.get(i).name)
+            return names
+        }
+
+        // The names the native host hands the extension for "getPresets".
+        function publishedNames() {
+            const reply = JSON.parse(testSources.hostReply('{"function":"getPresets"}'))
+            return JSON.parse(reply.message.presets).map(p => p.name)
+        }
+
+        function opened(sheet) {
+            tryVerify(() => sheet.showing && sheet.contentItem !== null)
+            const panel = findChild(sheet, "sheetPanel")
+            tryVerify(() => Math.abs(panel.y - (sheet.height - panel.height)) < 0.5)
+            return sheet.contentItem
+        }
+
+        function pushed(screen) {
+            tryVerify(() => screen.parent && screen.parent.busy === false && screen.x === 0)
+        }
+
+        function type(item, text) {
+            mouseClick(item)
+            for (const character of text)
+                keyClick(character)
+        }
+
+        function test_hideBySwipeAndMenuThenUnhide() {
+            const tabView = createTemporaryObject(tabs, host)
+            const view = presetsView(tabView)
+            const model = view.model
+            compare(model.selectedTab, "visible")
+            verify(rowIn(view.builtInRows, "Default (Don't Change)") === null, "an empty user agent is not listed")
+            verify(findChild(view, "emptyCustomPresets").visible)
+            verify(findChild(view, "addPresetButton").visible)
+
+            // A full swipe hides at once.
+            let row = rowIn(view.builtInRows, "Safari (macOS)")
+            verify(row !== null)
+            mouseDrag(row, row.width - 20, row.height / 2, -row.width * 0.8, 0)
+            tryVerify(() => rowIn(view.builtInRows, "Safari (macOS)") === null)
+            verify(publishedNames().indexOf("Safari (macOS)") < 0)
+
+            // A short swipe uncovers "Hide"; a tap on it hides.
+            row = rowIn(view.builtInRows, "Safari (iOS)")
+            mouseDrag(row, row.width - 20, row.height / 2, -100, 0)
+            tryCompare(row, "offset", row.openOffset)
+            mouseClick(findChild(row, "swipeAction"))
+            tryVerify(() => rowIn(view.builtInRows, "Safari (iOS)") === null)
+
+            // The context menu offers the same.
+            row = rowIn(view.builtInRows, "Google Chrome 145 (iOS)")
+            mouseClick(row, 40, row.height / 2, Qt.RightButton)
+            tryVerify(() => view.contextMenu.opened)
+            compare(view.contextMenu.itemAt(0).text, Strings.text("Presets.Hide"))
+            mouseClick(view.contextMenu.itemAt(0))
+            tryVerify(() => rowIn(view.builtInRows, "Google Chrome 145 (iOS)") === null)
+
+            // All three are on the hidden tab, without an add button.
+            mouseClick(findChild(view, "segment.hidden"))
+            compare(model.selectedTab, "hidden")
+            verify(!findChild(view, "customSection").visible)
+            for (const name of ["Safari (macOS)", "Safari (iOS)", "Google Chrome 145 (iOS)"])
+                verify(rowIn(view.hiddenRows, name) !== null, name)
+
+            // Unhide by swipe, and by the keyboard's menu key.
+            row = rowIn(view.hiddenRows, "Safari (macOS)")
+            mouseDrag(row, row.width - 20, row.height / 2, -row.width * 0.8, 0)
+            tryVerify(() => rowIn(view.hiddenRows, "Safari (macOS)") === null)
+            row = rowIn(view.hiddenRows, "Safari (iOS)")
+            row.forceActiveFocus()
+            keyClick(Qt.Key_F10, Qt.ShiftModifier)
+            tryVerify(() => view.contextMenu.opened)
+            compare(view.contextMenu.itemAt(0).text, Strings.text("Presets.Unhide"))
+            verify(!view.contextMenu.itemAt(1).visible, "a hidden row has no edit")
+            mouseClick(view.contextMenu.itemAt(0))
+            tryVerify(() => rowIn(view.hiddenRows, "Safari (iOS)") === null)
+
+            mouseClick(findChild(view, "segment.visible"))
+            verify(rowIn(view.builtInRows, "Safari (macOS)") !== null)
+            verify(rowIn(view.builtInRows, "Safari (iOS)") !== null)
+            const published = publishedNames()
+            verify(published.indexOf("Safari (macOS)") >= 0 && published.indexOf("Safari (iOS)") >= 0)
+        }
+
+        function test_theHiddenTabPlaceholderWhenNothingIsHidden() {
+            const tabView = createTemporaryObject(tabs, host)
+            const view = presetsView(tabView)
+            view.model.selectedTab = "hidden"
+            while (view.model.hiddenPresets.count > 0)
+                view.model.unhide(0)
+            const placeholder = findChild(view, "emptyHiddenPresets")
+            tryVerify(() => placeholder.visible)
+            compare(findChild(placeholder, "emptyTitle").text, Strings.text("Presets.Hidden.EmptyTitle"))
+            compare(findChild(placeholder, "emptySymbol").name, "eye")
+            verify(!findChild(view, "hiddenSection").visible)
+        }
+
+        function test_addWithAnIconSeeItEverywhereEditAndDeleteWithUndo() {
+            const tabView = createTemporaryObject(tabs, host)
+            const view = presetsView(tabView)
+
+            mouseClick(findChild(view, "addPresetButton"))
+            const editor = opened(view.newPresetSheet)
+            compare(findChild(editor, "editorTitle").text, Strings.text("ViewTitle.Presets.New"))
+            verify(!findChild(editor, "confirmButton").enabled)
+            verify(findChild(editor, "sourceField").visible, "a new preset has the source field")
+            type(findChild(editor, "nameField"), "Kiosk")
+            verify(findChild(editor, "confirmButton").enabled)
+
+            // The icon from the picker; the picker marks the chosen tile.
+            mouseClick(findChild(editor, "iconRow"))
+            let picker = opened(editor.iconPickerSheet)
+            verify(findChild(picker, "tile.Safari").selected, "Safari at first")
+            mouseClick(findChild(picker, "tile.Claude"))
+            tryVerify(() => !editor.iconPickerSheet.visible)
+            compare(editor.model.imageName, "Claude")
+            verify(findChild(editor, "iconImage").source.toString().indexOf("Claude") >= 0)
+
+            type(findChild(findChild(editor, "userAgentSection"), "userAgentText"), "Kiosk/1.0")
+            mouseClick(findChild(editor, "confirmButton"))
+            tryVerify(() => !view.newPresetSheet.visible)
+
+            let row = rowIn(view.customRows, "Kiosk")
+            verify(row !== null)
+            verify(!findChild(view, "emptyCustomPresets").visible)
+            verify(findChild(row, "presetImage").source.toString().indexOf("Claude") >= 0)
+            verify(publishedNames().indexOf("Kiosk") >= 0)
+
+            // The Settings tab's preset menu lists it.
+            tabView.model.selectedTab = "Settings"
+            const settings = findChild(tabView, "stack.Settings").currentScreen
+            mouseClick(findChild(settings, "addSiteSettingButton"))
+            const siteEditor = opened(settings.newSiteSettingSheet)
+            const section = findChild(siteEditor, "userAgentSection")
+            mouseClick(findChild(section, "selectPresetRow"))
+            tryVerify(() => section.presetMenu.opened)
+            let listed = false
+            for (let i = 0; i < section.presetMenu.count; ++i)
+                listed = listed || section.presetMenu.itemAt(i).objectName === "preset.Kiosk"
+            verify(listed, "the custom preset is in the menu")
+            section.presetMenu.close()
+            mouseClick(findChild(siteEditor, "cancelButton"))
+            tryVerify(() => !settings.newSiteSettingSheet.visible)
+
+            // Its detail, edited: the detail shows the edit as the sheet closes.
+            tabView.model.selectedTab = "Presets"
+            row = rowIn(view.customRows, "Kiosk")
+            mouseClick(row)
+            const stack = findChild(tabView, "stack.Presets")
+            tryCompare(stack, "depth", 2)
+            const detail = stack.currentScreen
+            pushed(detail)
+            compare(findChild(stack, "inlineTitle").text, "Kiosk")
+            compare(detail.userAgentText.text, "Kiosk/1.0")
+            mouseClick(findChild(stack, "editButton"))
+            const detailEditor = opened(detail.editorSheet)
+            compare(findChild(detailEditor, "nameField").text, "Kiosk")
+            compare(findChild(detailEditor, "editorTitle").text, Strings.text("ViewTitle.Presets.Edit"))
+            const nameField = findChild(detailEditor, "nameField")
+            mouseClick(nameField)
+            nameField.selectAll()
+            for (const character of "Kiosk Two")
+                keyClick(character)
+            mouseClick(findChild(detailEditor, "confirmButton"))
+            tryVerify(() => !detail.editorSheet.visible)
+            tryCompare(findChild(stack, "inlineTitle"), "text", "Kiosk Two")
+            compare(findChild(detail, "nameValue").text, "Kiosk Two")
+
+            // Escape cancels the editor and leaves the detail as it was.
+            mouseClick(findChild(stack, "editButton"))
+            opened(detail.editorSheet)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !detail.editorSheet.visible)
+            compare(findChild(stack, "inlineTitle").text, "Kiosk Two")
+
+            stack.pop()
+            tryCompare(stack, "depth", 1)
+            pushed(view)
+            tryVerify(() => rowIn(view.customRows, "Kiosk Two") !== null)
+            verify(publishedNames().indexOf("Kiosk Two") >= 0)
+
+            // Deleted by a full swipe, then undone.
+            row = rowIn(view.customRows, "Kiosk Two")
+            mouseDrag(row, row.width - 20, row.height / 2, -row.width * 0.8, 0)
+            tryCompare(view.model.customPresets, "count", 0)
+            verify(publishedNames().indexOf("Kiosk Two") < 0)
+            tryVerify(() => view.undoBar.visible)
+            compare(findChild(view.undoBar, "undoText").text, Strings.text("Presets.Deleted").arg("Kiosk Two"))
+            mouseClick(findChild(view.undoBar, "undoButton"))
+            tryCompare(view.model.customPresets, "count", 1)
+            verify(rowIn(view.customRows, "Kiosk Two") !== null)
+            tryVerify(() => !view.undoBar.visible)
+            verify(publishedNames().indexOf("Kiosk Two") >= 0)
+
+            // And by the context menu.
+            row = rowIn(view.customRows, "Kiosk Two")
+            mouseClick(row, 40, row.height / 2, Qt.RightButton)
+            tryVerify(() => view.contextMenu.opened)
+            compare(view.contextMenu.itemAt(0).text, Strings.text("Shared.Delete"))
+            mouseClick(view.contextMenu.itemAt(0))
+            tryCompare(view.model.customPresets, "count", 0)
+        }
+
+        function test_theKeyboardReachesEveryRowAction() {
+            const tabView = createTemporaryObject(tabs, host)
+            const view = presetsView(tabView)
+            let row = rowIn(view.builtInRows, "Safari (iOS)")
+            row.forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            verify(rowIn(view.builtInRows, "Safari (macOS)").activeFocus, "down moves to the next row")
+
+            // The menu key opens the menu; Escape closes it.
+            keyClick(Qt.Key_Menu)
+            tryVerify(() => view.contextMenu.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !view.contextMenu.visible)
+
+            // "Copy User Agent" copies it as the browser receives it.
+            Pasteboard.clear()
+            row = rowIn(view.builtInRows, "Safari (macOS)")
+            mouseClick(row, 40, row.height / 2, Qt.RightButton)
+            tryVerify(() => view.contextMenu.opened)
+            mouseClick(view.contextMenu.itemAt(2))
+            verify(Pasteboard.text().indexOf("Macintosh") >= 0)
+            verify(Pasteboard.text().indexOf("%OS_") < 0)
+
+            // Return opens the detail; Escape goes back.
+            row = rowIn(view.builtInRows, "Safari (macOS)")
+            row.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            const stack = findChild(tabView, "stack.Presets")
+            tryCompare(stack, "depth", 2)
+            pushed(stack.currentScreen)
+            compare(findChild(stack, "inlineTitle").text, "Safari (macOS)")
+            keyClick(Qt.Key_Escape)
+            tryCompare(stack, "depth", 1)
+            pushed(view)
+            verify(rowIn(view.builtInRows, "Safari (macOS)").activeFocus, "the row has the focus back")
+
+            // The add button opens the editor; Escape closes it and gives the
+            // focus back.
+            const add = findChild(view, "addPresetButton")
+            add.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            const editor = opened(view.newPresetSheet)
+            verify(findChild(editor, "nameField").activeFocus, "typing goes to the name")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !view.newPresetSheet.visible)
+            verify(add.activeFocus)
+            compare(view.model.customPresets.count, 0)
+
+            // Delete deletes a focused custom row and leaves the focus on the
+            // undo offer; Return there undoes. Ctrl+Z undoes too.
+            const model = createTemporaryObject(editorModel, host)
+            model.name = "Typed"
+            model.save()
+            tryVerify(() => rowIn(view.customRows, "Typed") !== null)
+            rowIn(view.customRows, "Typed").forceActiveFocus()
+            keyClick(Qt.Key_Delete)
+            compare(view.model.customPresets.count, 0)
+            tryVerify(() => findChild(view.undoBar, "undoButton").activeFocus)
+            keyClick(Qt.Key_Return)
+            compare(view.model.customPresets.count, 1)
+            rowIn(view.customRows, "Typed").forceActiveFocus()
+            keyClick(Qt.Key_Delete)
+            compare(view.model.customPresets.count, 0)
+            keyClick(Qt.Key_Z, Qt.ControlModifier)
+            compare(view.model.customPresets.count, 1)
+        }
+
+        // A reference opens in the in-app browser only when it is a web
+        // address, and the page cannot lead to a local file.
+        function test_referencesOpenOnlyWebAddressesInTheBrowser() {
+            const tabView = createTemporaryObject(tabs, host)
+            const view = presetsView(tabView)
+            const stack = findChild(tabView, "stack.Presets")
+            const editor = createTemporaryObject(editorModel, host)
+            for (const entry of [["Word", "example"], ["Web", referencePage]]) {
+                editor.name = entry[0]
+                editor.source = entry[1]
+                editor.save()
+            }
+
+            view.openDetail(rowIn(view.customRows, "Word").presetId)
+            let detail = stack.currentScreen
+            pushed(detail)
+            compare(findChild(detail, "reference.0").reference.text, "1. example")
+            mouseClick(findChild(detail, "reference.0"))
+            wait(100)
+            compare(detail.model.safariURL, "")
+            verify(!detail.browserSheet.showing, "a bare word opens nothing")
+            stack.pop()
+            pushed(view)
+
+            view.openDetail(rowIn(view.customRows, "Web").presetId)
+            detail = stack.currentScreen
+            pushed(detail)
+            compare(findChild(detail, "reference.0").reference.text, "1. 127.0.0.1")
+            mouseClick(findChild(detail, "reference.0"))
+            tryVerify(() => detail.browserSheet.showing)
+            tryVerify(() => detail.browserSheet.webView !== null, 20000)
+            const page = detail.browserSheet.webView
+            tryVerify(() => page.title === "Reference page" && !page.loading, 20000)
+            compare(page.url.toString(), referencePage, "the whole address")
+
+            // Neither the page's link nor an address set from outside reaches a file.
+            page.runJavaScript("document.getElementById('local').click()")
+            page.url = "file:///etc/hostname"
+            wait(500)
+            compare(page.url.toString(), referencePage)
+
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !detail.browserSheet.showing)
+            compare(detail.model.safariURL, "")
+        }
+
+        // As a new user would: bring back a preset the first start hid, and
+        // use it for a site; the browser's extension then receives it.
+        function test_anUnhiddenPresetServesASiteAndReachesTheExtension() {
+            const tabView = createTemporaryObject(tabs, host)
+            const view = presetsView(tabView)
+            mouseClick(findChild(view, "segment.hidden"))
+            const row = rowIn(view.hiddenRows, "Firefox (Android)")
+            verify(row !== null)
+            mouseDrag(row, row.width - 20, row.height / 2, -row.width * 0.8, 0)
+            tryVerify(() => rowIn(view.hiddenRows, "Firefox (Android)") === null)
+
+            tabView.model.selectedTab = "Settings"
+            const settings = findChild(tabView, "stack.Settings").currentScreen
+            mouseClick(findChild(settings, "addSiteSettingButton"))
+            const editor = opened(settings.newSiteSettingSheet)
+            type(findChild(editor, "domainField"), "mobile.example")
+            const section = findChild(editor, "userAgentSection")
+            mouseClick(findChild(section, "selectPresetRow"))
+            tryVerify(() => section.presetMenu.opened)
+            let firefox = null
+            for (let i = 0; i < section.presetMenu.count; ++i)
+                if (section.presetMenu.itemAt(i).objectName === "preset.Firefox (Android)")
+                    firefox = section.presetMenu.itemAt(i)
+            verify(firefox !== null)
+            mouseClick(firefox)
+            tryVerify(() => !section.presetMenu.visible)
+            mouseClick(findChild(editor, "confirmButton"))
+            tryVerify(() => !settings.newSiteSettingSheet.visible)
+
+            const reply = JSON.parse(testSources.hostReply('{"function":"getSettings"}'))
+            const sites = JSON.parse(reply.message.siteSettings)
+            const site = sites.find(s => s.domain === "mobile.example")
+            verify(site !== undefined)
+            verify(site.userAgent.indexOf("Android") >= 0 && site.userAgent.indexOf("Firefox") >= 0)
+            compare(site.viewport, "Mobile")
+            settings.model.deleteSiteSetting("mobile.example")
+        }
+    }
+}

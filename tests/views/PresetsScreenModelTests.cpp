@@ -1,0 +1,563 @@
+// The Presets tab's screen models over an app graph made on temporary
+// stores, as the app's main makes its own: the lists and what hiding,
+// unhiding, deleting and undoing do to the library; the detail screen's
+// copy and its refresh; the editor's load and save rules; the reference
+// rows; and the list the extension's host hands out after each change.
+
+#include "Model/JsonCoding.h"
+#include "Platform/Bundle.h"
+#include "Presets/PresetStore.h"
+#include "Views/App/AppServices.h"
+#include "Views/Presets/PresetDetailModel.h"
+#include "Views/Presets/PresetEditorModel.h"
+#include "Views/Presets/PresetValue.h"
+#include "Views/Presets/PresetsModel.h"
+#include "Views/Presets/ReferenceRow.h"
+#include "support/TestSupport.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+
+namespace vesmara {
+namespace {
+
+using Json = nlohmann::json;
+
+class QtApplication : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "presets_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QGuiApplication> app_;
+};
+const auto* const qtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+constexpr const char* kDefaultId = "AAAAAAAA-0000-4000-8000-000000000001";
+constexpr const char* kSafariId = "AAAAAAAA-0000-4000-8000-000000000002";
+constexpr const char* kMacId = "AAAAAAAA-0000-4000-8000-000000000005";
+
+// Two presets named "Twin" (hidden at first start with every name that is
+// not default-visible), one preset with an empty user agent, one whose
+// icon is a symbol and one whose icon is neither image nor symbol.
+const char* kDataFile = R"js([
+  {"id":"AAAAAAAA-0000-4000-8000-000000000001","name":"Default (Don't Change)","imageName":"Safari","userAgent":"","viewport":""},
+  {"id":"AAAAAAAA-0000-4000-8000-000000000002","name":"Safari (iOS)","imageName":"Safari",
+   "userAgent":"Safari/iOS %OS_MAJOR%_%OS_MINOR%","viewport":"Mobile",
+   "source":"https://developer.example/ua","sources":["https://notes.example/safari",""]},
+  {"id":"AAAAAAAA-0000-4000-8000-000000000003","name":"Twin","imageName":"Chrome","userAgent":"Twin/1","viewport":"Desktop"},
+  {"id":"AAAAAAAA-0000-4000-8000-000000000004","name":"Twin","imageName":"Chrome","userAgent":"Twin/2","viewport":"Tablet"},
+  {"id":"AAAAAAAA-0000-4000-8000-000000000005","name":"Safari (macOS)","imageName":"globe","userAgent":"Safari/mac","viewport":""},
+  {"id":"AAAAAAAA-0000-4000-8000-000000000006","name":"Google Chrome 145 (iOS)","imageName":"no-such-icon",
+   "userAgent":"CriOS/145"}
+])js";
+
+// The resources of the built app with the data file above.
+std::filesystem::path makeResources(const std::filesystem::path& directory) {
+    const auto shipped = platform::resourceDirectoryForExecutable();
+    std::filesystem::copy(shipped / "Localizable.json", directory / "Localizable.json");
+    std::filesystem::create_directory_symlink(shipped / "Images", directory / "Images");
+    test::writeFile(directory / "Presets.json", kDataFile);
+    return directory;
+}
+
+class PresetsScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("VESMARA_OS_VERSION", "18.5", 1); }
+    void TearDown() override { ::unsetenv("VESMARA_OS_VERSION"); }
+
+    test::TemporaryDirectory config;
+    test::TemporaryDirectory resources;
+    // The shared store where the host looks for it under XDG_CONFIG_HOME.
+    std::unique_ptr<platform::KeyValueStore> shared = test::openTemporaryStore(storeFolder());
+    test::RefusingStore* refusing = nullptr;
+    AppGraph graph{wrap(), test::openTemporaryStore(config.path(), "standard.sqlite3"),
+                   platform::Bundle("org.vesmara.Vesmara", makeResources(resources.path())),
+                   std::make_unique<platform::CurlHttpClient>(), updates::Endpoints{}};
+    PresetStore& library = *graph.presets;
+
+    std::filesystem::path storeFolder() {
+        const auto folder = config.path() / "group.org.vesmara.Vesmara";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
+    std::unique_ptr<platform::KeyValueStore> wrap() {
+        auto store = std::make_unique<test::RefusingStore>(*shared);
+        store->refusing = false;
+        refusing = store.get();
+        return store;
+    }
+
+    std::unique_ptr<PresetsModel> screen() {
+        auto model = std::make_unique<PresetsModel>();
+        model->setServices(graph.services.get());
+        return model;
+    }
+
+    static std::vector<std::string> names(const PresetListModel& list) {
+        std::vector<std::string> result;
+        for (const auto& preset : list.presets()) result.push_back(preset.name);
+        return result;
+    }
+    static std::vector<std::string> names(const std::vector<Preset>& presets) {
+        std::vector<std::string> result;
+        for (const auto& preset : presets) result.push_back(preset.name);
+        return result;
+    }
+
+    // The names in the list the host hands the extension for "getPresets".
+    std::vector<std::string> hostPresetNames() {
+        const auto result = test::runProcess({test::builtExecutable("vesmara-extension").string()},
+                                             test::frame(R"({"function":"getPresets"})"),
+                                             {"XDG_CONFIG_HOME=" + config.path().string(), "VESMARA_OS_VERSION=18.5"});
+        const auto replies = test::unframe(result.standardOutput);
+        EXPECT_EQ(replies.size(), 1u) << result.standardError;
+        if (replies.size() != 1) return {};
+        const auto list = Json::parse(Json::parse(replies[0])["message"]["presets"].get<std::string>());
+        std::vector<std::string> listed;
+        for (const auto& entry : list) listed.push_back(entry["name"]);
+        return listed;
+    }
+
+    Preset custom(const std::string& name, const std::string& userAgent = "Custom/1.0") {
+        Preset preset;
+        preset.name = name;
+        preset.imageName = "Safari";
+        preset.userAgent = userAgent;
+        return preset;
+    }
+
+    const Preset* find(const std::string& id) {
+        for (const auto& preset : library.presets())
+            if (preset.id.text() == id) return &preset;
+        return nullptr;
+    }
+};
+
+// --- The lists ------------------------------------------------------------
+
+TEST_F(PresetsScreenTest, ListsFollowTheLibraryWhateverChangesIt) {
+    auto model = screen();
+    using Names = std::vector<std::string>;
+    // The empty user agent is never on the visible tab; both Twins are hidden.
+    EXPECT_EQ(names(*model->builtInPresets()), (Names{"Safari (iOS)", "Safari (macOS)", "Google Chrome 145 (iOS)"}));
+    EXPECT_EQ(names(*model->hiddenPresets()), (Names{"Twin", "Twin"}));
+    EXPECT_EQ(model->customPresets()->count(), 0);
+
+    // Another view of the library (an editor, the More tab's reload) changes it.
+    ASSERT_TRUE(library.addPreset(custom("Mine")).ok());
+    EXPECT_EQ(names(*model->customPresets()), Names{"Mine"});
+    ASSERT_TRUE(library.hidePreset(*find(kDefaultId)).ok());
+    EXPECT_EQ(names(*model->hiddenPresets()), (Names{"Default (Don't Change)", "Twin", "Twin"}))
+        << "hidden by name, it is listed there whatever its user agent";
+
+    // Unhiding it from that tab brings it back to the library, but not to
+    // the visible tab.
+    model->unhide(0);
+    EXPECT_EQ(names(*model->hiddenPresets()), (Names{"Twin", "Twin"}));
+    EXPECT_FALSE(library.hiddenPresetNames().contains("Default (Don't Change)"));
+    EXPECT_EQ(model->builtInPresets()->count(), 3);
+
+    // Two presets of one name go and come back together.
+    model->unhide(1);
+    EXPECT_EQ(model->hiddenPresets()->count(), 0);
+    EXPECT_EQ(names(*model->builtInPresets()),
+              (Names{"Safari (iOS)", "Twin", "Twin", "Safari (macOS)", "Google Chrome 145 (iOS)"}));
+    model->hide(2);
+    EXPECT_EQ(names(*model->hiddenPresets()), (Names{"Twin", "Twin"}));
+
+    // Everything hidden: the visible tab holds only the custom presets.
+    while (model->builtInPresets()->count() > 0) model->hide(0);
+    EXPECT_EQ(model->hiddenPresets()->count(), 5);
+    EXPECT_EQ(names(*model->customPresets()), Names{"Mine"});
+
+    // Another program's change shows when the screen is shown again.
+    {
+        PresetStore other(*shared, graph.bundle);
+        ASSERT_TRUE(other.unhidePreset("Safari (macOS)").ok());
+    }
+    EXPECT_EQ(model->builtInPresets()->count(), 0);
+    model->setActive(true);
+    EXPECT_EQ(names(*model->builtInPresets()), Names{"Safari (macOS)"});
+}
+
+TEST_F(PresetsScreenTest, RowsShowCaptionAndIconByTheRules) {
+    auto model = screen();
+    const auto& rows = *model->builtInPresets();
+    struct Case {
+        int row;
+        const char* caption;
+        bool image;
+    };
+    // Mobile has a caption; an empty viewport text or none has none. An
+    // image asset has an address; a symbol name or an unknown name has none
+    // (the row then draws the symbol, or nothing).
+    const Case cases[] = {{0, "Mobile", true}, {1, "", false}, {2, "", false}};
+    for (const auto& c : cases) {
+        const auto item = rows.get(c.row);
+        EXPECT_EQ(item["viewportCaption"].toString().toStdString(), c.caption) << c.row;
+        EXPECT_EQ(!item["imageUrl"].toUrl().isEmpty(), c.image) << c.row;
+    }
+    EXPECT_EQ(rows.get(1)["imageName"].toString(), QStringLiteral("globe"));
+}
+
+TEST_F(PresetsScreenTest, DeletingSavesOncePerPositionAndUndoPutsEachBack) {
+    for (const char* name : {"A", "B", "C", "D"}) ASSERT_TRUE(library.addPreset(custom(name)).ok());
+    auto model = screen();
+    int changes = 0;
+    library.observePresets([&] { ++changes; });
+    QSignalSpy undo(model.get(), &PresetsModel::undoChanged);
+
+    model->deleteCustom({3, 1, 2});  // the order given does not matter
+    EXPECT_EQ(changes, 3) << "one stored change per deleted row";
+    EXPECT_EQ(names(*model->customPresets()), std::vector<std::string>{"A"});
+    EXPECT_EQ(names(*json::decodePresets(*shared->string("CustomPresets"))), std::vector<std::string>{"A"});
+    EXPECT_TRUE(model->canUndo());
+    EXPECT_EQ(model->undoText(), QStringLiteral("Deleted 3 presets"));
+
+    model->undoDelete();
+    EXPECT_EQ(names(*model->customPresets()), (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(names(*json::decodePresets(*shared->string("CustomPresets"))),
+              (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_FALSE(model->canUndo());
+
+    // The offer ends by itself.
+    model->setUndoInterval(10);
+    model->deleteCustomAt(0);
+    EXPECT_EQ(model->undoText(), QStringLiteral("Deleted “A”"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->canUndo(); }, 2000));
+    model->undoDelete();
+    EXPECT_EQ(names(*model->customPresets()), (std::vector<std::string>{"B", "C", "D"}));
+    EXPECT_GE(undo.count(), 4);
+}
+
+TEST_F(PresetsScreenTest, ARefusedChangeIsShownAndChangesNothing) {
+    ASSERT_TRUE(library.addPreset(custom("Kept")).ok());
+    auto model = screen();
+    refusing->refusing = true;
+    model->hide(0);
+    EXPECT_EQ(model->saveError(), QStringLiteral("disk I/O error"));
+    model->setSaveError({});
+    model->deleteCustomAt(0);
+    EXPECT_EQ(model->saveError(), QStringLiteral("disk I/O error"));
+    EXPECT_FALSE(model->canUndo()) << "nothing was deleted";
+    EXPECT_EQ(model->builtInPresets()->count(), 3);
+    EXPECT_EQ(model->customPresets()->count(), 1);
+}
+
+TEST_F(PresetsScreenTest, KeptUnreadablePresetsAreShownOnce) {
+    ASSERT_TRUE(shared->setString("[{broken", "CustomPresets").ok());
+    auto model = screen();
+    ASSERT_TRUE(library.reloadPresets().ok());
+    EXPECT_TRUE(model->keptCopy().isEmpty());
+    PresetEditorModel editor;
+    editor.setServices(graph.services.get());
+    editor.setName("New");
+    editor.save();
+    ASSERT_FALSE(model->keptCopy().isEmpty());
+    EXPECT_EQ(test::readFile(model->keptCopy().toStdString()), "[{broken");
+    model->setKeptCopy({});
+    ASSERT_TRUE(library.reloadPresets().ok());
+    ASSERT_TRUE(library.addPreset(custom("Another")).ok());
+    EXPECT_TRUE(model->keptCopy().isEmpty());
+}
+
+// --- What the extension's host hands out -----------------------------------
+
+TEST_F(PresetsScreenTest, TheHostsListFollowsEveryChangeMadeOnTheScreens) {
+    using Names = std::vector<std::string>;
+    auto model = screen();
+    const Names visible{"Default (Don't Change)", "Safari (iOS)", "Safari (macOS)", "Google Chrome 145 (iOS)"};
+    EXPECT_EQ(hostPresetNames(), visible);
+
+    model->unhide(0);  // both Twins
+    EXPECT_EQ(hostPresetNames(), (Names{"Default (Don't Change)", "Safari (iOS)", "Twin", "Twin", "Safari (macOS)",
+                                        "Google Chrome 145 (iOS)"}));
+    model->hide(1);
+    EXPECT_EQ(hostPresetNames(), visible);
+
+    PresetEditorModel editor;
+    editor.setServices(graph.services.get());
+    editor.setName("Kiosk");
+    editor.setUserAgent("Kiosk/1");
+    editor.save();
+    Names withKiosk = visible;
+    withKiosk.push_back("Kiosk");
+    EXPECT_EQ(hostPresetNames(), withKiosk);
+
+    PresetEditorModel rename;
+    rename.setServices(graph.services.get());
+    rename.setMode(EditorMode::edit);
+    rename.setEditingPreset(library.customPresets().front());
+    rename.load();
+    rename.setName("Kiosk 2");
+    rename.save();
+    withKiosk.back() = "Kiosk 2";
+    EXPECT_EQ(hostPresetNames(), withKiosk);
+
+    model->deleteCustomAt(0);
+    EXPECT_EQ(hostPresetNames(), visible);
+    model->undoDelete();
+    EXPECT_EQ(hostPresetNames(), withKiosk);
+}
+
+// --- The editor -------------------------------------------------------------
+
+TEST_F(PresetsScreenTest, TheEditorsButtonsFollowModeAndName) {
+    PresetEditorModel editor;
+    editor.setServices(graph.services.get());
+    EXPECT_EQ(editor.titleKey(), QStringLiteral("ViewTitle.Presets.New"));
+    EXPECT_EQ(editor.confirmKey(), QStringLiteral("Shared.Add"));
+    EXPECT_FALSE(editor.canConfirm());
+    editor.setName(" ");
+    EXPECT_TRUE(editor.canConfirm()) << "a space is a name";
+    editor.setMode(EditorMode::edit);
+    EXPECT_EQ(editor.titleKey(), QStringLiteral("ViewTitle.Presets.Edit"));
+    EXPECT_EQ(editor.confirmKey(), QStringLiteral("Shared.Save"));
+
+    // The picker's thirteen tiles, each an image of the app.
+    const auto choices = editor.iconChoices();
+    ASSERT_EQ(choices.size(), 13);
+    EXPECT_EQ(choices.front().toMap()["name"].toString(), QStringLiteral("Safari"));
+    EXPECT_EQ(choices.back().toMap()["name"].toString(), QStringLiteral("Xbox"));
+    for (const auto& choice : choices) EXPECT_FALSE(choice.toMap()["imageUrl"].toUrl().isEmpty());
+    // A symbol name is no image: the icon row stays empty.
+    editor.setImageName("globe");
+    EXPECT_TRUE(editor.imageUrl().isEmpty());
+    editor.chooseIcon("Claude");
+    EXPECT_FALSE(editor.imageUrl().isEmpty());
+
+    // A user agent is one line.
+    editor.setUserAgent("Agent/1\nMore");
+    EXPECT_EQ(editor.userAgent(), "Agent/1More");
+}
+
+TEST_F(PresetsScreenTest, ANewPresetTakesTheFieldsAsTyped) {
+    struct Case {
+        const char* name;
+        const char* userAgent;
+        std::optional<Viewport> viewport;
+        const char* source;
+        std::optional<std::string> storedSource;
+    };
+    const Case cases[] = {
+        {"Only a name", "", std::nullopt, "", std::nullopt},
+        {"Spaces", "Agent/%OS_MAJOR%", Viewport::tablet, "   ", "   "},
+        {"Address", "Agent/2", Viewport::mobile, "https://example.com/a", "https://example.com/a"},
+    };
+    for (const auto& c : cases) {
+        PresetEditorModel editor;
+        editor.setServices(graph.services.get());
+        QSignalSpy dismissed(&editor, &PresetEditorModel::dismissRequested);
+        editor.load();  // nothing to load in new mode
+        editor.setName(c.name);
+        editor.setUserAgent(c.userAgent);
+        editor.setViewport(c.viewport);
+        editor.setSource(c.source);
+        editor.save();
+        EXPECT_EQ(dismissed.count(), 1) << c.name;
+        const Preset stored = library.customPresets().back();
+        EXPECT_EQ(stored.name, c.name);
+        EXPECT_EQ(stored.userAgent, c.userAgent) << "stored as typed";
+        EXPECT_EQ(stored.imageName, "Safari");
+        EXPECT_EQ(stored.viewport, c.viewport) << c.name;
+        EXPECT_EQ(stored.source, c.storedSource) << c.name;
+        EXPECT_FALSE(stored.sources) << c.name;
+        EXPECT_FALSE(stored.isBuiltIn);
+    }
+    EXPECT_EQ(displayName(library.customPresets().front(), graph.bundle), "Default (Don't Change)")
+        << "an empty user agent shows as the default preset";
+}
+
+TEST_F(PresetsScreenTest, EditingLoadsThePresetAndKeepsItsReferences) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> source;
+        std::optional<std::vector<std::string>> sources;
+        int rows;  // reference rows shown instead of the field
+        const char* field;
+        const char* typed;  // typed into the field when it is shown
+        std::optional<std::string> savedSource;
+    };
+    const Case cases[] = {
+        {"only a source", "https://a.example/", std::nullopt, 1, "https://a.example/", nullptr, "https://a.example/"},
+        {"only sources", std::nullopt, std::vector<std::string>{"https://b.example/", "https://c.example/"}, 2,
+         "https://b.example/", nullptr, std::nullopt},
+        {"no references", std::nullopt, std::vector<std::string>{""}, 0, "", "https://typed.example/",
+         "https://typed.example/"},
+        {"none, left empty", std::nullopt, std::nullopt, 0, "", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Preset preset = custom(c.label);
+        preset.source = c.source;
+        preset.sources = c.sources;
+        preset.viewport = Viewport::desktop;
+        preset.imageName = "globe";
+        ASSERT_TRUE(library.addPreset(preset).ok());
+
+        PresetEditorModel editor;
+        editor.setServices(graph.services.get());
+        editor.setMode(EditorMode::edit);
+        editor.setEditingPresetValue(presetVariant(preset));
+        editor.load();
+        EXPECT_EQ(editor.name().toStdString(), c.label);
+        EXPECT_EQ(editor.imageName(), QStringLiteral("globe"));
+        EXPECT_EQ(editor.userAgent(), "Custom/1.0");
+        EXPECT_EQ(editor.viewport(), Viewport::desktop);
+        EXPECT_EQ(editor.source().toStdString(), c.field) << c.label;
+        EXPECT_EQ(editor.references().size(), c.rows) << c.label;
+        EXPECT_EQ(editor.showsSourceField(), c.rows == 0) << c.label;
+        if (c.typed) editor.setSource(c.typed);
+        editor.setUserAgent("Edited/1.0");
+        editor.save();
+
+        const Preset saved = library.customPresets().back();
+        EXPECT_EQ(saved.id, preset.id) << c.label;
+        EXPECT_EQ(saved.userAgent, "Edited/1.0");
+        EXPECT_EQ(saved.source, c.savedSource) << c.label;
+        EXPECT_EQ(saved.sources, c.sources) << c.label << ": the reference list stays as it was";
+    }
+}
+
+TEST_F(PresetsScreenTest, EditingABuiltInPresetSavesAnOverride) {
+    PresetEditorModel editor;
+    editor.setServices(graph.services.get());
+    editor.setMode(EditorMode::edit);
+    editor.setEditingPreset(*find(kMacId));
+    editor.load();
+    editor.setName("Safari (Edited)");
+    editor.save();
+    EXPECT_TRUE(find(kMacId)->isBuiltIn);
+    EXPECT_EQ(find(kMacId)->name, "Safari (Edited)");
+    const auto overrides = json::decodePresetMap(shared->string("BuiltInPresetOverrides").value_or(""));
+    ASSERT_TRUE(overrides);
+    EXPECT_TRUE(overrides->contains(kMacId));
+    ASSERT_TRUE(library.reloadPresets().ok());
+    EXPECT_EQ(find(kMacId)->name, "Safari (Edited)") << "lasts past a reload";
+}
+
+TEST_F(PresetsScreenTest, ARefusedSaveKeepsTheEditorOpen) {
+    PresetEditorModel editor;
+    editor.setServices(graph.services.get());
+    QSignalSpy dismissed(&editor, &PresetEditorModel::dismissRequested);
+    editor.setName("Refused");
+    refusing->refusing = true;
+    editor.save();
+    EXPECT_EQ(dismissed.count(), 0);
+    EXPECT_EQ(editor.saveError(), QStringLiteral("disk I/O error"));
+    EXPECT_EQ(editor.name(), QStringLiteral("Refused"));
+    EXPECT_TRUE(library.customPresets().empty());
+}
+
+// --- The detail screen ------------------------------------------------------
+
+TEST_F(PresetsScreenTest, TheDetailShowsItsCopyAndRefreshesWhenTheEditorCloses) {
+    PresetDetailModel detail;
+    detail.setServices(graph.services.get());
+    detail.setPreset(*find(kSafariId));
+    EXPECT_EQ(detail.displayName(), QStringLiteral("Safari (iOS)"));
+    EXPECT_EQ(detail.viewportCaption(), QStringLiteral("Mobile"));
+    EXPECT_EQ(detail.userAgentText(), QStringLiteral("Safari/iOS %OS_MAJOR%_%OS_MINOR%")) << "as stored";
+    ASSERT_EQ(detail.references().size(), 2) << "the source, then the address; the empty text is no reference";
+    EXPECT_EQ(detail.references()[0].toMap()["text"].toString(), QStringLiteral("1. developer.example"));
+    EXPECT_EQ(detail.references()[1].toMap()["text"].toString(), QStringLiteral("2. notes.example"));
+
+    // Cancelled: as it was.
+    detail.setShowingEditor(true);
+    detail.setShowingEditor(false);
+    EXPECT_EQ(detail.displayName(), QStringLiteral("Safari (iOS)"));
+
+    // Saved in the editor: shown as the sheet closes, not before.
+    detail.setShowingEditor(true);
+    PresetEditorModel editor;
+    editor.setServices(graph.services.get());
+    editor.setMode(EditorMode::edit);
+    editor.setEditingPresetValue(detail.presetValue());
+    editor.load();
+    editor.setName("Safari (Phone)");
+    editor.setUserAgent("");
+    editor.setViewport(std::nullopt);
+    editor.save();
+    EXPECT_EQ(detail.displayName(), QStringLiteral("Safari (iOS)"));
+    detail.setShowingEditor(false);
+    EXPECT_EQ(detail.displayName(), QStringLiteral("Default (Don't Change)")) << "the user agent is empty now";
+    EXPECT_EQ(detail.userAgentText(), QStringLiteral("Default (Don't Change)"));
+    EXPECT_TRUE(detail.viewportCaption().isEmpty());
+    EXPECT_EQ(detail.references().size(), 2) << "kept by the edit";
+
+    // A preset gone meanwhile leaves the copy as it was.
+    Preset mine = custom("Mine");
+    ASSERT_TRUE(library.addPreset(mine).ok());
+    detail.setPreset(mine);
+    ASSERT_TRUE(library.removeCustomPresets({mine.id}).ok());
+    detail.setShowingEditor(true);
+    detail.setShowingEditor(false);
+    EXPECT_EQ(detail.displayName(), QStringLiteral("Mine"));
+}
+
+TEST(ReferenceRows, ShowTheHostOrTheTextAndOpenOnlyWebAddresses) {
+    const platform::Bundle bundle("test", std::filesystem::path("/nonexistent"));
+    struct Case {
+        const char* reference;
+        const char* shown;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https://developer.example/docs/ua?x=1", "developer.example", true},
+        {"http://plain.example", "plain.example", true},
+        {"example", "example", false},                    // a bare word: a URL without a host
+        {"   ", "   ", false},                            // spaces: no URL at all
+        {"ftp://files.example/ua.txt", "files.example", false},
+        {"file:///etc/passwd", "file:///etc/passwd", false},
+        {"mailto:someone@example.com", "mailto:someone@example.com", false},
+        {"not a url", "not a url", false},
+    };
+    for (const auto& c : cases) {
+        const auto rows = referenceRows({c.reference}, bundle);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].shownAddress.toStdString(), c.shown) << c.reference;
+        EXPECT_EQ(rows[0].text.toStdString(), std::string("1. ") + c.shown) << c.reference;
+        EXPECT_EQ(rows[0].opensInApp, c.opens) << c.reference;
+    }
+    // Rows go by position: two equal references are two rows.
+    const auto twice = referenceRows({"https://same.example/", "https://same.example/"}, bundle);
+    ASSERT_EQ(twice.size(), 2u);
+    EXPECT_EQ(twice[0].text, QStringLiteral("1. same.example"));
+    EXPECT_EQ(twice[1].text, QStringLiteral("2. same.example"));
+}
+
+TEST_F(PresetsScreenTest, ATappedReferenceOpensTheWholeAddress) {
+    Preset preset = custom("Refs");
+    preset.sources = std::vector<std::string>{"https://deep.example/path/page?q=1", "example"};
+    ASSERT_TRUE(library.addPreset(preset).ok());
+    PresetDetailModel detail;
+    detail.setServices(graph.services.get());
+    detail.setPreset(preset);
+    detail.openReference(1);
+    EXPECT_TRUE(detail.safariURL().isEmpty()) << "a bare word does nothing";
+    detail.openReference(0);
+    EXPECT_EQ(detail.safariURL(), QStringLiteral("https://deep.example/path/page?q=1"));
+
+    PresetEditorModel editor;
+    editor.setServices(graph.services.get());
+    editor.setMode(EditorMode::edit);
+    editor.setEditingPreset(preset);
+    editor.openReference(0);
+    EXPECT_EQ(editor.safariURL(), QStringLiteral("https://deep.example/path/page?q=1"));
+}
+
+} // namespace
+} // namespace vesmara
