@@ -12,6 +12,7 @@
 #include "Views/More/AttributionsModel.h"
 #include "Views/More/FailedSources.h"
 #include "Views/More/MoreModel.h"
+#include "support/QtTestApplication.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -36,23 +37,6 @@ namespace vesmara {
 namespace {
 
 using updates::PendingPresetUpdate;
-
-// One offscreen application for the whole program.
-class QtApplication : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "more_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
-const auto* const qtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
 
 // A store that passes everything on to another and notes the keys written,
 // transactions included.

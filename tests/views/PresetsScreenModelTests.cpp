@@ -13,6 +13,7 @@
 #include "Views/Presets/PresetValue.h"
 #include "Views/Presets/PresetsModel.h"
 #include "Views/Presets/ReferenceRow.h"
+#include "support/QtTestApplication.h"
 #include "support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -28,22 +29,6 @@ namespace vesmara {
 namespace {
 
 using Json = nlohmann::json;
-
-class QtApplication : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "presets_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
-const auto* const qtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
 
 constexpr const char* kDefaultId = "AAAAAAAA-0000-4000-8000-000000000001";
 constexpr const char* kSafariId = "AAAAAAAA-0000-4000-8000-000000000002";

@@ -16,6 +16,7 @@
 #include "Views/Settings/SiteSettingEditorModel.h"
 #include "Views/Settings/UserAgentEditorModel.h"
 #include "Views/Settings/ViewportPickerModel.h"
+#include "support/QtTestApplication.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -32,23 +33,6 @@
 
 namespace vesmara {
 namespace {
-
-// One offscreen application for the whole program (the clipboard needs it).
-class QtApplication : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "settings_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
-const auto* const qtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
 
 class SettingsScreenTest : public ::testing::Test {
 protected:

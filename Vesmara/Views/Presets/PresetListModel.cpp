@@ -1,5 +1,7 @@
 #include "PresetListModel.h"
 
+#include "Views/Shared/RowSync.h"
+
 #include "Platform/Bundle.h"
 #include "Platform/Qt/ResourceBundle.h"
 
@@ -95,43 +97,15 @@ void PresetListModel::setBundle(const platform::Bundle* bundle) {
 
 void PresetListModel::setPresets(const std::vector<Preset>& presets) {
     const int before = count();
-    const auto wanted = identities(presets);
-
-    // Rows whose preset is gone, from the end so the indexes hold.
-    auto current = identities(rows_);
-    for (int row = count() - 1; row >= 0; --row) {
-        if (std::find(wanted.begin(), wanted.end(), current[static_cast<std::size_t>(row)]) != wanted.end()) continue;
-        beginRemoveRows({}, row, row);
-        rows_.erase(rows_.begin() + row);
-        current.erase(current.begin() + row);
-        endRemoveRows();
-    }
-
-    // Then the wanted order: rows further down move up, missing ones are
-    // inserted, changed ones updated.
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const int row = static_cast<int>(i);
-        const auto found = std::find(current.begin() + row, current.end(), wanted[i]);
-        if (found == current.end()) {
-            beginInsertRows({}, row, row);
-            rows_.insert(rows_.begin() + row, presets[i]);
-            current.insert(current.begin() + row, wanted[i]);
-            endInsertRows();
-            continue;
-        }
-        const int from = static_cast<int>(found - current.begin());
-        if (from != row) {
-            beginMoveRows({}, from, from, {}, row);
-            std::rotate(rows_.begin() + row, rows_.begin() + from, rows_.begin() + from + 1);
-            std::rotate(current.begin() + row, current.begin() + from, current.begin() + from + 1);
-            endMoveRows();
-        }
-        if (!sameContent(rows_[i], presets[i])) {
-            rows_[i] = presets[i];
-            emit dataChanged(index(row), index(row));
-        }
-    }
+    syncRows(rows_, identities(rows_), presets, identities(presets), sameContent, announcer());
     if (count() != before) emit countChanged();
+}
+
+RowAnnouncer PresetListModel::announcer() {
+    return {[this](int row) { beginRemoveRows({}, row, row); }, [this] { endRemoveRows(); },
+            [this](int row) { beginInsertRows({}, row, row); }, [this] { endInsertRows(); },
+            [this](int from, int to) { beginMoveRows({}, from, from, {}, to); }, [this] { endMoveRows(); },
+            [this](int row) { emit dataChanged(index(row), index(row)); }};
 }
 
 } // namespace vesmara

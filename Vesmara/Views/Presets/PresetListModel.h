@@ -10,6 +10,8 @@
 
 namespace vesmara {
 
+struct RowAnnouncer;
+
 namespace platform { class Bundle; }
 
 // One list of the Presets screen, a row per preset. A new list is merged in
@@ -59,6 +61,7 @@ signals:
     void countChanged();
 
 private:
+    RowAnnouncer announcer();
     std::vector<Preset> rows_;
     const platform::Bundle* bundle_ = nullptr;
 };

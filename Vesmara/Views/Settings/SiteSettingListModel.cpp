@@ -1,5 +1,7 @@
 #include "SiteSettingListModel.h"
 
+#include "Views/Shared/RowSync.h"
+
 #include "ViewportText.h"
 
 #include <algorithm>
@@ -62,44 +64,15 @@ QVariantMap SiteSettingListModel::get(int row) const {
 
 void SiteSettingListModel::setSettings(const std::vector<SiteSetting>& settings) {
     const int before = count();
-    const auto wanted = identities(settings);
-
-    // Rows whose identity is gone, from the end so the indexes hold.
-    auto current = identities(rows_);
-    for (int row = count() - 1; row >= 0; --row) {
-        const auto& identity = current[static_cast<std::size_t>(row)];
-        if (std::find(wanted.begin(), wanted.end(), identity) != wanted.end()) continue;
-        beginRemoveRows({}, row, row);
-        rows_.erase(rows_.begin() + row);
-        current.erase(current.begin() + row);
-        endRemoveRows();
-    }
-
-    // Then the wanted order, row by row: what is already further down moves
-    // up, what is missing is inserted, and changed values are updated.
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const int row = static_cast<int>(i);
-        const auto found = std::find(current.begin() + row, current.end(), wanted[i]);
-        if (found == current.end()) {
-            beginInsertRows({}, row, row);
-            rows_.insert(rows_.begin() + row, settings[i]);
-            current.insert(current.begin() + row, wanted[i]);
-            endInsertRows();
-            continue;
-        }
-        const int from = static_cast<int>(found - current.begin());
-        if (from != row) {
-            beginMoveRows({}, from, from, {}, row);
-            std::rotate(rows_.begin() + row, rows_.begin() + from, rows_.begin() + from + 1);
-            std::rotate(current.begin() + row, current.begin() + from, current.begin() + from + 1);
-            endMoveRows();
-        }
-        if (!sameContent(rows_[i], settings[i])) {
-            rows_[i] = settings[i];
-            emit dataChanged(index(row), index(row));
-        }
-    }
+    syncRows(rows_, identities(rows_), settings, identities(settings), sameContent, announcer());
     if (count() != before) emit countChanged();
+}
+
+RowAnnouncer SiteSettingListModel::announcer() {
+    return {[this](int row) { beginRemoveRows({}, row, row); }, [this] { endRemoveRows(); },
+            [this](int row) { beginInsertRows({}, row, row); }, [this] { endInsertRows(); },
+            [this](int from, int to) { beginMoveRows({}, from, from, {}, to); }, [this] { endMoveRows(); },
+            [this](int row) { emit dataChanged(index(row), index(row)); }};
 }
 
 } // namespace vesmara

@@ -9,6 +9,8 @@
 
 namespace vesmara {
 
+struct RowAnnouncer;
+
 // The per-site list as the Settings screen shows it, one row per entry in
 // stored order. A new list is merged in row by row rather than reset, so a
 // row keeps its identity (and its delegate, with the delegate's icon state)
@@ -44,6 +46,7 @@ signals:
     void countChanged();
 
 private:
+    RowAnnouncer announcer();
     std::vector<SiteSetting> rows_;
 };
 
