@@ -3,7 +3,9 @@
 //   - header rules for the user agent and client hints (lib/rules.js), which
 //     also hand the page script its navigator values (content/page.js);
 //   - the viewport class through each tab's own zoom (lib/viewport.js,
-//     lib/zoom.js), never the zoom the browser keeps for the site;
+//     lib/zoom.js), never the zoom the browser keeps for the site; where the
+//     browser zooms whole sites only (Firefox), through the site's zoom, put
+//     back as it was when the site's class goes;
 //   - with automatic refresh on, a reload of every tab whose setting changed.
 
 import { HostConnection, requestSettings } from './lib/host.js';
@@ -123,6 +125,10 @@ const zoom = tabZoom({
   tabs: api.tabs,
   load: async () => (await api.storage.session.get('zoomedTabs')).zoomedTabs ?? {},
   save: (zoomedTabs) => api.storage.session.set({ zoomedTabs }),
+  sites: {
+    load: async () => (await api.storage.local.get('zoomedSites')).zoomedSites ?? {},
+    save: (zoomedSites) => api.storage.local.set({ zoomedSites }),
+  },
 });
 
 async function tabWidth(tab) {
@@ -137,16 +143,18 @@ async function applyViewport(tab, settings) {
   if (tab.id === undefined || tab.id < 0) return;
   const hostname = webHostname(tab.url);
   const viewport = hostname ? effectiveSetting(settings, hostname).viewport : '';
-  if (!viewport) return zoom.release(tab.id);
-  const factor = zoomFor(viewport, await tabWidth(tab), await zoom.ownZoom(tab.id));
-  if (factor !== null) return zoom.set(tab.id, factor);
-  if (viewport === 'Desktop') return zoom.release(tab.id);
+  if (!viewport) return zoom.release(tab.id, hostname);
+  const factor = zoomFor(viewport, await tabWidth(tab), await zoom.ownZoom(tab.id, hostname));
+  if (factor !== null) return zoom.set(tab.id, factor, hostname);
+  if (viewport === 'Desktop') return zoom.release(tab.id, hostname);
 }
 
 // A zoom that could not be set or put back, in the status until the next
 // pass over all tabs goes through.
+const ZOOM_REFUSED = 'This browser does not let Vesmara change the page width';
+
 function zoomFailed(url, error) {
-  setStatus({ zoomError: `${webHostname(url) || url || "a tab"}: ${error.message}` });
+  setStatus({ zoomError: `${ZOOM_REFUSED} (${webHostname(url) || url || 'a tab'}: ${error.message}).` });
 }
 
 // A new document resets a tab's own zoom: set it again for the new page.

@@ -98,8 +98,9 @@ function chromiumTabs(savedZoom = {}) {
   };
 }
 
-// Firefox's: setZoomSettings only with the settings the tab has; per-origin
-// (site-specific zoom, the default) or per-tab for every tab, kept across pages.
+// Firefox's: no setZoomSettings at all; per-origin (site-specific zoom, the
+// default: setZoom saves the level for the host name, 0 removes it) or
+// per-tab for every tab, kept across pages.
 function firefoxTabs({ siteSpecific, savedZoom = {} }) {
   const sites = new Map(Object.entries(savedZoom));
   const tabs = new Map();
@@ -107,16 +108,16 @@ function firefoxTabs({ siteSpecific, savedZoom = {} }) {
   const tab = (id) => tabs.get(id) ?? assert.fail(`no tab ${id}`);
   const level = (t) => (siteSpecific ? sites.get(t.host) ?? 1 : t.zoom);
   const api = {
+    get: async (id) => ({ id, url: `https://${tab(id).host}/` }),
     getZoom: async (id) => level(tab(id)),
     getZoomSettings: async () => ({ mode: 'automatic', scope, defaultZoomFactor: 1 }),
     async setZoom(id, factor) {
-      const zoom = factor === 0 ? 1 : factor;
-      if (siteSpecific) sites.set(tab(id).host, zoom);
-      else tab(id).zoom = zoom;
+      if (!siteSpecific) tab(id).zoom = factor === 0 ? 1 : factor;
+      else if (factor === 0) sites.delete(tab(id).host);
+      else sites.set(tab(id).host, factor);
     },
     async setZoomSettings(id, settings) {
-      if (settings.mode !== 'automatic' || settings.scope !== scope)
-        throw new Error(`Unsupported zoom settings: ${JSON.stringify(settings)}`);
+      throw new Error(`Unsupported zoom settings: ${JSON.stringify(settings)}`);
     },
   };
   return {
@@ -133,11 +134,15 @@ function firefoxTabs({ siteSpecific, savedZoom = {} }) {
   };
 }
 
-function zoomOver(browser, storage = { records: {} }) {
+function zoomOver(browser, storage = { records: {}, sites: {} }) {
   const zoom = tabZoom({
     tabs: browser.api,
     load: async () => structuredClone(storage.records),
     save: async (records) => { storage.records = structuredClone(records); },
+    sites: {
+      load: async () => structuredClone(storage.sites ?? {}),
+      save: async (records) => { storage.sites = structuredClone(records); },
+    },
   });
   browser.listen?.(zoom.zoomChanged);
   return { zoom, storage };
@@ -268,26 +273,60 @@ test('Chromium: a background started again puts back what the one before zoomed'
   assert.equal(browser.calls.length, calls, 'no call for it');
 });
 
-test('Firefox: no zoom where it would be the whole site\'s; per-tab zoom set and put back', async () => {
-  const siteWide = firefoxTabs({ siteSpecific: true, savedZoom: { 'example.com': 1.1 } });
-  const first = zoomOver(siteWide);
-  siteWide.open(1, 'example.com');
-  await assert.rejects(first.zoom.set(1, MOBILE), /zooms the whole site only.*Unsupported zoom settings/);
-  assert.deepEqual(Object.fromEntries(siteWide.sites), { 'example.com': 1.1 });
-  assert.deepEqual(first.storage.records, {});
-  await first.zoom.release(1);
-  assert.equal(siteWide.state(1).zoom, 1.1);
+test('Firefox: the site is zoomed where the browser zooms whole sites, and its own level comes back exactly', async () => {
+  // A site without a level of its own, one the user set, one the user set to 100 %.
+  for (const saved of [{}, { 'example.com': 1.1 }, { 'example.com': 1 }]) {
+    const what = JSON.stringify(saved);
+    const browser = firefoxTabs({ siteSpecific: true, savedZoom: { ...saved, 'other.org': 0.9 } });
+    const first = zoomOver(browser);
+    browser.open(1, 'example.com');
+    browser.open(2, 'example.com');
+    browser.open(3, 'other.org');
+    await first.zoom.set(1, MOBILE, 'example.com');
+    assert.equal(browser.state(2).zoom, MOBILE, `${what}: both tabs of the site agree`);
+    assert.equal(browser.state(3).zoom, 0.9, `${what}: other sites keep theirs`);
+    assert.equal(await first.zoom.ownZoom(2, 'example.com'), saved['example.com'] ?? 1, `${what}: the user's level is known`);
+    // The second tab asks too, and then a class after another, as the background does.
+    await Promise.all([first.zoom.set(2, MOBILE, 'example.com'), first.zoom.set(1, TABLET, 'example.com')]);
+    assert.equal(browser.state(2).zoom, TABLET);
+    // A new page of the site keeps the site's zoom; the background started again still knows the level before.
+    browser.navigate(1, 'example.com');
+    await first.zoom.navigated(1);
+    const again = zoomOver(browser, first.storage);
+    await Promise.all([again.zoom.release(1, 'example.com'), again.zoom.release(2, 'example.com')]);
+    // A level saved at the default is the same zoom as none, and the browser
+    // tells the two apart nowhere: it comes back as none.
+    const expected = saved['example.com'] === 1 ? {} : saved;
+    assert.deepEqual(Object.fromEntries(browser.sites), { ...expected, 'other.org': 0.9 }, `${what}: the sites' levels as before`);
+    assert.equal(browser.state(2).zoom, saved['example.com'] ?? 1);
+    assert.deepEqual(first.storage.sites, {});
+  }
 
+  // A tab that went to another site before the call zooms neither.
+  const browser = firefoxTabs({ siteSpecific: true });
+  const { zoom } = zoomOver(browser);
+  browser.open(1, 'example.com');
+  await zoom.set(1, MOBILE, 'example.com');
+  browser.navigate(1, 'other.org');
+  await zoom.release(1, 'example.com');
+  await zoom.set(1, TABLET, 'example.com');
+  assert.deepEqual(Object.fromEntries(browser.sites), { 'example.com': MOBILE }, 'left for the next tab of the site');
+  // A page that is no site cannot be zoomed: said, not swallowed.
+  browser.open(4, '');
+  await assert.rejects(zoom.set(4, MOBILE, ''), /zooms whole sites only/);
+});
+
+test('Firefox: per-tab zoom set and put back where site-specific zoom is off', async () => {
   const perTab = firefoxTabs({ siteSpecific: false });
   const { zoom } = zoomOver(perTab);
   perTab.open(1, 'example.com', 1.1);
-  await zoom.set(1, MOBILE);
+  await zoom.set(1, MOBILE, 'example.com');
   assert.equal(perTab.state(1).zoom, MOBILE);
   // The zoom stays across pages here, and so does the record of what was before.
   perTab.navigate(1, 'other.org');
   await zoom.navigated(1);
-  assert.equal(await zoom.ownZoom(1), 1.1);
-  await zoom.set(1, TABLET);
-  await zoom.release(1);
+  assert.equal(await zoom.ownZoom(1, 'other.org'), 1.1);
+  await zoom.set(1, TABLET, 'other.org');
+  await zoom.release(1, 'other.org');
   assert.equal(perTab.state(1).zoom, 1.1);
 });

@@ -1,4 +1,5 @@
-// A tab's zoom, changed for that tab alone and put back exactly as it was.
+// A tab's zoom, changed for that tab alone (or, where the browser zooms whole
+// sites only, for the site) and put back exactly as it was.
 //
 // How Chromium's tab zoom behaves, as measured in the end-to-end test's
 // browser:
@@ -13,16 +14,26 @@
 //     touches no site, whatever scope the tab was in; from there per-origin
 //     gives the tab the site's own level, or "saves" the default level for a
 //     site that has none, which the browser stores as nothing.
-// Firefox accepts setZoomSettings only with the settings the tab already has:
-// per-origin while site-specific zoom is on (so no per-tab zoom, and we never
-// zoom there), per-tab while it is off (so zoom and put back with setZoom).
+// Firefox refuses every setZoomSettings ("Unsupported zoom settings"). With
+// site-specific zoom on (its default) a tab is per-origin: setZoom saves the
+// level for the host name, every tab of it shows that level once it is the
+// selected one, and the level stays across pages and restarts; setZoom with
+// 0 removes the host's saved level, setZoom with 1 saves 1. With it off,
+// every tab is per-tab and keeps its zoom across pages.
 //
-// So: the tab goes per-tab before its first setZoom, and every setZoom checks
-// first that it still is (a new page may have reset it); one that reached
-// the site all the same, because a new page came in between, is undone. The
-// way back goes through "disabled". What the tab had before is remembered
-// (storage outlives the background), to put back the tab's own per-tab zoom
-// and to know the user's zoom while ours is on.
+// So, where the browser lets a tab go per-tab: the tab goes per-tab before
+// its first setZoom, and every setZoom checks first that it still is (a new
+// page may have reset it); one that reached the site all the same, because a
+// new page came in between, is undone. The way back goes through "disabled".
+// What the tab had before is remembered (storage outlives the background), to
+// put back the tab's own per-tab zoom and to know the user's zoom while ours
+// is on.
+// Where it does not, the site is zoomed: the site's level before ours is
+// remembered once for the host name (in storage that outlives the browser,
+// as the level does) and put back, or removed when the site had none, when
+// a tab of the site goes back to no class.
+
+import { webHostname } from './settings.js';
 
 const PER_TAB = { mode: 'automatic', scope: 'per-tab' };
 
@@ -30,11 +41,73 @@ export const sameZoom = (a, b) => Math.abs(a - b) < 0.0005;
 
 // tabs: the browser's tabs API. load() and save(records) keep the records
 // of the tabs zoomed, { [tabId]: { before: { zoom, mode, scope }, factor } },
-// where they outlive the background.
-export function tabZoom({ tabs, load, save }) {
+// where they outlive the background; sites.load() and sites.save(records)
+// those of the sites zoomed, { [host]: { before: { zoom, defaultZoom }, factor } },
+// where they outlive the browser.
+export function tabZoom({ tabs, load, save, sites = memoryStore() }) {
   let records = null;
+  let siteRecords = null;
+  // Set once the browser refused a tab its own zoom.
+  let sitesOnly = false;
   const queues = new Map();
   const inFlight = new Map();
+
+  function allSites() {
+    siteRecords ??= sites.load().then((stored) => ({ ...stored }), (error) => {
+      siteRecords = null;
+      throw error;
+    });
+    return siteRecords;
+  }
+
+  async function siteRecordOf(host) {
+    if (!host) return null;
+    const record = (await allSites())[host];
+    return record && typeof record === 'object' && record.before && Number.isFinite(record.before.zoom) ? record : null;
+  }
+
+  async function keepSite(host, record) {
+    const kept = await allSites();
+    if (record) kept[host] = record;
+    else delete kept[host];
+    await sites.save({ ...kept });
+  }
+
+  // The tab still shows `host` (a new page may have come meanwhile).
+  async function shows(tabId, host) {
+    if (typeof tabs.get !== 'function') return true;
+    const tab = await tabs.get(tabId).catch(() => null);
+    return webHostname(tab?.url) === host;
+  }
+
+  // The site of `host` at `factor`, through one of its tabs.
+  function setSite(tabId, host, factor) {
+    if (!host) throw new Error('this browser zooms whole sites only, and the tab shows none');
+    return queued(`site:${host}`, async () => {
+      if (!(await shows(tabId, host))) return;
+      let record = await siteRecordOf(host);
+      if (!record) {
+        const settings = await tabs.getZoomSettings(tabId);
+        record = { before: { zoom: await tabs.getZoom(tabId), defaultZoom: settings.defaultZoomFactor ?? 1 }, factor: null };
+        await keepSite(host, record);
+      }
+      await tabs.setZoom(tabId, factor);
+      record.factor = factor;
+      await keepSite(host, record);
+    });
+  }
+
+  // The site of `host` back to its own level, through one of its tabs.
+  function releaseSite(tabId, host) {
+    if (!host) return Promise.resolve();
+    return queued(`site:${host}`, async () => {
+      const record = await siteRecordOf(host);
+      if (!record || !(await shows(tabId, host))) return;
+      const { zoom, defaultZoom } = record.before;
+      await tabs.setZoom(tabId, sameZoom(zoom, defaultZoom) ? 0 : zoom);
+      await keepSite(host, null);
+    });
+  }
 
   function all() {
     records ??= load().then((stored) => ({ ...stored }), (error) => {
@@ -83,20 +156,23 @@ export function tabZoom({ tabs, load, save }) {
     return false;
   }
 
-  // The tab at `factor`, for this tab alone.
-  function set(tabId, factor) {
+  // The tab at `factor`, for this tab alone; where the browser zooms whole
+  // sites only, the site `host` the tab shows.
+  function set(tabId, factor, host) {
     return queued(tabId, async () => {
       let record = await recordOf(tabId);
       if (!record) {
         const settings = await tabs.getZoomSettings(tabId);
+        if (settings.scope !== PER_TAB.scope && sitesOnly) return setSite(tabId, host, factor);
         record = { before: { zoom: await tabs.getZoom(tabId), mode: settings.mode, scope: settings.scope }, factor: null };
         await keep(tabId, record);
         if (settings.mode !== PER_TAB.mode || settings.scope !== PER_TAB.scope) {
           try {
             await tabs.setZoomSettings(tabId, PER_TAB);
-          } catch (error) {
+          } catch {
             await keep(tabId, null);
-            throw new Error(`this browser zooms the whole site only, not one tab (${error.message})`);
+            sitesOnly = true;
+            return setSite(tabId, host, factor);
           }
         }
       }
@@ -107,11 +183,12 @@ export function tabZoom({ tabs, load, save }) {
     });
   }
 
-  // The tab back to what it had before we zoomed it.
-  function release(tabId) {
+  // The tab back to what it had before we zoomed it, or the site `host` it
+  // shows, where we zoomed the site.
+  function release(tabId, host) {
     return queued(tabId, async () => {
       const record = await recordOf(tabId);
-      if (!record) return;
+      if (!record) return releaseSite(tabId, host);
       const { before } = record;
       const now = await tabs.getZoomSettings(tabId);
       if (now.scope === 'per-tab') {
@@ -128,13 +205,15 @@ export function tabZoom({ tabs, load, save }) {
   }
 
   // The zoom the tab has by the user's and the browser's choice, ours aside.
-  function ownZoom(tabId) {
-    return queued(tabId, async () => (await recordOf(tabId))?.before.zoom ?? tabs.getZoom(tabId));
+  function ownZoom(tabId, host) {
+    return queued(tabId, async () =>
+      (await recordOf(tabId))?.before.zoom ?? (await siteRecordOf(host))?.before.zoom ?? tabs.getZoom(tabId));
   }
 
   // A new document committed. Chromium has reset the tab to the site's zoom
   // then: nothing of ours is left to put back. Where the tab's zoom stays
-  // per-tab across pages (Firefox without site-specific zoom), ours stays.
+  // per-tab across pages (Firefox without site-specific zoom), ours stays;
+  // a site's zoom stays with the site.
   function navigated(tabId) {
     return queued(tabId, async () => {
       if (!(await recordOf(tabId))) return;
@@ -156,4 +235,9 @@ export function tabZoom({ tabs, load, save }) {
   }
 
   return { set, release, ownZoom, navigated, closed, zoomChanged };
+}
+
+function memoryStore() {
+  let kept = {};
+  return { load: async () => kept, save: async (records) => { kept = records; } };
 }
