@@ -10,7 +10,7 @@
 
 import { HostConnection, requestSettings } from './lib/host.js';
 import { checkedSettings, describeProblem, effectiveSetting, webHostname } from './lib/settings.js';
-import { fallbackConfigs, settingsFromConfigs } from './lib/rules.js';
+import { WORKERS_METRIC, fallbackConfigs, settingsFromConfigs } from './lib/rules.js';
 import { applyRules } from './lib/install.js';
 import { zoomFor } from './lib/viewport.js';
 import { tabZoom } from './lib/zoom.js';
@@ -88,7 +88,20 @@ async function apply(message) {
   }
 }
 
-let responseHeaderConditions = true;
+// Whether to ask the header rules for the workers marker: only where they
+// can match on response headers (Chromium). Firefox's cannot, and marks
+// documents below instead.
+let responseHeaderConditions = !api.webRequest?.onHeadersReceived;
+
+// The workers marker where the header rules cannot place it (Firefox, whose
+// manifest asks for webRequest): every document that came without a
+// Content-Security-Policy header gets it, so the page script may start its
+// dedicated workers from a blob: prelude there (content/page.js).
+api.webRequest?.onHeadersReceived.addListener((details) => {
+  const headers = details.responseHeaders ?? [];
+  if (headers.some((header) => header.name.toLowerCase() === 'content-security-policy')) return {};
+  return { responseHeaders: [...headers, { name: 'Server-Timing', value: `${WORKERS_METRIC};desc="1"` }] };
+}, { urls: ['<all_urls>'], types: ['main_frame', 'sub_frame'] }, ['blocking', 'responseHeaders']);
 
 const SCRIPTS = [
   { id: 'vesmara-page', js: ['content/page.js'], world: 'MAIN' },

@@ -11,11 +11,11 @@
 
 import { chromium } from 'playwright-core';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
+import {
+  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, eventually, logger, pageSelfReport, startPageServer, temporaryVesmara,
+} from './e2e-common.mjs';
 
 const SKIP = 77;
 const EXTENSION_ID = 'ljkijgoacblpapnmejdfcccopakijkoi';
@@ -30,61 +30,13 @@ if (!existsSync(chromiumPath)) {
 assert.ok(binDir && extensionDir, 'VESMARA_BIN_DIR and VESMARA_EXTENSION_DIR must be set');
 assert.ok(existsSync(path.join(extensionDir, 'manifest.json')), `no extension at ${extensionDir}`);
 
-const SAFARI_IOS = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Mobile/15E148 Safari/604.1';
-const EDGE_WINDOWS = 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/144.0.0.0 Safari/537.36 Edg/144.0.3719.92';
-const FIREFOX_LINUX = 'Mozilla/5.0 (X11; Linux x86_64; rv:140.0) Gecko/20100101 Firefox/140.0';
-const CHROME_ANDROID = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/145.0.0.0 Mobile Safari/537.36';
-
-const started = Date.now();
-const log = (text) => console.log(`[${((Date.now() - started) / 1000).toFixed(1)}s] ${text}`);
+const log = logger();
 
 // ------------------------------------------------------------------ set-up
 
-const tmp = mkdtempSync(path.join(os.tmpdir(), 'vesmara-e2e-'));
+const { tmp, env, run, cli, setAutoRefresh, writeSiteList } = temporaryVesmara(binDir, 'vesmara-e2e-');
 const profile = path.join(tmp, 'profile');
-const env = { ...process.env, XDG_CONFIG_HOME: path.join(tmp, 'config'), HOME: path.join(tmp, 'home') };
-mkdirSync(env.HOME, { recursive: true });
-
-function run(program, args) {
-  return execFileSync(path.join(binDir, program), args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
-}
-const cli = (...args) => run('vesmara-cli', args);
-
-// Pages that show what the browser sent, and a worker that reports what it sees.
-const assetHeaders = new Map();
-const server = http.createServer((req, res) => {
-  const url = new URL(req.url, 'http://x');
-  const send = (type, body, headers = {}) => {
-    res.writeHead(200, { 'content-type': type, 'cache-control': 'no-store', ...headers });
-    res.end(body);
-  };
-  if (url.pathname === '/asset.js') {
-    assetHeaders.set(url.searchParams.get('id'), req.headers);
-    return send('text/javascript', '/* asset */');
-  }
-  if (url.pathname === '/worker.js')
-    return send('text/javascript', `importScripts('helper.js');
-      postMessage({ userAgent: navigator.userAgent, platform: navigator.platform, helper: self.helperLoaded === true,
-                    location: location.href, hasUserAgentData: 'userAgentData' in navigator });`);
-  if (url.pathname === '/helper.js') return send('text/javascript', 'self.helperLoaded = true;');
-  // A site's service worker that makes up one page itself.
-  if (url.pathname === '/sw.js')
-    return send('text/javascript', `self.addEventListener('install', () => self.skipWaiting());
-      self.addEventListener('activate', (e) => e.waitUntil(self.clients.claim()));
-      self.addEventListener('fetch', (e) => {
-        if (new URL(e.request.url).pathname === '/made-up')
-          e.respondWith(new Response('<!doctype html><p>made by a service worker</p>', { headers: { 'content-type': 'text/html' } }));
-      });`);
-  const headers = JSON.stringify(req.headers).replace(/</g, '\\u003c');
-  const policy = url.pathname === '/strict' ? { 'content-security-policy': "script-src 'self' 'unsafe-inline'; worker-src 'self'" } : {};
-  return send('text/html', `<!doctype html><html><head>
-    <script>window.early = { userAgent: navigator.userAgent };</script>
-    <script src="/asset.js?id=${url.searchParams.get('id') ?? ''}"></script>
-    </head><body><script type="application/json" id="headers">${headers}</script></body></html>`, policy);
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const port = server.address().port;
-const at = (host, page = 'page') => `http://${host}:${port}/${page}`;
+const { server, port, assetHeaders, at } = await startPageServer();
 
 run('vesmara-extension', ['--register', '--browser', 'chromium', '--user-data-dir', profile]);
 cli('presets', 'list'); // the library publishes its presets for the extension
@@ -109,16 +61,6 @@ try {
     await context.waitForEvent('serviceworker', { timeout: 30000 });
   assert.equal(new URL(worker.url()).host, EXTENSION_ID, 'the key in the manifest fixes the id');
 
-  // Waits for a condition without judging how long it took.
-  async function eventually(what, probe, limit = 20000) {
-    const until = Date.now() + limit;
-    for (;;) {
-      const value = await probe();
-      if (value) return value;
-      if (Date.now() > until) throw new Error(`gave up waiting: ${what}`);
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  }
   const extensionStatus = () => worker.evaluate(async () => (await chrome.storage.session.get('status')).status);
   await eventually('the extension talks to the host', async () => (await extensionStatus())?.state === 'connected');
   log('extension connected to the host');
@@ -130,35 +72,7 @@ try {
   async function visit(host, pageName = 'page') {
     const id = String(++visits);
     await page.goto(`${at(host, pageName)}?id=${id}`);
-    const seen = await page.evaluate(async () => {
-      const frame = document.createElement('iframe');
-      document.body.append(frame);
-      const frameUserAgent = frame.contentWindow.navigator.userAgent;
-      const fromWorker = await new Promise((resolve) => {
-        const w = new Worker('/worker.js');
-        w.onmessage = (e) => resolve(e.data);
-        w.onerror = (e) => resolve({ error: String(e.message) });
-      });
-      const data = navigator.userAgentData;
-      return {
-        userAgent: navigator.userAgent,
-        appVersion: navigator.appVersion,
-        platform: navigator.platform,
-        vendor: navigator.vendor,
-        hasUserAgentData: 'userAgentData' in navigator,
-        userAgentData: data ? {
-          brands: data.brands.map((b) => `${b.brand} ${b.version}`),
-          mobile: data.mobile,
-          platform: data.platform,
-          high: await data.getHighEntropyValues(['fullVersionList', 'platformVersion', 'uaFullVersion']),
-        } : null,
-        early: window.early,
-        frameUserAgent,
-        worker: fromWorker,
-        serverTiming: performance.getEntriesByType('navigation')[0].serverTiming.map((t) => t.name),
-        headers: JSON.parse(document.getElementById('headers').textContent),
-      };
-    });
+    const seen = await page.evaluate(pageSelfReport);
     seen.assetHeaders = assetHeaders.get(id);
     return seen;
   }
@@ -271,13 +185,6 @@ try {
   assert.equal(await widthNow(), 1280, 'an entry without a viewport imposes none, whatever the global one');
 
   // ---------------------------------------------------------- automatic refresh
-  // (The app's More screen has the switch; the test writes the store as it does.)
-  const store = path.join(env.XDG_CONFIG_HOME, 'group.org.vesmara.Vesmara', 'defaults.sqlite3');
-  const setAutoRefresh = (on) => execFileSync('python3', ['-c', `import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('AutoRefreshEnabled', 'bool', ?)", (int(sys.argv[2]),))
-db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('ShouldExtensionUpdate', 'bool', 1)")
-db.commit()`, store, on ? '1' : '0']);
   const appliedAutoRefresh = (on) => eventually('the extension has the automatic-refresh choice', async () =>
     (await worker.evaluate(async () => (await chrome.storage.local.get('pageConfigs')).pageConfigs?.autoRefresh)) === on);
   setAutoRefresh(true);
@@ -293,13 +200,6 @@ db.commit()`, store, on ? '1' : '0']);
   await appliedAutoRefresh(false);
 
   // ---------------------------------------------------------- lists written straight into the store
-  // As an older Vesmara may have left them: the list text (slashes escaped,
-  // as the app writes it), with the flag that tells the extension.
-  const writeSiteList = (list) => execFileSync('python3', ['-c', `import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('SiteSettings', 'string', ?)", (sys.stdin.read(),))
-db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('ShouldExtensionUpdate', 'bool', 1)")
-db.commit()`, store], { input: JSON.stringify(list).replace(/\//g, '\\/') });
   const listBefore = JSON.parse(cli('sites', 'list', '--json'));
   const userAgentOn = async (host) => (await visit(host)).headers['user-agent'];
 

@@ -1,19 +1,26 @@
-// The popup: the settings in use, the presets Vesmara shares, and buttons
-// to use a preset for every site or for the current one, or to reset. It
-// talks to the native host directly, so it can tell when the host is
-// missing, then asks the background to apply what was saved.
+// The popup: whether Vesmara is reachable, one switch between the setting
+// for all sites and the one for this site, the presets Vesmara shares with
+// the one in use marked (a click uses it for the switch's side), and a
+// reset that asks first. It talks to the native host directly, so it can
+// tell when the host is missing, then asks the background to apply what
+// was saved. The decisions are in model.js.
 
 import { HostError, SettingsReplyError, requestSettings, sendOnce } from '../lib/host.js';
-import { checkedSettings, effectiveSetting, normaliseDomain, parseSiteSettings, serialiseSiteSettings, webHostname } from '../lib/settings.js';
+import { checkedSettings, webHostname } from '../lib/settings.js';
+import {
+  VIEWPORT_LABELS, initialScope, presetInUse, registerCommand, removeMessage, resetSummary, saveMessage, scopeSetting,
+} from './model.js';
 
 const api = globalThis.browser ?? globalThis.chrome;
 const $ = (id) => document.getElementById(id);
-
-const VIEWPORT_LABELS = { Desktop: 'Desktop layout', Tablet: 'Tablet layout', Mobile: 'Mobile layout' };
+const isFirefox = location.protocol === 'moz-extension:';
 
 let site = '';          // host name of the page the popup is about
 let settings = null;    // the settings of checkedSettings(), from the last reply
+let presets = [];
+let scope = null;       // 'global' or 'site'
 let siteListReadable = true;
+let busy = false;
 
 // The page the popup is about: the tab named in the address (?tab=ID), or
 // the active tab of the window the popup belongs to.
@@ -29,15 +36,25 @@ async function currentSite() {
   }
 }
 
+function setConnection(state, text) {
+  $('connection').dataset.state = state;
+  $('connection').textContent = text;
+}
+
+// The host unreachable: the error alone, with the command to run where
+// there is one. Otherwise a problem over the settings.
 function showProblem(error) {
   const box = $('problem');
   if (!error) {
     box.hidden = true;
     return;
   }
-  $('problem-text').textContent = error instanceof HostError || error instanceof SettingsReplyError
-    ? error.message : `Something went wrong: ${error.message}`;
+  const known = error instanceof HostError || error instanceof SettingsReplyError;
+  $('problem-text').textContent = known ? error.message : `Something went wrong: ${error.message}`;
   $('problem-detail').textContent = error.browserMessage ? `The browser said: ${error.browserMessage}` : '';
+  const command = error instanceof HostError && /--register/.test(error.message) ? registerCommand(isFirefox) : '';
+  $('command').textContent = command;
+  $('command-row').hidden = !command;
   box.hidden = false;
 }
 
@@ -45,50 +62,52 @@ function say(text) {
   $('done').textContent = text;
 }
 
-function describe(userAgent, viewport) {
-  return {
-    ua: userAgent ? userAgent : 'The browser’s own user agent',
-    viewport: viewport ? VIEWPORT_LABELS[viewport] : '',
-  };
+function setBusy(on) {
+  busy = on;
+  for (const button of document.querySelectorAll('main button')) button.disabled = on;
+  if (!on) render();
 }
 
-function render(presets) {
-  const global = describe(settings.userAgent, settings.globalViewport);
-  $('global-ua').textContent = global.ua;
-  $('global-viewport').textContent = global.viewport;
+function render() {
+  const here = scopeSetting(settings, site, scope);
+  for (const button of document.querySelectorAll('.scope button'))
+    button.setAttribute('aria-checked', String(button.dataset.scope === scope));
+  $('scope-site').textContent = site ? `This site (${site})` : 'This site';
+  $('scope-site').title = site ? '' : 'This tab shows no web page.';
+  $('scope-site').disabled = busy || !site;
 
-  $('site-name').textContent = site || '(not a web page)';
-  const applied = site ? effectiveSetting(settings, site) : null;
-  const entry = applied?.domain ? settings.sites.find((s) => s.domain === applied.domain) : null;
-  if (entry) {
-    const own = describe(entry.userAgent, entry.viewport);
-    $('site-ua').textContent = own.ua;
-    $('site-viewport').textContent = own.viewport + (entry.domain !== site ? ` (from ${entry.domain})` : '');
-  } else {
-    $('site-ua').textContent = site ? 'The setting for all sites' : '—';
-    $('site-viewport').textContent = '';
-  }
-  $('remove-site').hidden = !entry || !siteListReadable;
+  const inUse = presetInUse(presets, here);
+  $('scope-name').textContent = scope === 'global' ? 'All sites use' : `${site} uses`;
+  $('in-use-name').textContent = inUse ? inUse.name : (here.userAgent ? 'a user agent of its own' : 'the browser’s own user agent');
+  $('in-use-ua').textContent = here.userAgent;
+  $('in-use-ua').title = here.userAgent;
+  $('in-use-ua').hidden = !here.userAgent || Boolean(inUse);
+  const notes = [];
+  if (here.viewport) notes.push(VIEWPORT_LABELS[here.viewport]);
+  if (scope === 'site' && here.inherited) notes.push('the setting for all sites: it has none of its own');
+  else if (scope === 'site' && here.domain !== site) notes.push(`from the setting for ${here.domain}`);
+  $('in-use-note').textContent = notes.join(' · ');
+  $('remove-site').hidden = scope !== 'site' || here.inherited || !siteListReadable;
+  $('remove-site').disabled = busy;
 
-  if (presets) {
-    const list = $('presets');
-    list.replaceChildren();
-    $('presets-empty').hidden = presets.length > 0;
-    const template = $('preset-row');
-    for (const preset of presets) {
-      const row = template.content.firstElementChild.cloneNode(true);
-      row.querySelector('.name').textContent = preset.name;
-      row.querySelector('.ua').textContent = preset.userAgent || 'The browser’s own user agent';
-      row.querySelector('.ua').title = preset.userAgent;
-      row.dataset.name = preset.name;
-      const global = row.querySelector('[data-scope="global"]');
-      const own = row.querySelector('[data-scope="site"]');
-      global.addEventListener('click', () => useForAllSites(preset));
-      own.addEventListener('click', () => useForThisSite(preset));
-      own.disabled = !site || !siteListReadable;
-      list.append(row);
-    }
-  }
+  const list = $('presets');
+  $('presets-empty').hidden = presets.length > 0;
+  const template = $('preset-row');
+  const canSave = scope === 'global' || (site && siteListReadable);
+  list.replaceChildren(...presets.map((preset) => {
+    const row = template.content.firstElementChild.cloneNode(true);
+    const button = row.querySelector('.preset');
+    row.dataset.name = preset.name;
+    row.querySelector('.name').textContent = preset.viewport ? `${preset.name} · ${preset.viewport}` : preset.name;
+    const ua = row.querySelector('.ua');
+    ua.textContent = preset.userAgent || 'The browser’s own user agent';
+    button.title = preset.userAgent;
+    button.setAttribute('aria-current', String(preset === inUse));
+    button.disabled = busy || !canSave;
+    button.addEventListener('click', () => usePreset(preset));
+    return row;
+  }));
+  $('reset').disabled = busy;
 }
 
 function readPresets(message) {
@@ -104,11 +123,13 @@ function readPresets(message) {
 }
 
 // What the extension left out, as the background last applied the settings:
-// settings that cannot apply, or that the browser did not take.
+// settings that cannot apply, what the browser did not take, and a page
+// width it would not let us change.
 async function showNotices() {
   const status = await api.runtime.sendMessage({ type: 'vesmara-status' }).catch(() => null);
   const notices = [...status?.problems ?? []];
   if (status?.problemCount > notices.length) notices.push(`… and ${status.problemCount - notices.length} more.`);
+  if (status?.zoomError) notices.unshift(status.zoomError);
   if (status?.state === 'error' && status.error) notices.unshift(`The settings could not be applied: ${status.error}`);
   $('notice-list').replaceChildren(...notices.map((text) => {
     const item = document.createElement('li');
@@ -118,20 +139,23 @@ async function showNotices() {
   $('notices').hidden = notices.length === 0;
 }
 
-async function refresh(withPresets) {
-  const presets = withPresets ? readPresets((await sendOnce(api.runtime, { function: 'getPresets' })).message) : null;
+async function refresh() {
+  presets = readPresets((await sendOnce(api.runtime, { function: 'getPresets' })).message);
   const checked = checkedSettings(await requestSettings((message) => sendOnce(api.runtime, message)));
   settings = checked.settings;
   // An unreadable list must not be overwritten with a list of one.
   siteListReadable = !checked.problems.some((problem) => problem.list);
-  render(presets);
+  scope ??= initialScope(settings, site);
+  setConnection('connected', 'Connected to Vesmara');
+  $('main').hidden = false;
+  render();
   await showNotices();
 }
 
 // Saves, then has the background apply at once (saving does not raise the
 // host's "changed" flag: the one who saved knows).
 async function save(message, done) {
-  for (const button of document.querySelectorAll('button')) button.disabled = true;
+  setBusy(true);
   try {
     await sendOnce(api.runtime, message);
     const applied = await api.runtime.sendMessage({ type: 'vesmara-sync' });
@@ -142,53 +166,73 @@ async function save(message, done) {
     showProblem(error);
     say('');
   } finally {
-    for (const button of document.querySelectorAll('button')) button.disabled = false;
-    await refresh(true).catch(showProblem);
+    await refresh().catch(showProblem);
+    setBusy(false);
   }
 }
 
-function useForAllSites(preset) {
-  return save({ function: 'saveSettings', userAgent: preset.userAgent, globalViewport: preset.viewport || '' },
-    `All sites now use “${preset.name}”.`);
+function usePreset(preset) {
+  const where = scope === 'global' ? 'All sites' : site;
+  return save(saveMessage(settings, site, scope, preset), `${where} now ${scope === 'global' ? 'use' : 'uses'} “${preset.name}”.`);
 }
 
-function changedSiteList(change) {
-  const list = parseSiteSettings(serialiseSiteSettings(settings.siteList));
-  const at = list.findIndex((entry) => normaliseDomain(entry.domain) === site);
-  return change(list, at);
+function confirmReset() {
+  const summary = resetSummary(settings);
+  if (!summary) {
+    say('Nothing to reset: the browser presents itself as it is.');
+    return;
+  }
+  $('reset-what').textContent = summary;
+  $('reset-confirm').hidden = false;
+  $('reset-cancel').focus();
 }
 
-function useForThisSite(preset) {
-  const list = changedSiteList((entries, at) => {
-    const entry = { domain: at >= 0 ? entries[at].domain : site, userAgent: preset.userAgent, viewport: preset.viewport || '' };
-    if (at >= 0) entries[at] = entry;
-    else entries.push(entry);
-    return entries;
+function closeConfirm() {
+  $('reset-confirm').hidden = true;
+}
+
+for (const button of document.querySelectorAll('.scope button')) {
+  button.addEventListener('click', () => {
+    scope = button.dataset.scope;
+    render();
   });
-  return save({ function: 'saveSettings', siteSettings: serialiseSiteSettings(list) }, `${site} now uses “${preset.name}”.`);
 }
-
-// Removes the entry in force here, which may be one for a parent domain.
-function removeThisSite() {
-  const applied = effectiveSetting(settings, site).domain;
-  const list = changedSiteList((entries) => entries.filter((entry) => normaliseDomain(entry.domain) !== applied));
-  return save({ function: 'saveSettings', siteSettings: serialiseSiteSettings(list) }, `${site} uses the setting for all sites again.`);
-}
-
-function reset() {
-  return save({ function: 'forceExtensionReset' }, 'All settings are reset: the browser presents itself again.');
-}
-
-$('reset').addEventListener('click', reset);
-$('remove-site').addEventListener('click', removeThisSite);
+$('remove-site').addEventListener('click', () =>
+  save(removeMessage(settings, site), `${site} uses the setting for all sites again.`));
+$('reset').addEventListener('click', confirmReset);
+$('reset-cancel').addEventListener('click', () => {
+  closeConfirm();
+  $('reset').focus();
+});
+$('reset-confirmed').addEventListener('click', () => {
+  closeConfirm();
+  return save({ function: 'forceExtensionReset' }, 'All settings are reset: the browser presents itself as it is.');
+});
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'Escape' && !$('reset-confirm').hidden) {
+    event.preventDefault();
+    closeConfirm();
+    $('reset').focus();
+  }
+});
+$('copy-command').addEventListener('click', async () => {
+  const text = $('command').textContent;
+  try {
+    await navigator.clipboard.writeText(text);
+    $('copy-command').textContent = 'Copied';
+  } catch {
+    // Selected instead, for the keyboard's copy.
+    getSelection().selectAllChildren($('command'));
+  }
+});
 
 (async () => {
   site = await currentSite();
   try {
-    await refresh(true);
+    await refresh();
   } catch (error) {
+    setConnection('error', 'Not connected');
     showProblem(error);
-    for (const button of document.querySelectorAll('button')) button.disabled = true;
   }
   document.body.dataset.ready = 'true';
 })();

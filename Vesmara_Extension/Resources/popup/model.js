@@ -1,0 +1,74 @@
+// What the popup decides, apart from the page: which setting the switch
+// shows, which preset is marked, what a save sends, what a reset clears and
+// what to copy when the helper program is not set up.
+
+import { effectiveSetting, normaliseDomain, parseSiteSettings, serialiseSiteSettings } from '../lib/settings.js';
+
+export const VIEWPORT_LABELS = { Desktop: 'Desktop layout', Tablet: 'Tablet layout', Mobile: 'Mobile layout' };
+
+// The command that sets the helper program up for this browser.
+export function registerCommand(isFirefox) {
+  return `vesmara-extension --register${isFirefox ? ' --browser firefox' : ''}`;
+}
+
+// The switch where the popup opens: "site" when the page has an entry of
+// its own (or one of a parent domain), else "global".
+export function initialScope(settings, site) {
+  return site && effectiveSetting(settings, site).domain ? 'site' : 'global';
+}
+
+// The setting the switch's side shows: {userAgent, viewport, domain,
+// inherited}. For "site", the entry in force on the page (domain: the
+// entry's, which may be a parent's), or the setting for all sites
+// (inherited: true) when there is none.
+export function scopeSetting(settings, site, scope) {
+  if (scope === 'site' && site) {
+    const applied = effectiveSetting(settings, site);
+    if (applied.domain) return { userAgent: applied.userAgent, viewport: applied.viewport ?? '', domain: applied.domain, inherited: false };
+  }
+  return { userAgent: settings.userAgent, viewport: settings.globalViewport ?? '', domain: null, inherited: scope === 'site' };
+}
+
+// The preset in use for a setting: the first whose user agent and viewport
+// are the setting's, or null (the browser's own user agent, or one typed in
+// the app).
+export function presetInUse(presets, setting) {
+  if (!setting || !setting.userAgent) return null;
+  return presets.find((preset) => preset.userAgent === setting.userAgent && (preset.viewport || '') === (setting.viewport || '')) ??
+    null;
+}
+
+// The host's message that uses `preset` for the switch's side: the global
+// setting, or an entry of the site's own (added, or replaced where it has
+// one) in the list as stored.
+export function saveMessage(settings, site, scope, preset) {
+  const viewport = preset.viewport || '';
+  if (scope === 'global') return { function: 'saveSettings', userAgent: preset.userAgent, globalViewport: viewport };
+  const list = parseSiteSettings(serialiseSiteSettings(settings.siteList));
+  const at = list.findIndex((entry) => normaliseDomain(entry.domain) === site);
+  const entry = { domain: at >= 0 ? list[at].domain : site, userAgent: preset.userAgent, viewport };
+  if (at >= 0) list[at] = entry;
+  else list.push(entry);
+  return { function: 'saveSettings', siteSettings: serialiseSiteSettings(list) };
+}
+
+// The host's message that removes the entry in force on the site (which may
+// be a parent domain's), so that the setting for all sites applies there.
+export function removeMessage(settings, site) {
+  const applied = effectiveSetting(settings, site).domain;
+  const list = parseSiteSettings(serialiseSiteSettings(settings.siteList)).filter((entry) => normaliseDomain(entry.domain) !== applied);
+  return { function: 'saveSettings', siteSettings: serialiseSiteSettings(list) };
+}
+
+// What "Reset all settings" clears, in words, or null when nothing is set.
+export function resetSummary(settings) {
+  const parts = [];
+  if (settings.userAgent || settings.globalViewport) parts.push('the user agent and layout for all sites');
+  const domains = settings.siteList.map((entry) => normaliseDomain(entry.domain) || String(entry.domain));
+  if (domains.length) {
+    const named = domains.slice(0, 3).join(', ') + (domains.length > 3 ? ` and ${domains.length - 3} more` : '');
+    parts.push(`${domains.length === 1 ? 'the setting' : `all ${domains.length} settings`} for single sites (${named})`);
+  }
+  if (!parts.length) return null;
+  return `This clears ${parts.join(' and ')}. The browser then presents itself as it is. It cannot be undone.`;
+}

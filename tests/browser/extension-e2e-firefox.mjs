@@ -1,0 +1,299 @@
+// The extension in a real Firefox (Debian's firefox-esr), end to end, over
+// WebDriver BiDi: settings made with vesmara-cli reach pages through the
+// native host registered under the test's own HOME, and the popup saves
+// back. Everything stays on this machine: a private profile and store in a
+// temporary folder, pages from a loopback server, which is also the
+// browser's proxy for every other name.
+//
+// Environment: VESMARA_BIN_DIR, VESMARA_EXTENSION_DIR (the Firefox
+// variant), optionally FIREFOX. Exits 77 (skipped) only when there is no
+// Firefox to run. At the end the site zoom levels the profile keeps are read
+// from the closed browser's files.
+
+import puppeteer from 'puppeteer-core';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import {
+  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, eventually, logger, pageSelfReport, startPageServer, temporaryVesmara,
+} from './e2e-common.mjs';
+
+const SKIP = 77;
+const ADDON_ID = 'vesmara@vesmara.org';
+// The add-on's internal id, fixed by a preference, so its pages have a known address.
+const UUID = '3c0f5a9e-6b1d-4e57-9a2c-8f4d7e1b2a60';
+const firefoxPath = process.env.FIREFOX || '/usr/bin/firefox-esr';
+const binDir = process.env.VESMARA_BIN_DIR;
+const extensionDir = process.env.VESMARA_EXTENSION_DIR;
+
+if (!existsSync(firefoxPath)) {
+  console.log(`SKIP: no Firefox at ${firefoxPath}`);
+  process.exit(SKIP);
+}
+assert.ok(binDir && extensionDir, 'VESMARA_BIN_DIR and VESMARA_EXTENSION_DIR must be set');
+assert.ok(existsSync(path.join(extensionDir, 'manifest.json')), `no extension at ${extensionDir}`);
+
+const log = logger();
+const { tmp, env, run, cli, setAutoRefresh, writeSiteList } = temporaryVesmara(binDir, 'vesmara-e2e-firefox-');
+const profile = path.join(tmp, 'profile');
+const { server, port, assetHeaders, at } = await startPageServer();
+const extensionPage = (page) => `moz-extension://${UUID}/${page}`;
+
+run('vesmara-extension', ['--register', '--browser', 'firefox']);
+cli('presets', 'list'); // the library publishes its presets for the extension
+
+log(`launching ${firefoxPath}`);
+const browser = await puppeteer.launch({
+  browser: 'firefox',
+  executablePath: firefoxPath,
+  headless: true,
+  defaultViewport: null, // no emulated viewport: the tab's real width counts
+  userDataDir: profile,
+  env, // the host inherits it and opens the test's store
+  args: ['--remote-allow-system-access'],
+  extraPrefsFirefox: {
+    'extensions.webextensions.uuids': JSON.stringify({ [ADDON_ID]: UUID }),
+    // Every name but loopback goes to the page server, as a proxy.
+    'network.proxy.type': 1,
+    'network.proxy.http': '127.0.0.1',
+    'network.proxy.http_port': port,
+    'network.proxy.allow_hijacking_localhost': false,
+    'network.dns.disablePrefetch': true,
+    'network.http.speculative-parallel-limit': 0,
+  },
+});
+
+let failed = false;
+try {
+  const installed = await browser.installExtension(extensionDir);
+  assert.equal(installed, ADDON_ID);
+
+  // An extension page to ask the extension's APIs from. Going to one may
+  // never report done, so the page is looked at after a short wait.
+  async function openExtensionPage(page, address) {
+    await page.goto(address, { timeout: 3000 }).catch(() => {});
+    await page.waitForFunction(() => document.body?.dataset.ready === 'true', { timeout: 20000 });
+  }
+  const ext = await browser.newPage();
+  await openExtensionPage(ext, extensionPage('popup/popup.html'));
+  const extensionStatus = () => ext.evaluate(async () => (await browser.storage.session.get('status')).status);
+  await eventually('the extension talks to the host', async () => (await extensionStatus())?.state === 'connected');
+  log('extension connected to the host');
+
+  const page = await browser.newPage();
+  let visits = 0;
+  async function visit(host, pageName = 'page') {
+    const id = String(++visits);
+    await page.goto(`${at(host, pageName)}?id=${id}`);
+    const seen = await page.evaluate(pageSelfReport);
+    seen.assetHeaders = assetHeaders.get(id);
+    return seen;
+  }
+  const widthOf = (p) => p.evaluate(() => window.innerWidth);
+  const settledWidth = (range, p = page) => eventually(`page width in ${range}`, async () => {
+    const width = await widthOf(p);
+    return width >= range[0] && width <= range[1] ? width : 0;
+  });
+
+  // ---------------------------------------------------------- the browser alone
+  const own = await visit('127.0.0.1');
+  const browserUserAgent = own.headers['user-agent'];
+  assert.match(browserUserAgent, /Firefox\/\d+/);
+  assert.equal(own.userAgent, browserUserAgent);
+  assert.equal(own.worker.userAgent, browserUserAgent);
+  const ownWidth = await widthOf(page);
+  assert.ok(ownWidth >= 1024, `the browser's own page is desktop-wide: ${ownWidth}`);
+  log(`the browser's own user agent: ${browserUserAgent}, ${ownWidth} CSS pixels wide`);
+
+  // ---------------------------------------------------------- a global setting
+  cli('global', 'set', '--user-agent', SAFARI_IOS, '--viewport', 'mobile');
+  const changedAt = Date.now();
+  const safari = await eventually('the global user agent reaches the page', async () => {
+    const seen = await visit('127.0.0.1');
+    return seen.headers['user-agent'] === SAFARI_IOS ? seen : null;
+  });
+  log(`global setting applied ${Date.now() - changedAt} ms after vesmara-cli wrote it`);
+  assert.equal(safari.assetHeaders['user-agent'], SAFARI_IOS, 'requests the page makes carry it too');
+  assert.equal(safari.userAgent, SAFARI_IOS);
+  assert.equal(safari.early.userAgent, SAFARI_IOS, 'already for the page\'s first script');
+  assert.equal(safari.appVersion, SAFARI_IOS.slice('Mozilla/'.length));
+  assert.equal(safari.platform, 'iPhone');
+  assert.equal(safari.vendor, 'Apple Computer, Inc.');
+  assert.equal(safari.hasUserAgentData, false);
+  assert.equal(safari.frameUserAgent, SAFARI_IOS, 'an about:blank frame, read at once');
+  assert.deepEqual(safari.worker, {
+    userAgent: SAFARI_IOS, platform: 'iPhone', helper: true, location: at('127.0.0.1', 'worker.js'), hasUserAgentData: false,
+  }, 'a dedicated worker sees the same, and its relative addresses still work');
+  assert.deepEqual(safari.serverTiming, [], 'the page does not see how the values came');
+  log(`mobile viewport: ${await settledWidth([1, 599])} CSS pixels`);
+
+  // A page whose policy forbids blob: workers keeps working workers.
+  const strict = await visit('127.0.0.1', 'strict');
+  assert.equal(strict.userAgent, SAFARI_IOS);
+  assert.ok(strict.worker.userAgent, `the strict page's worker runs: ${JSON.stringify(strict.worker)}`);
+
+  // ---------------------------------------------------------- per-site entries
+  cli('sites', 'add', 'http://LOCALHOST/', '--user-agent', EDGE_WINDOWS, '--viewport', 'tablet');
+  cli('sites', 'add', '127.0.0.1', '--user-agent', FIREFOX_LINUX, '--viewport', 'desktop');
+  cli('sites', 'add', 'vesmara.test', '--user-agent', CHROME_ANDROID);
+  const edge = await eventually('the localhost entry applies', async () => {
+    const seen = await visit('localhost');
+    return seen.headers['user-agent'] === EDGE_WINDOWS ? seen : null;
+  });
+  assert.equal(edge.userAgent, EDGE_WINDOWS);
+  assert.equal(edge.worker.userAgent, EDGE_WINDOWS);
+  assert.equal(edge.worker.platform, 'Win32');
+  assert.equal(edge.platform, 'Win32');
+  // Client hints on a secure address, as the chosen browser sends them.
+  assert.match(edge.headers['sec-ch-ua'], /"Microsoft Edge";v="144"/);
+  assert.equal(edge.headers['sec-ch-ua-platform'], '"Windows"');
+  assert.equal(edge.headers['sec-ch-ua-mobile'], '?0');
+  assert.ok(edge.userAgentData?.brands.includes('Microsoft Edge 144'), JSON.stringify(edge.userAgentData));
+  assert.equal(edge.userAgentData.high.uaFullVersion, '144.0.3719.92');
+  log(`tablet viewport on localhost: ${await settledWidth([600, 1023])} CSS pixels`);
+
+  const firefox = await eventually('the 127.0.0.1 entry applies', async () => {
+    const seen = await visit('127.0.0.1');
+    return seen.headers['user-agent'] === FIREFOX_LINUX ? seen : null;
+  });
+  assert.equal(firefox.userAgent, FIREFOX_LINUX, '127.0.0.1 has its own entry');
+  assert.equal(firefox.worker.platform, 'Linux x86_64');
+  assert.ok(!('sec-ch-ua' in firefox.headers));
+  log(`desktop viewport on 127.0.0.1: ${await settledWidth([1024, 100000])} CSS pixels`);
+
+  const sub = await eventually('the vesmara.test entry applies', async () => {
+    const seen = await visit('www.vesmara.test');
+    return seen.headers['user-agent'] === CHROME_ANDROID ? seen : null;
+  });
+  assert.equal(sub.userAgent, CHROME_ANDROID, 'an entry covers the names under its domain');
+  assert.equal(sub.platform, 'Linux armv81');
+  assert.equal(sub.worker.userAgent, CHROME_ANDROID);
+  assert.equal(sub.worker.platform, 'Linux armv81');
+  assert.deepEqual(Object.keys(sub.headers).filter((h) => h.startsWith('sec-ch-ua')), [], 'no client hints on plain http');
+  assert.equal(await widthOf(page), ownWidth, 'an entry without a viewport imposes none, whatever the global one');
+
+  // ---------------------------------------------------------- automatic refresh
+  const appliedAutoRefresh = (on) => eventually('the extension has the automatic-refresh choice', async () =>
+    (await ext.evaluate(async () => (await browser.storage.local.get('pageConfigs')).pageConfigs?.autoRefresh)) === on);
+  setAutoRefresh(true);
+  await appliedAutoRefresh(true);
+  await visit('localhost');
+  await page.evaluate(() => { window.stillHere = true; });
+  cli('sites', 'edit', 'http://LOCALHOST/', '--user-agent', FIREFOX_LINUX);
+  await eventually('the open localhost tab reloads by itself', async () =>
+    (await page.evaluate(() => window.stillHere !== true && document.readyState === 'complete').catch(() => false)));
+  assert.equal(await page.evaluate(() => navigator.userAgent), FIREFOX_LINUX);
+  setAutoRefresh(false);
+  await appliedAutoRefresh(false);
+  log('automatic refresh reloaded the changed tab');
+
+  // ---------------------------------------------------------- one broken entry among good ones
+  const listBefore = JSON.parse(cli('sites', 'list', '--json'));
+  const userAgentOn = async (host) => (await visit(host)).headers['user-agent'];
+  writeSiteList([...listBefore,
+    { domain: 'good.vesmara.test', userAgent: FIREFOX_LINUX },
+    { domain: 'bad.vesmara.test', userAgent: 'Mozilla/5.0 Chrome/199.0\r\nX-Evil: 1', viewport: 'Mobile' },
+    { domain: 'late.vesmara.test', userAgent: SAFARI_IOS }]);
+  await eventually('the entries after the broken one apply', async () => (await userAgentOn('late.vesmara.test')) === SAFARI_IOS);
+  assert.equal(await userAgentOn('good.vesmara.test'), FIREFOX_LINUX);
+  const bad = await visit('bad.vesmara.test');
+  assert.equal(bad.headers['user-agent'], CHROME_ANDROID, 'the skipped entry\'s site falls to the entry around it');
+  assert.equal(bad.headers['x-evil'], undefined);
+  const skipped = 'The setting for bad.vesmara.test was skipped: its user agent has a line break.';
+  assert.deepEqual((await extensionStatus()).problems, [skipped]);
+  log('an entry with a line break is skipped and named; the others apply');
+  writeSiteList(listBefore);
+  await eventually('the broken entry is gone', async () => (await extensionStatus()).problems.length === 0);
+
+  // ---------------------------------------------------------- zoom
+  // Firefox zooms whole sites (per host name): two tabs of a site agree,
+  // other sites keep theirs, and going back to no class leaves the site's
+  // own level exactly as it was: none, or the 125 % the user chose.
+  const tabIdOf = (p) => ext.evaluate(async (url) => (await browser.tabs.query({})).find((t) => t.url === url)?.id, p.url());
+  const appliedViewport = (host, viewport) => eventually(`the extension has ${viewport} for ${host}`, async () => {
+    const kept = await ext.evaluate(async () => (await browser.storage.local.get('pageConfigs')).pageConfigs);
+    const entry = kept?.sites.find((site) => site.domain === host);
+    return entry && (entry.viewport ?? 'default').toLowerCase() === viewport;
+  });
+  const [tabA, tabB, other] = [await browser.newPage(), await browser.newPage(), await browser.newPage()];
+  cli('sites', 'add', 'other.vesmara.test', '--user-agent', FIREFOX_LINUX, '--viewport', 'tablet');
+  await appliedViewport('other.vesmara.test', 'tablet');
+  await other.goto(at('other.vesmara.test'));
+  await settledWidth([600, 1023], other);
+  const zoomCases = [
+    { host: 'plain.vesmara.test', steps: ['mobile', 'default'] },
+    { host: 'zoomed.vesmara.test', userZoom: 1.25, steps: ['mobile', 'desktop', 'tablet', 'mobile', 'default'] },
+  ];
+  for (const { host, userZoom = 1, steps } of zoomCases) {
+    cli('sites', 'add', host, '--user-agent', FIREFOX_LINUX);
+    await appliedViewport(host, 'default');
+    await tabA.goto(at(host, 'a'));
+    await tabB.goto(at(host, 'b'));
+    // As the user's own zoom keys would: saved for the site.
+    if (userZoom !== 1) await ext.evaluate(([id, zoom]) => browser.tabs.setZoom(id, zoom), [await tabIdOf(tabA), userZoom]);
+    await tabB.bringToFront();
+    const ownSiteWidth = await eventually(`${host} at the user's zoom`, async () => {
+      const width = await widthOf(tabB);
+      return Math.abs(width - ownWidth / userZoom) <= 1 ? width : 0;
+    });
+    const widths = { mobile: [1, 599], tablet: [600, 1023], desktop: [1024, 100000], default: [ownSiteWidth, ownSiteWidth] };
+    for (const viewport of steps) {
+      const what = `${host} ${steps.slice(0, steps.indexOf(viewport) + 1).join(' → ')}`;
+      cli('sites', 'edit', host, '--viewport', viewport);
+      await appliedViewport(host, viewport);
+      await tabA.bringToFront();
+      await settledWidth(widths[viewport], tabA).catch(async (e) => { throw new Error(`${what}: ${e.message} at ${await widthOf(tabA)}`); });
+      await tabB.bringToFront();
+      await settledWidth(widths[viewport], tabB).catch(async (e) => { throw new Error(`${what}, the other tab: ${e.message} at ${await widthOf(tabB)}`); });
+      await other.bringToFront();
+      await settledWidth([600, 1023], other).catch(async (e) => { throw new Error(`${what}, the other site: ${e.message}`); });
+    }
+    const level = await ext.evaluate((id) => browser.tabs.getZoom(id), await tabIdOf(tabB));
+    assert.ok(Math.abs(level - userZoom) < 0.001, `${host}: back at ${userZoom}, not ${level}`);
+    log(`zoom on ${host} (${userZoom * 100} %): ${steps.join(' → ')} in two tabs left the site's zoom as it was`);
+  }
+  cli('sites', 'remove', 'other.vesmara.test');
+  await other.bringToFront();
+  await settledWidth([ownWidth, ownWidth], other);
+  assert.equal((await extensionStatus()).zoomError, null, 'no zoom call failed');
+
+  // ---------------------------------------------------------- the popup
+  // (checked further once the popup's own test ids settle)
+  const localTab = await tabIdOf(page);
+  const popup = await browser.newPage();
+  await openExtensionPage(popup, extensionPage(`popup/popup.html?tab=${localTab}`));
+  assert.ok(await popup.$$eval('#presets li', (rows) => rows.length) > 3, 'the presets Vesmara shares are listed');
+
+  // ---------------------------------------------------------- no host
+  run('vesmara-extension', ['--unregister', '--browser', 'firefox']);
+  await openExtensionPage(popup, extensionPage(`popup/popup.html?tab=${localTab}`));
+  assert.equal(await popup.$eval('#problem', (box) => !box.hidden), true);
+  assert.match(await popup.$eval('#problem-text', (p) => p.textContent), /not set up for this browser.*--register/);
+  log('an unregistered host is reported in the popup');
+} catch (error) {
+  failed = true;
+  console.error(error);
+} finally {
+  await browser.close().catch(() => {});
+  server.close();
+}
+// The profile as the browser left it on closing: the zoom it keeps per site
+// holds the user's own 125 % and nothing else; no zoom of Vesmara's.
+try {
+  if (!failed) {
+    const saved = JSON.parse(execFileSync('python3', ['-c', `import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+rows = db.execute("SELECT groups.name, prefs.value FROM prefs JOIN groups ON prefs.groupID = groups.id JOIN settings ON prefs.settingID = settings.id WHERE settings.name = 'browser.content.full-zoom'").fetchall()
+print(json.dumps(dict(rows)))`, path.join(profile, 'content-prefs.sqlite')], { encoding: 'utf8' }));
+    assert.deepEqual(saved, { 'zoomed.vesmara.test': 1.25 }, 'the per-site zoom the profile keeps');
+    log('the profile keeps no zoom of Vesmara\'s');
+  }
+} catch (error) {
+  failed = true;
+  console.error(error);
+} finally {
+  rmSync(tmp, { recursive: true, force: true });
+}
+log(failed ? 'FAILED' : 'passed');
+process.exit(failed ? 1 : 0);

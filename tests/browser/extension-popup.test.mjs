@@ -1,0 +1,111 @@
+// The popup's decisions (popup/model.js): which side the switch opens on
+// and what it shows, which preset is marked, what a save sends and what a
+// reset says it clears.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { fileURLToPath } from 'node:url';
+import path from 'node:path';
+
+const resources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../Vesmara_Extension/Resources');
+const model = await import(path.join(resources, 'popup', 'model.js'));
+const { checkedSettings, parseSiteSettings } = await import(path.join(resources, 'lib', 'settings.js'));
+
+const SAFARI = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Safari/605.1.15';
+const IPHONE = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Mobile/15E148 Safari/604.1';
+const presets = [
+  { name: 'Safari (macOS)', userAgent: SAFARI, viewport: 'Desktop' },
+  { name: 'Safari (iPhone)', userAgent: IPHONE, viewport: 'Mobile' },
+  { name: 'Safari (iPhone), desktop layout', userAgent: IPHONE, viewport: 'Desktop' },
+  { name: 'Safari (macOS), any layout', userAgent: SAFARI },
+];
+
+const settingsOf = (message) => checkedSettings(message).settings;
+const stored = settingsOf({
+  userAgent: IPHONE,
+  globalViewport: 'Mobile',
+  siteSettings: JSON.stringify([
+    { domain: 'Example.com', userAgent: SAFARI },
+    { domain: 'shop.example.com', userAgent: IPHONE, viewport: 'Desktop' },
+    { domain: 'typed.org', userAgent: 'Mozilla/5.0 (typed in the app)', viewport: 'Tablet' },
+  ]),
+});
+
+test('the switch opens on this site where it has a setting, and each side shows the setting in force', () => {
+  const cases = [
+    // site, scope, shown, the switch's first side
+    ['example.com', 'site', { userAgent: SAFARI, viewport: '', domain: 'example.com', inherited: false }, 'site'],
+    ['www.example.com', 'site', { userAgent: SAFARI, viewport: '', domain: 'example.com', inherited: false }, 'site'],
+    ['shop.example.com', 'site', { userAgent: IPHONE, viewport: 'Desktop', domain: 'shop.example.com', inherited: false }, 'site'],
+    ['other.net', 'site', { userAgent: IPHONE, viewport: 'Mobile', domain: null, inherited: true }, 'global'],
+    ['example.com', 'global', { userAgent: IPHONE, viewport: 'Mobile', domain: null, inherited: false }, 'site'],
+    ['', 'site', { userAgent: IPHONE, viewport: 'Mobile', domain: null, inherited: true }, 'global'],
+  ];
+  for (const [site, scope, shown, first] of cases) {
+    assert.deepEqual(model.scopeSetting(stored, site, scope), shown, `${site || '(no page)'} ${scope}`);
+    assert.equal(model.initialScope(stored, site), first, `${site || '(no page)'} opens on`);
+  }
+});
+
+test('the preset in use is the one with the setting\'s user agent and viewport, and only that one', () => {
+  const cases = [
+    [{ userAgent: IPHONE, viewport: 'Mobile' }, 'Safari (iPhone)'],
+    [{ userAgent: IPHONE, viewport: 'Desktop' }, 'Safari (iPhone), desktop layout'],
+    [{ userAgent: SAFARI, viewport: '' }, 'Safari (macOS), any layout'],
+    [{ userAgent: SAFARI, viewport: 'Desktop' }, 'Safari (macOS)'],
+    [{ userAgent: IPHONE, viewport: 'Tablet' }, null],
+    [{ userAgent: 'Mozilla/5.0 (typed in the app)', viewport: 'Tablet' }, null],
+    [{ userAgent: '', viewport: 'Mobile' }, null],
+    [null, null],
+  ];
+  for (const [setting, name] of cases)
+    assert.equal(model.presetInUse(presets, setting)?.name ?? null, name, JSON.stringify(setting));
+  assert.equal(model.presetInUse([], { userAgent: IPHONE, viewport: 'Mobile' }), null);
+});
+
+test('a preset saved for all sites sets the global setting; for this site, the site\'s own entry in the list as stored', () => {
+  assert.deepEqual(model.saveMessage(stored, 'example.com', 'global', presets[3]),
+    { function: 'saveSettings', userAgent: SAFARI, globalViewport: '' });
+
+  const listAfter = (site, preset) => {
+    const message = model.saveMessage(stored, site, 'site', preset);
+    assert.deepEqual(Object.keys(message), ['function', 'siteSettings']);
+    assert.ok(!message.siteSettings.includes('"/') && message.siteSettings.includes('\\/'), 'slashes escaped as the app writes them');
+    assert.ok(!message.siteSettings.includes('"viewport":""'), 'no empty viewport written');
+    return parseSiteSettings(message.siteSettings);
+  };
+  // Replaced in place, the stored spelling of the domain kept.
+  assert.deepEqual(listAfter('example.com', presets[1]), [
+    { domain: 'Example.com', userAgent: IPHONE, viewport: 'Mobile' },
+    { domain: 'shop.example.com', userAgent: IPHONE, viewport: 'Desktop' },
+    { domain: 'typed.org', userAgent: 'Mozilla/5.0 (typed in the app)', viewport: 'Tablet' },
+  ]);
+  // A name under an entry gets one of its own; the entry around it stays.
+  const added = listAfter('www.example.com', presets[3]);
+  assert.equal(added.length, 4);
+  assert.deepEqual(added[3], { domain: 'www.example.com', userAgent: SAFARI, viewport: '' });
+  assert.deepEqual(stored.siteList.length, 3, 'the settings read are left as they were');
+
+  // Removing takes the entry in force, which may be a parent domain's.
+  const removed = parseSiteSettings(model.removeMessage(stored, 'www.example.com').siteSettings);
+  assert.deepEqual(removed.map((entry) => entry.domain), ['shop.example.com', 'typed.org']);
+});
+
+test('the reset says what it clears before it clears anything', () => {
+  assert.equal(model.resetSummary(settingsOf({})), null, 'nothing set, nothing to ask');
+  assert.equal(model.resetSummary(settingsOf({ userAgent: SAFARI })),
+    'This clears the user agent and layout for all sites. The browser then presents itself as it is. It cannot be undone.');
+  assert.equal(model.resetSummary(settingsOf({ siteSettings: JSON.stringify([{ domain: 'a.com', userAgent: SAFARI }]) })),
+    'This clears the setting for single sites (a.com). The browser then presents itself as it is. It cannot be undone.');
+  assert.equal(model.resetSummary(stored),
+    'This clears the user agent and layout for all sites and all 3 settings for single sites (example.com, shop.example.com, ' +
+    'typed.org). The browser then presents itself as it is. It cannot be undone.');
+  const many = settingsOf({ globalViewport: 'Tablet',
+    siteSettings: JSON.stringify(Array.from({ length: 40 }, (_, i) => ({ domain: `s${i}.com`, userAgent: SAFARI }))) });
+  assert.match(model.resetSummary(many), /all 40 settings for single sites \(s0\.com, s1\.com, s2\.com and 37 more\)/);
+});
+
+test('the command to copy names the browser where it must', () => {
+  assert.equal(model.registerCommand(false), 'vesmara-extension --register');
+  assert.equal(model.registerCommand(true), 'vesmara-extension --register --browser firefox');
+});
