@@ -13,7 +13,7 @@
 import puppeteer from 'puppeteer-core';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import {
   CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, eventually, logger, pageSelfReport, startPageServer, temporaryVesmara,
@@ -259,17 +259,81 @@ try {
   assert.equal((await extensionStatus()).zoomError, null, 'no zoom call failed');
 
   // ---------------------------------------------------------- the popup
-  // (checked further once the popup's own test ids settle)
   const localTab = await tabIdOf(page);
   const popup = await browser.newPage();
-  await openExtensionPage(popup, extensionPage(`popup/popup.html?tab=${localTab}`));
+  const openPopup = () => openExtensionPage(popup, extensionPage(`popup/popup.html?tab=${localTab}`));
+  const text = (selector) => popup.$eval(selector, (element) => element.textContent);
+  const shown = (selector) => popup.$eval(selector, (element) => !element.closest('[hidden]'));
+  // With VESMARA_POPUP_SHOTS set: the popup at 1x and 2x, light and dark, as PNG files there.
+  async function shootPopup(state) {
+    const folder = process.env.VESMARA_POPUP_SHOTS;
+    if (!folder) return;
+    mkdirSync(folder, { recursive: true });
+    for (const value of ['light', 'dark']) {
+      await popup.emulateMediaFeatures([{ name: 'prefers-color-scheme', value }]);
+      for (const deviceScaleFactor of [1, 2]) {
+        await popup.setViewport({ width: 400, height: 600, deviceScaleFactor });
+        const box = await popup.$eval('body', (body) => body.getBoundingClientRect().toJSON());
+        await popup.screenshot({ path: path.join(folder, `firefox-${state}-${value}-${deviceScaleFactor}x.png`),
+          clip: { x: 0, y: 0, width: Math.ceil(box.width), height: Math.ceil(box.height) } });
+      }
+    }
+    await popup.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+    await popup.setViewport(null).catch(() => {});
+  }
+  await openPopup();
+  assert.equal(await text('#scope-name'), 'localhost uses');
+  assert.equal(await popup.$eval('#scope-site', (b) => b.getAttribute('aria-checked')), 'true', 'a site with its own setting opens on it');
   assert.ok(await popup.$$eval('#presets li', (rows) => rows.length) > 3, 'the presets Vesmara shares are listed');
+  const popupHeight = await popup.$eval('body', (body) => body.getBoundingClientRect().height);
+  assert.ok(popupHeight < 600, `the popup is ${popupHeight} px tall`);
+  await shootPopup('connected');
+  // The reset asks first and says what it clears; cancelled, nothing changes.
+  await popup.click('#reset');
+  assert.match(await text('#reset-what'), /the user agent and layout for all sites and all \d+ settings for single sites/);
+  await shootPopup('reset');
+  await popup.click('#reset-cancel');
+  assert.equal(await shown('#reset-confirm'), false);
+  assert.ok(JSON.parse(cli('sites', 'list', '--json')).length > 0);
+  await popup.click('#reset');
+  await popup.click('#reset-confirmed');
+  await popup.waitForFunction(() => document.getElementById('done').textContent.includes('reset'));
+  assert.match(cli('global', 'show'), /^User agent: *$/m);
+  assert.equal(JSON.parse(cli('sites', 'list', '--json')).length, 0);
+  const again = await visit('127.0.0.1');
+  assert.equal(again.headers['user-agent'], browserUserAgent, 'the browser\'s own user agent is back');
+  assert.equal(again.worker.userAgent, browserUserAgent);
+  assert.equal(await widthOf(page), ownWidth);
+  log('reset from the popup, after it asked: the browser presents itself again');
+
+  const rowOf = (name) => popup.$$eval('#presets li', (rows, name) => rows.findIndex((row) => row.dataset.name === name), name);
+  const clickRow = async (index) => (await popup.$$('#presets .preset'))[index].click();
+  const safariRow = await rowOf('Safari (macOS)');
+  const safariUserAgent = await popup.$$eval('#presets .preset', (buttons, i) => buttons[i].title, safariRow);
+  await clickRow(safariRow);
+  await popup.waitForFunction(() => document.getElementById('done').textContent.includes('All sites now use'));
+  assert.ok(cli('global', 'show').includes(`User agent: ${safariUserAgent}`));
+  assert.deepEqual(await popup.$$eval('.preset[aria-current="true"]', (buttons) => buttons.map((b) => b.closest('li').dataset.name)),
+    ['Safari (macOS)'], 'the preset in use is marked');
+  await popup.click('#scope-site');
+  await clickRow(await rowOf('Google Chrome 145 (Android)'));
+  await popup.waitForFunction(() => document.getElementById('done').textContent.includes('localhost now uses'));
+  const sites = JSON.parse(cli('sites', 'list', '--json'));
+  assert.deepEqual(sites.map((site) => [site.domain, site.viewport]), [['localhost', 'Mobile']]);
+  const saved = await visit('localhost');
+  assert.equal(saved.headers['user-agent'], sites[0].userAgent, 'what the popup saved applies at once');
+  assert.equal(saved.worker.platform, 'Linux armv81');
+  await settledWidth([1, 599]);
+  log('saved from the popup: all sites "Safari (macOS)", localhost "Google Chrome 145 (Android)"');
 
   // ---------------------------------------------------------- no host
   run('vesmara-extension', ['--unregister', '--browser', 'firefox']);
-  await openExtensionPage(popup, extensionPage(`popup/popup.html?tab=${localTab}`));
-  assert.equal(await popup.$eval('#problem', (box) => !box.hidden), true);
-  assert.match(await popup.$eval('#problem-text', (p) => p.textContent), /not set up for this browser.*--register/);
+  await openPopup();
+  assert.equal(await shown('#problem'), true);
+  assert.match(await text('#problem-text'), /not set up for this browser.*--register/);
+  assert.equal(await text('#command'), 'vesmara-extension --register --browser firefox');
+  assert.equal(await shown('#main'), false, 'the error alone');
+  await shootPopup('no-host');
   log('an unregistered host is reported in the popup');
 } catch (error) {
   failed = true;

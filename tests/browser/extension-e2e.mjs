@@ -11,7 +11,7 @@
 
 import { chromium } from 'playwright-core';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import {
   CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, eventually, logger, pageSelfReport, startPageServer, temporaryVesmara,
@@ -256,14 +256,42 @@ try {
   // ---------------------------------------------------------- the popup: reset
   const tabId = await worker.evaluate(async () => (await chrome.tabs.query({ url: 'http://localhost/*' }))[0]?.id);
   const popup = await context.newPage();
+  // With VESMARA_POPUP_SHOTS set: the popup at 1x and 2x, light and dark, as PNG files there.
+  async function shootPopup(p, state) {
+    const folder = process.env.VESMARA_POPUP_SHOTS;
+    if (!folder) return;
+    mkdirSync(folder, { recursive: true });
+    for (const colorScheme of ['light', 'dark']) {
+      await p.emulateMedia({ colorScheme });
+      for (const scale of [1, 2]) {
+        const session = await context.newCDPSession(p);
+        await session.send('Emulation.setDeviceMetricsOverride', { width: 380, height: 600, deviceScaleFactor: scale, mobile: false });
+        const box = await p.locator('body').boundingBox();
+        await p.screenshot({ path: path.join(folder, `chromium-${state}-${colorScheme}-${scale}x.png`), clip: { x: 0, y: 0, width: Math.ceil(box.width), height: Math.ceil(box.height) } });
+        await session.send('Emulation.clearDeviceMetricsOverride');
+        await session.detach();
+      }
+    }
+    await p.emulateMedia({ colorScheme: null });
+  }
   const openPopup = async () => {
     await popup.goto(`chrome-extension://${EXTENSION_ID}/popup/popup.html?tab=${tabId}`);
     await popup.waitForSelector('body[data-ready="true"]');
   };
   await openPopup();
-  assert.equal(await popup.textContent('#site-name'), 'localhost');
+  assert.equal(await popup.textContent('#scope-name'), 'localhost uses');
+  assert.equal(await popup.getAttribute('#scope-site', 'aria-checked'), 'true', 'a site with its own setting opens on it');
   assert.ok(await popup.locator('#presets li').count() > 3, 'the presets Vesmara shares are listed');
+  await shootPopup(popup, 'connected');
+  // The reset asks first and says what it clears; cancelled, nothing changes.
   await popup.click('#reset');
+  assert.match(await popup.textContent('#reset-what'), /the user agent and layout for all sites and all \d+ settings for single sites/);
+  await shootPopup(popup, 'reset');
+  await popup.click('#reset-cancel');
+  assert.equal(await popup.isVisible('#reset-confirm'), false);
+  assert.ok(JSON.parse(cli('sites', 'list', '--json')).length > 0);
+  await popup.click('#reset');
+  await popup.click('#reset-confirmed');
   await popup.waitForFunction(() => document.getElementById('done').textContent.includes('reset'));
   assert.match(cli('global', 'show'), /^User agent: *$/m);
   assert.equal(JSON.parse(cli('sites', 'list', '--json')).length, 0);
@@ -279,17 +307,21 @@ try {
   log('reset from the popup: the browser presents itself again');
 
   // ---------------------------------------------------------- the popup: save
+  assert.equal(await popup.getAttribute('#scope-global', 'aria-checked'), 'true', 'nothing for this site now');
   const row = popup.locator('#presets li', { hasText: 'Safari (macOS)' }).first();
-  const presetUserAgent = await row.locator('.ua').getAttribute('title');
-  await row.locator('[data-scope="global"]').click();
+  const presetUserAgent = await row.locator('.preset').getAttribute('title');
+  await row.locator('.preset').click();
   await popup.waitForFunction(() => document.getElementById('done').textContent.includes('All sites now use'));
   const shown = cli('global', 'show');
   assert.ok(shown.includes(`User agent: ${presetUserAgent}`), shown);
   assert.match(shown, /^Viewport: Desktop$/m);
+  assert.equal(await row.locator('.preset').getAttribute('aria-current'), 'true', 'the preset in use is marked');
+  assert.equal(await popup.locator('.preset[aria-current="true"]').count(), 1);
 
   const androidRow = popup.locator('#presets li', { hasText: 'Chrome' }).first();
-  const androidName = await androidRow.locator('.name').textContent();
-  await androidRow.locator('[data-scope="site"]').click();
+  const androidName = await androidRow.getAttribute('data-name');
+  await popup.click('#scope-site');
+  await androidRow.locator('.preset').click();
   await popup.waitForFunction(() => document.getElementById('done').textContent.includes('localhost now uses'));
   const sites = JSON.parse(cli('sites', 'list', '--json'));
   assert.equal(sites.length, 1);
@@ -373,6 +405,9 @@ try {
   assert.equal(await popup.isVisible('#problem'), true);
   assert.match(await popup.textContent('#problem-text'), /not set up for this browser.*--register/);
   assert.match(await popup.textContent('#problem-detail'), /native messaging host not found/i);
+  assert.equal(await popup.textContent('#command'), 'vesmara-extension --register');
+  assert.equal(await popup.isVisible('#main'), false, 'the error alone');
+  await shootPopup(popup, 'no-host');
   log('an unregistered host is reported in the popup');
 
   // ---------------------------------------------------------- turned off

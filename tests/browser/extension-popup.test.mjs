@@ -14,6 +14,7 @@ const { checkedSettings, parseSiteSettings } = await import(path.join(resources,
 const SAFARI = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Safari/605.1.15';
 const IPHONE = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Mobile/15E148 Safari/604.1';
 const presets = [
+  { name: 'Default', userAgent: '' },
   { name: 'Safari (macOS)', userAgent: SAFARI, viewport: 'Desktop' },
   { name: 'Safari (iPhone)', userAgent: IPHONE, viewport: 'Mobile' },
   { name: 'Safari (iPhone), desktop layout', userAgent: IPHONE, viewport: 'Desktop' },
@@ -56,6 +57,7 @@ test('the preset in use is the one with the setting\'s user agent and viewport, 
     [{ userAgent: IPHONE, viewport: 'Tablet' }, null],
     [{ userAgent: 'Mozilla/5.0 (typed in the app)', viewport: 'Tablet' }, null],
     [{ userAgent: '', viewport: 'Mobile' }, null],
+    [{ userAgent: '', viewport: '' }, 'Default'],
     [null, null],
   ];
   for (const [setting, name] of cases)
@@ -64,7 +66,7 @@ test('the preset in use is the one with the setting\'s user agent and viewport, 
 });
 
 test('a preset saved for all sites sets the global setting; for this site, the site\'s own entry in the list as stored', () => {
-  assert.deepEqual(model.saveMessage(stored, 'example.com', 'global', presets[3]),
+  assert.deepEqual(model.saveMessage(stored, 'example.com', 'global', presets[4]),
     { function: 'saveSettings', userAgent: SAFARI, globalViewport: '' });
 
   const listAfter = (site, preset) => {
@@ -75,13 +77,13 @@ test('a preset saved for all sites sets the global setting; for this site, the s
     return parseSiteSettings(message.siteSettings);
   };
   // Replaced in place, the stored spelling of the domain kept.
-  assert.deepEqual(listAfter('example.com', presets[1]), [
+  assert.deepEqual(listAfter('example.com', presets[2]), [
     { domain: 'Example.com', userAgent: IPHONE, viewport: 'Mobile' },
     { domain: 'shop.example.com', userAgent: IPHONE, viewport: 'Desktop' },
     { domain: 'typed.org', userAgent: 'Mozilla/5.0 (typed in the app)', viewport: 'Tablet' },
   ]);
   // A name under an entry gets one of its own; the entry around it stays.
-  const added = listAfter('www.example.com', presets[3]);
+  const added = listAfter('www.example.com', presets[4]);
   assert.equal(added.length, 4);
   assert.deepEqual(added[3], { domain: 'www.example.com', userAgent: SAFARI, viewport: '' });
   assert.deepEqual(stored.siteList.length, 3, 'the settings read are left as they were');

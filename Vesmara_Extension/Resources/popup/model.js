@@ -30,10 +30,10 @@ export function scopeSetting(settings, site, scope) {
 }
 
 // The preset in use for a setting: the first whose user agent and viewport
-// are the setting's, or null (the browser's own user agent, or one typed in
-// the app).
+// are the setting's (an empty user agent is the browser's own), or null (a
+// user agent typed in the app, or a viewport no preset has with it).
 export function presetInUse(presets, setting) {
-  if (!setting || !setting.userAgent) return null;
+  if (!setting) return null;
   return presets.find((preset) => preset.userAgent === setting.userAgent && (preset.viewport || '') === (setting.viewport || '')) ??
     null;
 }

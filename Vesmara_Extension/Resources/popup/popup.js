@@ -72,8 +72,7 @@ function render() {
   const here = scopeSetting(settings, site, scope);
   for (const button of document.querySelectorAll('.scope button'))
     button.setAttribute('aria-checked', String(button.dataset.scope === scope));
-  $('scope-site').textContent = site ? `This site (${site})` : 'This site';
-  $('scope-site').title = site ? '' : 'This tab shows no web page.';
+  $('scope-site').title = site || 'This tab shows no web page.';
   $('scope-site').disabled = busy || !site;
 
   const inUse = presetInUse(presets, here);
@@ -184,6 +183,7 @@ function confirmReset() {
   }
   $('reset-what').textContent = summary;
   $('reset-confirm').hidden = false;
+  $('reset-confirm').scrollIntoView({ block: 'nearest' });
   $('reset-cancel').focus();
 }
 
