@@ -122,7 +122,7 @@ export async function pageSelfReport() {
     early: window.early,
     frameUserAgent,
     worker: fromWorker,
-    serverTiming: performance.getEntriesByType('navigation')[0].serverTiming.map((t) => t.name),
+    serverTiming: (performance.getEntriesByType('navigation')[0].serverTiming ?? []).map((t) => t.name),
     headers: JSON.parse(document.getElementById('headers').textContent),
   };
 }

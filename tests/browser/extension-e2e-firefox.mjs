@@ -6,7 +6,8 @@
 // browser's proxy for every other name.
 //
 // Environment: VESMARA_BIN_DIR, VESMARA_EXTENSION_DIR (the Firefox
-// variant), optionally FIREFOX. Exits 77 (skipped) only when there is no
+// variant), VESMARA_FIREFOX_XPI (its package, which is what is installed;
+// the folder when unset), optionally FIREFOX. Exits 77 (skipped) only when there is no
 // Firefox to run. At the end the site zoom levels the profile keeps are read
 // from the closed browser's files.
 
@@ -26,6 +27,7 @@ const UUID = '3c0f5a9e-6b1d-4e57-9a2c-8f4d7e1b2a60';
 const firefoxPath = process.env.FIREFOX || '/usr/bin/firefox-esr';
 const binDir = process.env.VESMARA_BIN_DIR;
 const extensionDir = process.env.VESMARA_EXTENSION_DIR;
+const xpi = process.env.VESMARA_FIREFOX_XPI;
 
 if (!existsSync(firefoxPath)) {
   console.log(`SKIP: no Firefox at ${firefoxPath}`);
@@ -35,6 +37,7 @@ assert.ok(binDir && extensionDir, 'VESMARA_BIN_DIR and VESMARA_EXTENSION_DIR mus
 assert.ok(existsSync(path.join(extensionDir, 'manifest.json')), `no extension at ${extensionDir}`);
 
 const log = logger();
+const scheme = process.env.VESMARA_POPUP_SCHEME === 'dark' ? 'dark' : 'light';
 const { tmp, env, run, cli, setAutoRefresh, writeSiteList } = temporaryVesmara(binDir, 'vesmara-e2e-firefox-');
 const profile = path.join(tmp, 'profile');
 const { server, port, assetHeaders, at } = await startPageServer();
@@ -61,13 +64,15 @@ const browser = await puppeteer.launch({
     'network.proxy.allow_hijacking_localhost': false,
     'network.dns.disablePrefetch': true,
     'network.http.speculative-parallel-limit': 0,
+    // 0: dark, 1: light.
+    'layout.css.prefers-color-scheme.content-override': scheme === 'dark' ? 0 : 1,
   },
 });
 
 let failed = false;
 try {
-  const installed = await browser.installExtension(extensionDir);
-  assert.equal(installed, ADDON_ID);
+  const installed = await browser.installExtension(xpi || extensionDir);
+  assert.equal(typeof installed === 'string' ? installed : installed.id, ADDON_ID);
 
   // An extension page to ask the extension's APIs from. Going to one may
   // never report done, so the page is looked at after a short wait.
@@ -167,9 +172,11 @@ try {
     return seen.headers['user-agent'] === CHROME_ANDROID ? seen : null;
   });
   assert.equal(sub.userAgent, CHROME_ANDROID, 'an entry covers the names under its domain');
-  assert.equal(sub.platform, 'Linux armv81');
-  assert.equal(sub.worker.userAgent, CHROME_ANDROID);
-  assert.equal(sub.worker.platform, 'Linux armv81');
+  // Firefox shows Server-Timing only to secure pages: on plain http (other
+  // than loopback) the page script takes the values from the extension's
+  // storage, a moment later, and dedicated workers keep their own.
+  assert.deepEqual(sub.serverTiming, []);
+  await eventually('navigator on a plain http page', async () => (await page.evaluate(() => navigator.platform)) === 'Linux armv81');
   assert.deepEqual(Object.keys(sub.headers).filter((h) => h.startsWith('sec-ch-ua')), [], 'no client hints on plain http');
   assert.equal(await widthOf(page), ownWidth, 'an entry without a viewport imposes none, whatever the global one');
 
@@ -259,26 +266,24 @@ try {
   assert.equal((await extensionStatus()).zoomError, null, 'no zoom call failed');
 
   // ---------------------------------------------------------- the popup
+  await visit('localhost');
   const localTab = await tabIdOf(page);
   const popup = await browser.newPage();
   const openPopup = () => openExtensionPage(popup, extensionPage(`popup/popup.html?tab=${localTab}`));
   const text = (selector) => popup.$eval(selector, (element) => element.textContent);
   const shown = (selector) => popup.$eval(selector, (element) => !element.closest('[hidden]'));
-  // With VESMARA_POPUP_SHOTS set: the popup at 1x and 2x, light and dark, as PNG files there.
+  // With VESMARA_POPUP_SHOTS set: the popup at 1x and 2x as PNG files there,
+  // in the colour scheme the browser started with (VESMARA_POPUP_SCHEME).
   async function shootPopup(state) {
     const folder = process.env.VESMARA_POPUP_SHOTS;
     if (!folder) return;
     mkdirSync(folder, { recursive: true });
-    for (const value of ['light', 'dark']) {
-      await popup.emulateMediaFeatures([{ name: 'prefers-color-scheme', value }]);
-      for (const deviceScaleFactor of [1, 2]) {
-        await popup.setViewport({ width: 400, height: 600, deviceScaleFactor });
-        const box = await popup.$eval('body', (body) => body.getBoundingClientRect().toJSON());
-        await popup.screenshot({ path: path.join(folder, `firefox-${state}-${value}-${deviceScaleFactor}x.png`),
-          clip: { x: 0, y: 0, width: Math.ceil(box.width), height: Math.ceil(box.height) } });
-      }
+    for (const deviceScaleFactor of [1, 2]) {
+      await popup.setViewport({ width: 400, height: 600, deviceScaleFactor });
+      const box = await popup.$eval('body', (body) => body.getBoundingClientRect().toJSON());
+      await popup.screenshot({ path: path.join(folder, `firefox-${state}-${scheme}-${deviceScaleFactor}x.png`),
+        clip: { x: 0, y: 0, width: Math.ceil(box.width), height: Math.ceil(box.height) } });
     }
-    await popup.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
     await popup.setViewport(null).catch(() => {});
   }
   await openPopup();
@@ -310,21 +315,22 @@ try {
   const clickRow = async (index) => (await popup.$$('#presets .preset'))[index].click();
   const safariRow = await rowOf('Safari (macOS)');
   const safariUserAgent = await popup.$$eval('#presets .preset', (buttons, i) => buttons[i].title, safariRow);
+  assert.equal(await popup.$eval('#scope-global', (b) => b.getAttribute('aria-checked')), 'true', 'nothing for this site now');
   await clickRow(safariRow);
   await popup.waitForFunction(() => document.getElementById('done').textContent.includes('All sites now use'));
   assert.ok(cli('global', 'show').includes(`User agent: ${safariUserAgent}`));
   assert.deepEqual(await popup.$$eval('.preset[aria-current="true"]', (buttons) => buttons.map((b) => b.closest('li').dataset.name)),
     ['Safari (macOS)'], 'the preset in use is marked');
   await popup.click('#scope-site');
-  await clickRow(await rowOf('Google Chrome 145 (Android)'));
+  await clickRow(await rowOf('Google Chrome 145 (iOS)'));
   await popup.waitForFunction(() => document.getElementById('done').textContent.includes('localhost now uses'));
   const sites = JSON.parse(cli('sites', 'list', '--json'));
   assert.deepEqual(sites.map((site) => [site.domain, site.viewport]), [['localhost', 'Mobile']]);
   const saved = await visit('localhost');
   assert.equal(saved.headers['user-agent'], sites[0].userAgent, 'what the popup saved applies at once');
-  assert.equal(saved.worker.platform, 'Linux armv81');
+  assert.equal(saved.worker.platform, 'iPhone');
   await settledWidth([1, 599]);
-  log('saved from the popup: all sites "Safari (macOS)", localhost "Google Chrome 145 (Android)"');
+  log('saved from the popup: all sites "Safari (macOS)", localhost "Google Chrome 145 (iOS)"');
 
   // ---------------------------------------------------------- no host
   run('vesmara-extension', ['--unregister', '--browser', 'firefox']);
@@ -335,6 +341,16 @@ try {
   assert.equal(await shown('#main'), false, 'the error alone');
   await shootPopup('no-host');
   log('an unregistered host is reported in the popup');
+
+  // Registered again, the class of the last site with one goes back to
+  // default, and the site's zoom with it, before the browser closes.
+  run('vesmara-extension', ['--register', '--browser', 'firefox']);
+  cli('sites', 'remove', 'localhost');
+  await page.bringToFront();
+  await eventually('localhost at its own width again', async () => {
+    await page.reload();
+    return (await widthOf(page)) === ownWidth;
+  }, 30000);
 } catch (error) {
   failed = true;
   console.error(error);

@@ -1,8 +1,10 @@
 // Measures how large a per-site list the extension carries out in a real
-// Chromium: run by hand (it is no test), inside a loopback-only network
-// namespace like the browser test:
+// Chromium, or with BROWSER=firefox in a real Firefox: run by hand (it is no
+// test), inside a loopback-only network namespace like the browser tests:
 //
 //   VESMARA_BIN_DIR=build/bin VESMARA_EXTENSION_DIR=build/share/vesmara/extension/chromium \
+//     unshare -n sh -c 'ip link set lo up; node tests/browser/measure-extension-limits.mjs [scenario...]'
+//   BROWSER=firefox VESMARA_BIN_DIR=build/bin VESMARA_EXTENSION_DIR=build/share/vesmara/extension/firefox \
 //     unshare -n sh -c 'ip link set lo up; node tests/browser/measure-extension-limits.mjs [scenario...]'
 //
 // Scenarios: "few" (distinct domains, four user agents), "distinct-safari"
@@ -15,6 +17,7 @@
 // agent.
 
 import { chromium } from 'playwright-core';
+import puppeteer from 'puppeteer-core';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import http from 'node:http';
@@ -22,6 +25,8 @@ import os from 'node:os';
 import path from 'node:path';
 
 const EXTENSION_ID = 'ljkijgoacblpapnmejdfcccopakijkoi';
+const FIREFOX_UUID = '3c0f5a9e-6b1d-4e57-9a2c-8f4d7e1b2a60';
+const firefox = process.env.BROWSER === 'firefox';
 const binDir = process.env.VESMARA_BIN_DIR;
 const extensionDir = process.env.VESMARA_EXTENSION_DIR;
 const SAFARI_IOS = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Mobile/15E148 Safari/604.1';
@@ -67,19 +72,40 @@ const server = http.createServer((req, res) => {
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const port = server.address().port;
 
-run('vesmara-extension', ['--register', '--browser', 'chromium', '--user-data-dir', profile]);
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  env,
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-    `--disable-extensions-except=${extensionDir}`, `--load-extension=${extensionDir}`,
-    '--host-resolver-rules=MAP *.vesmara.test 127.0.0.1, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'],
-});
-const worker = context.serviceWorkers().find((w) => w.url().startsWith('chrome-extension://')) ??
-  await context.waitForEvent('serviceworker', { timeout: 30000 });
-const page = await context.newPage();
-const status = () => worker.evaluate(async () => (await chrome.storage.session.get('status')).status ?? {});
+// The browser, a page to load test pages in, and evaluate(fn, arg) in the
+// extension (its background in Chromium, one of its pages in Firefox).
+async function launch() {
+  if (firefox) {
+    run('vesmara-extension', ['--register', '--browser', 'firefox']);
+    const browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr', headless: true, userDataDir: profile, env,
+      args: ['--remote-allow-system-access'],
+      extraPrefsFirefox: {
+        'extensions.webextensions.uuids': JSON.stringify({ 'vesmara@vesmara.org': FIREFOX_UUID }),
+        'network.proxy.type': 1, 'network.proxy.http': '127.0.0.1', 'network.proxy.http_port': port,
+      },
+    });
+    await browser.installExtension(extensionDir);
+    const own = await browser.newPage();
+    await own.goto(`moz-extension://${FIREFOX_UUID}/popup/popup.html`, { timeout: 3000 }).catch(() => {});
+    await own.waitForFunction(() => document.body?.dataset.ready === 'true', { timeout: 30000 });
+    return { close: () => browser.close(), page: await browser.newPage(), evaluate: (fn, arg) => own.evaluate(fn, arg) };
+  }
+  run('vesmara-extension', ['--register', '--browser', 'chromium', '--user-data-dir', profile]);
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    env,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+      `--disable-extensions-except=${extensionDir}`, `--load-extension=${extensionDir}`,
+      '--host-resolver-rules=MAP *.vesmara.test 127.0.0.1, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'],
+  });
+  const worker = context.serviceWorkers().find((w) => w.url().startsWith('chrome-extension://')) ??
+    await context.waitForEvent('serviceworker', { timeout: 30000 });
+  return { close: () => context.close(), page: await context.newPage(), evaluate: (fn, arg) => worker.evaluate(fn, arg) };
+}
+const { close, page, evaluate } = await launch();
+const status = () => evaluate(async () => (await chrome.storage.session.get('status')).status ?? {});
 const userAgentOf = async (host) => {
   await page.goto(`http://${host}:${port}/`);
   return page.evaluate(() => document.body.textContent);
@@ -106,18 +132,18 @@ try {
         // (Asked rarely: reading the rules back costs the extension time.)
         await new Promise((r) => setTimeout(r, 500));
         seen = await status();
-        const kept = await worker.evaluate(async (sentinel) => {
+        const kept = await evaluate(async (sentinel) => {
           const { pageConfigs } = await chrome.storage.local.get('pageConfigs');
           return pageConfigs?.configs?.[pageConfigs.global]?.userAgent === sentinel;
         }, sentinel);
         if (kept || Date.now() - started > 300000) break;
-        if (seen.state === 'error' && await worker.evaluate(async (sentinel) => (await chrome.declarativeNetRequest.getDynamicRules())
+        if (seen.state === 'error' && await evaluate(async (sentinel) => (await chrome.declarativeNetRequest.getDynamicRules())
           .some((rule) => rule.action.requestHeaders?.some((h) => h.value === sentinel)), sentinel)) break;
       }
       const took = Date.now() - started;
       seen = await status();
-      const rules = await worker.evaluate(async () => (await chrome.declarativeNetRequest.getDynamicRules()).length);
-      const usage = await worker.evaluate(() => chrome.storage.local.getBytesInUse(null));
+      const rules = await evaluate(async () => (await chrome.declarativeNetRequest.getDynamicRules()).length);
+      const usage = await evaluate(() => chrome.storage.local.getBytesInUse?.(null) ?? null);
       const first = (await userAgentOf(`s0.${name}.vesmara.test`)) === list[0].userAgent;
       const last = (await userAgentOf(`s${entries - 1}.${name}.vesmara.test`)) === list[entries - 1].userAgent;
       console.log(JSON.stringify({
@@ -128,7 +154,7 @@ try {
     }
   }
 } finally {
-  await context.close().catch(() => {});
+  await close().catch(() => {});
   server.close();
   rmSync(tmp, { recursive: true, force: true });
 }

@@ -152,22 +152,24 @@ async function refresh() {
 }
 
 // Saves, then has the background apply at once (saving does not raise the
-// host's "changed" flag: the one who saved knows).
+// host's "changed" flag: the one who saved knows). The confirmation shows
+// once the popup shows the settings as saved.
 async function save(message, done) {
   setBusy(true);
+  say('');
+  let result = '';
   try {
     await sendOnce(api.runtime, message);
     const applied = await api.runtime.sendMessage({ type: 'vesmara-sync' });
     if (applied && applied.ok === false) throw new Error(applied.error);
     showProblem(null);
-    say(done);
+    result = done;
   } catch (error) {
     showProblem(error);
-    say('');
-  } finally {
-    await refresh().catch(showProblem);
-    setBusy(false);
   }
+  await refresh().catch(showProblem);
+  setBusy(false);
+  say(result);
 }
 
 function usePreset(preset) {
@@ -206,6 +208,7 @@ $('reset-cancel').addEventListener('click', () => {
 });
 $('reset-confirmed').addEventListener('click', () => {
   closeConfirm();
+  scope = null; // nothing is set for the site any more: the switch starts over
   return save({ function: 'forceExtensionReset' }, 'All settings are reset: the browser presents itself as it is.');
 });
 document.addEventListener('keydown', (event) => {
