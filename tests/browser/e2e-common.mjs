@@ -37,7 +37,7 @@ export function temporaryVesmara(binDir, prefix) {
   const env = { ...process.env, XDG_CONFIG_HOME: path.join(tmp, 'config'), HOME: path.join(tmp, 'home') };
   mkdirSync(env.HOME, { recursive: true });
   const run = (program, args) =>
-    execFileSync(path.join(binDir, program), args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+    execFileSync(path.join(binDir, program), args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 1 << 28 });
   const store = path.join(env.XDG_CONFIG_HOME, 'group.org.vesmara.Vesmara', 'defaults.sqlite3');
   const sql = (statements, args, input) => execFileSync('python3', ['-c', `import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
