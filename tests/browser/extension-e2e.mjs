@@ -11,7 +11,7 @@
 
 import { chromium } from 'playwright-core';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
   CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, eventually, logger, pageSelfReport, startPageServer, temporaryVesmara,
@@ -264,10 +264,14 @@ try {
     for (const colorScheme of ['light', 'dark']) {
       await p.emulateMedia({ colorScheme });
       for (const scale of [1, 2]) {
+        // Straight through the protocol: the page's own screenshot keeps the context's scale.
         const session = await context.newCDPSession(p);
-        await session.send('Emulation.setDeviceMetricsOverride', { width: 380, height: 600, deviceScaleFactor: scale, mobile: false });
+        await session.send('Emulation.setDeviceMetricsOverride', { width: 400, height: 600, deviceScaleFactor: scale, mobile: false });
         const box = await p.locator('body').boundingBox();
-        await p.screenshot({ path: path.join(folder, `chromium-${state}-${colorScheme}-${scale}x.png`), clip: { x: 0, y: 0, width: Math.ceil(box.width), height: Math.ceil(box.height) } });
+        const { data } = await session.send('Page.captureScreenshot', {
+          format: 'png', captureBeyondViewport: true, clip: { x: 0, y: 0, width: Math.ceil(box.width), height: Math.ceil(box.height), scale: 1 },
+        });
+        writeFileSync(path.join(folder, `chromium-${state}-${colorScheme}-${scale}x.png`), Buffer.from(data, 'base64'));
         await session.send('Emulation.clearDeviceMetricsOverride');
         await session.detach();
       }

@@ -103,8 +103,8 @@ test('the reset says what it clears before it clears anything', () => {
     'This clears the user agent and layout for all sites and all 3 settings for single sites (example.com, shop.example.com, ' +
     'typed.org). The browser then presents itself as it is. It cannot be undone.');
   const many = settingsOf({ globalViewport: 'Tablet',
-    siteSettings: JSON.stringify(Array.from({ length: 40 }, (_, i) => ({ domain: `s${i}.com`, userAgent: SAFARI }))) });
-  assert.match(model.resetSummary(many), /all 40 settings for single sites \(s0\.com, s1\.com, s2\.com and 37 more\)/);
+    siteSettings: JSON.stringify(Array.from({ length: 4000 }, (_, i) => ({ domain: `s${i}.com`, userAgent: SAFARI }))) });
+  assert.match(model.resetSummary(many), /all 4,000 settings for single sites \(s0\.com, s1\.com, s2\.com and 3,997 more\)/);
 });
 
 test('the command to copy names the browser where it must', () => {

@@ -66,8 +66,8 @@ export function resetSummary(settings) {
   if (settings.userAgent || settings.globalViewport) parts.push('the user agent and layout for all sites');
   const domains = settings.siteList.map((entry) => normaliseDomain(entry.domain) || String(entry.domain));
   if (domains.length) {
-    const named = domains.slice(0, 3).join(', ') + (domains.length > 3 ? ` and ${domains.length - 3} more` : '');
-    parts.push(`${domains.length === 1 ? 'the setting' : `all ${domains.length} settings`} for single sites (${named})`);
+    const named = domains.slice(0, 3).join(', ') + (domains.length > 3 ? ` and ${(domains.length - 3).toLocaleString('en-US')} more` : '');
+    parts.push(`${domains.length === 1 ? 'the setting' : `all ${domains.length.toLocaleString('en-US')} settings`} for single sites (${named})`);
   }
   if (!parts.length) return null;
   return `This clears ${parts.join(' and ')}. The browser then presents itself as it is. It cannot be undone.`;

@@ -185,12 +185,14 @@ function confirmReset() {
   }
   $('reset-what').textContent = summary;
   $('reset-confirm').hidden = false;
+  $('footer-row').hidden = true;
   $('reset-confirm').scrollIntoView({ block: 'nearest' });
   $('reset-cancel').focus();
 }
 
 function closeConfirm() {
   $('reset-confirm').hidden = true;
+  $('footer-row').hidden = false;
 }
 
 for (const button of document.querySelectorAll('.scope button')) {
