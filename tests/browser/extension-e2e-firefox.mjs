@@ -295,7 +295,7 @@ try {
   await shootPopup('connected');
   // The reset asks first and says what it clears; cancelled, nothing changes.
   await popup.click('#reset');
-  assert.match(await text('#reset-what'), /the user agent and layout for all sites and all \d+ settings for single sites/);
+  assert.match(await text('#reset-what'), /the user agent and layout for all sites and all [\d,]+ settings for single sites/);
   await shootPopup('reset');
   await popup.click('#reset-cancel');
   assert.equal(await shown('#reset-confirm'), false);

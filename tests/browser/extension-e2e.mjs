@@ -289,7 +289,7 @@ try {
   await shootPopup(popup, 'connected');
   // The reset asks first and says what it clears; cancelled, nothing changes.
   await popup.click('#reset');
-  assert.match(await popup.textContent('#reset-what'), /the user agent and layout for all sites and all \d+ settings for single sites/);
+  assert.match(await popup.textContent('#reset-what'), /the user agent and layout for all sites and all [\d,]+ settings for single sites/);
   await shootPopup(popup, 'reset');
   await popup.click('#reset-cancel');
   assert.equal(await popup.isVisible('#reset-confirm'), false);
