@@ -53,7 +53,13 @@ function showProblem(error) {
   $('problem-text').textContent = known ? error.message : `Something went wrong: ${error.message}`;
   $('problem-detail').textContent = error.browserMessage ? `The browser said: ${error.browserMessage}` : '';
   const command = error instanceof HostError && /--register/.test(error.message) ? registerCommand(isFirefox) : '';
-  $('command').textContent = command;
+  // Each word whole on its line.
+  $('command').replaceChildren(...command.split(' ').flatMap((word, index) => {
+    const piece = document.createElement('span');
+    piece.className = 'word';
+    piece.textContent = word;
+    return index ? [' ', piece] : [piece];
+  }));
   $('command-row').hidden = !command;
   box.hidden = false;
 }
