@@ -3,7 +3,7 @@
 // talks to the native host directly, so it can tell when the host is
 // missing, then asks the background to apply what was saved.
 
-import { HostError, SettingsReplyError, requestSettings, sendOnce } from '../lib/host.js';
+import { HostError, SettingsReplyError, requestSettings, saveSiteList, sendOnce } from '../lib/host.js';
 import { checkedSettings, effectiveSetting, normaliseDomain, parseSiteSettings, serialiseSiteSettings, webHostname } from '../lib/settings.js';
 
 const api = globalThis.browser ?? globalThis.chrome;
@@ -14,6 +14,7 @@ const VIEWPORT_LABELS = { Desktop: 'Desktop layout', Tablet: 'Tablet layout', Mo
 let site = '';          // host name of the page the popup is about
 let settings = null;    // the settings of checkedSettings(), from the last reply
 let siteListReadable = true;
+let siteListText = '';  // the site list as the host gave it, plain slashes
 
 // The page the popup is about: the tab named in the address (?tab=ID), or
 // the active tab of the window the popup belongs to.
@@ -120,8 +121,10 @@ async function showNotices() {
 
 async function refresh(withPresets) {
   const presets = withPresets ? readPresets((await sendOnce(api.runtime, { function: 'getPresets' })).message) : null;
-  const checked = checkedSettings(await requestSettings((message) => sendOnce(api.runtime, message)));
+  const reply = await requestSettings((message) => sendOnce(api.runtime, message));
+  const checked = checkedSettings(reply);
   settings = checked.settings;
+  siteListText = typeof reply.siteSettings === 'string' ? reply.siteSettings : '';
   // An unreadable list must not be overwritten with a list of one.
   siteListReadable = !checked.problems.some((problem) => problem.list);
   render(presets);
@@ -133,7 +136,7 @@ async function refresh(withPresets) {
 async function save(message, done) {
   for (const button of document.querySelectorAll('button')) button.disabled = true;
   try {
-    await sendOnce(api.runtime, message);
+    await (typeof message === 'function' ? message() : sendOnce(api.runtime, message));
     const applied = await api.runtime.sendMessage({ type: 'vesmara-sync' });
     if (applied && applied.ok === false) throw new Error(applied.error);
     showProblem(null);
@@ -152,27 +155,37 @@ function useForAllSites(preset) {
     `All sites now use “${preset.name}”.`);
 }
 
-function changedSiteList(change) {
-  const list = parseSiteSettings(serialiseSiteSettings(settings.siteList));
-  const at = list.findIndex((entry) => normaliseDomain(entry.domain) === site);
-  return change(list, at);
+// Saves a change to the site list as the host holds it now: when the app or
+// the command line changed the list since the popup read it, the host says
+// so, and the list is read again and the change made again on it.
+function saveSiteChange(change, done) {
+  return save(() => saveSiteList((message) => sendOnce(api.runtime, message), async () => {
+    await refresh(false);
+    // An unreadable list must not be overwritten with a list of one.
+    if (!siteListReadable) throw new SettingsReplyError('The per-site list could not be read, so it is left as it is.');
+    return { text: siteListText };
+  }, () => {
+    const list = parseSiteSettings(serialiseSiteSettings(settings.siteList));
+    const at = list.findIndex((entry) => normaliseDomain(entry.domain) === site);
+    return serialiseSiteSettings(change(list, at));
+  }), done);
 }
 
 function useForThisSite(preset) {
-  const list = changedSiteList((entries, at) => {
+  return saveSiteChange((entries, at) => {
     const entry = { domain: at >= 0 ? entries[at].domain : site, userAgent: preset.userAgent, viewport: preset.viewport || '' };
     if (at >= 0) entries[at] = entry;
     else entries.push(entry);
     return entries;
-  });
-  return save({ function: 'saveSettings', siteSettings: serialiseSiteSettings(list) }, `${site} now uses “${preset.name}”.`);
+  }, `${site} now uses “${preset.name}”.`);
 }
 
 // Removes the entry in force here, which may be one for a parent domain.
 function removeThisSite() {
-  const applied = effectiveSetting(settings, site).domain;
-  const list = changedSiteList((entries) => entries.filter((entry) => normaliseDomain(entry.domain) !== applied));
-  return save({ function: 'saveSettings', siteSettings: serialiseSiteSettings(list) }, `${site} uses the setting for all sites again.`);
+  return saveSiteChange((entries) => {
+    const applied = effectiveSetting(settings, site).domain;
+    return entries.filter((entry) => normaliseDomain(entry.domain) !== applied);
+  }, `${site} uses the setting for all sites again.`);
 }
 
 function reset() {
