@@ -107,19 +107,6 @@ std::vector<std::pair<std::size_t, std::size_t>> cutsOf(std::string_view text, s
     return cuts;
 }
 
-// Names one version of the site list, so that the extension can tell parts
-// of one text from parts of two (FNV-1a, 64 bits, as 16 hex digits).
-std::string fingerprint(std::string_view text) {
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3u;
-    }
-    std::string hex(16, '0');
-    for (std::size_t i = 16; i-- > 0; hash >>= 4) hex[i] = "0123456789abcdef"[hash & 0xF];
-    return hex;
-}
-
 // A part's index as the message carries it: decimal digits only.
 std::optional<std::size_t> partIndex(const std::string& text) {
     std::size_t index = 0;
@@ -141,7 +128,7 @@ const SafariWebExtensionHandler::SiteListParts& SafariWebExtensionHandler::siteL
     if (stored != parts_.stored || parts_.hash.empty()) {
         parts_.text = withPlainSlashes(stored);
         parts_.cuts = cutsOf(parts_.text);
-        parts_.hash = fingerprint(parts_.text);
+        parts_.hash = siteListFingerprint(parts_.text);
         parts_.stored = std::move(stored);
     }
     return parts_;
@@ -218,8 +205,19 @@ void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann
         reply.setUserInfo({{"message", presets}});
     } else if (function == "saveSettings") {
         log("Extension just asked native app to save settings");
+        // A sender that changed the site list it read names that list
+        // ("siteSettingsBase": the "siteSettingsHash" of its text as read).
+        // When the list changed meanwhile (the app or the command line added
+        // a site), nothing is written: the sender reads again and repeats
+        // its change, so neither change is lost.
+        const auto* base = member("siteSettingsBase");
+        bool changedMeanwhile = false;
         // The three go in together: a settings change is never half saved.
         logFailure("The settings could not be saved", defaults->transaction([&](platform::KeyValueStore& store) {
+            if (base && siteListFingerprint(withPlainSlashes(store.string(keys::siteSettings).value_or(""))) != *base) {
+                changedMeanwhile = true;
+                return platform::StoreResult();
+            }
             const std::pair<const char*, std::string_view> fields[] = {
                 {"userAgent", keys::userAgent}, {"globalViewport", keys::globalViewport}, {"siteSettings", keys::siteSettings}};
             for (const auto& [name, key] : fields) {
@@ -235,6 +233,11 @@ void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann
             }
             return platform::StoreResult();
         }));
+        if (changedMeanwhile) {
+            log("The settings were not saved: the per-site list changed since the extension read it");
+            reply.setUserInfo({{"message", {{"siteSettingsChanged", "true"}}}});
+            return;
+        }
         logFailure("The settings could not be synchronized", defaults->synchronize());
     } else if (function == "hasExtensionUpdated") {
         log("Extension just told native app it was updated");
@@ -247,6 +250,19 @@ void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann
             return platform::StoreResult();
         }));
     }
+}
+
+// Names one version of the site list, so that the extension can tell parts
+// of one text from parts of two, and a save can name the list it changed.
+std::string siteListFingerprint(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
+    }
+    std::string hex(16, '0');
+    for (std::size_t i = 16; i-- > 0; hash >>= 4) hex[i] = "0123456789abcdef"[hash & 0xF];
+    return hex;
 }
 
 } // namespace vesmara

@@ -24,6 +24,13 @@ namespace vesmara {
 // then answers part i ("siteSettingsPart", at most about 900 kB) with the
 // count and hash of the list as it is at that moment; the parts joined in
 // order are the text "siteSettings" would have been.
+// Which version of a site list this is, as "siteSettingsHash" names it: the
+// 64-bit FNV-1a hash of the text as the extension reads it, in 16 hex digits.
+// A "saveSettings" carrying "siteSettingsBase" is written only while the
+// stored list still has that hash; otherwise it writes nothing and answers
+// {"siteSettingsChanged": "true"}.
+std::string siteListFingerprint(std::string_view text);
+
 class SafariWebExtensionHandler final : public platform::ExtensionRequestHandling {
 public:
     using LogSink = std::function<void(std::string_view quotedLine)>;

@@ -19,7 +19,7 @@ const { normaliseDomain, readSettings, checkedSettings, describeProblem, effecti
 const { navigatorProfile, requestHeaderChanges, CLIENT_HINT_HEADERS } = await lib('profile.js');
 const { buildRules, planRules, ruleLimits, fallbackConfigs } = await lib('rules.js');
 const { zoomFor, RANGE } = await lib('viewport.js');
-const { describeHostError, HOST_NAME } = await lib('host.js');
+const { describeHostError, HOST_NAME, siteListFingerprint, saveSiteList } = await lib('host.js');
 
 const SAFARI_IOS = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Mobile/15E148 Safari/604.1';
 const CHROME_MAC = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/144.0.0.0 Safari/537.36';
@@ -436,7 +436,44 @@ test('the extension id, add-on id and host name agree everywhere', () => {
   assert.equal(HOST_NAME, constant('nativeHostName'));
 
   assert.equal(firefox.version, chromium.version);
-  assert.deepEqual(firefox.permissions, chromium.permissions);
+  // Firefox marks documents for the workers through webRequest (its header
+  // rules cannot match on response headers); nothing else differs.
+  assert.deepEqual(firefox.permissions.filter((p) => !p.startsWith('webRequest')), chromium.permissions);
+  assert.deepEqual(firefox.permissions.filter((p) => p.startsWith('webRequest')), ['webRequest', 'webRequestBlocking']);
   assert.deepEqual(firefox.host_permissions, chromium.host_permissions);
   assert.ok(!('key' in firefox));
+});
+
+test('a site list is named by the hash the host gives it', () => {
+  // The same vectors as the host's own test.
+  assert.equal(siteListFingerprint(''), 'cbf29ce484222325');
+  assert.equal(siteListFingerprint('a'), 'af63dc4c8601ec8c');
+  assert.equal(siteListFingerprint('foobar'), '85944171f73967e8');
+  assert.equal(siteListFingerprint('[{"domain":"café.example"}]'), '6f4e851e6739f531');
+});
+
+test('a site list change is read and made again while the list changes under it', async () => {
+  // A host holding one list; another writer adds a site before the first save.
+  let stored = '[{"domain":"a.example"}]';
+  let meddle = true;
+  const sent = [];
+  const request = async (message) => {
+    sent.push(message);
+    if (meddle) {
+      stored = '[{"domain":"a.example"},{"domain":"cli.example"}]';
+      meddle = false;
+    }
+    if (message.siteSettingsBase !== siteListFingerprint(stored)) return { message: { siteSettingsChanged: 'true' } };
+    stored = message.siteSettings;
+    return {};
+  };
+  const add = (text) => JSON.stringify([...JSON.parse(text), { domain: 'popup.example' }]);
+  const saved = await saveSiteList(request, async () => ({ text: stored }), add);
+  assert.equal(sent.length, 2);
+  assert.deepEqual(JSON.parse(stored).map((e) => e.domain), ['a.example', 'cli.example', 'popup.example']);
+  assert.equal(saved, stored);
+
+  // A list that changes every time: it gives up, saying nothing was saved.
+  const busy = async () => ({ message: { siteSettingsChanged: 'true' } });
+  await assert.rejects(saveSiteList(busy, async () => ({ text: '[]' }), add), /nothing was saved/);
 });

@@ -66,30 +66,28 @@ test('the preset in use is the one with the setting\'s user agent and viewport, 
 });
 
 test('a preset saved for all sites sets the global setting; for this site, the site\'s own entry in the list as stored', () => {
-  assert.deepEqual(model.saveMessage(stored, 'example.com', 'global', presets[4]),
-    { function: 'saveSettings', userAgent: SAFARI, globalViewport: '' });
+  assert.deepEqual(model.globalSaveMessage(presets[4]), { function: 'saveSettings', userAgent: SAFARI, globalViewport: '' });
+  assert.deepEqual(model.globalSaveMessage(presets[2]), { function: 'saveSettings', userAgent: IPHONE, globalViewport: 'Mobile' });
 
-  const listAfter = (site, preset) => {
-    const message = model.saveMessage(stored, site, 'site', preset);
-    assert.deepEqual(Object.keys(message), ['function', 'siteSettings']);
-    assert.ok(!message.siteSettings.includes('"/') && message.siteSettings.includes('\\/'), 'slashes escaped as the app writes them');
-    assert.ok(!message.siteSettings.includes('"viewport":""'), 'no empty viewport written');
-    return parseSiteSettings(message.siteSettings);
+  const listAfter = (text) => {
+    assert.ok(!text.includes('"/') && text.includes('\\/'), 'slashes escaped as the app writes them');
+    assert.ok(!text.includes('"viewport":""'), 'no empty viewport written');
+    return parseSiteSettings(text);
   };
   // Replaced in place, the stored spelling of the domain kept.
-  assert.deepEqual(listAfter('example.com', presets[2]), [
+  assert.deepEqual(listAfter(model.siteListWithPreset(stored, 'example.com', presets[2])), [
     { domain: 'Example.com', userAgent: IPHONE, viewport: 'Mobile' },
     { domain: 'shop.example.com', userAgent: IPHONE, viewport: 'Desktop' },
     { domain: 'typed.org', userAgent: 'Mozilla/5.0 (typed in the app)', viewport: 'Tablet' },
   ]);
   // A name under an entry gets one of its own; the entry around it stays.
-  const added = listAfter('www.example.com', presets[4]);
+  const added = listAfter(model.siteListWithPreset(stored, 'www.example.com', presets[4]));
   assert.equal(added.length, 4);
   assert.deepEqual(added[3], { domain: 'www.example.com', userAgent: SAFARI, viewport: '' });
   assert.deepEqual(stored.siteList.length, 3, 'the settings read are left as they were');
 
   // Removing takes the entry in force, which may be a parent domain's.
-  const removed = parseSiteSettings(model.removeMessage(stored, 'www.example.com').siteSettings);
+  const removed = listAfter(model.siteListWithout(stored, 'www.example.com'));
   assert.deepEqual(removed.map((entry) => entry.domain), ['shop.example.com', 'typed.org']);
 });
 

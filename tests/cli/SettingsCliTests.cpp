@@ -1,4 +1,5 @@
 #include "CliTestSupport.h"
+#include "SafariWebExtensionHandler.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -52,8 +53,10 @@ TEST_F(SettingsCli, AnUnreadableListIsReportedAndKeptBeforeItIsReplaced) {
 }
 
 TEST_F(SettingsCli, ProgramsWritingAtOnceLoseNothing) {
-    // Two command lines add sites, two add presets, and the host saves the
-    // global user agent meanwhile, each in a process of its own.
+    // Two command lines add sites, two add presets, the host saves the
+    // global user agent meanwhile, and a popup adds sites its way (read the
+    // list, add to it, save it against the list read, again when refused),
+    // each in a process of its own.
     ASSERT_EQ(cli({"sites", "list"}).exitStatus, 0);
     constexpr int perWriter = 12;
     std::vector<std::thread> writers;
@@ -74,10 +77,27 @@ TEST_F(SettingsCli, ProgramsWritingAtOnceLoseNothing) {
         for (int i = 0; i < perWriter; ++i)
             host(R"({"function":"saveSettings","userAgent":"Global/)" + std::to_string(i) + R"("})");
     });
+    writers.emplace_back([&] {
+        for (int i = 0; i < perWriter; ++i) {
+            for (int attempt = 0;; ++attempt) {
+                const auto read = Json::parse(host(R"({"function":"getSettings"})"))["message"];
+                const std::string text = read.value("siteSettings", "");
+                Json list = text.empty() ? Json::array() : Json::parse(text);
+                list.push_back({{"domain", "p" + std::to_string(i) + ".example"}, {"userAgent", "UA"}});
+                const Json save = {{"function", "saveSettings"}, {"siteSettings", list.dump()},
+                                   {"siteSettingsBase", siteListFingerprint(text)}};
+                if (host(save.dump()).find("siteSettingsChanged") == std::string::npos) break;
+                if (attempt == 50) {
+                    ++failures;
+                    break;
+                }
+            }
+        }
+    });
     for (auto& writer : writers) writer.join();
     EXPECT_EQ(failures, 0);
 
-    EXPECT_EQ(lines(cli({"sites", "list"}).standardOutput).size(), 2u * perWriter);
+    EXPECT_EQ(lines(cli({"sites", "list"}).standardOutput).size(), 3u * perWriter);
     const auto presets = Json::parse(cli({"presets", "list", "--json"}).standardOutput);
     std::size_t custom = 0;
     for (const auto& preset : presets) custom += preset["name"].get<std::string>().size() <= 3 ? 1 : 0;

@@ -287,6 +287,48 @@ TEST_F(HandlerTest, SaveSettingsWritesOnlyWhatItCarries) {
     EXPECT_EQ(store->string("UserAgent"), "new");
 }
 
+// The same vectors are checked on the extension's side (lib/host.js).
+TEST(SiteListFingerprint, IsSixtyFourBitFnv1aInHex) {
+    EXPECT_EQ(siteListFingerprint(""), "cbf29ce484222325");
+    EXPECT_EQ(siteListFingerprint("a"), "af63dc4c8601ec8c");
+    EXPECT_EQ(siteListFingerprint("foobar"), "85944171f73967e8");
+    EXPECT_EQ(siteListFingerprint("[{\"domain\":\"café.example\"}]"), "6f4e851e6739f531") << "bytes of UTF-8";
+}
+
+// A save that names the list it changed is written only while that list is
+// still the stored one: a site added meanwhile by the app or the command
+// line is never overwritten by a list read before it.
+TEST_F(HandlerTest, SaveSettingsAgainstAChangedSiteListWritesNothing) {
+    const std::string read = R"([{"domain":"a.example","userAgent":"A\/1"}])";
+    EXPECT_TRUE(store->setString(read, "SiteSettings").ok());
+    const std::string asRead = send({{"function", "getSettings"}})["message"]["siteSettings"];
+    const std::string base = siteListFingerprint(asRead);
+
+    // Someone else adds a site after the popup read the list.
+    const std::string meanwhile = R"([{"domain":"a.example","userAgent":"A\/1"},{"domain":"cli.example","userAgent":"C"}])";
+    EXPECT_TRUE(store->setString(meanwhile, "SiteSettings").ok());
+    EXPECT_EQ(send({{"function", "saveSettings"},
+                    {"siteSettings", R"([{"domain":"a.example","userAgent":"A/1"},{"domain":"popup.example","userAgent":"P"}])"},
+                    {"userAgent", "not saved either"},
+                    {"siteSettingsBase", base}}),
+              json::parse(R"({"message":{"siteSettingsChanged":"true"}})"));
+    EXPECT_EQ(store->string("SiteSettings"), meanwhile);
+    EXPECT_EQ(store->string("UserAgent"), std::nullopt);
+
+    // Read again, change again: saved.
+    const std::string fresh = send({{"function", "getSettings"}})["message"]["siteSettings"];
+    const std::string changed = R"([{"domain":"a.example","userAgent":"A/1"},{"domain":"cli.example","userAgent":"C"},{"domain":"popup.example","userAgent":"P"}])";
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"siteSettings", changed}, {"siteSettingsBase", siteListFingerprint(fresh)}})
+                    .is_null());
+    EXPECT_EQ(store->string("SiteSettings"), changed);
+
+    // No stored list reads as the empty text.
+    EXPECT_TRUE(store->remove("SiteSettings").ok());
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"siteSettings", "[]"}, {"siteSettingsBase", siteListFingerprint("")}})
+                    .is_null());
+    EXPECT_EQ(store->string("SiteSettings"), "[]");
+}
+
 TEST_F(HandlerTest, UpdateFlagHandshake) {
     EXPECT_EQ(send({{"function", "shouldExtensionUpdate"}}), json::parse(R"({"message":{"shouldExtensionUpdate":false}})"));
     EXPECT_TRUE(store->setBool(true, "ShouldExtensionUpdate").ok());

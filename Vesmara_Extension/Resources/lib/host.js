@@ -151,3 +151,44 @@ export async function requestSettings(request) {
         'it is read again at the next change.');
   }
 }
+
+// The host's name for one version of a site list ("siteSettingsHash"): the
+// 64-bit FNV-1a hash of the text's UTF-8 bytes, in 16 hex digits. A save
+// that changed a list read before names it as "siteSettingsBase", so the
+// host can refuse it when the list changed meanwhile. Computed in four
+// 16-bit limbs: the prime is 2^40 + 0x1b3.
+export function siteListFingerprint(text) {
+  let h0 = 0x2325, h1 = 0x8422, h2 = 0x9ce4, h3 = 0xcbf2;
+  for (const byte of new TextEncoder().encode(text)) {
+    h0 ^= byte;
+    const t0 = h0 * 0x1b3;
+    const t1 = h1 * 0x1b3 + (t0 >>> 16);
+    const t2 = h2 * 0x1b3 + h0 * 0x100 + (t1 >>> 16);
+    const t3 = h3 * 0x1b3 + h1 * 0x100 + (t2 >>> 16);
+    h0 = t0 & 0xffff;
+    h1 = t1 & 0xffff;
+    h2 = t2 & 0xffff;
+    h3 = t3 & 0xffff;
+  }
+  return [h3, h2, h1, h0].map((limb) => limb.toString(16).padStart(4, '0')).join('');
+}
+
+// How often a change to the site list is read and made again when the list
+// keeps changing under it.
+const SAVE_ATTEMPTS = 5;
+
+// Saves a change to the site list made by `change` (the list as read in,
+// the new list's text out) against the list as `read` gives it ({text}),
+// read again and made again while the host answers that the list changed
+// meanwhile. Resolves to the text saved.
+export async function saveSiteList(request, read, change) {
+  for (let attempt = 1; ; attempt++) {
+    const { text } = await read();
+    const list = change(text);
+    const reply = await request({ function: 'saveSettings', siteSettings: list, siteSettingsBase: siteListFingerprint(text) });
+    if (reply?.message?.siteSettingsChanged !== 'true') return list;
+    if (attempt >= SAVE_ATTEMPTS)
+      throw new SettingsReplyError(`The per-site list changed each of the ${SAVE_ATTEMPTS} times Vesmara tried to save; ` +
+        'nothing was saved. Try again.');
+  }
+}

@@ -1,6 +1,7 @@
 // What the popup decides, apart from the page: which setting the switch
-// shows, which preset is marked, what a save sends, what a reset clears and
-// what to copy when the helper program is not set up.
+// shows, which preset is marked, what a save sends or changes in the site
+// list, what a reset clears and what to copy when the helper program is not
+// set up.
 
 import { effectiveSetting, normaliseDomain, parseSiteSettings, serialiseSiteSettings } from '../lib/settings.js';
 
@@ -38,26 +39,29 @@ export function presetInUse(presets, setting) {
     null;
 }
 
-// The host's message that uses `preset` for the switch's side: the global
-// setting, or an entry of the site's own (added, or replaced where it has
-// one) in the list as stored.
-export function saveMessage(settings, site, scope, preset) {
-  const viewport = preset.viewport || '';
-  if (scope === 'global') return { function: 'saveSettings', userAgent: preset.userAgent, globalViewport: viewport };
-  const list = parseSiteSettings(serialiseSiteSettings(settings.siteList));
-  const at = list.findIndex((entry) => normaliseDomain(entry.domain) === site);
-  const entry = { domain: at >= 0 ? list[at].domain : site, userAgent: preset.userAgent, viewport };
-  if (at >= 0) list[at] = entry;
-  else list.push(entry);
-  return { function: 'saveSettings', siteSettings: serialiseSiteSettings(list) };
+// The host's message that uses `preset` for all sites.
+export function globalSaveMessage(preset) {
+  return { function: 'saveSettings', userAgent: preset.userAgent, globalViewport: preset.viewport || '' };
 }
 
-// The host's message that removes the entry in force on the site (which may
-// be a parent domain's), so that the setting for all sites applies there.
-export function removeMessage(settings, site) {
+// The site list as stored, in its JSON form, with `preset` used for `site`:
+// an entry of the site's own, added, or replaced where it has one.
+export function siteListWithPreset(settings, site, preset) {
+  const list = parseSiteSettings(serialiseSiteSettings(settings.siteList));
+  const at = list.findIndex((entry) => normaliseDomain(entry.domain) === site);
+  const entry = { domain: at >= 0 ? list[at].domain : site, userAgent: preset.userAgent, viewport: preset.viewport || '' };
+  if (at >= 0) list[at] = entry;
+  else list.push(entry);
+  return serialiseSiteSettings(list);
+}
+
+// The site list as stored, in its JSON form, without the entry in force on
+// `site` (which may be a parent domain's), so that the setting for all
+// sites applies there.
+export function siteListWithout(settings, site) {
   const applied = effectiveSetting(settings, site).domain;
-  const list = parseSiteSettings(serialiseSiteSettings(settings.siteList)).filter((entry) => normaliseDomain(entry.domain) !== applied);
-  return { function: 'saveSettings', siteSettings: serialiseSiteSettings(list) };
+  return serialiseSiteSettings(parseSiteSettings(serialiseSiteSettings(settings.siteList))
+    .filter((entry) => normaliseDomain(entry.domain) !== applied));
 }
 
 // What "Reset all settings" clears, in words, or null when nothing is set.

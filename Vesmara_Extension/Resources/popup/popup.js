@@ -5,10 +5,11 @@
 // tell when the host is missing, then asks the background to apply what
 // was saved. The decisions are in model.js.
 
-import { HostError, SettingsReplyError, requestSettings, sendOnce } from '../lib/host.js';
+import { HostError, SettingsReplyError, requestSettings, saveSiteList, sendOnce } from '../lib/host.js';
 import { checkedSettings, webHostname } from '../lib/settings.js';
 import {
-  VIEWPORT_LABELS, initialScope, presetInUse, registerCommand, removeMessage, resetSummary, saveMessage, scopeSetting,
+  VIEWPORT_LABELS, globalSaveMessage, initialScope, presetInUse, registerCommand, resetSummary, scopeSetting, siteListWithPreset,
+  siteListWithout,
 } from './model.js';
 
 const api = globalThis.browser ?? globalThis.chrome;
@@ -20,6 +21,7 @@ let settings = null;    // the settings of checkedSettings(), from the last repl
 let presets = [];
 let scope = null;       // 'global' or 'site'
 let siteListReadable = true;
+let siteListText = '';  // the site list as the host gave it, plain slashes
 let busy = false;
 
 // The page the popup is about: the tab named in the address (?tab=ID), or
@@ -146,8 +148,10 @@ async function showNotices() {
 
 async function refresh() {
   presets = readPresets((await sendOnce(api.runtime, { function: 'getPresets' })).message);
-  const checked = checkedSettings(await requestSettings((message) => sendOnce(api.runtime, message)));
+  const reply = await requestSettings((message) => sendOnce(api.runtime, message));
+  const checked = checkedSettings(reply);
   settings = checked.settings;
+  siteListText = typeof reply.siteSettings === 'string' ? reply.siteSettings : '';
   // An unreadable list must not be overwritten with a list of one.
   siteListReadable = !checked.problems.some((problem) => problem.list);
   scope ??= initialScope(settings, site);
@@ -157,15 +161,16 @@ async function refresh() {
   await showNotices();
 }
 
-// Saves, then has the background apply at once (saving does not raise the
-// host's "changed" flag: the one who saved knows). The confirmation shows
-// once the popup shows the settings as saved.
+// Saves (a message for the host, or a function that saves), then has the
+// background apply at once (saving does not raise the host's "changed"
+// flag: the one who saved knows). The confirmation shows once the popup
+// shows the settings as saved.
 async function save(message, done) {
   setBusy(true);
   say('');
   let result = '';
   try {
-    await sendOnce(api.runtime, message);
+    await (typeof message === 'function' ? message() : sendOnce(api.runtime, message));
     const applied = await api.runtime.sendMessage({ type: 'vesmara-sync' });
     if (applied && applied.ok === false) throw new Error(applied.error);
     showProblem(null);
@@ -178,9 +183,21 @@ async function save(message, done) {
   say(result);
 }
 
+// Saves a change to the site list as the host holds it now: when the app or
+// the command line changed the list since the popup read it, the host says
+// so, and the list is read again and the change made again on it.
+function saveSiteChange(change, done) {
+  return save(() => saveSiteList((message) => sendOnce(api.runtime, message), async () => {
+    await refresh();
+    // An unreadable list must not be overwritten with a list of one.
+    if (!siteListReadable) throw new SettingsReplyError('The per-site list could not be read, so it is left as it is.');
+    return { text: siteListText };
+  }, () => change(settings)), done);
+}
+
 function usePreset(preset) {
-  const where = scope === 'global' ? 'All sites' : site;
-  return save(saveMessage(settings, site, scope, preset), `${where} now ${scope === 'global' ? 'use' : 'uses'} “${preset.name}”.`);
+  if (scope === 'global') return save(globalSaveMessage(preset), `All sites now use “${preset.name}”.`);
+  return saveSiteChange((read) => siteListWithPreset(read, site, preset), `${site} now uses “${preset.name}”.`);
 }
 
 function confirmReset() {
@@ -208,7 +225,7 @@ for (const button of document.querySelectorAll('.scope button')) {
   });
 }
 $('remove-site').addEventListener('click', () =>
-  save(removeMessage(settings, site), `${site} uses the setting for all sites again.`));
+  saveSiteChange((read) => siteListWithout(read, site), `${site} uses the setting for all sites again.`));
 $('reset').addEventListener('click', confirmReset);
 $('reset-cancel').addEventListener('click', () => {
   closeConfirm();
