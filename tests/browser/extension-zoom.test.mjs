@@ -107,14 +107,23 @@ function firefoxTabs({ siteSpecific, savedZoom = {} }) {
   const scope = siteSpecific ? 'per-origin' : 'per-tab';
   const tab = (id) => tabs.get(id) ?? assert.fail(`no tab ${id}`);
   const level = (t) => (siteSpecific ? sites.get(t.host) ?? 1 : t.zoom);
+  let zoomChanged = () => {};
+  let beforeSetZoom = null; // runs once, just before the next setZoom takes effect
   const api = {
     get: async (id) => ({ id, url: `https://${tab(id).host}/` }),
     getZoom: async (id) => level(tab(id)),
     getZoomSettings: async () => ({ mode: 'automatic', scope, defaultZoomFactor: 1 }),
     async setZoom(id, factor) {
+      if (beforeSetZoom) {
+        const run = beforeSetZoom;
+        beforeSetZoom = null;
+        run();
+      }
+      const old = level(tab(id));
       if (!siteSpecific) tab(id).zoom = factor === 0 ? 1 : factor;
       else if (factor === 0) sites.delete(tab(id).host);
       else sites.set(tab(id).host, factor);
+      zoomChanged({ tabId: id, oldZoomFactor: old, newZoomFactor: level(tab(id)), zoomSettings: { mode: 'automatic', scope } });
     },
     async setZoomSettings(id, settings) {
       throw new Error(`Unsupported zoom settings: ${JSON.stringify(settings)}`);
@@ -130,6 +139,12 @@ function firefoxTabs({ siteSpecific, savedZoom = {} }) {
     },
     state(id) {
       return { zoom: level(tab(id)), mode: 'automatic', scope };
+    },
+    listen(listener) {
+      zoomChanged = listener;
+    },
+    beforeNextSetZoom(run) {
+      beforeSetZoom = run;
     },
   };
 }
@@ -311,6 +326,26 @@ test('Firefox: the site is zoomed where the browser zooms whole sites, and its o
   await zoom.release(1, 'example.com');
   await zoom.set(1, TABLET, 'example.com');
   assert.deepEqual(Object.fromEntries(browser.sites), { 'example.com': MOBILE }, 'left for the next tab of the site');
+  // A new page of another site arriving right before the call: that site's
+  // level goes back at once, whether it had one or not.
+  for (const saved of [{}, { 'other.org': 0.9 }]) {
+    const racing = firefoxTabs({ siteSpecific: true, savedZoom: saved });
+    const raced = zoomOver(racing);
+    racing.open(1, 'example.com');
+    racing.beforeNextSetZoom(() => racing.navigate(1, 'other.org'));
+    await raced.zoom.set(1, MOBILE, 'example.com');
+    assert.deepEqual(Object.fromEntries(racing.sites), saved, `set, ${JSON.stringify(saved)}`);
+    racing.navigate(1, 'example.com');
+    await raced.zoom.set(1, MOBILE, 'example.com');
+    racing.beforeNextSetZoom(() => racing.navigate(1, 'other.org'));
+    await raced.zoom.release(1, 'example.com');
+    assert.deepEqual(Object.fromEntries(racing.sites), { ...saved, 'example.com': MOBILE }, `put back, ${JSON.stringify(saved)}`);
+    // The next tab of the site puts it back.
+    racing.open(2, 'example.com');
+    await raced.zoom.release(2, 'example.com');
+    assert.deepEqual(Object.fromEntries(racing.sites), saved);
+  }
+
   // A page that is no site cannot be zoomed: said, not swallowed.
   browser.open(4, '');
   await assert.rejects(zoom.set(4, MOBILE, ''), /zooms whole sites only/);

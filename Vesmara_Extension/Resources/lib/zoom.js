@@ -80,6 +80,26 @@ export function tabZoom({ tabs, load, save, sites = memoryStore() }) {
     return webHostname(tab?.url) === host;
   }
 
+  // setZoom for the site `host` through one of its tabs (0: the site's own
+  // level removed). Should a new page of another site have come in between,
+  // the call zoomed that site: the browser told us its level before
+  // (onZoomChange), and that goes back. False then.
+  async function setSiteZoom(tabId, host, factor, defaultZoom) {
+    const call = { factor: factor === 0 ? defaultZoom : factor, reachedSite: null };
+    inFlight.set(tabId, call);
+    try {
+      await tabs.setZoom(tabId, factor);
+    } finally {
+      inFlight.delete(tabId);
+    }
+    if (await shows(tabId, host)) return true;
+    if (call.reachedSite) {
+      const old = call.reachedSite.oldZoomFactor;
+      await tabs.setZoom(tabId, sameZoom(old, defaultZoom) ? 0 : old);
+    }
+    return false;
+  }
+
   // The site of `host` at `factor`, through one of its tabs.
   function setSite(tabId, host, factor) {
     if (!host) throw new Error('this browser zooms whole sites only, and the tab shows none');
@@ -91,7 +111,7 @@ export function tabZoom({ tabs, load, save, sites = memoryStore() }) {
         record = { before: { zoom: await tabs.getZoom(tabId), defaultZoom: settings.defaultZoomFactor ?? 1 }, factor: null };
         await keepSite(host, record);
       }
-      await tabs.setZoom(tabId, factor);
+      if (!(await setSiteZoom(tabId, host, factor, record.before.defaultZoom))) return;
       record.factor = factor;
       await keepSite(host, record);
     });
@@ -104,8 +124,7 @@ export function tabZoom({ tabs, load, save, sites = memoryStore() }) {
       const record = await siteRecordOf(host);
       if (!record || !(await shows(tabId, host))) return;
       const { zoom, defaultZoom } = record.before;
-      await tabs.setZoom(tabId, sameZoom(zoom, defaultZoom) ? 0 : zoom);
-      await keepSite(host, null);
+      if (await setSiteZoom(tabId, host, sameZoom(zoom, defaultZoom) ? 0 : zoom, defaultZoom)) await keepSite(host, null);
     });
   }
 
@@ -227,7 +246,8 @@ export function tabZoom({ tabs, load, save, sites = memoryStore() }) {
     });
   }
 
-  // The browser's onZoomChange: notes a setZoom of ours that reached the site.
+  // The browser's onZoomChange: notes a setZoom of ours that reached a site
+  // (another one than meant, for a site's zoom).
   function zoomChanged(change) {
     const call = inFlight.get(change.tabId);
     if (call && change.zoomSettings?.scope === 'per-origin' && sameZoom(change.newZoomFactor, call.factor))
