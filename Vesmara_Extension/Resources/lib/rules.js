@@ -24,7 +24,7 @@
 // can read synchronously, before its own scripts run, on every load,
 // without anything reaching the site's server.
 
-import { LOW_ENTROPY_HINTS, navigatorProfile, requestHeaderChanges } from './profile.js';
+import { LOW_ENTROPY_HINTS, deviceSurface, navigatorProfile, requestHeaderChanges } from './profile.js';
 import { withoutSettings } from './settings.js';
 
 export const CONFIG_METRIC = 'vesmara';
@@ -36,9 +36,18 @@ const DOCUMENTS = ['main_frame', 'sub_frame'];
 // Addresses a browser treats as secure: https and wss, and loopback.
 export const SECURE_ADDRESS = '^(https|wss)://|^(http|ws)://(localhost|127\\.0\\.0\\.1|\\[::1\\])(:[0-9]+)?/';
 
-// What the page script needs, as it travels in the Server-Timing header.
-export function pageConfig(userAgent) {
-  return navigatorProfile(userAgent);
+// What the page script needs, as it travels in the Server-Timing header:
+// the navigator values of the user agent (with the full versions known, see
+// lib/versions.js) and the device a page laid out for the viewport class
+// shows.
+export function pageConfig(userAgent, viewport = '', known = null) {
+  return { ...navigatorProfile(userAgent, known), surface: deviceSurface(userAgent, viewport) };
+}
+
+// The part of a viewport class the page script shows: a phone's or a
+// tablet's screen; desktop and none show the browser's own.
+function screenClass(viewport) {
+  return viewport === 'Mobile' || viewport === 'Tablet' ? viewport : '';
 }
 
 export function encodeConfig(config) {
@@ -94,8 +103,9 @@ function siteGroups(settings, apart) {
   for (const site of settings.sites) {
     if (!site.userAgent) continue;
     const depth = labels(site.domain);
-    const key = `${depth}\n${apart.get(site.domain) ?? ''}\n${site.userAgent}`;
-    if (!groups.has(key)) groups.set(key, { userAgent: site.userAgent, depth, domains: [] });
+    const screen = screenClass(site.viewport);
+    const key = `${depth}\n${apart.get(site.domain) ?? ''}\n${screen}\n${site.userAgent}`;
+    if (!groups.has(key)) groups.set(key, { userAgent: site.userAgent, viewport: screen, depth, domains: [] });
     groups.get(key).domains.push(site.domain);
   }
   return [...groups.values()];
@@ -109,8 +119,8 @@ function costOf(userAgent) {
   return { rules: hinted ? 4 : 2, regex: hinted ? 2 : 0 };
 }
 
-function headerRules(userAgent, scope, priority, nextId) {
-  const profile = navigatorProfile(userAgent);
+function headerRules(userAgent, viewport, known, scope, priority, nextId) {
+  const profile = navigatorProfile(userAgent, known);
   const changes = requestHeaderChanges(profile);
   // Client hints a browser sends unasked go only to secure addresses
   // (loopback counts as secure), so the rules that set them match only
@@ -125,7 +135,7 @@ function headerRules(userAgent, scope, priority, nextId) {
     action: {
       type: 'modifyHeaders',
       requestHeaders,
-      responseHeaders: [{ header: 'server-timing', operation: 'append', value: encodeConfig(pageConfig(userAgent)) }],
+      responseHeaders: [{ header: 'server-timing', operation: 'append', value: encodeConfig(pageConfig(userAgent, viewport, known)) }],
     },
     condition: documentCondition,
   }, {
@@ -151,8 +161,9 @@ function headerRules(userAgent, scope, priority, nextId) {
 //     then the groups with the most entries; a group that does not fit is
 //     left out whole, and its hosts fall to the next entry covering them;
 //   apart: a Map of domains to marks; entries of different marks never
-//     share rules.
-export function planRules(settings, { responseHeaderConditions = false, limits = null, apart = new Map() } = {}) {
+//     share rules;
+//   versions: the full browser versions known (lib/versions.js).
+export function planRules(settings, { responseHeaderConditions = false, limits = null, apart = new Map(), versions = null } = {}) {
   const left = [];
   if (limits) {
     const budget = { ...limits };
@@ -183,7 +194,7 @@ export function planRules(settings, { responseHeaderConditions = false, limits =
       documents: { excludedRequestDomains: outermost },
       requests: { excludedInitiatorDomains: outermost },
     } : { documents: {}, requests: {} };
-    groups.push({ domains: null, rules: headerRules(settings.userAgent, scope, 1, nextId) });
+    groups.push({ domains: null, rules: headerRules(settings.userAgent, screenClass(settings.globalViewport), versions, scope, 1, nextId) });
   }
   for (const group of siteGroups(settings, apart)) {
     const inner = group.domains.flatMap((domain) => under.get(domain) ?? []);
@@ -193,7 +204,7 @@ export function planRules(settings, { responseHeaderConditions = false, limits =
       documents.excludedRequestDomains = inner;
       requests.excludedInitiatorDomains = inner;
     }
-    groups.push({ domains: group.domains, rules: headerRules(group.userAgent, { documents, requests }, 2 + group.depth, nextId) });
+    groups.push({ domains: group.domains, rules: headerRules(group.userAgent, group.viewport, versions, { documents, requests }, 2 + group.depth, nextId) });
   }
   if (groups.length && responseHeaderConditions) {
     groups.push({
@@ -221,24 +232,26 @@ export function buildRules(settings, options = {}) {
 // "pageConfigs"), in a form the isolated-world fallback reads too (pages
 // whose document came from a service worker or cache without our header):
 // most specific site first, then the global one. Each user agent's page
-// values are kept once, in configs; sites and global name them by their
-// index there (null for none).
-export function fallbackConfigs(settings) {
+// values (with each screen class it is used with) are kept once, in
+// configs; sites and global name them by their index there (null for none).
+// versions: the full browser versions known, as for planRules.
+export function fallbackConfigs(settings, versions = null) {
   const configs = [];
   const indexes = new Map();
-  const indexOf = (userAgent) => {
+  const indexOf = (userAgent, viewport) => {
     if (!userAgent) return null;
-    if (!indexes.has(userAgent)) {
-      indexes.set(userAgent, configs.length);
-      configs.push(pageConfig(userAgent));
+    const key = `${screenClass(viewport)}\n${userAgent}`;
+    if (!indexes.has(key)) {
+      indexes.set(key, configs.length);
+      configs.push(pageConfig(userAgent, screenClass(viewport), versions));
     }
-    return indexes.get(userAgent);
+    return indexes.get(key);
   };
   return {
     configs,
     sites: settings.sites.map(({ domain, userAgent, viewport }) =>
-      viewport ? { domain, config: indexOf(userAgent), viewport } : { domain, config: indexOf(userAgent) }),
-    global: indexOf(settings.userAgent),
+      viewport ? { domain, config: indexOf(userAgent, viewport), viewport } : { domain, config: indexOf(userAgent, viewport) }),
+    global: indexOf(settings.userAgent, settings.globalViewport),
     globalViewport: settings.globalViewport,
     autoRefresh: settings.autoRefresh,
   };
