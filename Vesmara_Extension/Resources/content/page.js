@@ -203,8 +203,11 @@
     apply(setDisguised, disguised, [toString, apply(nativeToString, nativeToString, [])]);
     defineProperty(FunctionProto, 'toString', { value: toString, writable: true, configurable: true });
 
+    // Functions made here for another realm (a frame this realm reached
+    // first, see below) take that realm's Function.prototype.
     const native = (fn, name) => {
       apply(setDisguised, disguised, [fn, nativeText(name)]);
+      if (getPrototypeOf(fn) === Function.prototype && Function.prototype !== FunctionProto) setPrototypeOf(fn, FunctionProto);
       return fn;
     };
     // Values are made in the scope's own realm, as the browser's would be.
@@ -226,6 +229,26 @@
             throw clean(error);
           }
           return computed ? value(this) : value;
+        },
+      }, name).get;
+      native(get, `get ${name}`);
+      defineProperty(proto, name, { ...desc, get });
+    };
+    // An accessor whose result `after` may change: after(result, self).
+    const wrapGetter = (proto, name, after) => {
+      const desc = proto && getOwnPropertyDescriptor(proto, name);
+      if (!desc || !desc.get) return;
+      const original = desc.get;
+      const get = getOwnPropertyDescriptor({
+        get [name]() {
+          '[native code]';
+          let result;
+          try {
+            result = apply(original, this, []);
+          } catch (error) {
+            throw clean(error);
+          }
+          return after(result, this);
         },
       }, name).get;
       native(get, `get ${name}`);
@@ -350,9 +373,30 @@
       const screen = surface.screen;
       if (screen && scope.Screen) {
         const proto = scope.Screen.prototype;
-        // Never narrower than the page itself.
+        // Never narrower than the page itself: the outermost window of the
+        // page this realm belongs to (its frames and the windows it opened
+        // see the same screen).
+        const pageWidth = () => {
+          let win = scope;
+          for (let depth = 0; depth < 32; depth++) {
+            let next;
+            try {
+              next = win.parent !== win ? win.parent : win.opener;
+              if (!next || next === win) break;
+              void next.innerWidth; // throws for another origin
+            } catch {
+              break;
+            }
+            win = next;
+          }
+          try {
+            return typeof win.innerWidth === 'number' ? win.innerWidth : 0;
+          } catch {
+            return 0;
+          }
+        };
         const wide = (value) => () => {
-          const inner = typeof scope.innerWidth === 'number' ? scope.innerWidth : 0;
+          const inner = pageWidth();
           return inner > value ? inner : value;
         };
         redefine(proto, 'width', wide(screen.width));
@@ -461,6 +505,40 @@
           });
         }
       }
+    }
+
+    // A same-origin frame the page reaches before the browser ran this
+    // script in it (the empty document of a frame about to load its srcdoc
+    // or address): covered from here, with the same values.
+    if (scope.HTMLIFrameElement) {
+      const covered = (win) => {
+        try {
+          return isOurs(apply(nativeToString, win.Function.prototype.toString, []));
+        } catch {
+          return true; // another origin: not ours to cover
+        }
+      };
+      const cover = (win) => {
+        if (win && win !== scope && !covered(win)) {
+          try {
+            install(win, config, workers, null, 0);
+          } catch {
+            // a frame going away
+          }
+        }
+        return win;
+      };
+      for (const name of ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement']) {
+        if (!scope[name]) continue;
+        wrapGetter(scope[name].prototype, 'contentWindow', (win) => cover(win));
+        wrapGetter(scope[name].prototype, 'contentDocument', (doc) => {
+          if (doc) cover(doc.defaultView);
+          return doc;
+        });
+      }
+      const open = getOwnPropertyDescriptor(scope, 'open');
+      if (open && typeof open.value === 'function')
+        defineProperty(scope, 'open', { ...open, value: method('open', open.value.length, open.value, (original, self, args) => cover(apply(original, self, args))) });
     }
 
     // Our Server-Timing entries are ours: the page does not see them.
@@ -590,7 +668,19 @@
     }
   }
 
-  let installed = false;
+  // A realm the page's other realm covered first (see install) keeps that.
+  const nativeToString = Function.prototype.toString;
+  const alreadyCovered = (() => {
+    try {
+      const text = Reflect.apply(nativeToString, nativeToString, []);
+      const open = text.indexOf('{');
+      return open >= 0 && text.slice(open + 1).trimStart().startsWith("'[native code]';");
+    } catch {
+      return false;
+    }
+  })();
+
+  let installed = alreadyCovered;
   const apply = (found) => {
     if (installed || !found || !found.config || typeof found.config.userAgent !== 'string') return;
     installed = true;
