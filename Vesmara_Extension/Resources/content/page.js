@@ -184,7 +184,11 @@
         return '';
       }
     };
-    const nativeText = (name) => `function ${name}() { [native code] }`;
+    // The browser's own way of writing a function of its own, as it writes
+    // its toString ("function toString() { [native code] }" in Chromium).
+    const nativeTemplate = apply(nativeToString, nativeToString, []);
+    const nativeText = (name) => (apply(stringStartsWith, nativeTemplate, ['function toString()'])
+      ? `function ${name}()${nativeTemplate.slice('function toString()'.length)}` : `function ${name}() { [native code] }`);
 
     const toString = {
       toString() {
