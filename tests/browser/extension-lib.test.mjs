@@ -188,7 +188,7 @@ test('phones and tablets show touch, and a portrait screen when the page is laid
     const { screen } = deviceSurface(SAFARI_IOS, viewport);
     assert.ok(screen.height > screen.width, `${viewport}: portrait`);
   }
-  assert.deepEqual(pageConfig(SAFARI_IOS, 'Mobile').surface, deviceSurface(SAFARI_IOS, 'Mobile'));
+  assert.deepEqual(pageConfig(SAFARI_IOS).device.screens.Mobile, deviceSurface(SAFARI_IOS, 'Mobile').screen, 'the page script gets the sizes');
 });
 
 test('the brand list carries the grease brand a Chromium browser of that version sends', () => {
@@ -449,22 +449,32 @@ test('the fallback keeps each user agent\'s page values once', () => {
   assert.deepEqual(configs.sites.slice(0, 2), [{ domain: 's0.example', config: null }, { domain: 's1.example', config: 0 }]);
 });
 
-test('entries with one user agent share page values per screen class', () => {
+test('documents laid out for a phone or a tablet are marked by their most specific entry', () => {
   const sites = [
     { domain: 'a.example', userAgent: SAFARI_IOS, viewport: 'Mobile' },
     { domain: 'b.example', userAgent: SAFARI_IOS, viewport: 'Mobile' },
-    { domain: 'c.example', userAgent: SAFARI_IOS, viewport: 'Desktop' },
-    { domain: 'd.example', userAgent: SAFARI_IOS },
+    { domain: 'in.a.example', userAgent: SAFARI_IOS, viewport: 'Tablet' },
+    { domain: 'flat.a.example', userAgent: SAFARI_IOS, viewport: 'Desktop' },
+    { domain: 'own.example', userAgent: '', viewport: 'Mobile' },
   ];
-  const settings = readSettings({ userAgent: SAFARI_IOS, globalViewport: 'Tablet', siteSettings: JSON.stringify(sites) });
-  const configs = fallbackConfigs(settings);
-  assert.equal(configs.configs.length, 3, 'mobile, none (desktop shows no screen of its own) and tablet');
-  assert.deepEqual(configs.sites.map((site) => site.config), [0, 0, 1, 1]);
-  assert.deepEqual(configs.configs[configs.global].surface.screen, { width: 820, height: 1180 });
-  // The rules carry the same: a document rule per screen class.
-  const documentConfigs = planRules(settings).groups.map((group) => group.rules[0].action.responseHeaders[0].value);
-  const surfaces = documentConfigs.map((value) => JSON.parse(decodeURIComponent(/desc="(.*)"$/.exec(value)[1])).surface?.screen?.width ?? null);
-  assert.deepEqual(surfaces, [820, 390, null]);
+  const settings = readSettings({ userAgent: CHROME_ANDROID, globalViewport: 'Tablet', siteSettings: JSON.stringify(sites) });
+  const rules = buildRules(settings);
+  const screensFor = (host) => rules.filter((rule) => matches(rule.condition, { host, type: 'main_frame' }))
+    .flatMap((rule) => rule.action.responseHeaders ?? []).map((h) => h.value).filter((v) => v.startsWith('vesmara-screen'));
+  const cases = {
+    'a.example': ['vesmara-screen;desc="Mobile"'],
+    'www.b.example': ['vesmara-screen;desc="Mobile"'],
+    'x.in.a.example': ['vesmara-screen;desc="Tablet"'],
+    'flat.a.example': [],
+    'own.example': [], // the browser's own user agent: no page script, no screen
+    'other.example': ['vesmara-screen;desc="Tablet"'],
+  };
+  for (const [host, expected] of Object.entries(cases)) assert.deepEqual(screensFor(host), expected, host);
+  // Entries sharing a user agent still share its rules, whatever their class.
+  assert.equal(rules.filter((rule) => rule.action.responseHeaders?.some((h) => h.value.startsWith('vesmara;'))).length, 3);
+  const kept = fallbackConfigs(settings);
+  assert.equal(kept.configs.length, 2);
+  assert.deepEqual(kept.configs[kept.global].device.screens.Tablet, { width: 800, height: 1280 });
 });
 
 test('each viewport class gets a zoom that puts the page width in its range', () => {

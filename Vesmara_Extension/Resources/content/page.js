@@ -25,6 +25,7 @@
 
   const CONFIG_METRIC = 'vesmara';
   const WORKERS_METRIC = 'vesmara-workers';
+  const SCREEN_METRIC = 'vesmara-screen';
   const FALLBACK_EVENT = 'vesmara-config';
 
   // Our own references, taken before anything is changed.
@@ -38,11 +39,13 @@
       if (!navigation || !serverTimingGetter) return null;
       let config = null;
       let workers = false;
+      let screen = '';
       for (const timing of Reflect.apply(serverTimingGetter, navigation, [])) {
         if (timing.name === CONFIG_METRIC && !config) config = parse(decodeURIComponent(timing.description));
         else if (timing.name === WORKERS_METRIC) workers = true;
+        else if (timing.name === SCREEN_METRIC) screen = timing.description;
       }
-      return config ? { config, workers } : null;
+      return config ? { config, workers, screen } : null;
     } catch {
       return null; // another origin, or not ours
     }
@@ -370,8 +373,13 @@
       }
     }
 
-    // A phone or tablet: touch points, touch events and a portrait screen.
-    const surface = config.surface;
+    // A phone or tablet: touch points, touch events, and for a page laid out
+    // for one (config.screenClass) its portrait screen.
+    const device = config.device;
+    const screenSize = device && device.screens && (config.screenClass === 'Mobile' || config.screenClass === 'Tablet')
+      ? device.screens[config.screenClass] : null;
+    const surface = device && (device.handheld || screenSize)
+      ? { touch: true, touchPoints: device.touchPoints, screen: screenSize } : null;
     if (surface) {
       if (scope.Navigator) redefine(scope.Navigator.prototype, 'maxTouchPoints', surface.touchPoints);
       const screen = surface.screen;
@@ -549,7 +557,7 @@
     if (scope.PerformanceResourceTiming) {
       const proto = scope.PerformanceResourceTiming.prototype;
       const desc = getOwnPropertyDescriptor(proto, 'serverTiming');
-      const ours = (timing) => timing.name === 'vesmara' || timing.name === 'vesmara-workers';
+      const ours = (timing) => timing.name === 'vesmara' || timing.name === 'vesmara-workers' || timing.name === 'vesmara-screen';
       if (desc && desc.get) {
         const original = desc.get;
         const get = getOwnPropertyDescriptor({
@@ -688,7 +696,8 @@
   const apply = (found) => {
     if (installed || !found || !found.config || typeof found.config.userAgent !== 'string') return;
     installed = true;
-    install(window, found.config, found.workers, null, 0);
+    const screenClass = typeof found.screen === 'string' ? found.screen : '';
+    install(window, { ...found.config, screenClass }, found.workers, null, 0);
   };
 
   const found = findConfig();

@@ -60,7 +60,8 @@ export async function applyRules(dnr, settings, { responseHeaderConditions = tru
     const refused = await installRules(dnr, plan.groups);
     // A browser that cannot match response headers: no workers marker.
     if (refused.some(({ group }) => group.marker)) responseHeaderConditions = false;
-    const settingsRefused = refused.filter(({ group }) => !group.marker);
+    // A refused screen class costs only the phone's screen on its pages.
+    const settingsRefused = refused.filter(({ group }) => !group.marker && !group.screen);
     if (!settingsRefused.length) return { settings, problems, responseHeaderConditions };
 
     const leftOut = [];

@@ -169,20 +169,30 @@ export function navigatorProfile(userAgent, known = null) {
   };
 }
 
-// What a page sees of the device for a user agent and a viewport class
-// (Desktop, Tablet, Mobile or '' for none), or null for a desktop: phones
-// and tablets have touch (also when they ask for desktop pages), and a page
-// laid out for a phone or tablet gets such a device's portrait screen, in
-// CSS pixels (never narrower than the page, see content/page.js).
-export function deviceSurface(userAgent, viewport) {
+// The device a user agent stands for, as the page script shows it:
+// handheld (phones and tablets have touch, also when they ask for desktop
+// pages), and the portrait screen (CSS pixels) a page laid out for a phone
+// or a tablet gets (never narrower than the page, see content/page.js).
+export function deviceProfile(userAgent) {
   const ua = String(userAgent);
   const apple = /\b(iPhone|iPod|iPad)\b/.test(ua);
-  const handheld = apple || /\bAndroid\b/.test(ua);
-  if (!handheld && viewport !== 'Mobile' && viewport !== 'Tablet') return null;
-  let screen = null;
-  if (viewport === 'Mobile') screen = apple ? { width: 390, height: 844 } : { width: 412, height: 915 };
-  else if (viewport === 'Tablet') screen = apple ? { width: 820, height: 1180 } : { width: 800, height: 1280 };
-  return { touch: true, touchPoints: 5, screen };
+  return {
+    handheld: apple || /\bAndroid\b/.test(ua),
+    touchPoints: 5,
+    screens: {
+      Mobile: apple ? { width: 390, height: 844 } : { width: 412, height: 915 },
+      Tablet: apple ? { width: 820, height: 1180 } : { width: 800, height: 1280 },
+    },
+  };
+}
+
+// What a page sees of the device for a user agent and a viewport class
+// (Desktop, Tablet, Mobile or '' for none), or null for a desktop.
+export function deviceSurface(userAgent, viewport) {
+  const device = deviceProfile(userAgent);
+  const screen = device.screens[viewport] ?? null;
+  if (!device.handheld && !screen) return null;
+  return { touch: true, touchPoints: device.touchPoints, screen };
 }
 
 function quoted(text) {
