@@ -68,6 +68,7 @@ const server = http.createServer((req, res) => {
     res.writeHead(200, { 'content-type': type, 'cache-control': 'no-store' });
     res.end(body);
   };
+  if (url.pathname === '/lie-detector/headers') return send('application/json', JSON.stringify(req.headers));
   if (url.pathname.startsWith('/lie-detector/')) {
     const name = path.basename(url.pathname) || 'index.html';
     const file = path.join(detectorDir, name);
@@ -166,6 +167,10 @@ try {
     const iphone = reports['iphone.vesmara.test'].lies;
     assert.ok(iphone.some((l) => /Chromium engine/.test(l)), iphone.join('; '));
     assert.deepEqual(iphone.filter((l) => !/Chromium engine|^service worker/.test(l)), [], 'the iPhone disguise');
+    // A service worker keeps the browser's own navigator, but what it
+    // fetches carries the chosen user agent.
+    for (const disguise of DISGUISES)
+      assert.equal(reports[disguise.host].details.workers.service.requestUserAgent, disguise.userAgent, `${disguise.host}: a service worker's request`);
 
     // Each promise on its own, on the Android phone's site.
     const android = DISGUISES[1];
@@ -194,6 +199,24 @@ try {
       } catch (error) {
         getterStack = error.stack;
       }
+      // Errors of the other kinds our functions pass on: a refused promise,
+      // a constructor's, and a stack the page formats itself.
+      const rejected = await navigator.userAgentData.getHighEntropyValues(5).then(() => 'resolved', (error) => error);
+      let workerError = null;
+      try {
+        new Worker('http://[bad');
+      } catch (error) {
+        workerError = error;
+      }
+      Error.prepareStackTrace = (error, sites) => sites.map((site) => String(site.getFileName())).join(' ');
+      let files = '';
+      try {
+        Object.getOwnPropertyDescriptor(Navigator.prototype, 'platform').get.call(null);
+      } catch (error) {
+        files = error.stack;
+      }
+      delete Error.prepareStackTrace;
+      const otherStacks = [rejected instanceof TypeError ? rejected.stack : String(rejected), workerError ? workerError.stack ?? String(workerError) : 'no error', files];
       const shared = await new Promise((resolve) => {
         const worker = new SharedWorker('/shared.js');
         worker.port.onmessage = (event) => resolve(event.data);
@@ -213,6 +236,7 @@ try {
         openedUserAgent,
         stack,
         getterStack,
+        otherStacks,
         shared,
         sharedAgain: again.location === shared.location,
         high,
@@ -228,7 +252,8 @@ try {
     assert.equal(seen.toStringOfToString, 'function toString() { [native code] }');
     assert.equal(seen.openedText, 'function toString() { [native code] }', 'a window the page opened');
     assert.equal(seen.openedUserAgent, android.userAgent);
-    for (const stack of [seen.stack, seen.getterStack]) assert.doesNotMatch(stack, /extension:\/\//);
+    for (const stack of [seen.stack, seen.getterStack, ...seen.otherStacks]) assert.doesNotMatch(stack, /extension:\/\//);
+    assert.match(seen.otherStacks[0], /^TypeError: /, 'getHighEntropyValues refuses what the browser refuses');
     assert.match(seen.stack.split('\n')[1], /at Function\.toString \(<anonymous>\)/, 'the browser\'s own frame, then the page\'s');
     assert.equal(seen.shared.userAgent, android.userAgent, 'a shared worker');
     assert.equal(seen.shared.platform, 'Linux armv8l');

@@ -15,7 +15,17 @@ const seen = () => ({
 if (typeof ServiceWorkerGlobalScope !== 'undefined' && self instanceof ServiceWorkerGlobalScope) {
   self.addEventListener('install', () => self.skipWaiting());
   self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
-  self.addEventListener('message', (event) => event.ports[0].postMessage(seen()));
+  // With what it asks of the network: the user agent its requests carry
+  // (the test server answers /lie-detector/headers with them).
+  self.addEventListener('message', (event) => event.waitUntil((async () => {
+    let requestUserAgent = null;
+    try {
+      requestUserAgent = (await (await fetch('headers')).json())['user-agent'];
+    } catch {
+      // a server without it
+    }
+    event.ports[0].postMessage({ ...seen(), requestUserAgent });
+  })()));
 } else if (typeof SharedWorkerGlobalScope !== 'undefined' && self instanceof SharedWorkerGlobalScope) {
   self.addEventListener('connect', (event) => event.ports[0].postMessage(seen()));
 } else {
