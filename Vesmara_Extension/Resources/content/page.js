@@ -431,14 +431,26 @@
         const addListener = scope.EventTarget.prototype.addEventListener;
         const removeListener = scope.EventTarget.prototype.removeEventListener;
         const preventDefault = scope.Event.prototype.preventDefault;
-        const addHandlers = (target, enumerable) => {
-          for (const type of ['touchstart', 'touchend', 'touchmove', 'touchcancel']) {
+        const TOUCH = ['touchstart', 'touchend', 'touchmove', 'touchcancel'];
+        const addHandlers = (target, enumerable, types = TOUCH) => {
+          // The browser's own receiver check, that of its click handler.
+          const click = target && getOwnPropertyDescriptor(target, 'onclick');
+          if (!click || !click.get) return;
+          const checkReceiver = (self) => {
+            try {
+              apply(click.get, self, []);
+            } catch (error) {
+              throw clean(error);
+            }
+          };
+          for (const type of types) {
             const name = `on${type}`;
-            if (!target || name in target) continue;
+            if (name in target) continue;
             const key = (self) => (self === null || self === undefined ? scope : self);
             const get = getOwnPropertyDescriptor({
               get [name]() {
                 '[native code]';
+                checkReceiver(this);
                 const entry = apply(handlerOf, handlers, [key(this)]);
                 return entry && entry[type] ? entry[type].handler : null;
               },
@@ -446,6 +458,7 @@
             const set = getOwnPropertyDescriptor({
               set [name](value) {
                 '[native code]';
+                checkReceiver(this);
                 const self = key(this);
                 let entry = apply(handlerOf, handlers, [self]);
                 if (!entry) apply(setHandler, handlers, [self, entry = {}]);
@@ -464,7 +477,23 @@
             defineProperty(target, name, { get, set, enumerable, configurable: true });
           }
         };
-        addHandlers(scope, true);
+        addHandlers(scope, true, [...TOUCH, 'orientationchange']);
+        // Phones' browsers still have the old window.orientation: upright.
+        const windowClick = getOwnPropertyDescriptor(scope, 'onclick');
+        if (!('orientation' in scope) && windowClick && windowClick.get) {
+          const get = getOwnPropertyDescriptor({
+            get orientation() {
+              '[native code]';
+              try {
+                apply(windowClick.get, this, []);
+              } catch (error) {
+                throw clean(error);
+              }
+              return 0;
+            },
+          }, 'orientation').get;
+          defineProperty(scope, 'orientation', { get: native(get, 'get orientation'), set: undefined, enumerable: true, configurable: true });
+        }
         for (const name of ['Document', 'HTMLElement', 'SVGElement', 'MathMLElement'])
           if (scope[name]) addHandlers(scope[name].prototype, true);
         if (scope.Document && scope.TouchEvent) {

@@ -114,7 +114,7 @@
     const failed = functionTests(desc.get, `get ${property}`);
     // Called on something else, the browser's getter throws from the caller.
     try {
-      const wrong = function callsWithWrongReceiver() { return desc.get.call(Object.create(proto)); };
+      const wrong = function callsWithWrongReceiver() { return desc.get.call(Object.create(proto === window ? Window.prototype : proto)); };
       wrong();
       failed.push('receiver check');
     } catch (error) {
@@ -122,7 +122,11 @@
       if (EXTENSION_URL.test(error.stack)) failed.push('extension in stack');
       else if (!/callsWithWrongReceiver/.test(lines[1] || '')) failed.push(`extra stack frame: ${lines[1]}`);
     }
-    if (desc.enumerable !== true || desc.configurable !== true || desc.set !== undefined) failed.push('descriptor');
+    if (desc.enumerable !== true || desc.configurable !== true) failed.push('descriptor');
+    if (desc.set) {
+      const setter = functionTests(desc.set, `set ${property}`);
+      if (setter.length) failed.push(`setter: ${setter.join(', ')}`);
+    }
     return failed;
   }
 
@@ -138,6 +142,10 @@
     getters(window.ScreenOrientation, ['type', 'angle']);
     getters(window.PerformanceResourceTiming, ['serverTiming']);
     getters(window.MediaQueryList, ['media', 'matches']);
+    // What a touch device adds: its handlers, on the window and on documents.
+    for (const name of ['ontouchstart', 'onorientationchange', 'orientation', 'onclick'])
+      if (Object.getOwnPropertyDescriptor(window, name)) subjects.push([`window.${name}`, () => getterTests(window, name)]);
+    getters(window.Document, ['ontouchstart']);
     const methods = [
       ['Function.prototype.toString', Function.prototype.toString, 'toString'],
       ['NavigatorUAData.getHighEntropyValues', window.NavigatorUAData && NavigatorUAData.prototype.getHighEntropyValues, 'getHighEntropyValues'],
