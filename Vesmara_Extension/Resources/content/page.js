@@ -19,7 +19,9 @@
 // every frame and worker, so one frame's toString knows another's
 // functions), none of them is a Proxy or has a prototype the browser's
 // functions lack, and an error that passes through one of them carries no
-// frame of this script in its stack.
+// frame of this script in its stack. Where the page's own function runs
+// beneath one of ours (a worker address's toString, say), our frames name
+// no extension: the script calls itself "<anonymous>" (its last line).
 (() => {
   'use strict';
 
@@ -100,15 +102,16 @@
     const getDisguised = scope.WeakMap.prototype.get;
     const setDisguised = scope.WeakMap.prototype.set;
 
-    // Where our frames come from: this script's address (and in a worker
-    // from our prelude, only the prelude's lines of it).
+    // Where our frames come from: this script, by its name and (where the
+    // engine tells) its hash, and in a worker from our prelude, only the
+    // prelude's lines of it.
+    const scriptOf = (site) => `${site.getScriptNameOrSourceURL()}\n${typeof site.getScriptHash === 'function' ? site.getScriptHash() : ''}`;
     const ourScript = (() => {
       const saved = ErrorCtor.prepareStackTrace;
       try {
         ErrorCtor.prepareStackTrace = (error, sites) => sites;
         const sites = new ErrorCtor().stack;
-        return sites && sites[0] && typeof sites[0].getScriptNameOrSourceURL === 'function'
-          ? sites[0].getScriptNameOrSourceURL() : null;
+        return sites && sites[0] && typeof sites[0].getScriptNameOrSourceURL === 'function' ? scriptOf(sites[0]) : null;
       } catch {
         return null;
       } finally {
@@ -117,7 +120,7 @@
     })();
     const isOurSite = (site) => {
       try {
-        return site.getScriptNameOrSourceURL() === ourScript && (!preludeLines || site.getLineNumber() <= preludeLines);
+        return scriptOf(site) === ourScript && (!preludeLines || site.getLineNumber() <= preludeLines);
       } catch {
         return false;
       }
@@ -430,7 +433,6 @@
         const setHandler = scope.WeakMap.prototype.set;
         const addListener = scope.EventTarget.prototype.addEventListener;
         const removeListener = scope.EventTarget.prototype.removeEventListener;
-        const preventDefault = scope.Event.prototype.preventDefault;
         const TOUCH = ['touchstart', 'touchend', 'touchmove', 'touchcancel'];
         const addHandlers = (target, enumerable, types = TOUCH) => {
           // The browser's own receiver check, that of its click handler.
@@ -462,14 +464,13 @@
                 const self = key(this);
                 let entry = apply(handlerOf, handlers, [self]);
                 if (!entry) apply(setHandler, handlers, [self, entry = {}]);
-                if (entry[type]) apply(removeListener, self, [type, entry[type].listener]);
+                if (entry[type]) apply(removeListener, self, [type, entry[type].handler]);
                 entry[type] = null;
                 if (typeof value !== 'function' && (typeof value !== 'object' || value === null)) return;
-                const listener = function (event) {
-                  if (apply(value, this, [event]) === false) apply(preventDefault, event, []);
-                };
-                entry[type] = { handler: value, listener };
-                apply(addListener, self, [type, listener]);
+                // The page's own function is the listener: no function of ours
+                // is between the event and it (or in its stack).
+                entry[type] = { handler: value };
+                apply(addListener, self, [type, value]);
               },
             }, name).set;
             native(get, `get ${name}`);
@@ -501,7 +502,7 @@
             try {
               return apply(original, self, args);
             } catch (error) {
-              if (args.length && apply(regexpTest, /^touchevents?$/i, [String(args[0])]))
+              if (typeof args[0] === 'string' && apply(regexpTest, /^touchevents?$/i, [args[0]]))
                 return new scope.TouchEvent('');
               throw error;
             }
@@ -531,8 +532,9 @@
           defineProperty(scope, 'matchMedia', {
             ...matchMedia,
             value: method('matchMedia', matchMedia.value.length, matchMedia.value, (original, self, args) => {
-              if (!args.length) return apply(original, self, args);
-              const query = String(args[0]);
+              // Only texts: the browser itself would call anything else's toString.
+              if (typeof args[0] !== 'string') return apply(original, self, args);
+              const query = args[0];
               const changed = rewrite(original, self, query);
               const list = apply(original, self, [changed, ...args.slice(1)]);
               if (changed !== query) apply(askedSet, asked, [list, apply(mediaOf.get, list, [])]);
@@ -671,9 +673,13 @@
       const shared = new Map();
       const preludeFor = (kind) => (args) => {
         if (!args.length || policyInMeta()) return args;
+        // Texts and addresses; whatever else the browser reads itself.
+        const address = args[0];
+        if (typeof address !== 'string' && !(address instanceof scope.URL) &&
+            !(scope.TrustedScriptURL && address instanceof scope.TrustedScriptURL)) return args;
         let target;
         try {
-          target = new scope.URL(String(args[0]), scope.location.href);
+          target = new scope.URL(String(address), scope.location.href);
         } catch {
           return args; // the browser reports a bad address itself
         }
@@ -745,3 +751,4 @@
     document.addEventListener(FALLBACK_EVENT, listener, true);
   }
 })();
+//# sourceURL=<anonymous>

@@ -355,8 +355,27 @@
     }
   }
 
+  // The page's own functions, called by the browser's: no other frame
+  // between them.
+  function callbackLies() {
+    const stacks = [];
+    const capture = () => stacks.push(new Error().stack);
+    const element = document.createElement('div');
+    if ('ontouchstart' in element && window.TouchEvent) {
+      element.ontouchstart = capture;
+      element.dispatchEvent(new TouchEvent('touchstart'));
+    }
+    matchMedia({ toString() { capture(); return '(pointer: coarse)'; } });
+    try {
+      new Worker({ toString() { capture(); return 'probe-worker.js'; } }).terminate();
+    } catch {
+      // a policy against it
+    }
+    if (stacks.some((stack) => EXTENSION_URL.test(stack))) lie('an extension in the stack of the page\'s own function');
+  }
+
   async function run() {
-    const steps = [apiLies, navigatorLies, userAgentDataLies, frameLies, workerLies, deviceLies, engineLies, stackLies];
+    const steps = [apiLies, navigatorLies, userAgentDataLies, frameLies, workerLies, deviceLies, engineLies, stackLies, callbackLies];
     for (const step of steps) {
       try {
         await step();
