@@ -216,6 +216,21 @@ try {
         files = error.stack;
       }
       delete Error.prepareStackTrace;
+      // A frame's empty document, reached before its srcdoc loads: covered
+      // from the page, with stacks as clean.
+      const early = document.createElement('iframe');
+      early.srcdoc = '<p>later</p>';
+      document.body.append(early);
+      const earlyWindow = early.contentWindow;
+      let earlyStack = '';
+      try {
+        (function callerInPage() {
+          earlyWindow.Object.getOwnPropertyDescriptor(earlyWindow.Navigator.prototype, 'userAgent').get.call({});
+        })();
+      } catch (error) {
+        earlyStack = error.stack;
+      }
+      const earlyUserAgent = earlyWindow.navigator.userAgent;
       const otherStacks = [rejected instanceof TypeError ? rejected.stack : String(rejected), workerError ? workerError.stack ?? String(workerError) : 'no error', files];
       const shared = await new Promise((resolve) => {
         const worker = new SharedWorker('/shared.js');
@@ -237,6 +252,8 @@ try {
         stack,
         getterStack,
         otherStacks,
+        earlyStack,
+        earlyUserAgent,
         shared,
         sharedAgain: again.location === shared.location,
         high,
@@ -254,6 +271,13 @@ try {
     assert.equal(seen.openedUserAgent, android.userAgent);
     for (const stack of [seen.stack, seen.getterStack, ...seen.otherStacks]) assert.doesNotMatch(stack, /extension:\/\//);
     assert.match(seen.otherStacks[0], /^TypeError: /, 'getHighEntropyValues refuses what the browser refuses');
+    // (The test's own frames come from the tool's evaluate, also unnamed.)
+    const ourFrames = (stack) => stack.split('\n').filter((line) => /<anonymous>:\d+:\d+/.test(line) && !/eval at evaluate|UtilityScript|at async <anonymous>/.test(line));
+    for (const stack of [seen.getterStack, seen.earlyStack, ...seen.otherStacks]) assert.deepEqual(ourFrames(stack), [], stack);
+    assert.equal(seen.earlyUserAgent, android.userAgent, 'a frame reached before its own document loads');
+    // (There the browser shows none of the page's frames either: that
+    // document is not yet of the page's origin.)
+    assert.equal(seen.earlyStack, 'TypeError: Illegal invocation');
     assert.match(seen.stack.split('\n')[1], /at Function\.toString \(<anonymous>\)/, 'the browser\'s own frame, then the page\'s');
     assert.equal(seen.shared.userAgent, android.userAgent, 'a shared worker');
     assert.equal(seen.shared.platform, 'Linux armv8l');

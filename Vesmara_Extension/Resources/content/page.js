@@ -142,8 +142,12 @@
         if (error === null || (typeof error !== 'object' && typeof error !== 'function')) return error;
         if (ourScript && captureStackTrace) {
           if (!apply(hasOwn, error, ['stack'])) return error;
-          const saved = ErrorCtor.prepareStackTrace;
-          ErrorCtor.prepareStackTrace = (e, sites) => {
+          // The engine asks the Error of the realm that reads the stack: this
+          // one's, or ours where we cover a frame from its parent.
+          const ctors = ErrorCtor === Error ? [ErrorCtor] : [ErrorCtor, Error];
+          const savedAll = apply(arrayMap, ctors, [(ctor) => ctor.prepareStackTrace]);
+          const saved = savedAll[0];
+          const prepare = (e, sites) => {
             const kept = apply(arrayFilter, sites, [(site) => !isOurSite(site)]);
             if (typeof saved === 'function') return apply(saved, ErrorCtor, [e, kept]);
             let text;
@@ -156,9 +160,10 @@
             return text + apply(arrayJoin, lines, ['']);
           };
           try {
+            for (const ctor of ctors) ctor.prepareStackTrace = prepare;
             void error.stack;
           } finally {
-            ErrorCtor.prepareStackTrace = saved;
+            ctors.forEach((ctor, index) => { ctor.prepareStackTrace = savedAll[index]; });
           }
         } else if (ourLine) {
           const stack = error.stack;
