@@ -292,6 +292,30 @@ try {
     assert.deepEqual(seen.touch, { points: 5, ontouchstart: true, coarse: true });
     assert.ok(seen.screen.height > seen.screen.width && seen.screen.width < 600 && /^portrait/.test(seen.screen.type), JSON.stringify(seen.screen));
     log('frames, stacks, shared workers, full versions and the phone\'s surfaces hold');
+
+    // A tablet: a tablet's portrait screen, also in a frame.
+    const IPAD = 'Mozilla/5.0 (iPad; CPU OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Mobile/15E148 Safari/604.1';
+    cli('sites', 'add', 'tablet.vesmara.test', '--user-agent', IPAD, '--viewport', 'tablet');
+    await eventually('the tablet entry applies', async () => {
+      await page.goto(at('tablet.vesmara.test', 'frames'));
+      return (await page.evaluate(() => navigator.userAgent)) === IPAD;
+    });
+    await eventually('a tablet-wide page', async () => {
+      const width = await page.evaluate(() => innerWidth);
+      return width >= 600 && width < 1024;
+    });
+    const tablet = await page.evaluate(() => {
+      const frame = document.getElementById('srcdoc').contentWindow;
+      return [window, frame].map((win) => ({
+        points: win.navigator.maxTouchPoints,
+        screen: `${win.screen.width}x${win.screen.height}`,
+        type: win.screen.orientation.type,
+        platform: win.navigator.platform,
+      }));
+    });
+    assert.deepEqual(tablet[1], tablet[0], 'the frame sees the same device');
+    assert.deepEqual(tablet[0], { points: 5, screen: '820x1180', type: 'portrait-primary', platform: 'iPad' });
+    log(`a tablet: ${JSON.stringify(tablet[0])}`);
   }
 } catch (error) {
   failed = true;
