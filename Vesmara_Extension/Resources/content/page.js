@@ -563,7 +563,7 @@
         try {
           return isOurs(apply(nativeToString, win.Function.prototype.toString, []));
         } catch {
-          return true; // another origin: not ours to cover
+          return true; // going away
         }
       };
       const cover = (win) => {
@@ -574,19 +574,49 @@
             // a frame going away
           }
         }
-        return win;
       };
+      const windowDocument = getOwnPropertyDescriptor(scope, 'document');
       for (const name of ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement']) {
         if (!scope[name]) continue;
-        wrapGetter(scope[name].prototype, 'contentWindow', (win) => cover(win));
-        wrapGetter(scope[name].prototype, 'contentDocument', (doc) => {
+        const proto = scope[name].prototype;
+        // The browser's contentDocument answers null for another origin's
+        // frame, without an error: only same-origin frames are looked into.
+        const contentDocument = getOwnPropertyDescriptor(proto, 'contentDocument');
+        if (!contentDocument || !contentDocument.get) continue;
+        const coverFrameOf = (element) => {
+          try {
+            const doc = apply(contentDocument.get, element, []);
+            if (doc) cover(doc.defaultView);
+          } catch {
+            // not a frame element
+          }
+        };
+        wrapGetter(proto, 'contentWindow', (win, self) => {
+          if (win) coverFrameOf(self);
+          return win;
+        });
+        wrapGetter(proto, 'contentDocument', (doc) => {
           if (doc) cover(doc.defaultView);
           return doc;
         });
       }
       const open = getOwnPropertyDescriptor(scope, 'open');
-      if (open && typeof open.value === 'function')
-        defineProperty(scope, 'open', { ...open, value: method('open', open.value.length, open.value, (original, self, args) => cover(apply(original, self, args))) });
+      if (open && typeof open.value === 'function' && windowDocument && windowDocument.get) {
+        defineProperty(scope, 'open', {
+          ...open,
+          value: method('open', open.value.length, open.value, (original, self, args) => {
+            const opened = apply(original, self, args);
+            if (opened) {
+              try {
+                if (apply(windowDocument.get, opened, [])) cover(opened);
+              } catch {
+                // another origin's window
+              }
+            }
+            return opened;
+          }),
+        });
+      }
     }
 
     // Our Server-Timing entries are ours: the page does not see them.
