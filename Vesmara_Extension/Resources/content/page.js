@@ -106,16 +106,29 @@
     // engine tells) its hash, and in a worker from our prelude, only the
     // prelude's lines of it.
     const scriptOf = (site) => `${site.getScriptNameOrSourceURL()}\n${typeof site.getScriptHash === 'function' ? site.getScriptHash() : ''}`;
-    const ourScript = (() => {
-      const saved = ErrorCtor.prepareStackTrace;
+    // Runs body() while the engine formats stacks with prepare (on each of
+    // ctors), and leaves Error exactly as it was: the page's own
+    // prepareStackTrace, or none at all.
+    const PREPARE = 'prepareStackTrace';
+    const withPrepare = (ctors, prepare, body) => {
+      const kept = apply(arrayMap, ctors, [(ctor) => getOwnPropertyDescriptor(ctor, PREPARE)]);
       try {
-        ErrorCtor.prepareStackTrace = (error, sites) => sites;
-        const sites = new ErrorCtor().stack;
+        for (const ctor of ctors) defineProperty(ctor, PREPARE, { value: prepare, writable: true, enumerable: true, configurable: true });
+        return body();
+      } finally {
+        for (let index = 0; index < ctors.length; index++) {
+          if (kept[index]) defineProperty(ctors[index], PREPARE, kept[index]);
+          else delete ctors[index][PREPARE];
+        }
+      }
+    };
+    const ourScript = (() => {
+      try {
+        if (!captureStackTrace) return null; // no structured stacks here
+        const sites = withPrepare([ErrorCtor], (error, list) => list, () => new ErrorCtor().stack);
         return sites && sites[0] && typeof sites[0].getScriptNameOrSourceURL === 'function' ? scriptOf(sites[0]) : null;
       } catch {
         return null;
-      } finally {
-        ErrorCtor.prepareStackTrace = saved;
       }
     })();
     const isOurSite = (site) => {
@@ -145,8 +158,8 @@
           // The engine asks the Error of the realm that reads the stack: this
           // one's, or ours where we cover a frame from its parent.
           const ctors = ErrorCtor === Error ? [ErrorCtor] : [ErrorCtor, Error];
-          const savedAll = apply(arrayMap, ctors, [(ctor) => ctor.prepareStackTrace]);
-          const saved = savedAll[0];
+          const own = getOwnPropertyDescriptor(ErrorCtor, PREPARE);
+          const saved = own ? (own.get ? apply(own.get, ErrorCtor, []) : own.value) : undefined;
           const prepare = (e, sites) => {
             const kept = apply(arrayFilter, sites, [(site) => !isOurSite(site)]);
             if (typeof saved === 'function') return apply(saved, ErrorCtor, [e, kept]);
@@ -159,12 +172,7 @@
             const lines = apply(arrayMap, kept, [(site) => `\n    at ${site}`]);
             return text + apply(arrayJoin, lines, ['']);
           };
-          try {
-            for (const ctor of ctors) ctor.prepareStackTrace = prepare;
-            void error.stack;
-          } finally {
-            ctors.forEach((ctor, index) => { ctor.prepareStackTrace = savedAll[index]; });
-          }
+          withPrepare(ctors, prepare, () => error.stack);
         } else if (ourLine) {
           const stack = error.stack;
           if (typeof stack === 'string' && apply(stringIndexOf, stack, [ourLine]) >= 0) {

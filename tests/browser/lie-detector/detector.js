@@ -187,6 +187,9 @@
     if (navigator.productSub !== productSub) lie('navigator.productSub');
     if (Object.getOwnPropertyNames(navigator).length) lie(`own properties on navigator: ${Object.getOwnPropertyNames(navigator)}`);
     if (Object.getOwnPropertyNames(window).some((name) => /vesmara/i.test(name))) lie('a global of an extension');
+    // What a script leaves on Error when it reads stacks its own way.
+    for (const [where, ErrorCtor] of [['page', Error], ['frame', realm.Error]])
+      if (Object.prototype.hasOwnProperty.call(ErrorCtor, 'prepareStackTrace')) lie(`Error.prepareStackTrace left in the ${where}`);
     const timing = performance.getEntriesByType('navigation')[0];
     if (timing && timing.serverTiming.some((t) => /vesmara/i.test(t.name))) lie('server timing of an extension');
   }
