@@ -521,45 +521,64 @@
             }
           });
         }
-        // What a touch screen answers about its pointer: coarse, no hover.
-        const matchMedia = getOwnPropertyDescriptor(scope, 'matchMedia');
-        const mediaOf = scope.MediaQueryList && getOwnPropertyDescriptor(scope.MediaQueryList.prototype, 'media');
-        if (matchMedia && typeof matchMedia.value === 'function' && mediaOf && mediaOf.get) {
-          const asked = new scope.WeakMap();
-          const askedGet = scope.WeakMap.prototype.get;
-          const askedSet = scope.WeakMap.prototype.set;
-          // Each pointer or hover test becomes one the browser answers as a
-          // touch screen would: coarse pointer, no hover.
-          const values = { pointer: ['coarse', 'fine', 'none'], hover: ['none', 'hover'] };
-          const matchesOf = getOwnPropertyDescriptor(scope.MediaQueryList.prototype, 'matches').get;
-          const engineMatches = (original, self, feature, value) =>
-            apply(matchesOf, apply(original, self, [`(${feature}: ${value})`]), []);
-          const rewrite = (original, self, query) => query.replace(/\b((?:any-)?(pointer|hover))(\s*:\s*)([a-z]+)\b/gi,
-            (all, feature, kind, colon, value) => {
-              const known = values[kind.toLowerCase()];
-              const wanted = value.toLowerCase() === known[0];
-              if (!known.includes(value.toLowerCase())) return all;
-              const answer = known.find((v) => engineMatches(original, self, feature, v) === wanted);
-              return answer ? `${feature}${colon}${answer}` : all;
+      }
+      // What the device answers to media queries in scripts: a touch
+      // screen's coarse pointer and no hover, and a phone's or tablet's
+      // screen size (style sheets still see the browser's own).
+      const matchMedia = getOwnPropertyDescriptor(scope, 'matchMedia');
+      const mediaOf = scope.MediaQueryList && getOwnPropertyDescriptor(scope.MediaQueryList.prototype, 'media');
+      if (scope.document && matchMedia && typeof matchMedia.value === 'function' && mediaOf && mediaOf.get) {
+        const asked = new scope.WeakMap();
+        const askedGet = scope.WeakMap.prototype.get;
+        const askedSet = scope.WeakMap.prototype.set;
+        const values = { pointer: ['coarse', 'fine', 'none'], hover: ['none', 'hover'] };
+        const matchesOf = getOwnPropertyDescriptor(scope.MediaQueryList.prototype, 'matches').get;
+        const engineMatches = (original, self, feature, value) =>
+          apply(matchesOf, apply(original, self, [`(${feature}: ${value})`]), []);
+        // Each test becomes one the browser answers as that device would.
+        const ALWAYS = '(min-width: 0px)';
+        const NEVER = '(max-width: 0px)';
+        const screenValue = (dimension) => (dimension.toLowerCase() === 'width'
+          ? apply(getOwnPropertyDescriptor(scope.Screen.prototype, 'width').get, scope.screen, [])
+          : surface.screen.height);
+        const rewrite = (original, self, query) => {
+          let text = query.replace(/\b((?:any-)?(pointer|hover))(\s*:\s*)([a-z]+)\b/gi, (all, feature, kind, colon, value) => {
+            const known = values[kind.toLowerCase()];
+            const wanted = value.toLowerCase() === known[0];
+            if (!known.includes(value.toLowerCase())) return all;
+            const answer = known.find((v) => engineMatches(original, self, feature, v) === wanted);
+            return answer ? `${feature}${colon}${answer}` : all;
+          });
+          if (surface.screen) {
+            text = text.replace(/\(\s*(min-|max-)?device-(width|height)\s*:\s*(\d+(?:\.\d+)?)px\s*\)/gi, (all, bound, dimension, number) => {
+              const actual = screenValue(dimension);
+              const limit = Number(number);
+              const kind = (bound || '').toLowerCase();
+              const holds = kind === 'min-' ? actual >= limit : kind === 'max-' ? actual <= limit : actual === limit;
+              return holds ? ALWAYS : NEVER;
             });
-          defineProperty(scope, 'matchMedia', {
-            ...matchMedia,
-            value: method('matchMedia', matchMedia.value.length, matchMedia.value, (original, self, args) => {
-              // Only texts: the browser itself would call anything else's toString.
-              if (typeof args[0] !== 'string') return apply(original, self, args);
-              const query = args[0];
-              const changed = rewrite(original, self, query);
-              const list = apply(original, self, [changed, ...args.slice(1)]);
-              if (changed !== query) apply(askedSet, asked, [list, apply(mediaOf.get, list, [])]);
-              return list;
-            }),
-          });
-          const originalMedia = mediaOf.get;
-          redefine(scope.MediaQueryList.prototype, 'media', (self) => {
-            const kept = apply(askedGet, asked, [self]);
-            return kept !== undefined ? kept : apply(originalMedia, self, []);
-          });
-        }
+          }
+          return text;
+        };
+        defineProperty(scope, 'matchMedia', {
+          ...matchMedia,
+          value: method('matchMedia', matchMedia.value.length, matchMedia.value, (original, self, args) => {
+            // Only texts: the browser itself would call anything else's toString.
+            if (typeof args[0] !== 'string') return apply(original, self, args);
+            const query = args[0];
+            const changed = rewrite(original, self, query);
+            if (changed === query) return apply(original, self, args);
+            const list = apply(original, self, [changed, ...args.slice(1)]);
+            // The query as the browser writes the one it was asked.
+            apply(askedSet, asked, [list, apply(mediaOf.get, apply(original, self, [query]), [])]);
+            return list;
+          }),
+        });
+        const originalMedia = mediaOf.get;
+        redefine(scope.MediaQueryList.prototype, 'media', (self) => {
+          const kept = apply(askedGet, asked, [self]);
+          return kept !== undefined ? kept : apply(originalMedia, self, []);
+        });
       }
     }
 

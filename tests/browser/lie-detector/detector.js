@@ -332,6 +332,9 @@
       if (!/^portrait/.test(screen.orientation ? screen.orientation.type : '')) screenProblems.push('orientation');
       if (screen.width >= 600) screenProblems.push(`screen ${screen.width} wide for a phone`);
     }
+    if (!matchMedia(`(device-width: ${screen.width}px)`).matches || !matchMedia(`(device-height: ${screen.height}px)`).matches)
+      screenProblems.push('media queries see another screen');
+    if (matchMedia('(pointer:coarse)').media !== '(pointer: coarse)') screenProblems.push(`a media query reads back as "${matchMedia('(pointer:coarse)').media}"`);
     details.screen = { width: screen.width, height: screen.height, inner: innerWidth, dpr: devicePixelRatio, touchPoints: navigator.maxTouchPoints };
     if (screenProblems.length) lie(`screen: ${screenProblems.join(', ')}`);
   }
