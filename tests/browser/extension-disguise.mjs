@@ -231,6 +231,10 @@ try {
         earlyStack = error.stack;
       }
       const earlyUserAgent = earlyWindow.navigator.userAgent;
+      // Its functions are of its own realm, as the browser's are.
+      const earlyRealm = [earlyWindow.Function.prototype.toString,
+        earlyWindow.Object.getOwnPropertyDescriptor(earlyWindow.Navigator.prototype, 'userAgent').get]
+        .every((fn) => Object.getPrototypeOf(fn) === earlyWindow.Function.prototype);
       const otherStacks = [rejected instanceof TypeError ? rejected.stack : String(rejected), workerError ? workerError.stack ?? String(workerError) : 'no error', files];
       const shared = await new Promise((resolve) => {
         const worker = new SharedWorker('/shared.js');
@@ -254,6 +258,7 @@ try {
         otherStacks,
         earlyStack,
         earlyUserAgent,
+        earlyRealm,
         shared,
         sharedAgain: again.location === shared.location,
         high,
@@ -275,6 +280,7 @@ try {
     const ourFrames = (stack) => stack.split('\n').filter((line) => /<anonymous>:\d+:\d+/.test(line) && !/eval at evaluate|UtilityScript|at async <anonymous>/.test(line));
     for (const stack of [seen.getterStack, seen.earlyStack, ...seen.otherStacks]) assert.deepEqual(ourFrames(stack), [], stack);
     assert.equal(seen.earlyUserAgent, android.userAgent, 'a frame reached before its own document loads');
+    assert.ok(seen.earlyRealm, 'its functions belong to its realm');
     // (There the browser shows none of the page's frames either: that
     // document is not yet of the page's origin.)
     assert.equal(seen.earlyStack, 'TypeError: Illegal invocation');

@@ -223,9 +223,6 @@
         return isOurs(text) ? nativeText(nameOf(this)) : text;
       },
     }.toString;
-    apply(setDisguised, disguised, [toString, apply(nativeToString, nativeToString, [])]);
-    defineProperty(FunctionProto, 'toString', { value: toString, writable: true, configurable: true });
-
     // Functions made here for another realm (a frame this realm reached
     // first, see below) take that realm's Function.prototype.
     const native = (fn, name) => {
@@ -233,6 +230,8 @@
       if (getPrototypeOf(fn) === Function.prototype && Function.prototype !== FunctionProto) setPrototypeOf(fn, FunctionProto);
       return fn;
     };
+    native(toString, 'toString');
+    defineProperty(FunctionProto, 'toString', { value: toString, writable: true, configurable: true });
     // Values are made in the scope's own realm, as the browser's would be.
     const make = (value) => scope.JSON.parse(JSON.stringify(value));
 
