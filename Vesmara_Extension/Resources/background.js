@@ -12,6 +12,7 @@ import { HostConnection, requestSettings } from './lib/host.js';
 import { checkedSettings, describeProblem, effectiveSetting, webHostname } from './lib/settings.js';
 import { WORKERS_METRIC, fallbackConfigs, settingsFromConfigs } from './lib/rules.js';
 import { applyRules } from './lib/install.js';
+import { knownVersions } from './lib/versions.js';
 import { zoomFor } from './lib/viewport.js';
 import { tabZoom } from './lib/zoom.js';
 
@@ -48,12 +49,35 @@ async function storedSettings() {
   return cachedSettings;
 }
 
+// The full browser versions the extension knows for the client hints: those
+// in the presets Vesmara publishes (kept up to date by its version sources)
+// and the browser's own.
+let ownBrands = null;
+async function versionsKnown() {
+  if (ownBrands === null) {
+    try {
+      ownBrands = (await globalThis.navigator?.userAgentData?.getHighEntropyValues(['fullVersionList']))?.fullVersionList ?? [];
+    } catch {
+      ownBrands = [];
+    }
+  }
+  let userAgents = [];
+  try {
+    const list = JSON.parse((await host.request({ function: 'getPresets' })).message?.presets ?? '[]');
+    if (Array.isArray(list)) userAgents = list.map((preset) => preset?.userAgent).filter((ua) => typeof ua === 'string');
+  } catch {
+    // no presets published: the browser's own and the built-in versions
+  }
+  return knownVersions({ userAgents, ownBrands });
+}
+
 // The host answered "getSettings": apply what it said. A setting that cannot
 // apply is left out, with the reason in the status; every other one applies.
 async function apply(message) {
   const previous = await storedSettings();
   const checked = checkedSettings(message, { maxSites: MAX_SITES });
-  const applied = await applyRules(api.declarativeNetRequest, checked.settings, { responseHeaderConditions });
+  const versions = await versionsKnown();
+  const applied = await applyRules(api.declarativeNetRequest, checked.settings, { responseHeaderConditions, versions });
   responseHeaderConditions = applied.responseHeaderConditions;
   const settings = applied.settings;
   const problems = [...checked.problems, ...applied.problems].map(describeProblem);
@@ -62,7 +86,7 @@ async function apply(message) {
   // host sent it would take many times the room. Should even that not fit,
   // nothing is kept rather than the settings before.
   try {
-    await api.storage.local.set({ pageConfigs: fallbackConfigs(settings) });
+    await api.storage.local.set({ pageConfigs: fallbackConfigs(settings, versions) });
   } catch (error) {
     await api.storage.local.remove('pageConfigs').catch(() => {});
     problems.push(`The settings in force could not be kept (${error.message}): pages a site's service worker ` +

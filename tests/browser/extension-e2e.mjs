@@ -178,7 +178,7 @@ try {
   });
   assert.equal(sub.headers['user-agent'], CHROME_ANDROID, 'an entry covers the names under its domain');
   assert.equal(sub.userAgent, CHROME_ANDROID);
-  assert.equal(sub.platform, 'Linux armv81');
+  assert.equal(sub.platform, 'Linux armv8l');
   // Plain http is no secure context: like the browser itself, no client hints there.
   assert.equal(sub.hasUserAgentData, false);
   assert.deepEqual(Object.keys(sub.headers).filter((h) => h.startsWith('sec-ch-ua')), []);

@@ -16,8 +16,9 @@ const lib = (name) => import(path.join(resources, 'lib', name));
 
 const { normaliseDomain, readSettings, checkedSettings, describeProblem, effectiveSetting, serialiseSiteSettings, parseSiteSettings } =
   await lib('settings.js');
-const { navigatorProfile, requestHeaderChanges, CLIENT_HINT_HEADERS } = await lib('profile.js');
-const { buildRules, planRules, ruleLimits, fallbackConfigs } = await lib('rules.js');
+const { navigatorProfile, requestHeaderChanges, deviceSurface, CLIENT_HINT_HEADERS } = await lib('profile.js');
+const { buildRules, planRules, ruleLimits, fallbackConfigs, pageConfig } = await lib('rules.js');
+const { knownVersions, fullVersion, SHIPPED_VERSIONS } = await lib('versions.js');
 const { zoomFor, RANGE } = await lib('viewport.js');
 const { describeHostError, HOST_NAME, siteListFingerprint, saveSiteList } = await lib('host.js');
 
@@ -121,7 +122,7 @@ test('the navigator values follow the browser the user agent names', () => {
       chrome.clientHints.brands.find((b) => b.brand.startsWith('Not')).version].sort());
   assert.equal(chrome.clientHints.platform, 'macOS');
   assert.equal(chrome.clientHints.mobile, false);
-  assert.equal(chrome.clientHints.uaFullVersion, '144.0.0.0');
+  assert.match(chrome.clientHints.uaFullVersion, /^144\.0\.[1-9]\d*\.\d+$/, 'a build number, not the reduced 144.0.0.0');
 
   const edge = navigatorProfile(EDGE_WIN).clientHints;
   assert.ok(edge.brands.some((b) => b.brand === 'Microsoft Edge' && b.version === '144'));
@@ -133,13 +134,61 @@ test('the navigator values follow the browser the user agent names', () => {
   assert.equal(android.clientHints.mobile, true);
   assert.equal(android.clientHints.platform, 'Android');
   assert.equal(android.clientHints.model, 'Pixel 8');
-  assert.equal(android.platform, 'Linux armv81');
+  assert.equal(android.platform, 'Linux armv8l');
 
   const firefox = navigatorProfile(FIREFOX_WIN);
   assert.equal(firefox.vendor, '');
   assert.equal(firefox.productSub, '20100101');
   assert.equal(firefox.appVersion, '5.0 (Windows)');
   assert.equal(firefox.clientHints, null);
+});
+
+test('full-version hints carry a real build of the user agent\'s major version', () => {
+  const presets = [CHROME_IOS, 'Mozilla/5.0 (Macintosh) Chrome/146.0.7680.40 Safari/537.36',
+    'Mozilla/5.0 (Macintosh) Chrome/146.0.7680.31 Safari/537.36', 'Mozilla/5.0 (Windows NT 10.0) Chrome/144.0.0.0 Safari/537.36 Edg/144.0.0.0'];
+  const known = knownVersions({ userAgents: presets, ownBrands: [{ brand: 'Chromium', version: '156.0.8078.149' }, { brand: 'Not:A-Brand', version: '8.0.0.0' }] });
+  assert.deepEqual(known, { chrome: { 145: '145.0.7632.41', 146: '146.0.7680.40', 156: '156.0.8078.149' }, edge: {} },
+    'the newest build of each major version; reduced versions and grease brands say nothing');
+  const cases = [
+    // [family, major, version in the user agent, expected]
+    ['chrome', 146, '146.0.0.0', '146.0.7680.40'],
+    ['chrome', 146, '146.0.7680.75', '146.0.7680.75'],
+    ['chrome', 156, '156.0.0.0', '156.0.8078.149'],
+    ['chrome', 131, '131.0.0.0', SHIPPED_VERSIONS.chrome[131]],
+    ['edge', 144, '144.0.3719.92', '144.0.3719.92'],
+  ];
+  for (const [family, major, fromUserAgent, expected] of cases)
+    assert.equal(fullVersion(family, major, fromUserAgent, known), expected, `${family} ${fromUserAgent}`);
+  // No source knows the major version: an estimate near the known builds,
+  // of that major version and with a build number.
+  const estimate = fullVersion('chrome', 150, '150.0.0.0', known).split('.').map(Number);
+  assert.equal(estimate[0], 150);
+  assert.ok(estimate[2] > 7680 && estimate[2] < 8078, estimate.join('.'));
+
+  const hints = navigatorProfile(CHROMIUM_156.replace('X11; Linux x86_64', 'Windows NT 10.0; Win64; x64'), known).clientHints;
+  assert.equal(hints.uaFullVersion, '156.0.8078.149');
+  assert.deepEqual(hints.fullVersionList.filter((b) => !b.brand.startsWith('Not')).map((b) => `${b.brand} ${b.version}`).sort(),
+    ['Chromium 156.0.8078.149', 'Google Chrome 156.0.8078.149']);
+  const edge = navigatorProfile(EDGE_WIN, known).clientHints;
+  assert.equal(edge.uaFullVersion, '144.0.3719.92', 'Edge\'s own version for its brand');
+  assert.match(edge.fullVersionList.find((b) => b.brand === 'Chromium').version, /^144\.0\.[1-9]\d*\.\d+$/, 'a Chrome build for Chromium');
+  // The headers name the same major versions as the page's brands.
+  const header = requestHeaderChanges(navigatorProfile(EDGE_WIN, known)).find((c) => c.header === 'sec-ch-ua').value;
+  for (const { brand, version } of edge.brands) assert.ok(header.includes(`"${brand}";v="${version}"`), header);
+});
+
+test('phones and tablets show touch, and a portrait screen when the page is laid out for them', () => {
+  assert.equal(deviceSurface(CHROME_MAC, ''), null);
+  assert.equal(deviceSurface(CHROME_MAC, 'Desktop'), null);
+  assert.deepEqual(deviceSurface(CHROME_ANDROID, ''), { touch: true, touchPoints: 5, screen: null }, 'a phone asking for desktop pages keeps its touch screen');
+  assert.deepEqual(deviceSurface(SAFARI_IOS, 'Mobile').screen, { width: 390, height: 844 });
+  assert.deepEqual(deviceSurface(CHROME_ANDROID, 'Mobile').screen, { width: 412, height: 915 });
+  assert.deepEqual(deviceSurface(CHROME_MAC, 'Tablet'), { touch: true, touchPoints: 5, screen: { width: 800, height: 1280 } });
+  for (const viewport of ['Mobile', 'Tablet']) {
+    const { screen } = deviceSurface(SAFARI_IOS, viewport);
+    assert.ok(screen.height > screen.width, `${viewport}: portrait`);
+  }
+  assert.deepEqual(pageConfig(SAFARI_IOS).device.screens.Mobile, deviceSurface(SAFARI_IOS, 'Mobile').screen, 'the page script gets the sizes');
 });
 
 test('the brand list carries the grease brand a Chromium browser of that version sends', () => {
@@ -398,6 +447,34 @@ test('the fallback keeps each user agent\'s page values once', () => {
   assert.equal(configs.configs[0].userAgent, SAFARI_IOS);
   assert.equal(configs.global, 0);
   assert.deepEqual(configs.sites.slice(0, 2), [{ domain: 's0.example', config: null }, { domain: 's1.example', config: 0 }]);
+});
+
+test('documents laid out for a phone or a tablet are marked by their most specific entry', () => {
+  const sites = [
+    { domain: 'a.example', userAgent: SAFARI_IOS, viewport: 'Mobile' },
+    { domain: 'b.example', userAgent: SAFARI_IOS, viewport: 'Mobile' },
+    { domain: 'in.a.example', userAgent: SAFARI_IOS, viewport: 'Tablet' },
+    { domain: 'flat.a.example', userAgent: SAFARI_IOS, viewport: 'Desktop' },
+    { domain: 'own.example', userAgent: '', viewport: 'Mobile' },
+  ];
+  const settings = readSettings({ userAgent: CHROME_ANDROID, globalViewport: 'Tablet', siteSettings: JSON.stringify(sites) });
+  const rules = buildRules(settings);
+  const screensFor = (host) => rules.filter((rule) => matches(rule.condition, { host, type: 'main_frame' }))
+    .flatMap((rule) => rule.action.responseHeaders ?? []).map((h) => h.value).filter((v) => v.startsWith('vesmara-screen'));
+  const cases = {
+    'a.example': ['vesmara-screen;desc="Mobile"'],
+    'www.b.example': ['vesmara-screen;desc="Mobile"'],
+    'x.in.a.example': ['vesmara-screen;desc="Tablet"'],
+    'flat.a.example': [],
+    'own.example': [], // the browser's own user agent: no page script, no screen
+    'other.example': ['vesmara-screen;desc="Tablet"'],
+  };
+  for (const [host, expected] of Object.entries(cases)) assert.deepEqual(screensFor(host), expected, host);
+  // Entries sharing a user agent still share its rules, whatever their class.
+  assert.equal(rules.filter((rule) => rule.action.responseHeaders?.some((h) => h.value.startsWith('vesmara;'))).length, 3);
+  const kept = fallbackConfigs(settings);
+  assert.equal(kept.configs.length, 2);
+  assert.deepEqual(kept.configs[kept.global].device.screens.Tablet, { width: 800, height: 1280 });
 });
 
 test('each viewport class gets a zoom that puts the page width in its range', () => {

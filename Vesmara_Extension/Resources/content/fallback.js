@@ -59,12 +59,13 @@
     if (!pageConfigs) return;
     const site = pageConfigs.sites.find((entry) => covers(entry.domain, host));
     const chosen = site ? site.config : pageConfigs.global;
+    const screen = (site ? site.viewport : pageConfigs.globalViewport) ?? '';
     // Each configuration is kept once and named by its index (an older
     // extension kept them whole, per site).
     const config = typeof chosen === 'number' ? pageConfigs.configs?.[chosen] : chosen;
     if (!config) return;
     // Workers stay as they are: without the header nothing tells whether the
     // page's policy would let our prelude start.
-    document.dispatchEvent(new CustomEvent('vesmara-config', { detail: JSON.stringify({ config, workers: false }) }));
+    document.dispatchEvent(new CustomEvent('vesmara-config', { detail: JSON.stringify({ config, workers: false, screen }) }));
   }, () => {});
 })();

@@ -4,6 +4,8 @@
 // Safari, Firefox and every browser on iOS have neither, so for them the hints
 // are removed instead of invented.
 
+import { fullVersion, versionFamily } from './versions.js';
+
 // The client-hint request headers a Chromium browser may send about itself.
 export const CLIENT_HINT_HEADERS = [
   'sec-ch-ua',
@@ -52,7 +54,7 @@ function navigatorPlatform(ua, os) {
   switch (os) {
     case 'Windows': return 'Win32';
     case 'macOS': return 'MacIntel';
-    case 'Android': return /\bx86_64\b/.test(ua) ? 'Linux x86_64' : 'Linux armv81';
+    case 'Android': return /\bx86_64\b/.test(ua) ? 'Linux x86_64' : 'Linux armv8l';
     case 'Linux': return /\baarch64\b/.test(ua) ? 'Linux aarch64' : /\bi686\b/.test(ua) ? 'Linux i686' : 'Linux x86_64';
     case 'Chrome OS': return 'Linux x86_64';
     default: return '';
@@ -90,16 +92,23 @@ function chromiumBrand(ua) {
   return null;
 }
 
-function clientHints(ua) {
+// known: the full versions the extension knows (lib/versions.js).
+function clientHints(ua, known) {
   // Every browser on iOS is WebKit underneath, whatever it calls itself.
   if (/\b(iPhone|iPad|iPod)\b/.test(ua)) return null;
   const engine = /\b(?:Chrome|Chromium|HeadlessChrome)\/(\d+)((?:\.\d+)*)/.exec(ua);
   if (!engine) return null;
   const product = chromiumBrand(ua) ?? { brand: null };
   const major = engine[1];
-  const full = major + (engine[2] || '.0.0.0');
+  // A full version of the engine, and of the brand: the build the user
+  // agent names, or a real one of the same major version.
+  const full = fullVersion('chrome', major, major + engine[2], known);
   const brandMajor = product.major ?? major;
-  const brandFull = product.full && product.full.includes('.') ? product.full : product.major ? `${product.major}.0.0.0` : full;
+  const family = versionFamily(product.brand);
+  let brandFull;
+  if (!product.brand || family === 'chrome') brandFull = full;
+  else if (family) brandFull = fullVersion(family, brandMajor, product.full, known);
+  else brandFull = product.full && product.full.includes('.') ? `${product.full}.0.0.0`.split('.').slice(0, 4).join('.') : `${brandMajor}.0.0.0`;
   const brands = greasedBrands(major, product.brand ? { brand: product.brand, version: brandMajor } : null);
   const fullVersionList = brands.map(({ brand, version }) => ({
     brand,
@@ -127,8 +136,9 @@ function clientHints(ua) {
   };
 }
 
-// The navigator values that go with a user agent.
-export function navigatorProfile(userAgent) {
+// The navigator values that go with a user agent; known: the full versions
+// the extension knows (lib/versions.js), for the client hints.
+export function navigatorProfile(userAgent, known = null) {
   const ua = String(userAgent);
   const os = osOf(ua);
   const ios = /\b(iPhone|iPad|iPod)\b/.exec(ua);
@@ -155,8 +165,34 @@ export function navigatorProfile(userAgent) {
     platform,
     vendor,
     productSub: gecko ? '20100101' : '20030107',
-    clientHints: clientHints(ua),
+    clientHints: clientHints(ua, known),
   };
+}
+
+// The device a user agent stands for, as the page script shows it:
+// handheld (phones and tablets have touch, also when they ask for desktop
+// pages), and the portrait screen (CSS pixels) a page laid out for a phone
+// or a tablet gets (never narrower than the page, see content/page.js).
+export function deviceProfile(userAgent) {
+  const ua = String(userAgent);
+  const apple = /\b(iPhone|iPod|iPad)\b/.test(ua);
+  return {
+    handheld: apple || /\bAndroid\b/.test(ua),
+    touchPoints: 5,
+    screens: {
+      Mobile: apple ? { width: 390, height: 844 } : { width: 412, height: 915 },
+      Tablet: apple ? { width: 820, height: 1180 } : { width: 800, height: 1280 },
+    },
+  };
+}
+
+// What a page sees of the device for a user agent and a viewport class
+// (Desktop, Tablet, Mobile or '' for none), or null for a desktop.
+export function deviceSurface(userAgent, viewport) {
+  const device = deviceProfile(userAgent);
+  const screen = device.screens[viewport] ?? null;
+  if (!device.handheld && !screen) return null;
+  return { touch: true, touchPoints: device.touchPoints, screen };
 }
 
 function quoted(text) {

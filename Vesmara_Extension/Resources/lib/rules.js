@@ -24,7 +24,7 @@
 // can read synchronously, before its own scripts run, on every load,
 // without anything reaching the site's server.
 
-import { LOW_ENTROPY_HINTS, navigatorProfile, requestHeaderChanges } from './profile.js';
+import { LOW_ENTROPY_HINTS, deviceProfile, navigatorProfile, requestHeaderChanges } from './profile.js';
 import { withoutSettings } from './settings.js';
 
 export const CONFIG_METRIC = 'vesmara';
@@ -36,9 +36,21 @@ const DOCUMENTS = ['main_frame', 'sub_frame'];
 // Addresses a browser treats as secure: https and wss, and loopback.
 export const SECURE_ADDRESS = '^(https|wss)://|^(http|ws)://(localhost|127\\.0\\.0\\.1|\\[::1\\])(:[0-9]+)?/';
 
-// What the page script needs, as it travels in the Server-Timing header.
-export function pageConfig(userAgent) {
-  return navigatorProfile(userAgent);
+// Present on documents laid out for a phone or a tablet, with the class:
+// the page script shows such a device's screen and touch there.
+export const SCREEN_METRIC = 'vesmara-screen';
+
+// What the page script needs, as it travels in the Server-Timing header:
+// the navigator values of the user agent (with the full versions known, see
+// lib/versions.js) and the device it stands for.
+export function pageConfig(userAgent, known = null) {
+  return { ...navigatorProfile(userAgent, known), device: deviceProfile(userAgent) };
+}
+
+// The part of a viewport class the page script shows: a phone's or a
+// tablet's screen; desktop and none show the browser's own.
+function screenClass(viewport) {
+  return viewport === 'Mobile' || viewport === 'Tablet' ? viewport : '';
 }
 
 export function encodeConfig(config) {
@@ -101,6 +113,30 @@ function siteGroups(settings, apart) {
   return [...groups.values()];
 }
 
+// The documents laid out for a phone or a tablet, by class and domain depth,
+// each {viewport, condition}: like the user agents' groups, each names its
+// domains and leaves out the entries under them, so the most specific entry
+// decides. Only where a user agent applies (the page script runs there).
+function screenGroups(settings, under, outermost) {
+  const result = [];
+  const global = screenClass(settings.globalViewport);
+  if (global && settings.userAgent)
+    result.push({ viewport: global, condition: outermost.length ? { excludedRequestDomains: outermost } : {} });
+  const byClass = new Map();
+  for (const site of settings.sites) {
+    const viewport = screenClass(site.viewport);
+    if (!viewport || !site.userAgent) continue;
+    const key = `${viewport}\n${labels(site.domain)}`;
+    if (!byClass.has(key)) byClass.set(key, { viewport, domains: [] });
+    byClass.get(key).domains.push(site.domain);
+  }
+  for (const { viewport, domains } of byClass.values()) {
+    const inner = domains.flatMap((domain) => under.get(domain) ?? []);
+    result.push({ viewport, condition: inner.length ? { requestDomains: domains, excludedRequestDomains: inner } : { requestDomains: domains } });
+  }
+  return result;
+}
+
 // How many rules a user agent's pair takes: with the client hints of a
 // Chromium browser, two more (with a regular expression) for secure
 // addresses.
@@ -109,8 +145,8 @@ function costOf(userAgent) {
   return { rules: hinted ? 4 : 2, regex: hinted ? 2 : 0 };
 }
 
-function headerRules(userAgent, scope, priority, nextId) {
-  const profile = navigatorProfile(userAgent);
+function headerRules(userAgent, known, scope, priority, nextId) {
+  const profile = navigatorProfile(userAgent, known);
   const changes = requestHeaderChanges(profile);
   // Client hints a browser sends unasked go only to secure addresses
   // (loopback counts as secure), so the rules that set them match only
@@ -125,7 +161,7 @@ function headerRules(userAgent, scope, priority, nextId) {
     action: {
       type: 'modifyHeaders',
       requestHeaders,
-      responseHeaders: [{ header: 'server-timing', operation: 'append', value: encodeConfig(pageConfig(userAgent)) }],
+      responseHeaders: [{ header: 'server-timing', operation: 'append', value: encodeConfig(pageConfig(userAgent, known)) }],
     },
     condition: documentCondition,
   }, {
@@ -151,11 +187,13 @@ function headerRules(userAgent, scope, priority, nextId) {
 //     then the groups with the most entries; a group that does not fit is
 //     left out whole, and its hosts fall to the next entry covering them;
 //   apart: a Map of domains to marks; entries of different marks never
-//     share rules.
-export function planRules(settings, { responseHeaderConditions = false, limits = null, apart = new Map() } = {}) {
+//     share rules;
+//   versions: the full browser versions known (lib/versions.js).
+export function planRules(settings, { responseHeaderConditions = false, limits = null, apart = new Map(), versions = null } = {}) {
   const left = [];
+  let budget = null;
   if (limits) {
-    const budget = { ...limits };
+    budget = { ...limits };
     const take = ({ rules, regex }) => {
       if (rules > budget.rules || rules > budget.unsafe || regex > budget.regex) return false;
       budget.rules -= rules;
@@ -178,12 +216,14 @@ export function planRules(settings, { responseHeaderConditions = false, limits =
   const nextId = () => id++;
   const groups = [];
   const { under, outermost } = nesting(settings.sites);
+  const screens = screenGroups(settings, under, outermost);
+  if (budget && screens.length > budget.rules) screens.length = 0; // no room: the browser's own screen
   if (settings.userAgent) {
     const scope = outermost.length ? {
       documents: { excludedRequestDomains: outermost },
       requests: { excludedInitiatorDomains: outermost },
     } : { documents: {}, requests: {} };
-    groups.push({ domains: null, rules: headerRules(settings.userAgent, scope, 1, nextId) });
+    groups.push({ domains: null, rules: headerRules(settings.userAgent, versions, scope, 1, nextId) });
   }
   for (const group of siteGroups(settings, apart)) {
     const inner = group.domains.flatMap((domain) => under.get(domain) ?? []);
@@ -193,7 +233,18 @@ export function planRules(settings, { responseHeaderConditions = false, limits =
       documents.excludedRequestDomains = inner;
       requests.excludedInitiatorDomains = inner;
     }
-    groups.push({ domains: group.domains, rules: headerRules(group.userAgent, { documents, requests }, 2 + group.depth, nextId) });
+    groups.push({ domains: group.domains, rules: headerRules(group.userAgent, versions, { documents, requests }, 2 + group.depth, nextId) });
+  }
+  for (const { viewport, condition } of screens) {
+    groups.push({
+      screen: true,
+      rules: [{
+        id: nextId(),
+        priority: 1,
+        action: { type: 'modifyHeaders', responseHeaders: [{ header: 'server-timing', operation: 'append', value: `${SCREEN_METRIC};desc="${viewport}"` }] },
+        condition: { resourceTypes: DOCUMENTS, ...condition },
+      }],
+    });
   }
   if (groups.length && responseHeaderConditions) {
     groups.push({
@@ -222,15 +273,16 @@ export function buildRules(settings, options = {}) {
 // whose document came from a service worker or cache without our header):
 // most specific site first, then the global one. Each user agent's page
 // values are kept once, in configs; sites and global name them by their
-// index there (null for none).
-export function fallbackConfigs(settings) {
+// index there (null for none). versions: the full browser versions known,
+// as for planRules.
+export function fallbackConfigs(settings, versions = null) {
   const configs = [];
   const indexes = new Map();
   const indexOf = (userAgent) => {
     if (!userAgent) return null;
     if (!indexes.has(userAgent)) {
       indexes.set(userAgent, configs.length);
-      configs.push(pageConfig(userAgent));
+      configs.push(pageConfig(userAgent, versions));
     }
     return indexes.get(userAgent);
   };

@@ -1,0 +1,89 @@
+// Full browser versions (major.minor.build.patch) for the client hints a
+// Chromium browser gives on request: a real Chrome answers with its build
+// number, never "144.0.0.0" as its reduced user agent says.
+//
+// Where they come from, first that knows the major version wins:
+//   1. the user agent itself, when it carries a full version;
+//   2. the presets Vesmara publishes for the extension, whose user agents
+//      carry the versions the app's version sources found (Chrome/, CriOS/,
+//      Edg/, EdgA/, EdgiOS/ with a build number);
+//   3. the browser the extension runs in, for its own major version;
+//   4. the stable builds this extension was made with (below);
+//   5. otherwise an estimate from the nearest known build of the same
+//      browser, about as far from it as browsers' builds grow per version.
+
+// Stable desktop builds of Chrome, by major version.
+export const SHIPPED_VERSIONS = {
+  chrome: {
+    120: '120.0.6099.109', 121: '121.0.6167.85', 122: '122.0.6261.69', 123: '123.0.6312.58',
+    124: '124.0.6367.60', 125: '125.0.6422.60', 126: '126.0.6478.55', 127: '127.0.6533.72',
+    128: '128.0.6613.84', 129: '129.0.6668.58', 130: '130.0.6723.58', 131: '131.0.6778.85',
+    132: '132.0.6834.83', 133: '133.0.6943.53', 134: '134.0.6998.88', 135: '135.0.7049.84',
+    136: '136.0.7103.59', 137: '137.0.7151.55', 138: '138.0.7204.49', 139: '139.0.7258.66',
+    140: '140.0.7339.80', 141: '141.0.7390.54', 142: '142.0.7444.59', 143: '143.0.7499.40',
+  },
+  edge: {},
+};
+
+// How many builds a browser's version grows by, per major version (for the
+// estimate only).
+const BUILDS_PER_MAJOR = { chrome: 60, edge: 55 };
+
+const FULL = /^(\d+)\.(\d+)\.(\d+)\.(\d+)$/;
+
+function isReal(version) {
+  const match = FULL.exec(version);
+  return !!match && Number(match[3]) > 0;
+}
+
+function newer(a, b) {
+  const pa = a.split('.').map(Number);
+  const pb = b.split('.').map(Number);
+  for (let i = 0; i < 4; i++) if (pa[i] !== pb[i]) return pa[i] > pb[i];
+  return false;
+}
+
+// The browser a brand name stands for in the tables, or null.
+export function versionFamily(brand) {
+  if (brand === 'Google Chrome' || brand === 'Chromium') return 'chrome';
+  if (brand === 'Microsoft Edge') return 'edge';
+  return null;
+}
+
+// {chrome: {major: full}, edge: {...}} from what the extension knows:
+//   userAgents: the user agents of the published presets;
+//   ownBrands: the browser's own full version list ([{brand, version}]).
+// The newest build of each major version is kept.
+export function knownVersions({ userAgents = [], ownBrands = [] } = {}) {
+  const known = { chrome: {}, edge: {} };
+  const note = (family, version) => {
+    if (!family || !isReal(version)) return;
+    const major = version.split('.')[0];
+    const kept = known[family][major];
+    if (!kept || newer(version, kept)) known[family][major] = version;
+  };
+  for (const userAgent of userAgents) {
+    const text = String(userAgent);
+    for (const match of text.matchAll(/\b(?:Chrome|CriOS)\/(\d+\.\d+\.\d+\.\d+)/g)) note('chrome', match[1]);
+    for (const match of text.matchAll(/\b(?:Edg|EdgA|EdgiOS)\/(\d+\.\d+\.\d+\.\d+)/g)) note('edge', match[1]);
+  }
+  for (const { brand, version } of Array.isArray(ownBrands) ? ownBrands : []) note(versionFamily(brand), String(version));
+  return known;
+}
+
+// The full version of a browser family at a major version (see the top of
+// this file); `fromUserAgent` is the version the user agent gives, if any.
+export function fullVersion(family, major, fromUserAgent, known = null) {
+  if (fromUserAgent && isReal(fromUserAgent)) return fromUserAgent;
+  const key = String(major);
+  const found = known?.[family]?.[key] ?? SHIPPED_VERSIONS[family]?.[key];
+  if (found) return found;
+  // The nearest known build, moved by the versions between.
+  const all = { ...SHIPPED_VERSIONS[family], ...known?.[family] };
+  const majors = Object.keys(all).map(Number).filter((m) => m > 0);
+  if (!majors.length || !BUILDS_PER_MAJOR[family]) return `${key}.0.0.0`;
+  const nearest = majors.reduce((best, m) => (Math.abs(m - major) < Math.abs(best - major) ? m : best));
+  const [, , build, patch] = all[nearest].split('.').map(Number);
+  const estimated = Math.max(1, build + (Number(major) - nearest) * BUILDS_PER_MAJOR[family]);
+  return `${key}.0.${estimated}.${patch}`;
+}
