@@ -176,7 +176,7 @@ try {
   // than loopback) the page script takes the values from the extension's
   // storage, a moment later, and dedicated workers keep their own.
   assert.deepEqual(sub.serverTiming, []);
-  await eventually('navigator on a plain http page', async () => (await page.evaluate(() => navigator.platform)) === 'Linux armv81');
+  await eventually('navigator on a plain http page', async () => (await page.evaluate(() => navigator.platform)) === 'Linux armv8l');
   assert.deepEqual(Object.keys(sub.headers).filter((h) => h.startsWith('sec-ch-ua')), [], 'no client hints on plain http');
   assert.equal(await widthOf(page), ownWidth, 'an entry without a viewport imposes none, whatever the global one');
 
