@@ -29,6 +29,18 @@ FocusScope {
         return loader ? loader.item : null
     }
 
+    // The window's keys are this view's while the focus is in it (or
+    // nowhere): not while a sheet, an alert or a menu above it has it.
+    readonly property bool ownsKeys: {
+        const focused = Window.activeFocusItem
+        if (!focused || (Window.window && focused === Window.window.contentItem))
+            return true
+        for (let item = focused; item; item = item.parent)
+            if (item === tabView)
+                return true
+        return false
+    }
+
     function selectTab(index) {
         if (index >= 0 && index < tabTags.length)
             model.selectedTab = tabTags[index]
@@ -50,21 +62,24 @@ FocusScope {
             event.accepted = tabView.goBack()
     }
 
-    Shortcut { sequence: "Ctrl+1"; onActivated: tabView.selectTab(0) }
-    Shortcut { sequence: "Ctrl+2"; onActivated: tabView.selectTab(1) }
-    Shortcut { sequence: "Ctrl+3"; onActivated: tabView.selectTab(2) }
-    Shortcut { sequence: "Ctrl+4"; onActivated: tabView.selectTab(3) }
+    Shortcut { sequence: "Ctrl+1"; enabled: tabView.ownsKeys; onActivated: tabView.selectTab(0) }
+    Shortcut { sequence: "Ctrl+2"; enabled: tabView.ownsKeys; onActivated: tabView.selectTab(1) }
+    Shortcut { sequence: "Ctrl+3"; enabled: tabView.ownsKeys; onActivated: tabView.selectTab(2) }
+    Shortcut { sequence: "Ctrl+4"; enabled: tabView.ownsKeys; onActivated: tabView.selectTab(3) }
     Shortcut {
         sequences: [StandardKey.NextChild]
+        enabled: tabView.ownsKeys
         onActivated: tabView.selectTab((tabView.tabTags.indexOf(tabView.model.selectedTab) + 1) % tabView.tabTags.length)
     }
     Shortcut {
         sequences: [StandardKey.PreviousChild]
+        enabled: tabView.ownsKeys
         onActivated: tabView.selectTab((tabView.tabTags.indexOf(tabView.model.selectedTab) + tabView.tabTags.length - 1)
                                        % tabView.tabTags.length)
     }
     Shortcut {
         sequences: [StandardKey.Close]
+        enabled: tabView.ownsKeys
         onActivated: if (tabView.Window.window) tabView.Window.window.close()
     }
     Shortcut {

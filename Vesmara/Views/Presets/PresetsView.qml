@@ -290,6 +290,7 @@ NavigationScreen {
     // The sheets cover the whole window, the tab bar included.
     Sheet {
         id: newSheet
+        hasUnsavedEdits: contentItem !== null && contentItem.model.isEdited
         objectName: "newPresetSheet"
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         onShowingChanged: presets.isShowingNewPreset = showing
@@ -303,6 +304,7 @@ NavigationScreen {
     // Editing from a row's context menu.
     Sheet {
         id: editSheet
+        hasUnsavedEdits: contentItem !== null && contentItem.model.isEdited
         objectName: "editPresetSheet"
         property var editingPreset
         parent: screen.Window.window ? screen.Window.window.contentItem : screen

@@ -221,6 +221,8 @@ NavigationScreen {
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
         hasUnsavedEdits: settings.newSiteSetting.isEdited
+        // Thrown away for good (a cancelled sheet keeps what was typed).
+        onDiscarded: settings.newSiteSetting.clear()
         onShowingChanged: settings.isShowingNewSiteSettingView = showing
         content: Component {
             SiteSettingEditor {

@@ -57,6 +57,12 @@ void SiteSettingFields::fieldsReplaced() {
     updateEdited();
 }
 
+void SiteSettingFields::clear() {
+    setDomain({});
+    setUserAgent({});
+    setViewport(std::nullopt);
+}
+
 void SiteSettingFields::markUnedited() { markUnedited(domain(), userAgent(), viewport()); }
 
 void SiteSettingFields::markUnedited(const std::string& domain, const std::string& userAgent,

@@ -103,6 +103,8 @@ public:
     // The same for QML (what the editor does when the user confirms): true
     // when stored, and then the save flag is set.
     Q_INVOKABLE bool save();
+    // Empties the domain, the user agent and the viewport (edits thrown away).
+    Q_INVOKABLE void clear();
 
 signals:
     void domainChanged();

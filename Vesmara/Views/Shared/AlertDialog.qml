@@ -47,7 +47,8 @@ FocusScope {
         if (showing) {
             const current = Window.activeFocusItem
             focusBeforeShowing = current && !isInside(current) ? current : null
-            (hasCancelButton ? cancelButton : mainButton).forceActiveFocus(Qt.PopupFocusReason)
+            const defaultButton = hasCancelButton ? cancelButton : mainButton
+            defaultButton.forceActiveFocus(Qt.PopupFocusReason)
             return
         }
         const previous = focusBeforeShowing
@@ -74,7 +75,8 @@ FocusScope {
             else alert.accept()
         } else if (alert.hasCancelButton && (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab
                                              || event.key === Qt.Key_Left || event.key === Qt.Key_Right)) {
-            (mainButton.activeFocus ? cancelButton : mainButton).forceActiveFocus(Qt.TabFocusReason)
+            const other = mainButton.activeFocus ? cancelButton : mainButton
+            other.forceActiveFocus(Qt.TabFocusReason)
         }
     }
 
