@@ -24,7 +24,8 @@ FocusScope {
     ]
 
     readonly property var tabTags: ["SetUp", "Settings", "Presets", "More"]
-    readonly property Item currentStack: {
+    // The shown tab's navigation stack.
+    function currentStack() {
         const loader = stacks.itemAt(tabTags.indexOf(model.selectedTab))
         return loader ? loader.item : null
     }
@@ -47,9 +48,10 @@ FocusScope {
     }
     // One screen back on the shown tab; false when it is at its root.
     function goBack() {
-        if (!currentStack || currentStack.depth <= 1)
+        const stack = currentStack()
+        if (!stack || stack.depth <= 1)
             return false
-        currentStack.pop()
+        stack.pop()
         return true
     }
 

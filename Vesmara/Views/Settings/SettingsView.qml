@@ -221,6 +221,7 @@ NavigationScreen {
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
         hasUnsavedEdits: settings.newSiteSetting.isEdited
+        presentsAsDialog: screen.horizontalSizeClass === "regular"
         // Thrown away for good (a cancelled sheet keeps what was typed).
         onDiscarded: settings.newSiteSetting.clear()
         onShowingChanged: settings.isShowingNewSiteSettingView = showing
@@ -239,6 +240,7 @@ NavigationScreen {
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
         hasUnsavedEdits: settings.editingSiteSetting.isEdited
+        presentsAsDialog: screen.horizontalSizeClass === "regular"
         onShowingChanged: settings.isShowingEditSiteSettingView = showing
         content: Component {
             SiteSettingEditor {

@@ -209,6 +209,8 @@ Item {
                         clip: true
                         activeFocusOnTab: enabled
                         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                        Keys.onReturnPressed: editor.confirm()
+                        Keys.onEnterPressed: editor.confirm()
                         TextEditMenu { target: domainField }
 
                         Text {

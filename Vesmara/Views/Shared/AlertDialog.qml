@@ -118,23 +118,32 @@ FocusScope {
             }
             Item { width: 1; height: 19 }
             Rectangle { width: parent.width; height: 1; color: Colors.separator }
-            Row {
+            // Placed by hand rather than by a Row, whose layout would wait
+            // for the next frame after the alert shows.
+            Item {
                 width: parent.width
                 height: 44
                 AlertButton {
                     id: cancelButton
                     objectName: "alertCancelButton"
                     visible: alert.hasCancelButton
-                    width: visible ? (parent.width - 1) / 2 : 0
+                    width: alert.hasCancelButton ? (parent.width - 1) / 2 : 0
                     text: alert.cancelButtonText
                     bold: true
                     onClicked: alert.cancel()
                 }
-                Rectangle { visible: alert.hasCancelButton; width: 1; height: parent.height; color: Colors.separator }
+                Rectangle {
+                    visible: alert.hasCancelButton
+                    x: cancelButton.width
+                    width: 1
+                    height: parent.height
+                    color: Colors.separator
+                }
                 AlertButton {
                     id: mainButton
                     objectName: "alertButton"
-                    width: alert.hasCancelButton ? (parent.width - 1) / 2 : parent.width
+                    x: alert.hasCancelButton ? cancelButton.width + 1 : 0
+                    width: parent.width - x
                     text: alert.buttonText
                     bold: !alert.hasCancelButton
                     textColor: alert.destructive ? Colors.red : Colors.accent

@@ -28,7 +28,9 @@ FocusScope {
     // Set by the owner while the content holds edits that closing would lose.
     property bool hasUnsavedEdits: false
     readonly property Item contentItem: loader.item
-    readonly property bool presentsAsDialog: width >= 700
+    // A centred dialog rather than a sheet from the bottom: in the regular
+    // size class (the owner may say which class it is in).
+    property bool presentsAsDialog: width >= 700
     readonly property real mediumHeight: Math.round(height * 0.55)
     readonly property real largeHeight: height - 12
     readonly property real dialogWidth: Math.min(560, width - 48)

@@ -319,6 +319,7 @@ Item {
             mouseClick(row.contextMenu.itemAt(0))
             tryCompare(view.model.siteSettings, "count", 0)
             verify(view.undoBar.shown, "a deletion can be undone")
+            tryCompare(view.undoBar, "opacity", 1)
             mouseClick(findChild(view.undoBar, "undoButton"))
             tryCompare(view.model.siteSettings, "count", 1)
             verify(!view.undoBar.shown)
@@ -462,11 +463,16 @@ Item {
             Pasteboard.setText("paste.example\n")
             keySequence(StandardKey.Paste)
             compare(editor.domainField.text, "paste.example", "one line in the domain too")
+            // Tab goes on to the paste button (the pasteboard holds text),
+            // then into the user agent.
             keyClick(Qt.Key_Tab)
+            verify(findChild(editor, "pasteButton").activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(editor.userAgentField.activeFocus)
             Pasteboard.setText("Mozilla/5.0 (X11)\r\n  Pasted/1.0 ")
             keySequence(StandardKey.Paste)
-            keyClick(Qt.Key_Return, Qt.ShiftModifier)
             compare(editor.userAgentField.text, "Mozilla/5.0 (X11)  Pasted/1.0 ", "only the line break goes")
+            keyClick(Qt.Key_Return, Qt.ShiftModifier)
             tryVerify(() => !view.newSiteSettingSheet.visible, 3000, "Shift+Return saves too")
             compare(view.model.siteSettings.get(0).userAgent, "Mozilla/5.0 (X11)  Pasted/1.0 ")
         }
