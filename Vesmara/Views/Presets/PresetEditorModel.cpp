@@ -10,7 +10,8 @@
 
 namespace vesmara {
 
-PresetEditorModel::PresetEditorModel(QObject* parent) : UserAgentBinding(parent), loaded_(fields()) {
+PresetEditorModel::PresetEditorModel(QObject* parent) : UserAgentBinding(parent) {
+    loaded_ = fields();  // a new preset's defaults (the fields are set up by now)
     for (auto changed : {&PresetEditorModel::nameChanged, &PresetEditorModel::imageNameChanged,
                          &PresetEditorModel::sourceChanged})
         connect(this, changed, this, &PresetEditorModel::fieldsChanged);
