@@ -156,8 +156,6 @@ FocusScope {
         y: sheet.showing ? restingY + drag.offset : sheet.height
         radius: sheet.presentsAsDialog ? 14 : 12
         color: Colors.groupedBackground
-        border.width: sheet.presentsAsDialog && Platform.dark ? 1 : 0
-        border.color: Colors.separator
         Behavior on y { enabled: !drag.active; NumberAnimation { id: slide; duration: 300; easing.type: Easing.OutCubic } }
         Behavior on height { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
 
@@ -199,6 +197,17 @@ FocusScope {
                     sheet.detent = Sheet.Detent.Large
                 }
             }
+        }
+
+        // A dialog's outline, over its content, where the dim around it is dark too.
+        Rectangle {
+            z: 1
+            anchors.fill: parent
+            visible: sheet.presentsAsDialog && Platform.dark
+            color: "transparent"
+            radius: parent.radius
+            border.width: 1
+            border.color: Colors.separator
         }
 
         Loader {

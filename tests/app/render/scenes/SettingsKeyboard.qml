@@ -6,7 +6,12 @@ import "SettingsScene.js" as Scene
 // a row deleted with the offer to undo it.
 MainTabView {
     id: root
-    Component.onDestruction: Scene.clear(root)
+    Component.onDestruction: {
+        const view = Scene.settingsView(root)
+        view.model.globalUserAgent = ""
+        view.model.globalViewport = ""
+        Scene.clear(root)
+    }
     width: 390
     height: 844
     property int shots: 2
