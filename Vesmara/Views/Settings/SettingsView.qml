@@ -24,6 +24,17 @@ NavigationScreen {
 
     title: Strings.text("ViewTitle.Settings")
 
+    // Gives the keyboard focus to the row of the domain.
+    function focusRow(domain) {
+        for (let i = 0; i < rows.count; ++i) {
+            const row = rows.itemAt(i)
+            if (row && row.domain === domain) {
+                row.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
+
     SettingsModel {
         id: settings
         services: appServices
@@ -199,7 +210,16 @@ NavigationScreen {
               ? Strings.text("SiteSettings.Deleted").arg(settings.deletedDomains[0])
               : settings.deletedDomains.length > 1
                 ? Strings.text("SiteSettings.DeletedCount").arg(settings.deletedDomains.length) : ""
-        onUndoRequested: settings.undoDelete()
+        onUndoRequested: {
+            // Undone from the keyboard: the focus goes to the row put back.
+            const domain = settings.deletedDomains[settings.deletedDomains.length - 1]
+            let fromKeyboard = false
+            for (let item = Window.activeFocusItem; item; item = item.parent)
+                fromKeyboard = fromKeyboard || item === undoBar
+            settings.undoDelete()
+            if (fromKeyboard)
+                screen.focusRow(domain)
+        }
     }
 
     // Ctrl+N adds a site; undo puts back what was deleted.

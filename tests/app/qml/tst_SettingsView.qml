@@ -493,6 +493,7 @@ Item {
             tryCompare(view.model.siteSettings, "count", 3)
             compare(view.model.siteSettings.get(1).domain, "b.example", "back in its place")
             compare(view.model.siteSettings.get(1).userAgent, "UA b.example")
+            tryVerify(() => rowOf(view, "b.example").activeFocus, 2000, "the focus is on the row put back")
 
             // Ctrl+Z undoes too; the offer ends after its time.
             view.model.undoInterval = 300
