@@ -22,6 +22,9 @@ Item {
     property real topPadding: 11
     property real bottomPadding: 11
     property real minimumHeight: 44
+    // Whether the cell draws its own mark of keyboard focus (off where the
+    // content draws one).
+    property bool drawsFocusRing: true
     // Where the separator under the row starts.
     property real separatorLeadingInset: leftPadding
     readonly property bool pressed: tap.pressed
@@ -107,7 +110,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 2
         z: 10
-        visible: cell.activeFocus
+        visible: cell.activeFocus && cell.drawsFocusRing
         color: "transparent"
         radius: 8
         border.width: 2

@@ -213,6 +213,7 @@ FocusScope {
             headerText: Strings.text("Presets.Editor.Appearance")
             ListCell {
                 id: iconRow
+                drawsFocusRing: false
                 objectName: "iconRow"
                 activeFocusOnTab: true
                 Accessible.role: Accessible.Button
