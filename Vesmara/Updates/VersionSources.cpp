@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <future>
 #include <system_error>
@@ -96,14 +97,19 @@ const RE2& fourPartVersionPattern() {
 
 } // namespace
 
-VersionSources::VersionSources(Endpoints endpoints, const platform::HttpClient& client)
-    : endpoints_(std::move(endpoints)), client_(client) {}
+VersionSources::VersionSources(Endpoints endpoints, const platform::HttpClient& client, SourceLimits limits)
+    : endpoints_(std::move(endpoints)), client_(client), limits_(limits) {}
+
+VersionSources::Deadline VersionSources::requestDeadline(Deadline checkDeadline) const {
+    return std::min(checkDeadline, std::chrono::steady_clock::now() + limits_.requestTimeout);
+}
 
 // Every source is accepted only as a complete reply with status 200.
-FetchResult<std::string> VersionSources::fetchBody(const std::string& url) const {
-    auto result = client_.get(url);
+FetchResult<std::string> VersionSources::fetchBody(const std::string& url, Deadline deadline) const {
+    auto result = client_.get(url, platform::HttpRequestLimits{deadline});
     if (!result.ok()) {
-        FetchError failure = error(FetchError::Kind::transport, result.error().message);
+        const bool late = result.error().kind == platform::HttpError::Kind::timedOut;
+        FetchError failure = error(FetchError::Kind::transport, (late ? "timed out: " : "") + result.error().message);
         failure.httpError = result.error();
         return failure;
     }
@@ -189,14 +195,20 @@ std::string appStoreLookupAddress(std::string_view appStoreLookupURL, std::strin
     return address;
 }
 
-FetchResult<ChromeVersions> VersionSources::fetchChromeVersions() const {
-    auto body = fetchBody(endpoints_.chromeVersionsURL);
+FetchResult<ChromeVersions> VersionSources::fetchChromeVersions() const { return fetchChromeVersions(requestDeadline()); }
+
+FetchResult<ChromeVersions> VersionSources::fetchChromeVersions(Deadline deadline) const {
+    auto body = fetchBody(endpoints_.chromeVersionsURL, deadline);
     if (!body) return body.error();
     return decodeChromeVersions(body.value());
 }
 
 FetchResult<std::string> VersionSources::fetchEdgeVersion(const std::string& url) const {
-    auto body = fetchBody(url);
+    return fetchEdgeVersion(url, requestDeadline());
+}
+
+FetchResult<std::string> VersionSources::fetchEdgeVersion(const std::string& url, Deadline deadline) const {
+    auto body = fetchBody(url, deadline);
     if (!body) return body.error();
     if (!isValidUtf8(body.value())) return error(FetchError::Kind::badServerResponse, "page is not UTF-8");
     auto version = findStableEdgeVersion(body.value());
@@ -224,7 +236,11 @@ EdgeVersions VersionSources::fetchEdgeVersions() const {
 }
 
 FetchResult<std::string> VersionSources::fetchAppStoreVersion(std::string_view appStoreId) const {
-    auto body = fetchBody(appStoreLookupAddress(endpoints_.appStoreLookupURL, appStoreId));
+    return fetchAppStoreVersion(appStoreId, requestDeadline());
+}
+
+FetchResult<std::string> VersionSources::fetchAppStoreVersion(std::string_view appStoreId, Deadline deadline) const {
+    auto body = fetchBody(appStoreLookupAddress(endpoints_.appStoreLookupURL, appStoreId), deadline);
     if (!body) return body.error();
     auto response = decodeLookupResponse(body.value());
     if (!response) return response.error();
@@ -255,6 +271,58 @@ std::map<std::string, std::string> VersionSources::fetchAppStoreVersions() const
         auto [id, version] = lookup.get();
         if (version) versions.emplace(std::string(id), std::move(*version));
     }
+    return versions;
+}
+
+namespace {
+
+// A fetch that throws (out of memory, say) fails like any other.
+template <typename Fetch>
+auto guarded(const Fetch& fetch) -> decltype(fetch()) {
+    try {
+        return fetch();
+    } catch (const std::exception& e) {
+        return error(FetchError::Kind::transport, e.what());
+    }
+}
+
+} // namespace
+
+AllSourceResults VersionSources::fetchAll() const {
+    const auto checkDeadline = std::chrono::steady_clock::now() + limits_.checkTimeout;
+    std::vector<std::future<FetchResult<std::string>>> lookups;
+    lookups.reserve(iOSAppMappings.size());
+    for (const auto& mapping : iOSAppMappings) {
+        const std::string_view id = mapping.appStoreId;
+        lookups.push_back(startConcurrently(
+            [=, this] { return guarded([&] { return fetchAppStoreVersion(id, requestDeadline(checkDeadline)); }); }));
+    }
+    auto chrome = startConcurrently(
+        [=, this] { return guarded([&] { return fetchChromeVersions(requestDeadline(checkDeadline)); }); });
+    auto edge = [=, this](const std::string& url) {
+        return startConcurrently(
+            [=, this] { return guarded([&] { return fetchEdgeVersion(url, requestDeadline(checkDeadline)); }); });
+    };
+    auto desktop = edge(endpoints_.edgeDesktopReleaseNotesURL);
+    auto mobile = edge(endpoints_.edgeMobileReleaseNotesURL);
+
+    std::vector<FetchResult<std::string>> appStore;
+    appStore.reserve(lookups.size());
+    for (auto& lookup : lookups) appStore.push_back(lookup.get());
+    return AllSourceResults{std::move(appStore), chrome.get(), desktop.get(), mobile.get()};
+}
+
+std::map<std::string, std::string> AllSourceResults::appStoreVersions() const {
+    std::map<std::string, std::string> versions;
+    for (std::size_t i = 0; i < appStore.size() && i < iOSAppMappings.size(); ++i)
+        if (appStore[i]) versions.emplace(std::string(iOSAppMappings[i].appStoreId), appStore[i].value());
+    return versions;
+}
+
+EdgeVersions AllSourceResults::edgeVersions() const {
+    EdgeVersions versions;
+    if (edgeDesktop) versions.desktop = edgeDesktop.value();
+    if (edgeMobile) versions.mobile = edgeMobile.value();
     return versions;
 }
 
