@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <system_error>
 
@@ -174,17 +175,77 @@ FetchResult<iTunesLookupResponse> decodeLookupResponse(std::string_view text) {
     return response;
 }
 
-std::optional<std::string> findStableEdgeVersion(std::string_view page) {
-    // One pass over the page for the heading, then only the heading is
-    // searched for the version itself.
-    re2::StringPiece heading;
-    if (!stableHeadingPattern().Match(re2::StringPiece(page.data(), page.size()), 0, page.size(), RE2::UNANCHORED,
-                                      &heading, 1))
-        return std::nullopt;
+namespace {
+
+// The version in a stable heading found by either search.
+std::optional<std::string> versionInHeading(re2::StringPiece heading) {
     re2::StringPiece version;
     if (!fourPartVersionPattern().Match(heading, 0, heading.size(), RE2::UNANCHORED, &version, 1))
         return std::nullopt;
     return std::string(version.data(), version.size());
+}
+
+// What \s matches in the heading pattern.
+bool isPatternSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+std::optional<std::string> findStableEdgeVersion(std::string_view page) {
+    // The heading pattern made into a scan: every match starts with the
+    // word "Version", so only where that word occurs (a memchr for its "V") is
+    // "\s+\d+.\d+.\d+.\d+:" checked; "[^(]*\(Stable\)" then holds exactly when
+    // the first "(" after the colon opens "(Stable)". The first "(" at or
+    // after a place is remembered, so no stretch of the page is searched for
+    // it twice. Finds what stableHeadingPattern finds, at the same place.
+    constexpr std::string_view word = "Version";
+    constexpr std::string_view marker = "(Stable)";
+    const char* const begin = page.data();
+    const std::size_t size = page.size();
+    std::size_t paren = 0;
+    bool parenFound = false;
+    std::size_t from = 0;
+    while (from + word.size() <= size) {
+        // A capital V is rare in a page, so memchr does most of the work.
+        const void* hit = std::memchr(begin + from, word.front(), size - from - word.size() + 1);
+        if (!hit) break;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
+        from = at + 1;
+        if (page.compare(at, word.size(), word) != 0) continue;
+        std::size_t i = at + word.size();
+        const std::size_t spaces = i;
+        while (i < size && isPatternSpace(page[i])) ++i;
+        if (i == spaces) continue;
+        bool number = true;
+        for (int part = 0; part < 4 && number; ++part) {
+            if (part > 0) {
+                if (i >= size || page[i] != '.') number = false;
+                ++i;
+            }
+            const std::size_t digits = i;
+            while (i < size && isDigit(page[i])) ++i;
+            if (i == digits) number = false;
+        }
+        if (!number || i >= size || page[i] != ':') continue;
+        ++i;
+        if (!parenFound || paren < i) {
+            paren = page.find('(', i);
+            parenFound = true;
+        }
+        // No "(" after this colon means none after any later heading either.
+        if (paren == std::string_view::npos) return std::nullopt;
+        if (page.compare(paren, marker.size(), marker) != 0) continue;
+        return versionInHeading(re2::StringPiece(begin + at, paren + marker.size() - at));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> findStableEdgeVersionWithPattern(std::string_view page) {
+    re2::StringPiece heading;
+    if (!stableHeadingPattern().Match(re2::StringPiece(page.data(), page.size()), 0, page.size(), RE2::UNANCHORED,
+                                      &heading, 1))
+        return std::nullopt;
+    return versionInHeading(heading);
 }
 
 std::string appStoreLookupAddress(std::string_view appStoreLookupURL, std::string_view appStoreId) {

@@ -222,6 +222,10 @@ bool isVersionText(std::string_view text);
 // The text must be valid UTF-8.
 std::optional<std::string> findStableEdgeVersion(std::string_view page);
 
+// The same search made by running the whole heading pattern over the page
+// (slower; kept to check findStableEdgeVersion against, and to measure it).
+std::optional<std::string> findStableEdgeVersionWithPattern(std::string_view page);
+
 // The check a release-notes page must pass before it is searched (strict
 // UTF-8, Model/Utf8.h).
 using vesmara::isValidUtf8;

@@ -3,9 +3,11 @@
 //
 //   build/bin/bench_updates
 //
-// EdgePageSearch reports seconds per MiB ("per_MiB"). A check runs three
-// rounds one after another (App Store lookups together, Chrome, the two Edge
-// pages together), so FullCheck should take about 3 x 100 ms, not 6 x 100 ms.
+// EdgePageSearch reports seconds per MiB ("per_MiB"). A check sends all six
+// requests at once, so FullCheck should take about as long as its slowest
+// source: "x_slowest" is a check's wall time divided by the slowest
+// source's delay (goal: under 1.3 with 100 ms sources; three rounds one
+// after another made it about 3).
 
 #include "LoopbackServer.h"
 
@@ -45,10 +47,13 @@ std::string releaseNotesPage(std::size_t size) {
     return page;
 }
 
-void EdgePageSearch(benchmark::State& state) {
+// The search as the program runs it (goal: 0.2 ms per MiB or better), and
+// the whole heading pattern over the page, which it replaced.
+template <std::optional<std::string> (*search)(std::string_view)>
+void EdgePageSearchWith(benchmark::State& state) {
     const std::string page = releaseNotesPage(2 * mebibyte);
     for (auto _ : state) {
-        auto version = updates::findStableEdgeVersion(page);
+        auto version = search(page);
         benchmark::DoNotOptimize(version);
         if (!version) state.SkipWithError("no version found");
     }
@@ -57,7 +62,10 @@ void EdgePageSearch(benchmark::State& state) {
     state.counters["per_MiB"] =
         benchmark::Counter(mib, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(EdgePageSearch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EdgePageSearchWith<updates::findStableEdgeVersion>)->Name("EdgePageSearch")->Unit(benchmark::kMicrosecond);
+BENCHMARK(EdgePageSearchWith<updates::findStableEdgeVersionWithPattern>)
+    ->Name("EdgePageSearchWholePattern")
+    ->Unit(benchmark::kMicrosecond);
 
 // What fetchEdgeVersion does with a body: UTF-8 check, then the search.
 void EdgePageValidateAndSearch(benchmark::State& state) {
@@ -111,11 +119,18 @@ void FullCheck(benchmark::State& state) {
                                        {server.url("/chrome"), server.url("/edge-desktop"),
                                         server.url("/edge-mobile"), server.url("/lookup")},
                                        client);
+        std::chrono::steady_clock::duration total{};
         for (auto _ : state) {
+            const auto started = std::chrono::steady_clock::now();
             updater.checkForUpdatesAndWait();
+            total += std::chrono::steady_clock::now() - started;
             if (updater.pendingUpdates().size() != 9) state.SkipWithError("unexpected proposals");
         }
         state.counters["requests"] = benchmark::Counter(server.totalRequests(), benchmark::Counter::kAvgIterations);
+        if (delay.count() > 0 && state.iterations() > 0)
+            state.counters["x_slowest"] = std::chrono::duration<double>(total).count() /
+                                          static_cast<double>(state.iterations()) /
+                                          std::chrono::duration<double>(delay).count();
     }
     std::filesystem::remove_all(storeDir);
 }
