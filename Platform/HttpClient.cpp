@@ -141,8 +141,6 @@ CurlHttpClient::CurlHttpClient(CurlHttpClientOptions options) : options_(std::mo
 
 HttpResult CurlHttpClient::get(const std::string& url, const HttpRequestLimits& limits) const {
     if (options_.stopToken.stop_requested()) return HttpError{HttpError::Kind::cancelled, "cancelled"};
-    if (!schemeOf(url))
-        return HttpError{HttpError::Kind::unsupportedScheme, "not an http or https address"};
     std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());
     if (!handle) return HttpError{HttpError::Kind::transport, "cannot create a transfer handle"};
     CURL* curl = handle.get();
@@ -227,10 +225,11 @@ HttpResult CurlHttpClient::get(const std::string& url, const HttpRequestLimits& 
             if (redirects >= options_.maxRedirects)
                 return fail({HttpError::Kind::tooManyRedirects,
                              "more than " + std::to_string(options_.maxRedirects) + " redirects"});
-            const auto from = schemeOf(address);
+            // An address without a scheme is asked for as http.
+            const auto from = schemeOf(address).value_or(Scheme::http);
             const auto to = schemeOf(location);
             if (!to) return fail({HttpError::Kind::unsupportedScheme, "redirect to an address that is not http or https"});
-            if (*from == Scheme::https && *to == Scheme::http)
+            if (from == Scheme::https && *to == Scheme::http)
                 return fail({HttpError::Kind::insecureRedirect, "redirect from https to http refused"});
             address = location;
             ++redirects;
