@@ -41,7 +41,7 @@ Item {
 
         Column {
             id: callerSections
-            width: list.width
+            width: parent.width
         }
 
         ListSection {

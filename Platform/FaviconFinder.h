@@ -18,7 +18,7 @@ struct FaviconFinderOptions {
     // times out ends the whole lookup, so a silent site costs one stall.
     std::chrono::milliseconds stallTimeout{std::chrono::seconds(10)};
     // Longest time one request may take, even while data keeps trickling in.
-    std::chrono::milliseconds requestTimeout{std::chrono::seconds(20)};
+    std::chrono::milliseconds requestTimeout{std::chrono::seconds(10)};
     // Longest time the whole lookup may take.
     std::chrono::milliseconds lookupTimeout{std::chrono::seconds(30)};
     // Redirects followed per request (http and https only).

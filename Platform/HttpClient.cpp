@@ -3,8 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 namespace vesmara::platform {
 namespace {
@@ -31,7 +34,41 @@ struct Transfer {
 
     std::stop_token stopToken;
     bool stopped = false;
+
+    // Ready for the next hop of a request.
+    void restart() {
+        body.clear();
+        tooLarge = false;
+        lastActivity = Clock::now();
+        lastReceived = 0;
+        lastSent = 0;
+    }
 };
+
+enum class Scheme { http, https };
+
+// The scheme of an absolute address when it is http or https (in any case).
+std::optional<Scheme> schemeOf(std::string_view address) {
+    const auto colon = address.find(':');
+    if (colon == std::string_view::npos || address.substr(colon, 3) != "://") return std::nullopt;
+    std::string scheme(address.substr(0, colon));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme == "http") return Scheme::http;
+    if (scheme == "https") return Scheme::https;
+    return std::nullopt;
+}
+
+// The statuses whose Location is followed.
+bool isFollowedRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+HttpError timeLimitError(Clock::time_point started, Clock::time_point deadline) {
+    const auto limit = std::chrono::ceil<std::chrono::milliseconds>(deadline - started);
+    return HttpError{HttpError::Kind::timedOut,
+                     "took longer than the time limit of " + std::to_string(limit.count()) + " ms"};
+}
 
 // Keeps the body, or stops the transfer as soon as it would grow past the
 // cap (returning less than was offered makes libcurl abort).
@@ -102,11 +139,15 @@ CurlHttpClient::CurlHttpClient(CurlHttpClientOptions options) : options_(std::mo
     initialiseCurlOnce();
 }
 
-HttpResult CurlHttpClient::get(const std::string& url) const {
+HttpResult CurlHttpClient::get(const std::string& url, const HttpRequestLimits& limits) const {
     if (options_.stopToken.stop_requested()) return HttpError{HttpError::Kind::cancelled, "cancelled"};
     std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());
     if (!handle) return HttpError{HttpError::Kind::transport, "cannot create a transfer handle"};
     CURL* curl = handle.get();
+
+    const auto started = Clock::now();
+    auto deadline = limits.deadline;
+    if (options_.totalTimeout.count() > 0) deadline = std::min(deadline, started + options_.totalTimeout);
 
     Transfer transfer;
     transfer.maxBodyBytes = options_.maxBodyBytes;
@@ -115,36 +156,32 @@ HttpResult CurlHttpClient::get(const std::string& url) const {
     char detail[CURL_ERROR_SIZE] = {};
     const auto connectTimeout = std::max<std::chrono::milliseconds>(options_.stallTimeout, std::chrono::milliseconds(1));
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
     // Timeouts must not use signals: requests run on several threads.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 
-    // Only http and https, for the first address and for every redirect.
+    // Only http and https. Redirects are followed here, one hop at a time,
+    // so that each hop's address is checked before it is asked for.
 #if LIBCURL_VERSION_NUM >= 0x075500
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, options_.maxRedirects);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
 
     // Certificates and host names are always checked.
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options_.caFile.c_str());
 
     // A stalled request fails: connecting may take at most the stall time,
     // and after that the transfer ends once nothing has moved for the stall
-    // time. A transfer that keeps moving has no time limit.
+    // time. The total time, when there is one, bounds all hops together.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    if (options_.totalTimeout.count() > 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
 
     // Refuse an announced oversized body before reading it; bodies without a
     // length are stopped by receiveBody.
@@ -157,20 +194,56 @@ HttpResult CurlHttpClient::get(const std::string& url) const {
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.userAgent.c_str());
 
-    const CURLcode code = curl_easy_perform(curl);
-    if (code != CURLE_OK) {
-        HttpError error = makeError(code, transfer, detail);
-        curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &error.redirectCount);
+    std::string address = url;
+    long redirects = 0;
+    auto fail = [&](HttpError error) {
+        error.redirectCount = redirects;
         return error;
-    }
+    };
+    for (;;) {
+        if (deadline != Clock::time_point::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return fail(timeLimitError(started, deadline));
+            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        }
+        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+        transfer.restart();
+        detail[0] = '\0';
 
-    HttpResponse response;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
-    curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &response.redirectCount);
-    if (char* effective = nullptr; curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
-        response.effectiveUrl = effective;
-    response.body = std::move(transfer.body);
-    return response;
+        const CURLcode code = curl_easy_perform(curl);
+        if (code != CURLE_OK) {
+            if (code == CURLE_OPERATION_TIMEDOUT && !transfer.stalled && Clock::now() >= deadline)
+                return fail(timeLimitError(started, deadline));
+            return fail(makeError(code, transfer, detail));
+        }
+
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        char* location = nullptr;
+        if (isFollowedRedirect(status) && curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+            location) {
+            if (redirects >= options_.maxRedirects)
+                return fail({HttpError::Kind::tooManyRedirects,
+                             "more than " + std::to_string(options_.maxRedirects) + " redirects"});
+            // An address without a scheme is asked for as http.
+            const auto from = schemeOf(address).value_or(Scheme::http);
+            const auto to = schemeOf(location);
+            if (!to) return fail({HttpError::Kind::unsupportedScheme, "redirect to an address that is not http or https"});
+            if (from == Scheme::https && *to == Scheme::http)
+                return fail({HttpError::Kind::insecureRedirect, "redirect from https to http refused"});
+            address = location;
+            ++redirects;
+            continue;
+        }
+
+        HttpResponse response;
+        response.statusCode = status;
+        response.redirectCount = redirects;
+        if (char* effective = nullptr; curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            response.effectiveUrl = effective;
+        response.body = std::move(transfer.body);
+        return response;
+    }
 }
 
 } // namespace vesmara::platform

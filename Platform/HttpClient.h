@@ -26,6 +26,7 @@ struct HttpError {
         bodyTooLarge,       // the body went over the size cap
         tooManyRedirects,   // more redirects than the client follows
         unsupportedScheme,  // the address, or a redirect, is not http or https
+        insecureRedirect,   // a redirect from https to plain http
         cancelled,          // the caller asked for the request to stop
     };
     Kind kind = Kind::transport;
@@ -49,6 +50,13 @@ private:
     std::variant<HttpResponse, HttpError> value_;
 };
 
+// What one request may take on top of the client's own limits.
+struct HttpRequestLimits {
+    // The request fails with Kind::timedOut once this time has come, even
+    // while data still moves. The default sets no deadline.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+};
+
 // Plain HTTP GETs. Implementations may be used from several threads at once.
 class HttpClient {
 public:
@@ -56,7 +64,8 @@ public:
 
     // GETs an http or https address and blocks until the whole reply is in
     // or the request failed.
-    virtual HttpResult get(const std::string& url) const = 0;
+    HttpResult get(const std::string& url) const { return get(url, HttpRequestLimits{}); }
+    virtual HttpResult get(const std::string& url, const HttpRequestLimits& limits) const = 0;
 };
 
 struct CurlHttpClientOptions {
@@ -65,26 +74,32 @@ struct CurlHttpClientOptions {
     std::chrono::milliseconds stallTimeout{std::chrono::seconds(60)};
     // Bodies longer than this fail the request instead of being kept.
     std::size_t maxBodyBytes = std::size_t{16} << 20;
-    // Redirects followed per request; only to http and https addresses.
+    // Redirects followed per request: only to http and https addresses, and
+    // never from https down to http.
     long maxRedirects = 5;
     std::string userAgent = "Vesmara";
-    // A request fails once it has taken this long in all, even while data
-    // still moves; zero means no such limit.
+    // A request fails once it has taken this long in all (redirects
+    // included), even while data still moves; zero means no such limit.
     std::chrono::milliseconds totalTimeout{0};
     // Requesting a stop fails the running request (noticed within about a
     // second) and any later one with Kind::cancelled.
     std::stop_token stopToken{};
+    // Certificates to trust instead of the system's (a PEM file); empty
+    // means the system's. For servers of tests.
+    std::string caFile{};
 };
 
 // The libcurl client: certificates and host names are always verified,
-// redirects are followed within http/https, no cookies, no retries. Each
-// request uses its own handle, so the object holds no state between calls.
+// redirects are followed within http/https (never from https to http), no
+// cookies, no retries. Each request uses its own handle, so the object holds
+// no state between calls.
 class CurlHttpClient final : public HttpClient {
 public:
     CurlHttpClient();
     explicit CurlHttpClient(CurlHttpClientOptions options);
 
-    HttpResult get(const std::string& url) const override;
+    using HttpClient::get;
+    HttpResult get(const std::string& url, const HttpRequestLimits& limits) const override;
 
     const CurlHttpClientOptions& options() const { return options_; }
 

@@ -2,8 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 
@@ -74,6 +79,17 @@ platform::ExtensionItem requestItem(const std::string& body) {
     return item;
 }
 
+// Whether the message is {"function":"watchSettings"}.
+bool asksToWatch(const platform::ExtensionItem& item) {
+    const auto& info = item.userInfo();
+    if (!info) return false;
+    const auto message = info->find(platform::extensionMessageKey);
+    if (message == info->end() || !message->is_object()) return false;
+    const auto function = message->find("function");
+    return function != message->end() && function->is_string() &&
+           function->get_ref<const std::string&>() == watchSettingsFunction;
+}
+
 } // namespace
 
 std::string replyText(const nlohmann::json& userInfo) {
@@ -95,10 +111,56 @@ bool writeAll(int fd, std::string_view bytes) {
 
 int runNativeMessagingHost(int inputFd, int outputFd, int errorFd,
                            const std::function<std::unique_ptr<platform::ExtensionRequestHandling>()>& makeHandler,
-                           NativeMessagingLimits limits) {
+                           NativeMessagingLimits limits, const ChangeWatchFactory& makeWatch) {
     std::unique_ptr<platform::ExtensionRequestHandling> handler;
+    // Declared after the handler: it may read the handler's store.
+    std::unique_ptr<ChangeWatch> watch;
+    bool watchAsked = false;
+    bool noticeUnanswered = false;
+    // When the flag is looked at after a write: this long after it.
+    static constexpr std::chrono::milliseconds recheckAfter[] = {
+        std::chrono::milliseconds(2), std::chrono::milliseconds(20), std::chrono::milliseconds(100),
+        std::chrono::milliseconds(500), std::chrono::milliseconds(2000)};
+    std::size_t recheck = std::size(recheckAfter);  // none due
+    std::chrono::steady_clock::time_point writtenAt;
     std::string body;
     for (;;) {
+        // While watching, wait for whichever comes first: a message, or a
+        // change of the store. A write seen is followed by a few looks at
+        // the flag, as the writer's commit may land a moment later.
+        if (watch) {
+            using Clock = std::chrono::steady_clock;
+            int timeout = -1;
+            if (recheck < std::size(recheckAfter))
+                timeout = static_cast<int>(std::max<std::int64_t>(
+                    0, std::chrono::ceil<std::chrono::milliseconds>(writtenAt + recheckAfter[recheck] - Clock::now())
+                           .count()));
+            pollfd waits[2] = {{inputFd, POLLIN, 0}, {watch->descriptor(), POLLIN, 0}};
+            const int ready = ::poll(waits, 2, timeout);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                reportLine(errorFd, std::string("cannot wait for changes, no longer watching: ") + std::strerror(errno));
+                watch.reset();
+                continue;
+            }
+            if ((waits[1].revents & POLLIN) && watch->written()) {
+                writtenAt = Clock::now();
+                recheck = 0;
+            }
+            if (recheck < std::size(recheckAfter) && Clock::now() >= writtenAt + recheckAfter[recheck]) {
+                ++recheck;
+                if (!noticeUnanswered && watch->raised()) {
+                    recheck = std::size(recheckAfter);
+                    noticeUnanswered = true;
+                    if (!writeFrame(outputFd, std::string(updateNotice))) {
+                        reportLine(errorFd, std::string("cannot write a notice: ") + std::strerror(errno));
+                        return 1;
+                    }
+                }
+            }
+            if (!(waits[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        }
+
         std::uint32_t length = 0;
         char header[sizeof length];
         const long got = readFully(inputFd, header, sizeof header);
@@ -130,15 +192,28 @@ int runNativeMessagingHost(int inputFd, int outputFd, int errorFd,
         // reply can be given, so the browser sees the host end.
         if (!handler) return 1;
 
+        noticeUnanswered = false;
+
         std::string reply = "{}";
-        bool answered = false;
-        platform::ExtensionContext context({requestItem(body)}, [&](std::vector<platform::ExtensionItem> items) {
-            answered = true;
-            if (!items.empty() && items.front().userInfo())
-                reply = replyText(*items.front().userInfo());
-        });
-        handler->beginRequestWithExtensionContext(context);
-        if (!answered) reportLine(errorFd, "the handler gave no reply; answering with an empty one");
+        platform::ExtensionItem item = requestItem(body);
+        if (makeWatch && asksToWatch(item)) {
+            if (!watchAsked) {
+                watchAsked = true;
+                watch = makeWatch();
+                reportLine(errorFd, watch ? "watching the settings for changes"
+                                          : "cannot watch the settings for changes; the extension will ask instead");
+            }
+            reply = watch ? R"({"message":{"watching":true}})" : R"({"message":{"watching":false}})";
+        } else {
+            bool answered = false;
+            platform::ExtensionContext context({std::move(item)}, [&](std::vector<platform::ExtensionItem> items) {
+                answered = true;
+                if (!items.empty() && items.front().userInfo())
+                    reply = replyText(*items.front().userInfo());
+            });
+            handler->beginRequestWithExtensionContext(context);
+            if (!answered) reportLine(errorFd, "the handler gave no reply; answering with an empty one");
+        }
         if (reply.size() > limits.maxOutgoingMessage) {
             reportLine(errorFd, "reply of " + std::to_string(reply.size()) + " bytes is over the browser's limit of " +
                                     std::to_string(limits.maxOutgoingMessage) + " bytes; answering with an empty one");

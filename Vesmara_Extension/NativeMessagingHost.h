@@ -28,6 +28,36 @@ std::string replyText(const nlohmann::json& userInfo);
 // the descriptor refuses them.
 bool writeAll(int fd, std::string_view bytes);
 
+// What a long-lived connection may ask for besides the handler's messages:
+// {"function":"watchSettings"} asks the host to tell it, between replies,
+// whenever the update flag is raised. The reply says whether it will:
+// {"message":{"watching":true}} or {"message":{"watching":false}} (a host
+// that cannot watch; the extension then asks now and then instead). The
+// news itself is a frame of its own, never a reply:
+// {"notice":"shouldExtensionUpdate"}. One notice goes out per change the
+// extension has not yet asked about: after a notice the next goes out only
+// once another message has come in.
+inline constexpr std::string_view watchSettingsFunction = "watchSettings";
+inline constexpr std::string_view updateNotice = R"({"notice":"shouldExtensionUpdate"})";
+
+// Something the host waits on beside its input.
+class ChangeWatch {
+public:
+    virtual ~ChangeWatch() = default;
+    // Becomes readable when there may be news.
+    virtual int descriptor() const = 0;
+    // Takes in what is waiting on the descriptor; true when the store was
+    // written. A writer's change may become visible a moment after the
+    // write is seen, so the host asks raised() again a few times after.
+    virtual bool written() = 0;
+    // Whether the update flag is raised now.
+    virtual bool raised() = 0;
+};
+
+// Made when the extension first asks to watch, after the handler; nothing
+// when watching is not possible.
+using ChangeWatchFactory = std::function<std::unique_ptr<ChangeWatch>()>;
+
 // Serves messages from inputFd until end of input, one request and exactly
 // one reply per message. The handler is created on the first complete
 // message, so input that is malformed from the start never opens the store.
@@ -38,6 +68,6 @@ bool writeAll(int fd, std::string_view bytes);
 // or the reply cannot be written. Reasons go to errorFd as one line.
 int runNativeMessagingHost(int inputFd, int outputFd, int errorFd,
                            const std::function<std::unique_ptr<platform::ExtensionRequestHandling>()>& makeHandler,
-                           NativeMessagingLimits limits = {});
+                           NativeMessagingLimits limits = {}, const ChangeWatchFactory& makeWatch = {});
 
 } // namespace vesmara

@@ -9,9 +9,12 @@
 #include "Model/SharedDefaults.h"
 #include "NativeMessagingHost.h"
 #include "Platform/Bundle.h"
+#include "Model/StoreKeys.h"
 #include "SafariWebExtensionHandler.h"
+#include "StoreWatch.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string_view>
@@ -48,14 +51,27 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // The handler and its store are made on the first message (see
     // runNativeMessagingHost); without a store there is nothing to answer.
+    // The watch asked for by a long-lived connection reads the same store;
+    // VESMARA_EXTENSION_WATCH=off stands for a system where it cannot be
+    // set up (for tests of the extension's fallback).
+    vesmara::platform::KeyValueStore* store = nullptr;
     return vesmara::runNativeMessagingHost(
-        STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, []() -> std::unique_ptr<vesmara::platform::ExtensionRequestHandling> {
+        STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO,
+        [&store]() -> std::unique_ptr<vesmara::platform::ExtensionRequestHandling> {
             auto opened = vesmara::SharedDefaults::openForExtension(vesmara::platform::mainBundleIdentifier());
             if (!opened.store) {
                 writeAll(STDERR_FILENO, "vesmara-extension: " + opened.error + "\n");
                 return nullptr;
             }
+            store = opened.store.get();
             return std::make_unique<vesmara::SafariWebExtensionHandler>(
                 std::move(opened.store), [](std::string_view line) { writeAll(STDERR_FILENO, line); });
+        },
+        {},
+        [&store]() -> std::unique_ptr<vesmara::ChangeWatch> {
+            const char* setting = std::getenv("VESMARA_EXTENSION_WATCH");
+            if (!store || (setting && std::string_view(setting) == "off")) return nullptr;
+            return vesmara::StoreWatch::open(store->location(),
+                                             [store] { return store->boolean(vesmara::keys::shouldExtensionUpdate); });
         });
 }

@@ -24,10 +24,14 @@ std::unique_ptr<updates::PresetUpdater> makeUpdater(Context& context) {
 // Runs one check and notes on standard error which sources did not answer.
 void check(Context& context, updates::PresetUpdater& updater) {
     updater.checkForUpdatesAndWait();
-    const auto failed = updater.failedSources();
+    const auto failed = updater.sourceFailures();
     if (failed.empty()) return;
     context.err() << "note: no answer from ";
-    for (std::size_t i = 0; i < failed.size(); ++i) context.err() << (i ? ", " : "") << failed[i];
+    for (std::size_t i = 0; i < failed.size(); ++i) {
+        context.err() << (i ? ", " : "") << failed[i].source;
+        // A source that ran out of time says so: it may only be slow.
+        if (failed[i].timedOut) context.err() << " (" << failed[i].reason << ")";
+    }
     context.err() << "\n";
 }
 

@@ -11,7 +11,9 @@ import Vesmara.Platform
 // InsetGrouped draws each section as a rounded card inset from the edges;
 // Grouped draws full-width sections between hairlines. With
 // scrollContentBackgroundHidden the list draws no background of its own, so a
-// background behind it (a gradient) shows through.
+// background behind it (a gradient) shows through. In a wide list the
+// sections keep a readable width (cards of at most about 680 points) and
+// stay centred.
 Flickable {
     id: list
 
@@ -22,6 +24,8 @@ Flickable {
     property real topPadding: 8
     property real bottomPadding: 32
     default property alias sections: column.data
+    // The widest the sections grow, card margins included.
+    property real maximumContentWidth: 680 + 2 * cardMargin
 
     // Distance of an inset card from the list's edges.
     readonly property real cardMargin: listStyle === GroupedList.InsetGrouped ? (width >= 600 ? 20 : 16) : 0
@@ -44,7 +48,8 @@ Flickable {
     Column {
         id: column
         y: list.topPadding
-        width: list.width
+        width: Math.min(list.width, list.maximumContentWidth)
+        x: Math.round((list.width - width) / 2)
         spacing: 0
     }
 }

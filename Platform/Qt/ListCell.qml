@@ -6,7 +6,9 @@ import Vesmara.Platform
 //
 //   accessory: ListCell.None or ListCell.Disclosure (a chevron, for rows
 //   that push a screen).
-//   Tapping a row with interactive: true emits clicked().
+//   Tapping a row with interactive: true emits clicked(); such a row also
+//   takes the keyboard focus on Tab (with a ring), and Return, Enter or
+//   Space click it.
 Item {
     id: cell
 
@@ -20,6 +22,9 @@ Item {
     property real topPadding: 11
     property real bottomPadding: 11
     property real minimumHeight: 44
+    // Whether the cell draws its own mark of keyboard focus (off where the
+    // content draws one).
+    property bool drawsFocusRing: true
     // Where the separator under the row starts.
     property real separatorLeadingInset: leftPadding
     readonly property bool pressed: tap.pressed
@@ -32,6 +37,29 @@ Item {
     implicitHeight: Math.max(minimumHeight, (content ? content.implicitHeight : 0) + topPadding + bottomPadding)
 
     onContentChanged: if (content) content.parent = holder
+
+    activeFocusOnTab: interactive && enabled
+    // Taking the focus scrolls the row into the list's sight.
+    onActiveFocusChanged: {
+        if (!activeFocus) return
+        let list = parent
+        while (list && list.contentY === undefined)
+            list = list.parent
+        if (!list || !list.contentItem) return
+        const top = mapToItem(list.contentItem, 0, 0).y
+        if (top < list.contentY)
+            list.contentY = Math.max(0, top - 8)
+        else if (top + height > list.contentY + list.height - (list.bottomPadding || 0))
+            list.contentY = Math.min(Math.max(0, list.contentHeight - list.height),
+                                     top + height + (list.bottomPadding || 0) - list.height)
+    }
+    Keys.onPressed: event => {
+        if (cell.interactive && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                                 || event.key === Qt.Key_Space)) {
+            event.accepted = true
+            cell.clicked()
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -74,6 +102,19 @@ Item {
         width: cell.width - x
         height: 0.5
         color: Colors.separator
+    }
+
+    // The keyboard focus mark.
+    Rectangle {
+        objectName: "focusRing"
+        anchors.fill: parent
+        anchors.margins: 2
+        z: 10
+        visible: cell.activeFocus && cell.drawsFocusRing
+        color: "transparent"
+        radius: 8
+        border.width: 2
+        border.color: Colors.accent
     }
 
     TapHandler {

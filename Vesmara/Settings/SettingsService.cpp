@@ -133,6 +133,24 @@ SettingsResult SettingsService::addSite(const SiteSetting& site) {
     return changeSites(edit);
 }
 
+SettingsResult SettingsService::insertSite(const SiteSetting& site, std::size_t position) {
+    if (site.domain.empty()) return SettingsResult::Status::emptyDomain;
+    if (site.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
+    if (auto refused = refusedUserAgent(site.userAgent)) return *refused;
+    struct {
+        const SiteSetting& site;
+        std::size_t position;
+        bool writesWhenNotFound = false;
+        SettingsResult operator()(std::vector<SiteSetting>& sites) const {
+            if (std::any_of(sites.begin(), sites.end(), [&](const SiteSetting& s) { return sameDomain(s, site.domain); }))
+                return SettingsResult::Status::duplicateDomain;
+            sites.insert(sites.begin() + static_cast<std::ptrdiff_t>(std::min(position, sites.size())), site);
+            return {};
+        }
+    } edit{site, position};
+    return changeSites(edit);
+}
+
 SettingsResult SettingsService::updateSite(const SiteSetting& site) {
     if (site.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
     if (auto refused = refusedUserAgent(site.userAgent)) return *refused;

@@ -113,6 +113,11 @@ public:
     // file beside the store (keptCopy() of the result); when no copy can be
     // made, nothing is written and the change fails.
     SettingsResult removeSite(const std::string& domain);
+    // Puts an entry back at the given position of the list (at its end
+    // when the list is shorter), as undoing a removal does: the rules of
+    // addSite apply (emptyDomain, emptyUserAgent, duplicateDomain when the
+    // domain was listed again meanwhile).
+    SettingsResult insertSite(const SiteSetting& site, std::size_t position);
 
     // Raises "ShouldExtensionUpdate" and synchronizes.
     SettingsResult flagExtensionUpdate();

@@ -19,7 +19,7 @@ struct PresetUpdater::State {
     mutable std::mutex mutex;  // the published fields and the observers
     bool isChecking = false;
     std::vector<PendingPresetUpdate> pendingUpdates;
-    std::vector<std::string> failedSources;
+    std::vector<SourceFailure> failures;
     std::map<ObserverId, Observer> observers;
     ObserverId nextObserverId = 1;
 
@@ -47,11 +47,11 @@ struct PresetUpdater::State {
 
 PresetUpdater::PresetUpdater(platform::KeyValueStore& sharedDefaults, const platform::Bundle& bundle,
                              Endpoints endpoints, const platform::HttpClient& client, Dispatcher dispatcher,
-                             Clock clock)
+                             Clock clock, SourceLimits limits)
     : store_(sharedDefaults),
       bundle_(bundle),
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })),
-      sources_(std::move(endpoints), client),
+      sources_(std::move(endpoints), client, limits),
       state_(std::make_shared<State>()) {
     state_->dispatcher = dispatcher ? std::move(dispatcher) : [](Task task) { task(); };
 }
@@ -121,9 +121,32 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
     const std::shared_ptr<State> state = state_;
     std::vector<PendingPresetUpdate> proposals;
 
-    // Each procedure reads the data file and the cache afresh, then asks its
-    // source; one that fails, or has no presets to work on, proposes nothing
-    // and the others still run.
+    // Every request starts at once and the check waits for all of them;
+    // only then are the answers worked through, in the fixed order below,
+    // so the proposals are the same whichever source answered first.
+    // Without presets to work on no procedure would ask its source.
+    bool worthAsking = false;
+    try {
+        worthAsking = loadBuiltInPresets().has_value();
+    } catch (const std::exception&) {
+    }
+    std::optional<AllSourceResults> fetched;
+    if (worthAsking) {
+        try {
+            fetched = sources_.fetchAll();
+        } catch (const std::exception&) {
+        }
+    }
+    std::vector<SourceFailure> failed;
+    auto note = [&](std::string source, const FetchError* why) {
+        SourceFailure failure{std::move(source), why ? why->message : "not fetched", false};
+        failure.timedOut = why && why->httpError && why->httpError->kind == platform::HttpError::Kind::timedOut;
+        failed.push_back(std::move(failure));
+    };
+
+    // Each procedure reads the data file and the cache afresh, then works on
+    // its source's answer; one that failed, or has no presets to work on,
+    // proposes nothing and the others still run.
     auto run = [&](auto&& procedure) {
         try {
             auto presets = loadBuiltInPresets();
@@ -135,26 +158,33 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
         } catch (const std::exception&) {
         }
     };
-    // In this order, one after another: App Store apps, Chrome, Edge.
-    std::vector<std::string> failed;
+    for (std::size_t i = 0; worthAsking && i < iOSAppMappings.size(); ++i) {
+        const bool ok = fetched && i < fetched->appStore.size() && fetched->appStore[i].ok();
+        if (!ok)
+            note("App Store lookup of " + std::string(iOSAppMappings[i].presetNamePrefix),
+                 fetched && i < fetched->appStore.size() ? &fetched->appStore[i].error() : nullptr);
+    }
+    if (worthAsking && (!fetched || !fetched->chrome))
+        note("Chrome versions file", fetched ? &fetched->chrome.error() : nullptr);
+    if (worthAsking && (!fetched || !fetched->edgeDesktop))
+        note("Edge desktop release notes", fetched ? &fetched->edgeDesktop.error() : nullptr);
+    if (worthAsking && (!fetched || !fetched->edgeMobile))
+        note("Edge mobile release notes", fetched ? &fetched->edgeMobile.error() : nullptr);
+    if (!fetched) fetched.emplace(AllSourceResults{{}, FetchError{}, FetchError{}, FetchError{}});
+
+    // In this order: App Store apps, Chrome, Edge.
     run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
-        auto versions = sources_.fetchAppStoreVersions();
-        for (const auto& mapping : iOSAppMappings)
-            if (!versions.contains(std::string(mapping.appStoreId)))
-                failed.push_back("App Store lookup of " + std::string(mapping.presetNamePrefix));
+        auto versions = fetched->appStoreVersions();
         if (versions.empty()) return std::vector<PendingPresetUpdate>{};
         return appStoreProposals(presets, cache, versions);
     });
     run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
-        auto versions = sources_.fetchChromeVersions();
-        if (!versions) failed.push_back("Chrome versions file");
+        const auto& versions = fetched->chrome;
         if (!versions || versions.value().empty()) return std::vector<PendingPresetUpdate>{};
         return chromeProposals(presets, cache, versions.value());
     });
     run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
-        const auto versions = sources_.fetchEdgeVersions();
-        if (!versions.desktop) failed.push_back("Edge desktop release notes");
-        if (!versions.mobile) failed.push_back("Edge mobile release notes");
+        const auto versions = fetched->edgeVersions();
         // Where the release notes speak for a preset, an earlier App Store
         // proposal for it is dropped even when the notes propose nothing:
         // the two sources write the iOS Edge version differently, and
@@ -172,7 +202,7 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
                            failed = std::move(failed)](State& published) mutable {
         std::lock_guard lock(published.mutex);
         published.pendingUpdates = std::move(updates);
-        published.failedSources = std::move(failed);
+        published.failures = std::move(failed);
     });
 
     // Nobody reads the time of the last check back: a store that refuses
@@ -268,7 +298,14 @@ std::vector<PendingPresetUpdate> PresetUpdater::pendingUpdates() const {
 
 std::vector<std::string> PresetUpdater::failedSources() const {
     std::lock_guard lock(state_->mutex);
-    return state_->failedSources;
+    std::vector<std::string> names;
+    for (const auto& failure : state_->failures) names.push_back(failure.source);
+    return names;
+}
+
+std::vector<PresetUpdater::SourceFailure> PresetUpdater::sourceFailures() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->failures;
 }
 
 PresetUpdater::ObserverId PresetUpdater::addObserver(Observer observer) {

@@ -41,7 +41,8 @@ public:
     // `sharedDefaults`, `bundle` and `client` must outlive the updater. The
     // built-in presets are read from the bundle's resource "Presets"."json".
     PresetUpdater(platform::KeyValueStore& sharedDefaults, const platform::Bundle& bundle, Endpoints endpoints,
-                  const platform::HttpClient& client, Dispatcher dispatcher = {}, Clock clock = {});
+                  const platform::HttpClient& client, Dispatcher dispatcher = {}, Clock clock = {},
+                  SourceLimits limits = {});
     // Waits for a running check's network work to end (its last state
     // change may still be queued on the dispatcher).
     ~PresetUpdater();
@@ -79,6 +80,13 @@ public:
     // Which sources gave no version in the last completed check (shown as a
     // note by the command line; the app shows nothing).
     std::vector<std::string> failedSources() const;
+    // The same sources, each with why it gave nothing.
+    struct SourceFailure {
+        std::string source;  // as in failedSources
+        std::string reason;
+        bool timedOut = false;  // it ran past its time limit
+    };
+    std::vector<SourceFailure> sourceFailures() const;
 
     // Observers are called after every change of a published field, without
     // any of the updater's locks held.

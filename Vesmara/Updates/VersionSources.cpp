@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <system_error>
 
@@ -96,14 +98,19 @@ const RE2& fourPartVersionPattern() {
 
 } // namespace
 
-VersionSources::VersionSources(Endpoints endpoints, const platform::HttpClient& client)
-    : endpoints_(std::move(endpoints)), client_(client) {}
+VersionSources::VersionSources(Endpoints endpoints, const platform::HttpClient& client, SourceLimits limits)
+    : endpoints_(std::move(endpoints)), client_(client), limits_(limits) {}
+
+VersionSources::Deadline VersionSources::requestDeadline(Deadline checkDeadline) const {
+    return std::min(checkDeadline, std::chrono::steady_clock::now() + limits_.requestTimeout);
+}
 
 // Every source is accepted only as a complete reply with status 200.
-FetchResult<std::string> VersionSources::fetchBody(const std::string& url) const {
-    auto result = client_.get(url);
+FetchResult<std::string> VersionSources::fetchBody(const std::string& url, Deadline deadline) const {
+    auto result = client_.get(url, platform::HttpRequestLimits{deadline});
     if (!result.ok()) {
-        FetchError failure = error(FetchError::Kind::transport, result.error().message);
+        const bool late = result.error().kind == platform::HttpError::Kind::timedOut;
+        FetchError failure = error(FetchError::Kind::transport, (late ? "timed out: " : "") + result.error().message);
         failure.httpError = result.error();
         return failure;
     }
@@ -168,17 +175,77 @@ FetchResult<iTunesLookupResponse> decodeLookupResponse(std::string_view text) {
     return response;
 }
 
-std::optional<std::string> findStableEdgeVersion(std::string_view page) {
-    // One pass over the page for the heading, then only the heading is
-    // searched for the version itself.
-    re2::StringPiece heading;
-    if (!stableHeadingPattern().Match(re2::StringPiece(page.data(), page.size()), 0, page.size(), RE2::UNANCHORED,
-                                      &heading, 1))
-        return std::nullopt;
+namespace {
+
+// The version in a stable heading found by either search.
+std::optional<std::string> versionInHeading(re2::StringPiece heading) {
     re2::StringPiece version;
     if (!fourPartVersionPattern().Match(heading, 0, heading.size(), RE2::UNANCHORED, &version, 1))
         return std::nullopt;
     return std::string(version.data(), version.size());
+}
+
+// What \s matches in the heading pattern.
+bool isPatternSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+std::optional<std::string> findStableEdgeVersion(std::string_view page) {
+    // The heading pattern made into a scan: every match starts with the
+    // word "Version", so only where that word occurs (a memchr for its "V") is
+    // "\s+\d+.\d+.\d+.\d+:" checked; "[^(]*\(Stable\)" then holds exactly when
+    // the first "(" after the colon opens "(Stable)". The first "(" at or
+    // after a place is remembered, so no stretch of the page is searched for
+    // it twice. Finds what stableHeadingPattern finds, at the same place.
+    constexpr std::string_view word = "Version";
+    constexpr std::string_view marker = "(Stable)";
+    const char* const begin = page.data();
+    const std::size_t size = page.size();
+    std::size_t paren = 0;
+    bool parenFound = false;
+    std::size_t from = 0;
+    while (from + word.size() <= size) {
+        // A capital V is rare in a page, so memchr does most of the work.
+        const void* hit = std::memchr(begin + from, word.front(), size - from - word.size() + 1);
+        if (!hit) break;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
+        from = at + 1;
+        if (page.compare(at, word.size(), word) != 0) continue;
+        std::size_t i = at + word.size();
+        const std::size_t spaces = i;
+        while (i < size && isPatternSpace(page[i])) ++i;
+        if (i == spaces) continue;
+        bool number = true;
+        for (int part = 0; part < 4 && number; ++part) {
+            if (part > 0) {
+                if (i >= size || page[i] != '.') number = false;
+                ++i;
+            }
+            const std::size_t digits = i;
+            while (i < size && isDigit(page[i])) ++i;
+            if (i == digits) number = false;
+        }
+        if (!number || i >= size || page[i] != ':') continue;
+        ++i;
+        if (!parenFound || paren < i) {
+            paren = page.find('(', i);
+            parenFound = true;
+        }
+        // No "(" after this colon means none after any later heading either.
+        if (paren == std::string_view::npos) return std::nullopt;
+        if (page.compare(paren, marker.size(), marker) != 0) continue;
+        return versionInHeading(re2::StringPiece(begin + at, paren + marker.size() - at));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> findStableEdgeVersionWithPattern(std::string_view page) {
+    re2::StringPiece heading;
+    if (!stableHeadingPattern().Match(re2::StringPiece(page.data(), page.size()), 0, page.size(), RE2::UNANCHORED,
+                                      &heading, 1))
+        return std::nullopt;
+    return versionInHeading(heading);
 }
 
 std::string appStoreLookupAddress(std::string_view appStoreLookupURL, std::string_view appStoreId) {
@@ -189,14 +256,20 @@ std::string appStoreLookupAddress(std::string_view appStoreLookupURL, std::strin
     return address;
 }
 
-FetchResult<ChromeVersions> VersionSources::fetchChromeVersions() const {
-    auto body = fetchBody(endpoints_.chromeVersionsURL);
+FetchResult<ChromeVersions> VersionSources::fetchChromeVersions() const { return fetchChromeVersions(requestDeadline()); }
+
+FetchResult<ChromeVersions> VersionSources::fetchChromeVersions(Deadline deadline) const {
+    auto body = fetchBody(endpoints_.chromeVersionsURL, deadline);
     if (!body) return body.error();
     return decodeChromeVersions(body.value());
 }
 
 FetchResult<std::string> VersionSources::fetchEdgeVersion(const std::string& url) const {
-    auto body = fetchBody(url);
+    return fetchEdgeVersion(url, requestDeadline());
+}
+
+FetchResult<std::string> VersionSources::fetchEdgeVersion(const std::string& url, Deadline deadline) const {
+    auto body = fetchBody(url, deadline);
     if (!body) return body.error();
     if (!isValidUtf8(body.value())) return error(FetchError::Kind::badServerResponse, "page is not UTF-8");
     auto version = findStableEdgeVersion(body.value());
@@ -224,7 +297,11 @@ EdgeVersions VersionSources::fetchEdgeVersions() const {
 }
 
 FetchResult<std::string> VersionSources::fetchAppStoreVersion(std::string_view appStoreId) const {
-    auto body = fetchBody(appStoreLookupAddress(endpoints_.appStoreLookupURL, appStoreId));
+    return fetchAppStoreVersion(appStoreId, requestDeadline());
+}
+
+FetchResult<std::string> VersionSources::fetchAppStoreVersion(std::string_view appStoreId, Deadline deadline) const {
+    auto body = fetchBody(appStoreLookupAddress(endpoints_.appStoreLookupURL, appStoreId), deadline);
     if (!body) return body.error();
     auto response = decodeLookupResponse(body.value());
     if (!response) return response.error();
@@ -255,6 +332,58 @@ std::map<std::string, std::string> VersionSources::fetchAppStoreVersions() const
         auto [id, version] = lookup.get();
         if (version) versions.emplace(std::string(id), std::move(*version));
     }
+    return versions;
+}
+
+namespace {
+
+// A fetch that throws (out of memory, say) fails like any other.
+template <typename Fetch>
+auto guarded(const Fetch& fetch) -> decltype(fetch()) {
+    try {
+        return fetch();
+    } catch (const std::exception& e) {
+        return error(FetchError::Kind::transport, e.what());
+    }
+}
+
+} // namespace
+
+AllSourceResults VersionSources::fetchAll() const {
+    const auto checkDeadline = std::chrono::steady_clock::now() + limits_.checkTimeout;
+    std::vector<std::future<FetchResult<std::string>>> lookups;
+    lookups.reserve(iOSAppMappings.size());
+    for (const auto& mapping : iOSAppMappings) {
+        const std::string_view id = mapping.appStoreId;
+        lookups.push_back(startConcurrently(
+            [=, this] { return guarded([&] { return fetchAppStoreVersion(id, requestDeadline(checkDeadline)); }); }));
+    }
+    auto chrome = startConcurrently(
+        [=, this] { return guarded([&] { return fetchChromeVersions(requestDeadline(checkDeadline)); }); });
+    auto edge = [=, this](const std::string& url) {
+        return startConcurrently(
+            [=, this] { return guarded([&] { return fetchEdgeVersion(url, requestDeadline(checkDeadline)); }); });
+    };
+    auto desktop = edge(endpoints_.edgeDesktopReleaseNotesURL);
+    auto mobile = edge(endpoints_.edgeMobileReleaseNotesURL);
+
+    std::vector<FetchResult<std::string>> appStore;
+    appStore.reserve(lookups.size());
+    for (auto& lookup : lookups) appStore.push_back(lookup.get());
+    return AllSourceResults{std::move(appStore), chrome.get(), desktop.get(), mobile.get()};
+}
+
+std::map<std::string, std::string> AllSourceResults::appStoreVersions() const {
+    std::map<std::string, std::string> versions;
+    for (std::size_t i = 0; i < appStore.size() && i < iOSAppMappings.size(); ++i)
+        if (appStore[i]) versions.emplace(std::string(iOSAppMappings[i].appStoreId), appStore[i].value());
+    return versions;
+}
+
+EdgeVersions AllSourceResults::edgeVersions() const {
+    EdgeVersions versions;
+    if (edgeDesktop) versions.desktop = edgeDesktop.value();
+    if (edgeMobile) versions.mobile = edgeMobile.value();
     return versions;
 }
 

@@ -10,6 +10,7 @@
 #include "Platform/HttpClient.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -138,9 +139,32 @@ struct EdgeVersions {
 
 // ---- Fetching ---------------------------------------------------------------
 
+// How long fetching may take. A request that runs past its limit fails with
+// a transport error of kind timedOut that says which limit it was.
+struct SourceLimits {
+    // One request, from its start to the end of its body, even while data
+    // still arrives.
+    std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
+    // All requests of one fetchAll together.
+    std::chrono::milliseconds checkTimeout{std::chrono::seconds(45)};
+};
+
+// What every source gave in one fetchAll, each on its own.
+struct AllSourceResults {
+    // One per row of iOSAppMappings, in table order.
+    std::vector<FetchResult<std::string>> appStore;
+    FetchResult<ChromeVersions> chrome;
+    FetchResult<std::string> edgeDesktop;
+    FetchResult<std::string> edgeMobile;
+
+    // appStoreId to version for every lookup that succeeded.
+    std::map<std::string, std::string> appStoreVersions() const;
+    EdgeVersions edgeVersions() const;
+};
+
 class VersionSources {
 public:
-    VersionSources(Endpoints endpoints, const platform::HttpClient& client);
+    VersionSources(Endpoints endpoints, const platform::HttpClient& client, SourceLimits limits = {});
 
     const Endpoints& endpoints() const { return endpoints_; }
 
@@ -162,11 +186,24 @@ public:
     // succeeded; the three lookups run at the same time.
     std::map<std::string, std::string> fetchAppStoreVersions() const;
 
+    // All six requests at the same time (three lookups, the Chrome file,
+    // both Edge pages), within checkTimeout together; returns once every
+    // one has ended. One that fails fails alone.
+    AllSourceResults fetchAll() const;
+
+    const SourceLimits& limits() const { return limits_; }
+
 private:
-    FetchResult<std::string> fetchBody(const std::string& url) const;
+    using Deadline = std::chrono::steady_clock::time_point;
+    Deadline requestDeadline(Deadline checkDeadline = Deadline::max()) const;
+    FetchResult<std::string> fetchBody(const std::string& url, Deadline deadline) const;
+    FetchResult<ChromeVersions> fetchChromeVersions(Deadline deadline) const;
+    FetchResult<std::string> fetchEdgeVersion(const std::string& url, Deadline deadline) const;
+    FetchResult<std::string> fetchAppStoreVersion(std::string_view appStoreId, Deadline deadline) const;
 
     Endpoints endpoints_;
     const platform::HttpClient& client_;
+    SourceLimits limits_;
 };
 
 // ---- Parsing (exposed for tests and benchmarks) -----------------------------
@@ -184,6 +221,10 @@ bool isVersionText(std::string_view text);
 // document order whose text between the colon and "(Stable)" holds no "(".
 // The text must be valid UTF-8.
 std::optional<std::string> findStableEdgeVersion(std::string_view page);
+
+// The same search made by running the whole heading pattern over the page
+// (slower; kept to check findStableEdgeVersion against, and to measure it).
+std::optional<std::string> findStableEdgeVersionWithPattern(std::string_view page);
 
 // The check a release-notes page must pass before it is searched (strict
 // UTF-8, Model/Utf8.h).

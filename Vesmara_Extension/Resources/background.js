@@ -1,5 +1,6 @@
 // The extension's background: keeps a connection to Vesmara's native host,
-// asks it every second whether the settings changed, and applies them:
+// which tells it when the settings change (or, where the host cannot watch
+// the store, asks it every POLL_MS), and applies them:
 //   - header rules for the user agent and client hints (lib/rules.js), which
 //     also hand the page script its navigator values (content/page.js);
 //   - the viewport class through each tab's own zoom (lib/viewport.js,
@@ -18,13 +19,18 @@ import { tabZoom } from './lib/zoom.js';
 
 const api = globalThis.browser ?? globalThis.chrome;
 
-const POLL_MS = 1000;
+// Only where the host cannot watch the store. Tests set "pollIntervalMs" in
+// local storage.
+const POLL_MS = 30000;
 const RETRY_MS = 5000;
 
 const host = new HostConnection(api.runtime);
 let started = false;
 let timer = null;
 let needsSync = true;
+// Whether this connection asked the host to tell of changes, and it does.
+let watchAsked = false;
+let watching = false;
 let chain = Promise.resolve();
 // problems: the settings left out, in words (the first PROBLEMS_KEPT of
 // problemCount).
@@ -250,9 +256,18 @@ async function tick() {
       const reply = await host.request({ function: 'shouldExtensionUpdate' });
       if (reply.message?.shouldExtensionUpdate === true) await sync();
     }
-    schedule(POLL_MS);
+    if (!watchAsked) {
+      watchAsked = true;
+      watching = (await host.request({ function: 'watchSettings' })).message?.watching === true;
+      setStatus({ watching });
+    }
+    if (!watching) {
+      const { pollIntervalMs } = await api.storage.local.get('pollIntervalMs');
+      schedule(pollIntervalMs > 0 ? pollIntervalMs : POLL_MS);
+    }
   } catch (error) {
     needsSync = true;
+    watchAsked = watching = false;
     setStatus({ state: 'error', error: error.message, browserMessage: error.browserMessage ?? null });
     host.close();
     schedule(RETRY_MS);
@@ -262,6 +277,25 @@ async function tick() {
 function schedule(delay) {
   if (timer === null) timer = setTimeout(tick, delay);
 }
+
+function syncNow() {
+  needsSync = true;
+  clearTimeout(timer);
+  timer = null;
+  schedule(0);
+}
+
+host.onNotice = syncNow;
+// The connection ended between questions: nothing would ask again.
+host.onError = () => {
+  if (!watching) return;
+  watchAsked = watching = false;
+  needsSync = true;
+  schedule(RETRY_MS);
+};
+api.storage.onChanged.addListener((changes, area) => {
+  if (area === 'local' && 'pollIntervalMs' in changes && started && !watching) syncNow();
+});
 
 function start() {
   if (started) return;

@@ -3,9 +3,13 @@
 //
 //   build/bin/bench_updates
 //
-// EdgePageSearch reports seconds per MiB ("per_MiB"). A check runs three
-// rounds one after another (App Store lookups together, Chrome, the two Edge
-// pages together), so FullCheck should take about 3 x 100 ms, not 6 x 100 ms.
+// EdgePageSearch reports seconds per MiB ("per_MiB"). A check sends all six
+// requests at once, so FullCheck should take about as long as its slowest
+// source: "x_slowest" is a check's wall time divided by the slowest
+// source's delay (goal: under 1.3 with 100 ms sources). SourcesInThreeRounds
+// beside it makes the same requests in the three rounds a check used to
+// make, for comparison (about 3). EdgePageSearchWholePattern is the search
+// the page scan replaced.
 
 #include "LoopbackServer.h"
 
@@ -45,10 +49,13 @@ std::string releaseNotesPage(std::size_t size) {
     return page;
 }
 
-void EdgePageSearch(benchmark::State& state) {
+// The search as the program runs it (goal: 0.2 ms per MiB or better), and
+// the whole heading pattern over the page, which it replaced.
+template <std::optional<std::string> (*search)(std::string_view)>
+void EdgePageSearchWith(benchmark::State& state) {
     const std::string page = releaseNotesPage(2 * mebibyte);
     for (auto _ : state) {
-        auto version = updates::findStableEdgeVersion(page);
+        auto version = search(page);
         benchmark::DoNotOptimize(version);
         if (!version) state.SkipWithError("no version found");
     }
@@ -57,7 +64,10 @@ void EdgePageSearch(benchmark::State& state) {
     state.counters["per_MiB"] =
         benchmark::Counter(mib, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(EdgePageSearch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EdgePageSearchWith<updates::findStableEdgeVersion>)->Name("EdgePageSearch")->Unit(benchmark::kMicrosecond);
+BENCHMARK(EdgePageSearchWith<updates::findStableEdgeVersionWithPattern>)
+    ->Name("EdgePageSearchWholePattern")
+    ->Unit(benchmark::kMicrosecond);
 
 // What fetchEdgeVersion does with a body: UTF-8 check, then the search.
 void EdgePageValidateAndSearch(benchmark::State& state) {
@@ -81,9 +91,8 @@ std::string readFixture(const std::string& name) {
     return *text;
 }
 
-void FullCheck(benchmark::State& state) {
-    const auto delay = std::chrono::milliseconds(state.range(0));
-    test::LoopbackServer server;
+// The six sources, each answering after `delay`.
+void serveSources(test::LoopbackServer& server, std::chrono::milliseconds delay) {
     auto serve = [&](const std::string& target, const std::string& fixture) {
         test::Reply reply = test::respond(200, readFixture(fixture));
         reply.delay = delay;
@@ -95,6 +104,39 @@ void FullCheck(benchmark::State& state) {
     serve("/lookup?id=535886823", "appstore-chrome.json");
     serve("/lookup?id=1288723196", "appstore-edge.json");
     serve("/lookup?id=284815942", "appstore-google.json");
+}
+
+// The baseline: the requests of one check in the three rounds a check used
+// to make (the App Store lookups together, then Chrome, then both Edge
+// pages together), without the proposals.
+void SourcesInThreeRounds(benchmark::State& state) {
+    const auto delay = std::chrono::milliseconds(state.range(0));
+    test::LoopbackServer server;
+    serveSources(server, delay);
+    platform::CurlHttpClient client;
+    const updates::VersionSources sources(
+        {server.url("/chrome"), server.url("/edge-desktop"), server.url("/edge-mobile"), server.url("/lookup")}, client);
+    std::chrono::steady_clock::duration total{};
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        auto apps = sources.fetchAppStoreVersions();
+        auto chrome = sources.fetchChromeVersions();
+        auto edge = sources.fetchEdgeVersions();
+        total += std::chrono::steady_clock::now() - started;
+        benchmark::DoNotOptimize(apps);
+        benchmark::DoNotOptimize(chrome);
+        benchmark::DoNotOptimize(edge);
+    }
+    state.counters["x_slowest"] = std::chrono::duration<double>(total).count() /
+                                  static_cast<double>(state.iterations()) /
+                                  std::chrono::duration<double>(delay).count();
+}
+BENCHMARK(SourcesInThreeRounds)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void FullCheck(benchmark::State& state) {
+    const auto delay = std::chrono::milliseconds(state.range(0));
+    test::LoopbackServer server;
+    serveSources(server, delay);
 
     std::random_device random;
     const auto storeDir = std::filesystem::temp_directory_path() / ("vesmara-bench-" + std::to_string(random()));
@@ -111,11 +153,18 @@ void FullCheck(benchmark::State& state) {
                                        {server.url("/chrome"), server.url("/edge-desktop"),
                                         server.url("/edge-mobile"), server.url("/lookup")},
                                        client);
+        std::chrono::steady_clock::duration total{};
         for (auto _ : state) {
+            const auto started = std::chrono::steady_clock::now();
             updater.checkForUpdatesAndWait();
+            total += std::chrono::steady_clock::now() - started;
             if (updater.pendingUpdates().size() != 9) state.SkipWithError("unexpected proposals");
         }
         state.counters["requests"] = benchmark::Counter(server.totalRequests(), benchmark::Counter::kAvgIterations);
+        if (delay.count() > 0 && state.iterations() > 0)
+            state.counters["x_slowest"] = std::chrono::duration<double>(total).count() /
+                                          static_cast<double>(state.iterations()) /
+                                          std::chrono::duration<double>(delay).count();
     }
     std::filesystem::remove_all(storeDir);
 }

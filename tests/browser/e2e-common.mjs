@@ -76,6 +76,7 @@ export async function startPageServer() {
         postMessage({ userAgent: navigator.userAgent, platform: navigator.platform, helper: self.helperLoaded === true,
                       location: location.href, hasUserAgentData: 'userAgentData' in navigator });`);
     if (url.pathname === '/helper.js') return send('text/javascript', 'self.helperLoaded = true;');
+    if (url.pathname === '/echo') return send('application/json', JSON.stringify(req.headers), { 'access-control-allow-origin': '*' });
     // A site's service worker that makes up one page itself.
     if (url.pathname === '/sw.js')
       return send('text/javascript', `self.addEventListener('install', () => self.skipWaiting());

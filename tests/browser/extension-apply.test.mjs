@@ -11,7 +11,7 @@ import path from 'node:path';
 
 const resources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../Vesmara_Extension/Resources');
 const lib = (name) => import(path.join(resources, 'lib', name));
-const { requestSettings, SettingsReplyError } = await lib('host.js');
+const { HostConnection, requestSettings, SettingsReplyError } = await lib('host.js');
 const { applyRules } = await lib('install.js');
 const { describeProblem, effectiveSetting } = await lib('settings.js');
 
@@ -74,6 +74,38 @@ test('a site list sent in parts is joined again, and parts of two lists never ar
     await assert.rejects(requestSettings(async () => reply), (error) =>
       error instanceof SettingsReplyError && /without the settings/.test(error.message));
   await assert.rejects(requestSettings(async () => ({ message: { siteSettingsParts: 'x' } })), SettingsReplyError);
+});
+
+test('a notice from the host is told apart from the replies it comes between', async () => {
+  const listeners = { message: [], disconnect: [] };
+  const sent = [];
+  const port = {
+    onMessage: { addListener: (f) => listeners.message.push(f) },
+    onDisconnect: { addListener: (f) => listeners.disconnect.push(f) },
+    postMessage: (m) => sent.push(m),
+    disconnect() {},
+  };
+  const host = new HostConnection({ connectNative: () => port });
+  const notices = [];
+  host.onNotice = (notice) => notices.push(notice);
+  const deliver = (frame) => listeners.message.forEach((f) => f(frame));
+
+  const first = host.request({ function: 'watchSettings' });
+  const second = host.request({ function: 'shouldExtensionUpdate' });
+  deliver({ notice: 'shouldExtensionUpdate' }); // before any reply
+  deliver({ message: { watching: true } });
+  deliver({ notice: 'shouldExtensionUpdate' }); // between two replies
+  deliver({});
+  assert.deepEqual(await first, { message: { watching: true } });
+  assert.deepEqual(await second, {}, 'an empty reply stays a reply');
+  assert.deepEqual(notices, ['shouldExtensionUpdate', 'shouldExtensionUpdate']);
+  assert.deepEqual(sent.map((m) => m.function), ['watchSettings', 'shouldExtensionUpdate']);
+
+  // A reply that happens to carry "notice" beside "message" is a reply.
+  const third = host.request({ function: 'getSettings' });
+  deliver({ message: { userAgent: 'U' }, notice: 'x' });
+  assert.deepEqual(await third, { message: { userAgent: 'U' }, notice: 'x' });
+  assert.equal(notices.length, 2);
 });
 
 // ------------------------------------------------------------ the browser

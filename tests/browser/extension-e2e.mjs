@@ -41,12 +41,12 @@ const { server, port, assetHeaders, at } = await startPageServer();
 run('vesmara-extension', ['--register', '--browser', 'chromium', '--user-data-dir', profile]);
 cli('presets', 'list'); // the library publishes its presets for the extension
 
-log(`launching ${chromiumPath}`);
-const context = await chromium.launchPersistentContext(profile, {
+// `extraEnv` goes to the browser and so to the host it starts.
+const launch = (extraEnv = {}) => chromium.launchPersistentContext(profile, {
   executablePath: chromiumPath,
   headless: true,
   viewport: null, // no emulated viewport: the tab's real width counts
-  env, // the host inherits it and opens the test's store
+  env: { ...env, ...extraEnv }, // the host inherits it and opens the test's store
   args: [
     '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--window-size=1280,800',
@@ -54,16 +54,49 @@ const context = await chromium.launchPersistentContext(profile, {
     '--host-resolver-rules=MAP vesmara.test 127.0.0.1, MAP *.vesmara.test 127.0.0.1, MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1',
   ],
 });
+const extensionWorker = async (context) => context.serviceWorkers().find((w) => w.url().startsWith('chrome-extension://')) ??
+  await context.waitForEvent('serviceworker', { timeout: 30000 });
+
+const statusOf = (worker) => worker.evaluate(async () => (await chrome.storage.session.get('status')).status);
+const userAgentSeen = async (page, host) => {
+  await page.goto(at(host, 'page'));
+  return JSON.parse(await page.textContent('#headers'))['user-agent'];
+};
+
+// ---------------------------------------------------------- where the host cannot watch
+// A host that cannot watch the store says so, and the extension asks it
+// every so often instead (here every 1.5 s rather than every 30 s).
+{
+  log(`launching ${chromiumPath}, the host unable to watch the store`);
+  const fallback = await launch({ VESMARA_EXTENSION_WATCH: 'off' });
+  try {
+    const worker = await extensionWorker(fallback);
+    await worker.evaluate(() => chrome.storage.local.set({ pollIntervalMs: 1500 }));
+    await eventually('the extension learns the host does not watch', async () => (await statusOf(worker))?.watching === false);
+    const page = await fallback.newPage();
+    cli('sites', 'add', 'fallback.vesmara.test', '--user-agent', FIREFOX_LINUX);
+    const savedAt = Date.now();
+    await eventually('a change applies at the next question', async () => (await userAgentSeen(page, 'fallback.vesmara.test')) === FIREFOX_LINUX);
+    log(`without a watch, a change applied ${Date.now() - savedAt} ms after it was saved`);
+    cli('sites', 'remove', 'fallback.vesmara.test');
+    await eventually('the removal applies', async () => (await userAgentSeen(page, 'fallback.vesmara.test')) !== FIREFOX_LINUX);
+    await worker.evaluate(() => chrome.storage.local.remove('pollIntervalMs'));
+  } finally {
+    await fallback.close();
+  }
+}
+
+log(`launching ${chromiumPath}`);
+const context = await launch();
 
 let failed = false;
 try {
-  const worker = context.serviceWorkers().find((w) => w.url().startsWith('chrome-extension://')) ??
-    await context.waitForEvent('serviceworker', { timeout: 30000 });
+  const worker = await extensionWorker(context);
   assert.equal(new URL(worker.url()).host, EXTENSION_ID, 'the key in the manifest fixes the id');
-
-  const extensionStatus = () => worker.evaluate(async () => (await chrome.storage.session.get('status')).status);
+  const extensionStatus = () => statusOf(worker);
   await eventually('the extension talks to the host', async () => (await extensionStatus())?.state === 'connected');
-  log('extension connected to the host');
+  await eventually('the host watches the store for it', async () => (await extensionStatus())?.watching === true);
+  log('extension connected to the host, which watches the store');
 
   const page = await context.newPage();
   let visits = 0;
@@ -90,6 +123,23 @@ try {
   assert.match(own.headers['sec-ch-ua'], /Chromium/);
   assert.equal(await widthNow(), 1280);
   log(`the browser's own user agent: ${browserUserAgent}`);
+
+  // ---------------------------------------------------------- told at once
+  // The host tells the extension of a saved change: the next request
+  // carries it well before the extension would ask again (every 30 s).
+  const probe = await context.newPage();
+  await probe.goto(at('quick.vesmara.test'));
+  const headerNow = () => probe.evaluate(async () => (await (await fetch('/echo', { cache: 'no-store' })).json())['user-agent']);
+  cli('sites', 'add', 'quick.vesmara.test', '--user-agent', EDGE_WINDOWS);
+  const addedAt = Date.now();
+  // Asked in a tight loop, so the time is the extension's, not the probe's.
+  while ((await headerNow()) !== EDGE_WINDOWS && Date.now() - addedAt < 5000);
+  const tookMs = Date.now() - addedAt;
+  log(`a new site entry reached requests ${tookMs} ms after vesmara-cli saved it`);
+  assert.ok(tookMs < 1000, `applied within a second of the save, without waiting for a poll (${tookMs} ms)`);
+  cli('sites', 'remove', 'quick.vesmara.test');
+  await eventually('the entry is gone again', async () => (await headerNow()) === browserUserAgent, 5000);
+  await probe.close();
 
   // ---------------------------------------------------------- a global setting
   cli('global', 'set', '--user-agent', SAFARI_IOS, '--viewport', 'mobile');

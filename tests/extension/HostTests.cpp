@@ -6,7 +6,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "Model/StoreKeys.h"
+#include "Platform/KeyValueStore.h"
+
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace vesmara {
 namespace {
@@ -162,6 +174,121 @@ TEST_F(HostTest, InvalidUtf8IsAMalformedRequest) {
     const auto result = run(test::frame("{\"function\":\"getSettings\xff\"}"));
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(test::unframe(result.standardOutput), std::vector<std::string>{"{}"});
+}
+
+// The host on a long-lived connection: frames go in and come out one at a
+// time, as the browser's port sends and receives them.
+class LiveHost {
+public:
+    LiveHost(const std::filesystem::path& config, bool watchPossible) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+        std::vector<std::string> environment{"XDG_CONFIG_HOME=" + config.string()};
+        if (!watchPossible) environment.push_back("VESMARA_EXTENSION_WATCH=off");
+        for (char** entry = environ; *entry; ++entry)
+            if (!std::string_view(*entry).starts_with("XDG_CONFIG_HOME=") &&
+                !std::string_view(*entry).starts_with("VESMARA_EXTENSION_WATCH="))
+                environment.emplace_back(*entry);
+        std::vector<char*> envp;
+        for (auto& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = test::builtExecutable("vesmara-extension").string();
+        char* argv[] = {program.data(), nullptr};
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            throw std::runtime_error("cannot start the host");
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+    }
+    ~LiveHost() {
+        ::close(input_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        ::close(output_);
+    }
+
+    void send(const std::string& body) {
+        const std::string bytes = test::frame(body);
+        ASSERT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // The next frame, or nothing when none comes within the time.
+    std::optional<std::string> receive(std::chrono::milliseconds within) {
+        std::uint32_t length = 0;
+        if (!readExactly(reinterpret_cast<char*>(&length), sizeof length, within)) return std::nullopt;
+        std::string body(length, '\0');
+        if (!readExactly(body.data(), length, std::chrono::seconds(5))) return std::nullopt;
+        return body;
+    }
+
+private:
+    bool readExactly(char* buffer, std::size_t size, std::chrono::milliseconds within) {
+        for (std::size_t done = 0; done < size;) {
+            pollfd wait{output_, POLLIN, 0};
+            if (::poll(&wait, 1, static_cast<int>(within.count())) <= 0) return false;
+            const ssize_t got = ::read(output_, buffer + done, size - done);
+            if (got <= 0) return false;
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+};
+
+TEST_F(HostTest, AWatchingConnectionIsToldWhenTheFlagIsRaised) {
+    LiveHost host(config.path(), true);
+    host.send(R"({"function":"getSettings"})");
+    ASSERT_TRUE(host.receive(std::chrono::seconds(5)));
+    host.send(R"({"function":"watchSettings"})");
+    EXPECT_EQ(host.receive(std::chrono::seconds(5)), R"({"message":{"watching":true}})");
+
+    // Another process (the app, the command line) saves and raises the flag.
+    auto writer = platform::openStoreAt(storeFile());
+    ASSERT_TRUE(writer.store) << writer.error;
+    EXPECT_TRUE(writer.store->setString("UA/2", keys::userAgent).ok());
+    EXPECT_FALSE(host.receive(std::chrono::milliseconds(300))) << "a change without the flag is no news";
+    EXPECT_TRUE(writer.store->setBool(true, keys::shouldExtensionUpdate).ok());
+    const std::string notice = R"({"notice":"shouldExtensionUpdate"})";
+    EXPECT_EQ(host.receive(std::chrono::seconds(5)), notice);
+
+    // Told once until the extension asks again.
+    EXPECT_TRUE(writer.store->setString("UA/3", keys::userAgent).ok());
+    EXPECT_FALSE(host.receive(std::chrono::milliseconds(300)));
+
+    // It acknowledges and reads: its own lowering of the flag is no news,
+    // and the replies are as they always were.
+    host.send(R"({"function":"hasExtensionUpdated"})");
+    EXPECT_EQ(host.receive(std::chrono::seconds(5)), "{}");
+    host.send(R"({"function":"shouldExtensionUpdate"})");
+    EXPECT_EQ(host.receive(std::chrono::seconds(5)), R"({"message":{"shouldExtensionUpdate":false}})");
+    EXPECT_FALSE(host.receive(std::chrono::milliseconds(300)));
+
+    // The next change is told again.
+    EXPECT_TRUE(writer.store->setBool(true, keys::shouldExtensionUpdate).ok());
+    EXPECT_EQ(host.receive(std::chrono::seconds(5)), notice);
+}
+
+TEST_F(HostTest, AHostThatCannotWatchSaysSoAndOnlyAnswers) {
+    LiveHost host(config.path(), false);
+    host.send(R"({"function":"watchSettings"})");
+    EXPECT_EQ(host.receive(std::chrono::seconds(5)), R"({"message":{"watching":false}})");
+    auto writer = platform::openStoreAt(storeFile());
+    ASSERT_TRUE(writer.store) << writer.error;
+    EXPECT_TRUE(writer.store->setBool(true, keys::shouldExtensionUpdate).ok());
+    EXPECT_FALSE(host.receive(std::chrono::milliseconds(300)));
+    host.send(R"({"function":"shouldExtensionUpdate"})");
+    EXPECT_EQ(host.receive(std::chrono::seconds(5)), R"({"message":{"shouldExtensionUpdate":true}})");
 }
 
 TEST_F(HostTest, UnopenableStoreStopsTheHost) {

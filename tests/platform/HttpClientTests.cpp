@@ -1,4 +1,5 @@
 #include "LoopbackServer.h"
+#include "support/TestSupport.h"
 
 #include "Platform/HttpClient.h"
 
@@ -13,6 +14,8 @@ namespace {
 using platform::CurlHttpClient;
 using platform::CurlHttpClientOptions;
 using platform::HttpError;
+using platform::HttpRequestLimits;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t mebibyte = std::size_t{1} << 20;
 
@@ -160,6 +163,87 @@ TEST(HttpClient, EndsARequestAtItsTotalTimeOrWhenStopped) {
     EXPECT_EQ(afterwards.error().kind, HttpError::Kind::cancelled);
     EXPECT_EQ(server.requestCount("/slow"), 2);
     release.set_value();
+}
+
+TEST(HttpClient, EndsADrippingReplyWithinItsTotalTime) {
+    // One byte a second keeps the stall timeout (a minute) from ever firing.
+    LoopbackServer server;
+    Reply drip = respond(200, std::string(600, 'x'));
+    drip.dripEvery = std::chrono::seconds(1);
+    server.serve("/drip", drip);
+    const auto limit = std::chrono::milliseconds(1500);
+
+    struct Case {
+        const char* name;
+        CurlHttpClientOptions options;
+        bool perRequest;  // the limit comes with the request instead of the client
+    };
+    const Case cases[] = {
+        {"client's total time", CurlHttpClientOptions{.totalTimeout = limit}, false},
+        {"request's deadline", CurlHttpClientOptions{}, true},
+        {"the earlier of both", CurlHttpClientOptions{.totalTimeout = std::chrono::minutes(5)}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurlHttpClient client(c.options);
+        const auto started = Clock::now();
+        auto result = c.perRequest ? client.get(server.url("/drip"), HttpRequestLimits{started + limit})
+                                   : client.get(server.url("/drip"));
+        const auto took = Clock::now() - started;
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind, HttpError::Kind::timedOut);
+        EXPECT_NE(result.error().message.find("time limit"), std::string::npos) << result.error().message;
+        EXPECT_GE(took, limit - std::chrono::milliseconds(50));
+        EXPECT_LT(took, limit + std::chrono::seconds(3));
+    }
+}
+
+TEST(HttpClient, NeverFollowsARedirectFromHttpsToHttp) {
+    LoopbackServer plain;
+    LoopbackServer secure(LoopbackServer::Tls{testData("tls/loopback.crt"), testData("tls/loopback.key")});
+    plain.serve("/final", respond(200, "plain"));
+    secure.serve("/final", respond(200, "secure"));
+    secure.serve("/down", redirectTo(plain.url("/final")));
+    secure.serve("/down-upper-case", redirectTo("HTTP://127.0.0.1:" + std::to_string(plain.port()) + "/final", 301));
+    secure.serve("/across", redirectTo(secure.url("/final"), 307));
+    plain.serve("/up", redirectTo(secure.url("/final")));
+    plain.serve("/up-then-down", redirectTo(secure.url("/down"), 308));
+
+    struct Case {
+        std::string start;
+        std::optional<std::string> body;  // nothing: the redirect is refused
+        long redirects;
+    };
+    const Case cases[] = {
+        {secure.url("/final"), "secure", 0},
+        {secure.url("/down"), std::nullopt, 0},
+        {secure.url("/down-upper-case"), std::nullopt, 0},
+        {plain.url("/up-then-down"), std::nullopt, 1},
+        {secure.url("/across"), "secure", 1},
+        {plain.url("/up"), "secure", 1},
+    };
+    CurlHttpClient client(CurlHttpClientOptions{.caFile = testData("tls/loopback.crt")});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        auto result = client.get(c.start);
+        if (c.body) {
+            ASSERT_TRUE(result.ok()) << result.error().message;
+            EXPECT_EQ(result.response().body, *c.body);
+            EXPECT_EQ(result.response().redirectCount, c.redirects);
+        } else {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().kind, HttpError::Kind::insecureRedirect) << result.error().message;
+            EXPECT_EQ(result.error().redirectCount, c.redirects);
+        }
+    }
+    // A refused address is never asked for.
+    EXPECT_EQ(plain.requestCount("/final"), 0);
+
+    // Certificates are still checked: without the test's certificate the
+    // loopback server is not trusted.
+    auto untrusted = CurlHttpClient().get(secure.url("/final"));
+    ASSERT_FALSE(untrusted.ok());
+    EXPECT_EQ(untrusted.error().kind, HttpError::Kind::transport);
 }
 
 TEST(HttpClient, ReportsAConnectionFailure) {

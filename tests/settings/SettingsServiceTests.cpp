@@ -101,6 +101,27 @@ TEST_F(SettingsServiceTest, TwoEntriesWithOneDomain) {
     EXPECT_EQ(domains(), std::vector<std::string>{"b"}) << "removing takes both";
 }
 
+TEST_F(SettingsServiceTest, AnEntryPutBackReturnsToItsPlace) {
+    add("a");
+    add("b");
+    add("c");
+    EXPECT_TRUE(settings.removeSite("b").ok());
+    lowerFlag();
+    EXPECT_TRUE(settings.insertSite({"b", "UA b", Viewport::mobile}, 1).ok());
+    EXPECT_EQ(domains(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(settings.siteSettings()[1].viewport, Viewport::mobile);
+    EXPECT_TRUE(flagRaised());
+
+    EXPECT_TRUE(settings.insertSite({"z", "UA", {}}, 99).ok());
+    EXPECT_EQ(domains().back(), "z") << "a position past the end appends";
+
+    // Listed again meanwhile, an empty or a two-line user agent: the rules of adding.
+    EXPECT_EQ(settings.insertSite({"a", "other", {}}, 0).status(), Status::duplicateDomain);
+    EXPECT_EQ(settings.insertSite({"n", "", {}}, 0).status(), Status::emptyUserAgent);
+    EXPECT_EQ(settings.insertSite({"n", "a\nb", {}}, 0).status(), Status::invalidUserAgent);
+    EXPECT_EQ(domains(), (std::vector<std::string>{"a", "b", "c", "z"}));
+}
+
 TEST_F(SettingsServiceTest, EditsAndRemovalsOfDomainsNotListed) {
     add("a");
     lowerFlag();

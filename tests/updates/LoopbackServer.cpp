@@ -8,7 +8,9 @@
 namespace vesmara::test {
 
 struct LoopbackServer::Impl {
-    httplib::Server server;
+    explicit Impl(std::unique_ptr<httplib::Server> s) : owned(std::move(s)), server(*owned) {}
+    std::unique_ptr<httplib::Server> owned;
+    httplib::Server& server;
     std::thread thread;
     // Ready once the server is going away: ends every stall without a
     // release of its own.
@@ -42,6 +44,17 @@ struct LoopbackServer::Impl {
 
         response.status = reply.status;
         for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+        if (reply.dripEvery.count() > 0) {
+            auto body = std::make_shared<std::string>(std::move(reply.body));
+            auto release = reply.release;
+            response.set_content_provider(
+                body->size(), reply.contentType.c_str(),
+                [body, release, every = reply.dripEvery](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (release.wait_for(every) == std::future_status::ready) return false;
+                    return sink.write(body->data() + offset, 1);
+                });
+            return;
+        }
         if (!reply.chunked && reply.stall != Reply::Stall::midBody) {
             response.set_content(reply.body, reply.contentType.c_str());
             return;
@@ -82,7 +95,17 @@ Reply redirectTo(const std::string& location, int status) {
     return reply;
 }
 
-LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
+LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>(std::make_unique<httplib::Server>())) { start(); }
+
+LoopbackServer::LoopbackServer(const Tls& tls)
+    : impl_(std::make_unique<Impl>(
+          std::make_unique<httplib::SSLServer>(tls.certificateFile.c_str(), tls.keyFile.c_str()))),
+      tls_(true) {
+    if (!impl_->server.is_valid()) throw std::runtime_error("cannot load the loopback certificate");
+    start();
+}
+
+void LoopbackServer::start() {
     impl_->server.Get(".*", [impl = impl_.get()](const httplib::Request& request, httplib::Response& response) {
         impl->handle(request, response);
     });
@@ -109,7 +132,7 @@ void LoopbackServer::route(const std::string& target, Handler handler) {
 }
 
 std::string LoopbackServer::url(const std::string& target) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + target;
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + target;
 }
 
 int LoopbackServer::requestCount(const std::string& target) const {

@@ -30,6 +30,8 @@ struct Reply {
     std::vector<std::pair<std::string, std::string>> headers;
     bool chunked = false;  // no Content-Length: the body goes in chunks
     std::chrono::milliseconds delay{0};
+    // Above zero: the body goes out one byte per this interval.
+    std::chrono::milliseconds dripEvery{0};
     Stall stall = Stall::none;
     std::shared_future<void> release;  // ends a stall; without it the stall lasts until the server stops
 };
@@ -43,6 +45,13 @@ public:
     using Handler = std::function<Reply(const std::string& target)>;
 
     LoopbackServer();
+    // Serves https with the certificate and key of tests/data/tls (which
+    // clients are told to trust), given as file paths.
+    struct Tls {
+        std::string certificateFile;
+        std::string keyFile;
+    };
+    explicit LoopbackServer(const Tls& tls);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -63,6 +72,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int port_ = 0;
+    bool tls_ = false;
+
+    void start();
 };
 
 } // namespace vesmara::test

@@ -259,6 +259,78 @@ TEST_F(PresetUpdaterTest, FailingSourcesProposeNothingWhileTheOthersStillRun) {
     }
 }
 
+TEST_F(PresetUpdaterTest, ASourceThatRunsOutOfTimeFailsAloneAndSaysWhy) {
+    // One byte a second never stalls, so only the time limits end these.
+    auto dripping = [](const std::string& name) {
+        Reply reply = respond(200, fixture(name));
+        reply.dripEvery = std::chrono::seconds(1);
+        return reply;
+    };
+    const std::vector<std::string> chromeNames = {"Google Chrome 120 (macOS)", "Google Chrome Twice (macOS)",
+                                                  "Google Chrome 120 (Android)", "Google Chrome Odd (Android)"};
+    std::vector<Expected> withoutChrome;
+    for (const auto& e : fullCheck)
+        if (std::find(chromeNames.begin(), chromeNames.end(), e.name) == chromeNames.end()) withoutChrome.push_back(e);
+
+    struct Case {
+        const char* name;
+        updates::SourceLimits limits;
+    };
+    const Case cases[] = {
+        {"the request's limit", {.requestTimeout = std::chrono::milliseconds(1200), .checkTimeout = std::chrono::minutes(5)}},
+        {"the check's limit", {.requestTimeout = std::chrono::minutes(5), .checkTimeout = std::chrono::milliseconds(1200)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveAllSources();
+        server.serve("/chrome", dripping("chrome-versions.json"));
+        // Patient enough that the drip never counts as a stall.
+        platform::CurlHttpClient patient{platform::CurlHttpClientOptions{.stallTimeout = std::chrono::seconds(5)}};
+        PresetUpdater updater(*store, bundle, endpoints(), patient, {}, {}, c.limits);
+        const auto started = std::chrono::steady_clock::now();
+        updater.checkForUpdatesAndWait();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+
+        EXPECT_EQ(updater.pendingUpdates(), expectedUpdates(withoutChrome));
+        const auto failures = updater.sourceFailures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].source, "Chrome versions file");
+        EXPECT_TRUE(failures[0].timedOut);
+        EXPECT_NE(failures[0].reason.find("timed out"), std::string::npos) << failures[0].reason;
+        EXPECT_NE(failures[0].reason.find("time limit"), std::string::npos) << failures[0].reason;
+    }
+}
+
+TEST_F(PresetUpdaterTest, AllSixRequestsAreUnderWayTogether) {
+    // Every source holds its reply until all six requests have arrived: a
+    // check that asked one source after another would wait for ever (and
+    // its requests time out instead).
+    std::promise<void> allArrived;
+    const std::shared_future<void> release = allArrived.get_future().share();
+    for (const auto& [target, name] :
+         std::vector<std::pair<std::string, std::string>>{{"/chrome", "chrome-versions.json"},
+                                                          {"/edge-desktop", "edge-desktop.html"},
+                                                          {"/edge-mobile", "edge-mobile.html"},
+                                                          {lookup("535886823"), "appstore-chrome.json"},
+                                                          {lookup("1288723196"), "appstore-edge.json"},
+                                                          {lookup("284815942"), "appstore-google.json"}}) {
+        Reply held = respond(200, fixture(name));
+        held.stall = Reply::Stall::beforeHeaders;
+        held.release = release;
+        server.serve(target, held);
+    }
+    // The fixture's client gives up after half a second without data.
+    platform::CurlHttpClient patient;
+    PresetUpdater patientUpdater(*store, bundle, endpoints(), patient);
+    auto check = patientUpdater.checkForUpdates();
+    const bool together = server.waitForRequests(6, std::chrono::seconds(10));
+    allArrived.set_value();
+    check.wait();
+    EXPECT_TRUE(together);
+    EXPECT_EQ(patientUpdater.pendingUpdates(), expectedUpdates(fullCheck));
+    EXPECT_TRUE(patientUpdater.failedSources().empty());
+}
+
 TEST_F(PresetUpdaterTest, ACheckWhereEverySourceFailsEmptiesTheList) {
     auto updater = makeUpdater();
     updater->checkForUpdatesAndWait();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 
 namespace vesmara::test {
 namespace {
@@ -210,11 +211,51 @@ TEST(EdgePageSearch, FindsTheFirstStableFourPartHeading) {
         {"no colon after the number", "Version 131.0.2903.86 Nov 21 (Stable)", std::nullopt},
         {"no space after Version", "Version131.0.2903.86: (Stable)", std::nullopt},
         {"empty page", "", std::nullopt},
+        {"a later heading inside the first one's text", "Version 1.2.3.4: x Version 5.6.7.8: (Stable)", "1.2.3.4"},
+        {"the word inside another", "MyVersion 1.2.3.4: (Stable)", "1.2.3.4"},
+        {"the word twice in a row", "VersionVersion \f\r1.2.3.4:(Stable)", "1.2.3.4"},
+        {"vertical tab is no space here", "Version\v1.2.3.4: (Stable)", std::nullopt},
+        {"no parenthesis after the colon", "Version 1.2.3.4: Nov 21", std::nullopt},
+        {"marker cut short by the end", "Version 1.2.3.4: (Stabl", std::nullopt},
+        {"ends after the word", "Version", std::nullopt},
+        {"ends inside the number", "Version 1.2.3.", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(updates::findStableEdgeVersion(c.page), c.version);
+        EXPECT_EQ(updates::findStableEdgeVersionWithPattern(c.page), c.version);
     }
+}
+
+TEST(EdgePageSearch, TheScanFindsWhatTheWholePatternFinds) {
+    // The fixtures, and pages of random near-headings.
+    std::vector<std::string> pages;
+    for (const char* name : {"edge-desktop.html", "edge-mobile.html", "edge-no-stable.html"})
+        pages.push_back(fixture(name));
+    std::mt19937 random(20241121);
+    auto pick = [&](const std::vector<std::string>& options) { return options[random() % options.size()]; };
+    for (int n = 0; n < 5000; ++n) {
+        std::string page;
+        for (int heading = 1 + static_cast<int>(random() % 4); heading > 0; --heading) {
+            page += pick({"Version", "Version", "MyVersion", "Versio", "x "});
+            page += pick({" ", " ", "", "\n\t ", "\v", "  "});
+            const int parts = std::vector<int>{4, 4, 4, 3, 5}[random() % 5];
+            for (int part = 0; part < parts; ++part) page += (part ? "." : "") + pick({"1", "23", "456", "7", ""});
+            page += pick({":", ":", ":", " ", ""});
+            page += pick({" Nov 21 ", "", " (a) ", "\n</h2>", "\xC3\xA9"});
+            page += pick({"(Stable)", "(Stable)", "(Beta)", "(Stabl", "", "(stable)"});
+        }
+        pages.push_back(std::move(page));
+    }
+    int found = 0;
+    for (const auto& page : pages) {
+        const auto expected = updates::findStableEdgeVersionWithPattern(page);
+        ASSERT_EQ(updates::findStableEdgeVersion(page), expected) << page;
+        found += expected.has_value();
+    }
+    // Both outcomes occur often enough to mean something.
+    EXPECT_GT(found, 100);
+    EXPECT_LT(found, 4500);
 }
 
 TEST(VersionText, OnlyDigitsAndDotsOfSensibleLength) {

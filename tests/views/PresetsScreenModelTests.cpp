@@ -348,7 +348,9 @@ TEST_F(PresetsScreenTest, ANewPresetTakesTheFieldsAsTyped) {
         editor.setServices(graph.services.get());
         QSignalSpy dismissed(&editor, &PresetEditorModel::dismissRequested);
         editor.load();  // nothing to load in new mode
+        EXPECT_FALSE(editor.isEdited()) << "a new preset's defaults";
         editor.setName(c.name);
+        EXPECT_TRUE(editor.isEdited());
         editor.setUserAgent(c.userAgent);
         editor.setViewport(c.viewport);
         editor.setSource(c.source);
@@ -405,8 +407,10 @@ TEST_F(PresetsScreenTest, EditingLoadsThePresetAndKeepsItsReferences) {
         EXPECT_EQ(editor.source().toStdString(), c.field) << c.label;
         EXPECT_EQ(editor.references().size(), c.rows) << c.label;
         EXPECT_EQ(editor.showsSourceField(), c.rows == 0) << c.label;
+        EXPECT_FALSE(editor.isEdited()) << c.label << ": as loaded";
         if (c.typed) editor.setSource(c.typed);
         editor.setUserAgent("Edited/1.0");
+        EXPECT_TRUE(editor.isEdited()) << c.label;
         editor.save();
 
         const Preset saved = library.customPresets().back();

@@ -307,6 +307,64 @@ TEST_F(SettingsScreenTest, RowTapFillsTheEditFieldsAndTheEditCommitsInPlace) {
     EXPECT_EQ(model.editingSiteSetting()->domainText(), "");
 }
 
+TEST_F(SettingsScreenTest, AnEditCountsAsUnsavedOnlyWhileItDiffersFromWhereTheSheetStarted) {
+    storeDomains({"a", "b"});
+    model.refresh();
+    SiteSettingFields& edit = *model.editingSiteSetting();
+    model.editSiteSetting(1);
+    EXPECT_FALSE(edit.isEdited()) << "the entry as stored";
+    edit.setUserAgentText("UA2");
+    EXPECT_TRUE(edit.isEdited());
+    edit.setUserAgentText("UA");
+    EXPECT_FALSE(edit.isEdited()) << "typed back as it was";
+    edit.setViewportString("mobile");
+    EXPECT_TRUE(edit.isEdited());
+    model.setShowingEditSiteSettingView(false);
+    model.editSiteSetting(0);
+    EXPECT_FALSE(edit.isEdited()) << "another entry starts afresh";
+
+    // The new-entry sheet starts from the empty entry, so a kept draft counts.
+    SiteSettingFields& added = *model.newSiteSetting();
+    EXPECT_FALSE(added.isEdited());
+    added.setDomainText("kept.example\n");
+    EXPECT_EQ(added.domainText(), "kept.example") << "a domain is one line too";
+    EXPECT_TRUE(added.isEdited());
+    added.clear();
+    EXPECT_FALSE(added.isEdited());
+    EXPECT_EQ(added.domainText(), "");
+}
+
+TEST_F(SettingsScreenTest, DeletionsAreUndoneLatestFirstIntoTheirPlaces) {
+    storeDomains({"a", "b", "c", "d"});
+    model.refresh();
+    model.deleteSiteSetting(QStringLiteral("b"));
+    model.deleteSiteSetting(QStringLiteral("d"));
+    model.deleteSiteSetting(QStringLiteral("gone"));  // nothing to put back
+    EXPECT_EQ(model.deletedDomains(), (QStringList{"b", "d"}));
+    EXPECT_EQ(shownDomains(), (std::vector<std::string>{"a", "c"}));
+    lowerFlag();
+    model.undoDelete();
+    EXPECT_EQ(shownDomains(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_TRUE(flagRaised());
+    EXPECT_FALSE(model.canUndo());
+
+    // A domain listed again meanwhile keeps the entry there now.
+    model.deleteSiteSetting(QStringLiteral("a"));
+    storeDomains({"c", "a"}, "newer");
+    model.undoDelete();
+    EXPECT_EQ(shownDomains(), (std::vector<std::string>{"c", "a"}));
+    EXPECT_EQ(model.siteSettings()->get(1).value("userAgent").toString(), "newer");
+    EXPECT_TRUE(model.saveError().isEmpty());
+
+    // The offer ends after its time.
+    model.setUndoInterval(20);
+    model.deleteSiteSetting(QStringLiteral("c"));
+    EXPECT_TRUE(model.canUndo());
+    QSignalSpy ended(&model, &SettingsModel::undoChanged);
+    EXPECT_TRUE(ended.wait(2000));
+    EXPECT_FALSE(model.canUndo());
+}
+
 // --- The global settings ---------------------------------------------------
 
 TEST_F(SettingsScreenTest, EveryKeystrokeInTheGlobalUserAgentRaisesTheFlag) {

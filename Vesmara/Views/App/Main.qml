@@ -16,5 +16,6 @@ Window {
 
     MainTabView {
         anchors.fill: parent
+        focus: true
     }
 }

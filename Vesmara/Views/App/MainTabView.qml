@@ -5,7 +5,12 @@ import Vesmara.Views
 
 // The app's root view: four tabs, each with its own navigation stack, over
 // one preset library and one updater (the model). Opens on Settings.
-Item {
+//
+// Keys: Ctrl+1 to Ctrl+4 (and Ctrl+Tab, Ctrl+Shift+Tab) pick a tab, Ctrl+W
+// closes the window, Ctrl+Q quits; Escape, Alt+Left, or Backspace outside
+// a text field go back on the shown tab. Sheets, alerts and menus sit
+// above this view and keep their keys to themselves.
+FocusScope {
     id: tabView
 
     property MainTabModel model: MainTabModel { services: appServices }
@@ -17,6 +22,73 @@ Item {
         { tag: "Presets", label: Strings.text("Tab.Presets"), symbol: "star", badge: 0 },
         { tag: "More", label: Strings.text("Tab.More"), symbol: "ellipsis", badge: model.pendingUpdateCount },
     ]
+
+    readonly property var tabTags: ["SetUp", "Settings", "Presets", "More"]
+    // The shown tab's navigation stack.
+    function currentStack() {
+        const loader = stacks.itemAt(tabTags.indexOf(model.selectedTab))
+        return loader ? loader.item : null
+    }
+
+    // The window's keys are this view's while the focus is in it (or
+    // nowhere): not while a sheet, an alert or a menu above it has it.
+    readonly property bool ownsKeys: {
+        const focused = Window.activeFocusItem
+        if (!focused || (Window.window && focused === Window.window.contentItem))
+            return true
+        for (let item = focused; item; item = item.parent)
+            if (item === tabView)
+                return true
+        return false
+    }
+
+    function selectTab(index) {
+        if (index >= 0 && index < tabTags.length)
+            model.selectedTab = tabTags[index]
+    }
+    // One screen back on the shown tab; false when it is at its root.
+    function goBack() {
+        const stack = currentStack()
+        if (!stack || stack.depth <= 1)
+            return false
+        stack.pop()
+        return true
+    }
+
+    Keys.onPressed: event => {
+        const plain = !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier | Qt.ShiftModifier))
+        if ((event.key === Qt.Key_Escape && plain)
+                || (event.key === Qt.Key_Left && (event.modifiers & Qt.AltModifier))
+                || (event.key === Qt.Key_Backspace && plain)
+                || event.key === Qt.Key_Back)
+            event.accepted = tabView.goBack()
+    }
+
+    Shortcut { sequence: "Ctrl+1"; enabled: tabView.ownsKeys; onActivated: tabView.selectTab(0) }
+    Shortcut { sequence: "Ctrl+2"; enabled: tabView.ownsKeys; onActivated: tabView.selectTab(1) }
+    Shortcut { sequence: "Ctrl+3"; enabled: tabView.ownsKeys; onActivated: tabView.selectTab(2) }
+    Shortcut { sequence: "Ctrl+4"; enabled: tabView.ownsKeys; onActivated: tabView.selectTab(3) }
+    Shortcut {
+        sequences: [StandardKey.NextChild]
+        enabled: tabView.ownsKeys
+        onActivated: tabView.selectTab((tabView.tabTags.indexOf(tabView.model.selectedTab) + 1) % tabView.tabTags.length)
+    }
+    Shortcut {
+        sequences: [StandardKey.PreviousChild]
+        enabled: tabView.ownsKeys
+        onActivated: tabView.selectTab((tabView.tabTags.indexOf(tabView.model.selectedTab) + tabView.tabTags.length - 1)
+                                       % tabView.tabTags.length)
+    }
+    Shortcut {
+        sequences: [StandardKey.Close]
+        enabled: tabView.ownsKeys
+        onActivated: if (tabView.Window.window) tabView.Window.window.close()
+    }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
 
     // The start-up task runs once the view is on screen, after its first
     // frame: it writes to the settings store and starts the version check,
@@ -39,7 +111,7 @@ Item {
     // screens' state (an open sheet, typed text).
     Repeater {
         id: stacks
-        model: ["SetUp", "Settings", "Presets", "More"]
+        model: tabView.tabTags
         delegate: Loader {
             id: tabLoader
             required property string modelData

@@ -207,6 +207,7 @@ NavigationScreen {
 
             ListCell {
                 id: sourceCodeLink
+                drawsFocusRing: false
                 objectName: "sourceCodeLink"
                 interactive: true
                 activeFocusOnTab: true
@@ -239,6 +240,7 @@ NavigationScreen {
             }
             ListCell {
                 id: attributionsLink
+                drawsFocusRing: false
                 objectName: "attributionsLink"
                 accessory: ListCell.Disclosure
                 activeFocusOnTab: true

@@ -185,6 +185,7 @@ NavigationScreen {
 
     Sheet {
         id: editorSheet
+        hasUnsavedEdits: contentItem !== null && contentItem.model.isEdited
         objectName: "presetEditorSheet"
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         onShowingChanged: detail.isShowingEditor = showing

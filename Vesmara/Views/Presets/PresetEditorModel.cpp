@@ -10,7 +10,16 @@
 
 namespace vesmara {
 
-PresetEditorModel::PresetEditorModel(QObject* parent) : UserAgentBinding(parent) {}
+PresetEditorModel::PresetEditorModel(QObject* parent) : UserAgentBinding(parent) {
+    loaded_ = fields();  // a new preset's defaults (the fields are set up by now)
+    for (auto changed : {&PresetEditorModel::nameChanged, &PresetEditorModel::imageNameChanged,
+                         &PresetEditorModel::sourceChanged})
+        connect(this, changed, this, &PresetEditorModel::fieldsChanged);
+    connect(this, &UserAgentBinding::userAgentChanged, this, &PresetEditorModel::fieldsChanged);
+    connect(this, &UserAgentBinding::viewportChanged, this, &PresetEditorModel::fieldsChanged);
+}
+
+bool PresetEditorModel::isEdited() const { return !(fields() == loaded_); }
 
 const QStringList& PresetEditorModel::iconNames() {
     static const QStringList names{
@@ -150,6 +159,8 @@ void PresetEditorModel::load() {
     const auto references = allSources(*editingPreset_);
     setSource(references.empty() ? QString() : QString::fromStdString(references.front()));
     setViewport(editingPreset_->viewport);
+    loaded_ = fields();
+    emit fieldsChanged();
 }
 
 Preset PresetEditorModel::draft() const {

@@ -57,6 +57,9 @@ class PresetEditorModel : public UserAgentBinding {
                    isShowingIconPickerChanged)
     Q_PROPERTY(QString safariURL READ safariURL WRITE setSafariURL NOTIFY safariURLChanged)
     Q_PROPERTY(QString saveError READ saveError WRITE setSaveError NOTIFY saveErrorChanged)
+    // The fields differ from what the editor started from (the preset as
+    // loaded, or a new preset's defaults).
+    Q_PROPERTY(bool isEdited READ isEdited NOTIFY fieldsChanged)
 
 public:
     explicit PresetEditorModel(QObject* parent = nullptr);
@@ -103,6 +106,7 @@ public:
     // Fills the fields from the edited preset (each time the editor is
     // shown); without one, nothing changes.
     Q_INVOKABLE void load();
+    bool isEdited() const;
     // The preset saving hands to the library: in "edit" mode with a preset,
     // that preset changed by the fields; otherwise a new custom preset.
     Preset draft() const;
@@ -128,8 +132,21 @@ signals:
     void saveErrorChanged();
     // The sheet should close now.
     void dismissRequested();
+    // Any field changed (for isEdited).
+    void fieldsChanged();
 
 private:
+    struct Fields {
+        QString name;
+        QString imageName;
+        QString source;
+        std::string userAgent;
+        std::optional<Viewport> viewport;
+        bool operator==(const Fields&) const = default;
+    };
+    Fields fields() const { return {name_, imageName_, source_, userAgent_, viewport_}; }
+    Fields loaded_;
+
     QPointer<AppServices> services_;
     EditorMode mode_ = EditorMode::new_;
     std::optional<Preset> editingPreset_;

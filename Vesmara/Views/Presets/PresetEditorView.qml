@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 import Vesmara.Views
 
@@ -6,7 +7,8 @@ import Vesmara.Views
 // ("edit", built-in ones included): name, icon, user agent, viewport and
 // references. Nothing is stored until the confirm button ("Shared.Add" or
 // "Shared.Save", enabled once the name has a character); then the preset
-// goes to the library and the sheet closes. Escape cancels.
+// goes to the library and the sheet closes. Escape asks the sheet to
+// close (which asks first when something was changed).
 FocusScope {
     id: editor
 
@@ -34,7 +36,6 @@ FocusScope {
         editorModel.load()
         nameField.forceActiveFocus()
     }
-    Keys.onEscapePressed: editorModel.cancel()
 
     MouseArea {
         anchors.fill: parent
@@ -194,6 +195,7 @@ FocusScope {
                         activeFocusOnTab: true
                         inputMethodHints: Qt.ImhNoPredictiveText
                         onAccepted: editor.confirm()
+                        TextEditMenu { target: nameField }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: nameField.text.length === 0 && !nameField.inputMethodComposing
@@ -211,6 +213,7 @@ FocusScope {
             headerText: Strings.text("Presets.Editor.Appearance")
             ListCell {
                 id: iconRow
+                drawsFocusRing: false
                 objectName: "iconRow"
                 activeFocusOnTab: true
                 Accessible.role: Accessible.Button
@@ -300,6 +303,7 @@ FocusScope {
                         activeFocusOnTab: editorModel.showsSourceField
                         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                         onAccepted: editor.confirm()
+                        TextEditMenu { target: sourceField }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: sourceField.text.length === 0 && !sourceField.inputMethodComposing

@@ -69,7 +69,7 @@ NavigationScreen {
 
         // The filter, free above the lists.
         Item {
-            width: list.width
+            width: parent.width
             height: filter.height + 8
             SegmentedControl {
                 id: filter
@@ -249,7 +249,7 @@ NavigationScreen {
         EmptyStateView {
             objectName: "emptyHiddenPresets"
             x: list.cardMargin + 16
-            width: list.width - 2 * x
+            width: parent.width - 2 * x
             visible: presets.selectedTab === "hidden" && presets.hiddenPresets.count === 0
             symbol: "eye"
             title: Strings.text("Presets.Hidden.EmptyTitle")
@@ -290,6 +290,7 @@ NavigationScreen {
     // The sheets cover the whole window, the tab bar included.
     Sheet {
         id: newSheet
+        hasUnsavedEdits: contentItem !== null && contentItem.model.isEdited
         objectName: "newPresetSheet"
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         onShowingChanged: presets.isShowingNewPreset = showing
@@ -303,6 +304,7 @@ NavigationScreen {
     // Editing from a row's context menu.
     Sheet {
         id: editSheet
+        hasUnsavedEdits: contentItem !== null && contentItem.model.isEdited
         objectName: "editPresetSheet"
         property var editingPreset
         parent: screen.Window.window ? screen.Window.window.contentItem : screen

@@ -8,6 +8,7 @@ import Vesmara.Views
 // decides whether it opens.
 ListCell {
     id: cell
+    drawsFocusRing: false
 
     property var reference: ({})
     signal openRequested()

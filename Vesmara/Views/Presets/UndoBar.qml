@@ -52,7 +52,7 @@ Item {
             color: undoArea.pressed || activeFocus ? Qt.rgba(1, 1, 1, 0.25) : Qt.rgba(1, 1, 1, 0.12)
             border.width: activeFocus ? 2 : 0
             border.color: Platform.dark ? Colors.accent : "#a5b4fc"
-            activeFocusOnTab: bar.shown
+            activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: undoLabel.text
             Keys.onReturnPressed: bar.undoRequested()

@@ -49,6 +49,7 @@ NavigationScreen {
             objectName: "userAgentSection"
             binding: globalSettings
             showPasteButton: true
+            placeholderText: Strings.text("UserAgent.BrowserOwn")
         }
 
         ViewportPickerSection {

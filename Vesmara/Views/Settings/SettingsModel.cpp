@@ -5,10 +5,13 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace vesmara {
 
 namespace {
 constexpr int watchIntervalMilliseconds = 1000;
+constexpr int defaultUndoMilliseconds = 6000;
 } // namespace
 
 SettingsModel::SettingsModel(QObject* parent)
@@ -36,6 +39,9 @@ SettingsModel::SettingsModel(QObject* parent)
         if (!result.keptCopy().empty()) setKeptCopy(QString::fromStdString(result.keptCopy().string()));
         return result;
     });
+    undoTimer_.setSingleShot(true);
+    undoTimer_.setInterval(defaultUndoMilliseconds);
+    connect(&undoTimer_, &QTimer::timeout, this, &SettingsModel::dismissUndo);
     watch_.setInterval(watchIntervalMilliseconds);
     connect(&watch_, &QTimer::timeout, this, &SettingsModel::refresh);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -159,15 +165,65 @@ void SettingsModel::editSiteSetting(int row) {
     const bool wasShowing = isShowingEditSiteSettingView();
     state_.editSiteSetting(*entry);
     editFields_.fieldsReplaced();
+    editFields_.markUnedited();
     if (!wasShowing) emit isShowingEditSiteSettingViewChanged();
 }
 
 void SettingsModel::deleteSiteSetting(const QString& domain) {
     if (!service_) return;
+    const std::string name = domain.toStdString();
+    const auto sites = service_->siteSettings();
+    const auto found =
+        std::find_if(sites.begin(), sites.end(), [&](const SiteSetting& site) { return site.domain == name; });
     // A domain no longer listed is no failure here: the list stays as
     // stored and the extension is told to reload it all the same.
-    report(service_->removeSite(domain.toStdString()));
+    const auto result = service_->removeSite(name);
+    if (report(result) && result.ok() && found != sites.end()) {
+        deleted_.push_back({*found, static_cast<std::size_t>(found - sites.begin())});
+        undoTimer_.start();
+        emit undoChanged();
+    }
     refresh();
+}
+
+void SettingsModel::undoDelete() {
+    if (!service_ || deleted_.empty()) return;
+    undoTimer_.stop();
+    // Latest first, so each goes back to the place it had.
+    while (!deleted_.empty()) {
+        const Deleted entry = deleted_.back();
+        deleted_.pop_back();
+        const auto result = service_->insertSite(entry.entry, entry.position);
+        // Listed again meanwhile: the entry there now stays.
+        if (result.status() != SettingsResult::Status::duplicateDomain && !report(result)) break;
+    }
+    deleted_.clear();
+    emit undoChanged();
+    refresh();
+}
+
+void SettingsModel::dismissUndo() {
+    undoTimer_.stop();
+    if (deleted_.empty()) return;
+    deleted_.clear();
+    emit undoChanged();
+}
+
+QStringList SettingsModel::deletedDomains() const {
+    QStringList domains;
+    for (const auto& entry : deleted_) domains.append(QString::fromStdString(entry.entry.domain));
+    return domains;
+}
+
+void SettingsModel::setUndoInterval(int milliseconds) {
+    if (milliseconds == undoTimer_.interval()) return;
+    undoTimer_.setInterval(milliseconds);
+    emit undoChanged();
+}
+
+QString SettingsModel::globalViewportNameKey() const {
+    const std::string_view raw = rawValue(viewportOrNone(globalViewport()));
+    return QStringLiteral("Viewport.") + QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
 }
 
 bool SettingsModel::domainExists(const QString& domain) const {

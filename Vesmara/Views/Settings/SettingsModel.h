@@ -9,12 +9,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesmara {
 
@@ -64,6 +66,14 @@ class SettingsModel : public QObject {
     // The loader the rows share (a platform::qt::FaviconLoader), or null
     // while fetching is off.
     Q_PROPERTY(QObject* faviconLoader READ faviconLoader NOTIFY faviconLoaderChanged)
+    // The string-table key of the global viewport's name ("Viewport." and
+    // its raw value; "Viewport." for absent), for the row that leads to it.
+    Q_PROPERTY(QString globalViewportNameKey READ globalViewportNameKey NOTIFY globalViewportChanged)
+    // While deletions can be undone: the deleted domains, latest last.
+    Q_PROPERTY(QStringList deletedDomains READ deletedDomains NOTIFY undoChanged)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoChanged)
+    // How long a deletion can be undone, in milliseconds.
+    Q_PROPERTY(int undoInterval READ undoInterval WRITE setUndoInterval NOTIFY undoChanged)
 
 public:
     // For QML: the settings come with `services`.
@@ -109,7 +119,18 @@ public:
     // Copies the entry shown at the row into the edit fields and opens the
     // edit sheet.
     Q_INVOKABLE void editSiteSetting(int row);
+    // Deletes the entries with the domain; the first can be put back in
+    // its place with undoDelete() for undoInterval (deletions made meanwhile
+    // too, latest first).
     Q_INVOKABLE void deleteSiteSetting(const QString& domain);
+    Q_INVOKABLE void undoDelete();
+    // Ends the undo offer.
+    Q_INVOKABLE void dismissUndo();
+    QStringList deletedDomains() const;
+    bool canUndo() const { return !deleted_.empty(); }
+    int undoInterval() const { return undoTimer_.interval(); }
+    void setUndoInterval(int milliseconds);
+    QString globalViewportNameKey() const;
     Q_INVOKABLE bool domainExists(const QString& domain) const;
     Q_INVOKABLE void flagExtensionUpdate();
     // Reads the three settings again and announces what changed.
@@ -127,6 +148,7 @@ signals:
     void isShowingEditSiteSettingViewChanged();
     void activeChanged();
     void faviconLoaderChanged();
+    void undoChanged();
 
 private:
     void useService(SettingsService* service);
@@ -142,6 +164,12 @@ private:
     SiteSettingFields newFields_;
     SiteSettingFields editFields_;
     QTimer watch_;
+    struct Deleted {
+        SiteSetting entry;
+        std::size_t position;
+    };
+    std::vector<Deleted> deleted_;
+    QTimer undoTimer_;
     bool active_ = false;
     bool fetchesFavicons_;
     std::unique_ptr<platform::qt::FaviconLoader> faviconLoader_;

@@ -12,8 +12,7 @@ import Vesmara.Views
 NavigationScreen {
     id: screen
 
-    // "regular", "compact" or "" (unknown): rows offer a context menu with
-    // "Shared.Delete" only in the regular class.
+    // "regular", "compact" or "" (unknown).
     property string horizontalSizeClass: ""
     readonly property SettingsModel model: settings
     readonly property alias newSiteSettingSheet: newSheet
@@ -21,8 +20,20 @@ NavigationScreen {
     readonly property alias sitesSection: sitesSection
     readonly property alias siteRows: rows
     readonly property alias globalSettingsScreen: globalSettingsScreen
+    readonly property alias undoBar: undoBar
 
     title: Strings.text("ViewTitle.Settings")
+
+    // Gives the keyboard focus to the row of the domain.
+    function focusRow(domain) {
+        for (let i = 0; i < rows.count; ++i) {
+            const row = rows.itemAt(i)
+            if (row && row.domain === domain) {
+                row.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
 
     SettingsModel {
         id: settings
@@ -41,7 +52,7 @@ NavigationScreen {
         objectName: "settingsList"
         anchors.fill: parent
         scrollContentBackgroundHidden: true
-        bottomPadding: 32 + screen.bottomInset
+        bottomPadding: 32 + screen.bottomInset + (undoBar.shown ? undoBar.height + 16 : 0)
         onMovementStarted: {
             Qt.inputMethod.hide()
             screen.forceActiveFocus()
@@ -50,12 +61,13 @@ NavigationScreen {
 
         ListSection {
             ListCell {
+                id: globalLink
                 objectName: "globalSettingsLink"
                 accessory: ListCell.Disclosure
                 onClicked: screen.navigationStack.push(globalSettingsScreen, { settings: settings })
 
                 Item {
-                    implicitHeight: Math.max(globeIcon.height, globalLabel.implicitHeight)
+                    implicitHeight: Math.max(globeIcon.height, globalTexts.implicitHeight)
                     SymbolImage {
                         id: globeIcon
                         anchors.verticalCenter: parent.verticalCenter
@@ -63,13 +75,32 @@ NavigationScreen {
                         name: "globe"
                         color: Colors.accent
                     }
-                    Text {
-                        id: globalLabel
+                    // What is in force now: the user agent (one line) and the viewport.
+                    Column {
+                        id: globalTexts
                         x: 36
+                        width: parent.width - x
                         anchors.verticalCenter: parent.verticalCenter
-                        text: Strings.text("ViewTitle.GlobalSettings")
-                        font: Fonts.body
-                        color: Colors.label
+                        spacing: 2
+                        Text {
+                            id: globalLabel
+                            width: parent.width
+                            text: Strings.text("ViewTitle.GlobalSettings")
+                            font: Fonts.body
+                            color: Colors.label
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            objectName: "globalSummary"
+                            width: parent.width
+                            text: (settings.globalUserAgent.length > 0 ? settings.globalUserAgent
+                                                                       : Strings.text("UserAgent.BrowserOwn"))
+                                  + "  ·  " + Strings.text(settings.globalViewportNameKey)
+                            font: Fonts.footnote
+                            color: Colors.secondaryLabel
+                            elide: Text.ElideMiddle
+                            maximumLineCount: 1
+                        }
                     }
                 }
             }
@@ -100,6 +131,13 @@ NavigationScreen {
                     width: implicitWidth
                     height: implicitHeight
                     opacity: addArea.pressed ? 0.5 : 1
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Strings.text("Shared.Add")
+                    Keys.onReturnPressed: settings.isShowingNewSiteSettingView = true
+                    Keys.onEnterPressed: settings.isShowingNewSiteSettingView = true
+                    Keys.onSpacePressed: settings.isShowingNewSiteSettingView = true
+                    FocusRing { target: addButton; inset: -4; radius: 6 }
 
                     Row {
                         id: addLabel
@@ -130,6 +168,7 @@ NavigationScreen {
                 id: rows
                 model: settings.siteSettings
                 delegate: SiteSettingListRow {
+                    id: siteRow
                     objectName: "siteSetting." + domain
                     domain: model.domain
                     userAgent: model.userAgent
@@ -139,7 +178,12 @@ NavigationScreen {
                     faviconLoader: settings.faviconLoader
                     swipeGroup: openRows
                     onEditRequested: settings.editSiteSetting(index)
-                    onDeleteRequested: settings.deleteSiteSetting(domain)
+                    onDeleteRequested: byKeyboard => {
+                        // The row goes: the focus moves on to the undo offer.
+                        if (byKeyboard || siteRow.activeFocus)
+                            Qt.callLater(undoBar.focusButton)
+                        settings.deleteSiteSetting(siteRow.domain)
+                    }
                 }
             }
 
@@ -156,12 +200,50 @@ NavigationScreen {
         GlobalSettingsView {}
     }
 
+    UndoBar {
+        id: undoBar
+        objectName: "undoBar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: screen.bottomInset + 12
+        text: settings.deletedDomains.length === 1
+              ? Strings.text("SiteSettings.Deleted").arg(settings.deletedDomains[0])
+              : settings.deletedDomains.length > 1
+                ? Strings.text("SiteSettings.DeletedCount").arg(settings.deletedDomains.length) : ""
+        onUndoRequested: {
+            // Undone from the keyboard: the focus goes to the row put back.
+            const domain = settings.deletedDomains[settings.deletedDomains.length - 1]
+            let fromKeyboard = false
+            for (let item = Window.activeFocusItem; item; item = item.parent)
+                fromKeyboard = fromKeyboard || item === undoBar
+            settings.undoDelete()
+            if (fromKeyboard)
+                screen.focusRow(domain)
+        }
+    }
+
+    // Ctrl+N adds a site; undo puts back what was deleted.
+    Shortcut {
+        sequences: [StandardKey.New]
+        enabled: screen.visible && !newSheet.showing && !editSheet.showing
+        onActivated: settings.isShowingNewSiteSettingView = true
+    }
+    Shortcut {
+        sequences: [StandardKey.Undo]
+        enabled: settings.canUndo && screen.visible && !newSheet.showing && !editSheet.showing
+        onActivated: settings.undoDelete()
+    }
+
     // The sheets cover the whole window, the tab bar included.
     Sheet {
         id: newSheet
         objectName: "newSiteSettingSheet"
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
+        hasUnsavedEdits: settings.newSiteSetting.isEdited
+        presentsAsDialog: screen.horizontalSizeClass === "regular"
+        // Thrown away for good (a cancelled sheet keeps what was typed).
+        onDiscarded: settings.newSiteSetting.clear()
         onShowingChanged: settings.isShowingNewSiteSettingView = showing
         content: Component {
             SiteSettingEditor {
@@ -177,6 +259,8 @@ NavigationScreen {
         objectName: "editSiteSettingSheet"
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
+        hasUnsavedEdits: settings.editingSiteSetting.isEdited
+        presentsAsDialog: screen.horizontalSizeClass === "regular"
         onShowingChanged: settings.isShowingEditSiteSettingView = showing
         content: Component {
             SiteSettingEditor {

@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 import Vesmara.Views
 
@@ -6,6 +7,10 @@ import Vesmara.Views
 // caller's fields in place; confirming hands the entry to the caller's
 // settings service (see SiteSettingEditorModel) and closes only once it is
 // stored, cancelling clears the save flag and asks to be dismissed.
+//
+// From the keyboard: the first field has the focus when the sheet opens,
+// Tab goes through the fields and the buttons, and Return confirms (on a
+// focused button, it presses that button).
 Item {
     id: editor
 
@@ -21,6 +26,18 @@ Item {
     readonly property SiteSettingEditorModel model: editorModel
     readonly property alias duplicateAlert: duplicateAlert
     readonly property alias saveErrorAlert: saveErrorAlert
+    readonly property alias domainField: domainField
+    readonly property Item userAgentField: userAgentSection.textEditor
+    // Where the focus goes when the sheet opens.
+    readonly property Item initialFocusItem: editorModel.domainEditable ? domainField : userAgentSection.textEditor
+
+    // Confirms as the confirm button does, when it can.
+    function confirm() {
+        if (editorModel.canConfirm)
+            editorModel.save()
+    }
+    Keys.onReturnPressed: confirm()
+    Keys.onEnterPressed: confirm()
 
     signal dismissRequested()
 
@@ -74,6 +91,14 @@ Item {
     Component {
         id: textCancel
         Text {
+            objectName: "cancelText"
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            Keys.onReturnPressed: editorModel.cancel()
+            Keys.onEnterPressed: editorModel.cancel()
+            Keys.onSpacePressed: editorModel.cancel()
+            FocusRing { inset: -5; radius: 8 }
             text: Strings.text("Shared.Cancel")
             font: Fonts.body
             color: Colors.accent
@@ -84,6 +109,14 @@ Item {
     Component {
         id: textConfirm
         Text {
+            objectName: "confirmText"
+            activeFocusOnTab: enabled
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            Keys.onReturnPressed: editor.confirm()
+            Keys.onEnterPressed: editor.confirm()
+            Keys.onSpacePressed: editor.confirm()
+            FocusRing { inset: -5; radius: 8 }
             text: Strings.text(editorModel.confirmKey)
             font: Fonts.headline
             color: enabled ? Colors.accent : Colors.tertiaryLabel
@@ -99,6 +132,11 @@ Item {
             opacity: roundCancelArea.pressed ? 0.6 : 1
             Accessible.role: Accessible.Button
             Accessible.name: Strings.text("Shared.Cancel")
+            activeFocusOnTab: true
+            Keys.onReturnPressed: editorModel.cancel()
+            Keys.onEnterPressed: editorModel.cancel()
+            Keys.onSpacePressed: editorModel.cancel()
+            FocusRing { inset: -3; radius: 21 }
             SymbolImage {
                 anchors.centerIn: parent
                 width: 15; height: 15
@@ -116,6 +154,11 @@ Item {
             opacity: roundConfirmArea.pressed ? 0.6 : 1
             Accessible.role: Accessible.Button
             Accessible.name: Strings.text(editorModel.confirmKey)
+            activeFocusOnTab: enabled
+            Keys.onReturnPressed: editor.confirm()
+            Keys.onEnterPressed: editor.confirm()
+            Keys.onSpacePressed: editor.confirm()
+            FocusRing { inset: -3; radius: 21 }
             SymbolImage {
                 anchors.centerIn: parent
                 width: 17; height: 17
@@ -145,6 +188,7 @@ Item {
             ListCell {
                 Item {
                     implicitHeight: Math.max(domainField.implicitHeight, 22)
+                    FocusRing { target: domainField; inset: -8; radius: 8 }
 
                     TextInput {
                         id: domainField
@@ -163,7 +207,11 @@ Item {
                         selectedTextColor: Colors.label
                         selectByMouse: true
                         clip: true
+                        activeFocusOnTab: enabled
                         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                        Keys.onReturnPressed: editor.confirm()
+                        Keys.onEnterPressed: editor.confirm()
+                        TextEditMenu { target: domainField }
 
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
@@ -178,9 +226,12 @@ Item {
         }
 
         UserAgentEditorSection {
+            id: userAgentSection
             objectName: "userAgentSection"
             binding: editorModel.fields
             showPasteButton: true
+            placeholderText: Strings.text("UserAgent.Placeholder")
+            onSubmitted: editor.confirm()
         }
 
         ViewportPickerSection {

@@ -6,9 +6,10 @@ import Vesmara.Views
 // A row of the per-site list: the entry's SiteSettingRow as a button that
 // edits it. Swiping it towards the leading edge uncovers two actions,
 // "Shared.Delete" (red, outermost) and "Shared.Edit" (blue); swiping past
-// most of the width and letting go deletes at once. In the regular size
-// class a long press or a right click offers "Shared.Delete" in a menu; in
-// the compact class (or with no size class) there is no such menu.
+// most of the width and letting go deletes. A long press, a right click,
+// the menu key or Shift+F10 offers the same actions in a menu, with
+// "Presets.CopyUserAgent" after them, in every size class. With the
+// keyboard focus, Return, Enter or Space edits and Delete deletes.
 Item {
     id: row
 
@@ -25,10 +26,11 @@ Item {
     property QtObject swipeGroup: null
 
     signal editRequested()
-    signal deleteRequested()
+    // byKeyboard: a key asked for it (not a swipe, tap or menu).
+    signal deleteRequested(bool byKeyboard)
 
     readonly property bool isLastRow: parent !== null && parent.lastRow === row
-    readonly property bool hasContextMenu: horizontalSizeClass === "regular"
+    readonly property bool hasContextMenu: true
     readonly property real actionWidth: 78
     readonly property real openOffset: -2 * actionWidth
     // Letting go beyond this distance deletes.
@@ -52,6 +54,10 @@ Item {
         removal.to = -width
         removal.restart()
     }
+    function requestMenu(x, y) {
+        if (isOpen) close()
+        contextMenu.popup(row, x, y)
+    }
     function move(to) {
         settle.stop()
         settle.from = offset
@@ -63,6 +69,26 @@ Item {
     implicitWidth: label.implicitWidth + 32
     implicitHeight: Math.max(44, label.implicitHeight + 22)
     height: Math.ceil(implicitHeight)
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Link
+    Accessible.name: domain
+
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            row.editRequested()
+            event.accepted = true
+        } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            row.requestMenu(24, row.height / 2)
+            event.accepted = true
+        } else if (event.key === Qt.Key_Delete) {
+            row.deleteRequested(true)
+            event.accepted = true
+        } else if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
+            const next = row.nextItemInFocusChain(event.key === Qt.Key_Down)
+            if (next) next.forceActiveFocus(Qt.TabFocusReason)
+            event.accepted = true
+        }
+    }
 
     NumberAnimation { id: settle; target: row; property: "offset"; duration: 240; easing.type: Easing.OutCubic }
     NumberAnimation {
@@ -71,7 +97,7 @@ Item {
         property: "offset"
         duration: 200
         easing.type: Easing.InCubic
-        onFinished: row.deleteRequested()
+        onFinished: row.deleteRequested(false)
     }
 
     Connections {
@@ -220,18 +246,14 @@ Item {
             else
                 row.editRequested()
         }
-        onLongPressed: {
-            if (row.hasContextMenu && !row.isOpen)
-                contextMenu.popup(row, tap.point.position.x, tap.point.position.y)
-        }
+        onLongPressed: if (!row.isOpen) row.requestMenu(tap.point.position.x, tap.point.position.y)
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: eventPoint => {
-            if (row.hasContextMenu)
-                contextMenu.popup(row, eventPoint.position.x, eventPoint.position.y)
-        }
+        onTapped: eventPoint => row.requestMenu(eventPoint.position.x, eventPoint.position.y)
     }
+
+    FocusRing { target: row; radius: 6 }
 
     KitMenu {
         id: contextMenu
@@ -260,7 +282,19 @@ Item {
                     color: Colors.red
                 }
             }
-            onTriggered: row.deleteRequested()
+            onTriggered: row.deleteRequested(false)
+        }
+        KitMenuItem {
+            objectName: "contextEdit"
+            text: Strings.text("Shared.Edit")
+            symbol: "pencil"
+            onTriggered: row.editRequested()
+        }
+        KitMenuItem {
+            objectName: "contextCopy"
+            text: Strings.text("Presets.CopyUserAgent")
+            symbol: "doc.on.doc"
+            onTriggered: Pasteboard.setText(row.userAgent)
         }
     }
 }

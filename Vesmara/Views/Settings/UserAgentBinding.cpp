@@ -6,10 +6,15 @@ namespace vesmara {
 
 SiteSettingFields::SiteSettingFields(Fields fields, QObject* parent) : UserAgentBinding(parent), fields_(fields) {}
 
-void SiteSettingFields::setDomain(const std::string& domain) {
-    if (domain == *fields_.domain) return;
+void SiteSettingFields::setDomain(const std::string& typed) {
+    const std::string domain = withoutControlCharacters(typed);
+    if (domain == *fields_.domain) {
+        if (domain != typed) emit domainChanged();  // the field shows the cleaned text
+        return;
+    }
     *fields_.domain = domain;
     emit domainChanged();
+    updateEdited();
 }
 
 void SiteSettingFields::setShouldSave(bool shouldSave) {
@@ -28,12 +33,14 @@ void SiteSettingFields::setUserAgent(const std::string& typed) {
     }
     *fields_.userAgent = userAgent;
     emit userAgentChanged();
+    updateEdited();
 }
 
 void SiteSettingFields::setViewport(std::optional<Viewport> viewport) {
     if (viewport == *fields_.viewport) return;
     *fields_.viewport = viewport;
     emit viewportChanged();
+    updateEdited();
 }
 
 bool SiteSettingFields::save() {
@@ -47,6 +54,31 @@ void SiteSettingFields::fieldsReplaced() {
     emit userAgentChanged();
     emit viewportChanged();
     emit shouldSaveChanged();
+    updateEdited();
+}
+
+void SiteSettingFields::clear() {
+    setDomain({});
+    setUserAgent({});
+    setViewport(std::nullopt);
+}
+
+void SiteSettingFields::markUnedited() { markUnedited(domain(), userAgent(), viewport()); }
+
+void SiteSettingFields::markUnedited(const std::string& domain, const std::string& userAgent,
+                                     std::optional<Viewport> viewport) {
+    baselineDomain_ = domain;
+    baselineUserAgent_ = userAgent;
+    baselineViewport_ = viewport;
+    updateEdited();
+}
+
+void SiteSettingFields::updateEdited() {
+    const bool edited = *fields_.domain != baselineDomain_ || *fields_.userAgent != baselineUserAgent_ ||
+                        *fields_.viewport != baselineViewport_;
+    if (edited == isEdited_) return;
+    isEdited_ = edited;
+    emit isEditedChanged();
 }
 
 } // namespace vesmara

@@ -57,6 +57,8 @@ class SiteSettingFields : public UserAgentBinding {
     QML_UNCREATABLE("the settings screen hands out its sheets' fields")
     Q_PROPERTY(QString domain READ domainText WRITE setDomainText NOTIFY domainChanged)
     Q_PROPERTY(bool shouldSave READ shouldSave WRITE setShouldSave NOTIFY shouldSaveChanged)
+    // The values differ from what the sheet started from (markUnedited).
+    Q_PROPERTY(bool isEdited READ isEdited NOTIFY isEditedChanged)
 
 public:
     struct Fields {
@@ -70,6 +72,7 @@ public:
     explicit SiteSettingFields(Fields fields, QObject* parent = nullptr);
 
     std::string domain() const { return *fields_.domain; }
+    // One line: line breaks and other control characters are dropped.
     void setDomain(const std::string& domain);
     QString domainText() const { return QString::fromStdString(domain()); }
     void setDomainText(const QString& text) { setDomain(text.toStdString()); }
@@ -85,6 +88,12 @@ public:
     // back (a commit resets them, a row tap fills them).
     void fieldsReplaced();
 
+    // What the values are compared with for isEdited: the empty entry at
+    // first, the values as they are when this is called.
+    void markUnedited();
+    void markUnedited(const std::string& domain, const std::string& userAgent, std::optional<Viewport> viewport);
+    bool isEdited() const { return isEdited_; }
+
     using Committer = std::function<SettingsResult()>;
     void setCommitter(Committer committer) { committer_ = std::move(committer); }
     bool hasCommitter() const { return static_cast<bool>(committer_); }
@@ -94,13 +103,22 @@ public:
     // The same for QML (what the editor does when the user confirms): true
     // when stored, and then the save flag is set.
     Q_INVOKABLE bool save();
+    // Empties the domain, the user agent and the viewport (edits thrown away).
+    Q_INVOKABLE void clear();
 
 signals:
     void domainChanged();
     void shouldSaveChanged();
+    void isEditedChanged();
 
 private:
+    void updateEdited();
+
     Fields fields_;
+    std::string baselineDomain_;
+    std::string baselineUserAgent_;
+    std::optional<Viewport> baselineViewport_;
+    bool isEdited_ = false;
     Committer committer_;
 };
 

@@ -7,6 +7,10 @@ import Vesmara.Views
 // fills it in (and the viewport) from a preset, and, when wanted and the
 // pasteboard holds text, a paste button in the header. Everything it
 // changes goes into `binding`; it stores nothing itself.
+//
+// A user agent is one line: Return does not break the line but emits
+// `submitted` (an editor confirms), and the binding drops any line break
+// that comes in otherwise (pasted, or typed with a modifier).
 ListSection {
     id: section
 
@@ -15,10 +19,15 @@ ListSection {
     // The "Shared.SelectPreset" row with its preset menu (an editor of a
     // preset itself has none).
     property bool showsPresetMenu: true
+    // Shown while the text is empty.
+    property string placeholderText: ""
     readonly property UserAgentEditorModel model: editor
     readonly property alias textEditor: textEditor
     readonly property alias presetMenu: presetMenu
     readonly property alias presetRow: presetRow
+
+    // Return or Enter in the text.
+    signal submitted()
 
     footerText: Strings.text("About.UserAgent")
 
@@ -54,6 +63,13 @@ ListSection {
             height: implicitHeight
             visible: editor.pasteButtonShown
             opacity: pasteArea.pressed ? 0.5 : 1
+            activeFocusOnTab: visible
+            Accessible.role: Accessible.Button
+            Accessible.name: Strings.text("Shared.Paste")
+            Keys.onReturnPressed: editor.paste()
+            Keys.onEnterPressed: editor.paste()
+            Keys.onSpacePressed: editor.paste()
+            FocusRing { target: pasteButton; inset: -4; radius: 6 }
 
             Row {
                 id: pasteLabel
@@ -90,7 +106,7 @@ ListSection {
             implicitHeight: 120
             height: 120
             contentWidth: width
-            contentHeight: textEditor.implicitHeight
+            contentHeight: textEditor.height
             boundsBehavior: Flickable.StopAtBounds
             clip: true
 
@@ -102,10 +118,15 @@ ListSection {
                     contentY = rect.y + rect.height - height
             }
 
+            // Around the whole box, which takes clicks everywhere: the text
+            // is at least as tall as the box.
+            FocusRing { parent: scroller; target: textEditor; inset: 0; radius: 6 }
+
             TextEdit {
                 id: textEditor
                 objectName: "userAgentText"
                 width: scroller.width
+                height: Math.max(implicitHeight, scroller.height)
                 topPadding: 4
                 bottomPadding: 4
                 text: section.binding ? section.binding.userAgent : ""
@@ -118,6 +139,9 @@ ListSection {
                 activeFocusOnTab: true
                 Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
                 Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                // One line: Return submits instead of breaking it.
+                Keys.onReturnPressed: section.submitted()
+                Keys.onEnterPressed: section.submitted()
                 font: Fonts.monospaced(14)
                 color: Colors.label
                 selectionColor: Colors.withOpacity(Colors.accent, 0.35)
@@ -125,6 +149,19 @@ ListSection {
                 wrapMode: TextEdit.Wrap
                 selectByMouse: true
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+
+                Text {
+                    objectName: "userAgentPlaceholder"
+                    x: textEditor.leftPadding
+                    y: textEditor.topPadding
+                    width: textEditor.width - x
+                    visible: textEditor.text.length === 0 && !textEditor.inputMethodComposing
+                    text: section.placeholderText
+                    font: textEditor.font
+                    color: Colors.tertiaryLabel
+                    wrapMode: Text.Wrap
+                }
+                TextEditMenu { target: textEditor }
             }
         }
     }

@@ -1,19 +1,84 @@
 import QtQuick
 import Vesmara.Platform
+import Vesmara.Views
 
-// An alert: a title, a message and one button, centred over a dimmed screen.
-// `showing` turns false when the button is pressed.
-Item {
+// An alert: a title, a message and one button (or a cancel button beside
+// it), centred over a dimmed screen. `showing` turns false when a button is
+// pressed; `accepted` or `cancelled` says which.
+//
+// While it shows it is a modal focus scope: it takes the keyboard focus
+// (on the default button: the cancel button when there is one), keeps
+// every key and shortcut from what lies behind it, and gives the focus
+// back when it closes. Return or Space presses the focused button, Escape
+// the cancel button (the only button when there is one), Tab and the arrow
+// keys move between the buttons.
+FocusScope {
     id: alert
 
     property bool showing: false
     property string title: ""
     property string message: ""
     property string buttonText: Strings.text("Shared.OK")
+    // When not empty, a second button before the main one that cancels.
+    property string cancelButtonText: ""
+    // The main button does something that cannot be taken back (red).
+    property bool destructive: false
+    readonly property bool hasCancelButton: cancelButtonText.length > 0
+
+    signal accepted()
+    signal cancelled()
+
+    function accept() {
+        showing = false
+        accepted()
+    }
+    function cancel() {
+        showing = false
+        if (hasCancelButton) cancelled()
+        else accepted()
+    }
 
     anchors.fill: parent
     visible: showing
     z: 200
+
+    property Item focusBeforeShowing: null
+    onShowingChanged: {
+        if (showing) {
+            const current = Window.activeFocusItem
+            focusBeforeShowing = current && !isInside(current) ? current : null
+            const defaultButton = hasCancelButton ? cancelButton : mainButton
+            defaultButton.forceActiveFocus(Qt.PopupFocusReason)
+            return
+        }
+        const previous = focusBeforeShowing
+        focusBeforeShowing = null
+        if (previous && previous.visible && previous.enabled)
+            previous.forceActiveFocus(Qt.PopupFocusReason)
+    }
+    function isInside(item) {
+        for (let p = item; p; p = p.parent)
+            if (p === alert) return true
+        return false
+    }
+
+    // Keys stop here: nothing behind the alert sees them, and no shortcut
+    // of the window fires while it shows (quitting excepted).
+    Keys.onShortcutOverride: event => event.accepted = !(event.key === Qt.Key_Q && (event.modifiers & Qt.ControlModifier))
+    Keys.onPressed: event => {
+        event.accepted = true
+        if (event.key === Qt.Key_Escape) {
+            alert.cancel()
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            // Nothing focused inside (it was taken away): the default button.
+            if (alert.hasCancelButton) alert.cancel()
+            else alert.accept()
+        } else if (alert.hasCancelButton && (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab
+                                             || event.key === Qt.Key_Left || event.key === Qt.Key_Right)) {
+            const other = mainButton.activeFocus ? cancelButton : mainButton
+            other.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
 
     Rectangle { anchors.fill: parent; color: "black"; opacity: 0.3 }
     // Every press on the alert stops here; nothing under it reacts.
@@ -40,9 +105,10 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
             }
-            Item { width: 1; height: 4 }
+            Item { width: 1; height: 4; visible: alert.message.length > 0 }
             Text {
                 objectName: "alertMessage"
+                visible: alert.message.length > 0
                 x: 16; width: parent.width - 32
                 text: alert.message
                 font: Fonts.footnote
@@ -52,18 +118,71 @@ Item {
             }
             Item { width: 1; height: 19 }
             Rectangle { width: parent.width; height: 1; color: Colors.separator }
+            // Placed by hand rather than by a Row, whose layout would wait
+            // for the next frame after the alert shows.
             Item {
-                objectName: "alertButton"
                 width: parent.width
                 height: 44
-                Text {
-                    anchors.centerIn: parent
-                    text: alert.buttonText
-                    font: Fonts.headline
-                    color: Colors.accent
+                AlertButton {
+                    id: cancelButton
+                    objectName: "alertCancelButton"
+                    visible: alert.hasCancelButton
+                    width: alert.hasCancelButton ? (parent.width - 1) / 2 : 0
+                    text: alert.cancelButtonText
+                    bold: true
+                    onClicked: alert.cancel()
                 }
-                MouseArea { anchors.fill: parent; onClicked: alert.showing = false }
+                Rectangle {
+                    visible: alert.hasCancelButton
+                    x: cancelButton.width
+                    width: 1
+                    height: parent.height
+                    color: Colors.separator
+                }
+                AlertButton {
+                    id: mainButton
+                    objectName: "alertButton"
+                    x: alert.hasCancelButton ? cancelButton.width + 1 : 0
+                    width: parent.width - x
+                    text: alert.buttonText
+                    bold: !alert.hasCancelButton
+                    textColor: alert.destructive ? Colors.red : Colors.accent
+                    onClicked: alert.accept()
+                }
             }
         }
+    }
+
+    component AlertButton: Item {
+        id: button
+        property string text: ""
+        property bool bold: false
+        property color textColor: Colors.accent
+        signal clicked()
+
+        height: 44
+        // Tab is the alert's own (it keeps the focus on its buttons).
+        activeFocusOnTab: false
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Keys.onReturnPressed: button.clicked()
+        Keys.onEnterPressed: button.clicked()
+        Keys.onSpacePressed: button.clicked()
+
+        Rectangle {
+            anchors.fill: parent
+            color: Colors.fill
+            opacity: area.pressed ? 1 : 0
+        }
+        Text {
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - 12)
+            text: button.text
+            font: button.bold ? Fonts.headline : Fonts.body
+            color: button.textColor
+            elide: Text.ElideRight
+        }
+        FocusRing { target: button; inset: 3; radius: 8 }
+        MouseArea { id: area; anchors.fill: parent; onClicked: button.clicked() }
     }
 }

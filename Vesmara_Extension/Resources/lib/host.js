@@ -1,7 +1,9 @@
 // Talking to vesmara-extension, the native host, over the browser's native
 // messaging. Requests are the host's messages ({"function": ...}, every
 // member a string); replies are {"message": {...}} or {} and come back in
-// the order asked.
+// the order asked. A connection that asked {"function": "watchSettings"}
+// also gets notices between replies, {"notice": "shouldExtensionUpdate"},
+// which are no replies.
 
 export const HOST_NAME = 'org.vesmara.vesmara';
 
@@ -44,6 +46,7 @@ export class HostConnection {
     this.pending = [];
     this.lastError = null;
     this.onError = null;
+    this.onNotice = null;
   }
 
   get connected() {
@@ -56,6 +59,7 @@ export class HostConnection {
     this.port = port;
     port.onMessage.addListener((reply) => {
       this.lastError = null;
+      if (isNotice(reply)) return this.onNotice?.(reply.notice);
       const waiter = this.pending.shift();
       if (waiter) waiter.resolve(reply ?? {});
     });
@@ -92,6 +96,9 @@ export class HostConnection {
     });
   }
 }
+
+// A frame the host sent unasked.
+export const isNotice = (frame) => typeof frame?.notice === 'string' && !('message' in frame);
 
 // One message on a connection of its own (the popup's way): the host is
 // started for it and ends when it is answered.

@@ -39,6 +39,38 @@ Item {
             verify(!findChild(view, "stack.Settings").visible)
         }
 
+        // Real key events through the window: Ctrl+1 to Ctrl+4 and
+        // Ctrl+Tab pick tabs; Escape, Alt+Left and Backspace go back.
+        function test_keysPickTabsAndGoBack() {
+            const view = createTemporaryObject(tabViewComponent, host)
+            view.forceActiveFocus()
+            const order = ["SetUp", "Settings", "Presets", "More"]
+            for (let i = 0; i < 4; ++i) {
+                keyClick(Qt.Key_1 + i, Qt.ControlModifier)
+                compare(view.model.selectedTab, order[i])
+                verify(findChild(view, "stack." + order[i]).visible)
+            }
+            keyClick(Qt.Key_Tab, Qt.ControlModifier)
+            compare(view.model.selectedTab, "SetUp", "Ctrl+Tab goes round")
+            keyClick(Qt.Key_Backtab, Qt.ControlModifier | Qt.ShiftModifier)
+            compare(view.model.selectedTab, "More")
+
+            keyClick(Qt.Key_2, Qt.ControlModifier)
+            const stack = findChild(view, "stack.Settings")
+            const settings = stack.currentScreen
+            for (const back of [[Qt.Key_Escape, Qt.NoModifier], [Qt.Key_Left, Qt.AltModifier],
+                                [Qt.Key_Backspace, Qt.NoModifier]]) {
+                stack.push(settings.globalSettingsScreen, { settings: settings.model })
+                compare(stack.depth, 2)
+                view.forceActiveFocus()
+                keyClick(back[0], back[1])
+                compare(stack.depth, 1, "back with key " + back[0])
+            }
+            keyClick(Qt.Key_Escape)
+            compare(stack.depth, 1, "nothing to go back to")
+            compare(view.model.selectedTab, "Settings")
+        }
+
         function test_badgeShowsNothingForZero() {
             const bar = createTemporaryObject(tabBarComponent, host, {
                 tabs: [{ tag: "More", label: "More", symbol: "ellipsis", badge: 0 }] })

@@ -80,7 +80,7 @@ Item {
         function opened(sheet) {
             tryVerify(() => sheet.showing && sheet.contentItem !== null)
             const panel = findChild(sheet, "sheetPanel")
-            tryVerify(() => Math.abs(panel.y - (sheet.height - panel.height)) < 0.5)
+            tryVerify(() => Math.abs(panel.y - panel.restingY) < 0.5)
             return sheet.contentItem
         }
 

@@ -33,6 +33,7 @@ Item {
             verify(model.faviconLoader === null)
             while (model.siteSettings.count > 0)
                 model.deleteSiteSetting(model.siteSettings.get(0).domain)
+            model.dismissUndo()
             model.globalUserAgent = ""
             model.globalViewport = ""
             Pasteboard.clear()
@@ -71,7 +72,7 @@ Item {
         function openedEditor(sheet) {
             tryVerify(() => sheet.showing && sheet.contentItem !== null)
             const panel = findChild(sheet, "sheetPanel")
-            tryVerify(() => Math.abs(panel.y - (sheet.height - panel.height)) < 0.5)
+            tryVerify(() => Math.abs(panel.y - panel.restingY) < 0.5)
             return sheet.contentItem
         }
 
@@ -254,34 +255,280 @@ Item {
             mouseClick(findChild(view, "addSiteSettingButton"))
             editor = openedEditor(view.newSiteSettingSheet)
             compare(findChild(editor, "domainField").text, "kept.example")
-
-            // Tapping beside the sheet closes it the same way.
-            type(findChild(findChild(editor, "userAgentSection"), "userAgentText"), "UA")
-            mouseClick(view.newSiteSettingSheet, 200, 20)
-            tryVerify(() => !view.newSiteSettingSheet.visible)
-            compare(view.model.siteSettings.count, 0)
-            compare(view.model.newSiteSetting.userAgent, "UA")
         }
 
-        function test_contextMenuOnlyInTheRegularSizeClass_data() {
+        // A tap beside a sheet with edits asks first; without edits it
+        // closes at once.
+        function test_tappingBesideAnEditedSheetAsksFirst() {
+            const tabView = makeTabs()
+            const view = settingsView(tabView)
+            const sheet = view.newSiteSettingSheet
+            mouseClick(findChild(view, "addSiteSettingButton"))
+            let editor = openedEditor(sheet)
+            mouseClick(sheet, 200, 20)
+            tryVerify(() => !sheet.visible, 3000, "nothing typed: closed at once")
+            verify(!sheet.discardAlert.showing)
+
+            mouseClick(findChild(view, "addSiteSettingButton"))
+            editor = openedEditor(sheet)
+            type(findChild(findChild(editor, "userAgentSection"), "userAgentText"), "UA")
+            mouseClick(sheet, 200, 20)
+            verify(sheet.discardAlert.showing)
+            compare(findChild(sheet.discardAlert, "alertTitle").text, Strings.text("Sheet.Discard.Title"))
+            mouseClick(findChild(sheet.discardAlert, "alertCancelButton"))
+            verify(!sheet.discardAlert.showing)
+            verify(sheet.showing, "kept editing")
+            compare(view.model.newSiteSetting.userAgent, "UA")
+
+            mouseClick(sheet, 200, 20)
+            mouseClick(findChild(sheet.discardAlert, "alertButton"))
+            tryVerify(() => !sheet.visible)
+            compare(view.model.siteSettings.count, 0)
+            compare(view.model.newSiteSetting.userAgent, "", "discarded")
+        }
+
+        function test_contextMenuInEverySizeClass_data() {
             return [
-                { tag: "compact", component: compactTabs, offered: false },
-                { tag: "regular", component: regularTabs, offered: true },
+                { tag: "compact", component: compactTabs },
+                { tag: "regular", component: regularTabs },
             ]
         }
-        function test_contextMenuOnlyInTheRegularSizeClass(data) {
+        function test_contextMenuInEverySizeClass(data) {
             const tabView = makeTabs(data.component)
             const view = settingsView(tabView)
-            addThroughModel(view.model, "menu.example", "UA", view)
+            addThroughModel(view.model, "menu.example", "Menu Agent/1.0", view)
             const row = rowOf(view, "menu.example")
             mouseClick(row, row.width / 2, row.height / 2, Qt.RightButton)
-            compare(row.contextMenu.visible, data.offered)
-            if (!data.offered)
-                return
-            const deleteItem = row.contextMenu.itemAt(0)
-            compare(deleteItem.objectName, "contextDelete")
-            mouseClick(deleteItem)
+            tryVerify(() => row.contextMenu.opened)
+            compare([0, 1, 2].map(i => row.contextMenu.itemAt(i).text),
+                    [Strings.text("Shared.Delete"), Strings.text("Shared.Edit"), Strings.text("Presets.CopyUserAgent")])
+            mouseClick(row.contextMenu.itemAt(2))
+            tryVerify(() => !row.contextMenu.visible)
+            compare(Pasteboard.text(), "Menu Agent/1.0")
+
+            mouseClick(row, row.width / 2, row.height / 2, Qt.RightButton)
+            tryVerify(() => row.contextMenu.opened)
+            mouseClick(row.contextMenu.itemAt(1))
+            const editor = openedEditor(view.editSiteSettingSheet)
+            compare(findChild(editor, "domainField").text, "menu.example")
+            mouseClick(findChild(editor, "cancelButton"))
+            tryVerify(() => !view.editSiteSettingSheet.visible)
+
+            mouseClick(row, row.width / 2, row.height / 2, Qt.RightButton)
+            tryVerify(() => row.contextMenu.opened)
+            mouseClick(row.contextMenu.itemAt(0))
             tryCompare(view.model.siteSettings, "count", 0)
+            verify(view.undoBar.shown, "a deletion can be undone")
+            tryCompare(view.undoBar, "opacity", 1)
+            mouseClick(findChild(view.undoBar, "undoButton"))
+            tryCompare(view.model.siteSettings, "count", 1)
+            verify(!view.undoBar.shown)
+        }
+
+        // In a regular window the sheet is a centred dialog of a readable
+        // width, without grabber; in a compact one a sheet from the bottom.
+        function test_sheetsBecomeDialogsInRegularWindows_data() {
+            return [
+                { tag: "compact", component: compactTabs, dialog: false },
+                { tag: "regular", component: regularTabs, dialog: true },
+            ]
+        }
+        function test_sheetsBecomeDialogsInRegularWindows(data) {
+            const tabView = makeTabs(data.component)
+            const view = settingsView(tabView)
+            const sheet = view.newSiteSettingSheet
+            mouseClick(findChild(view, "addSiteSettingButton"))
+            openedEditor(sheet)
+            const panel = findChild(sheet, "sheetPanel")
+            compare(sheet.presentsAsDialog, data.dialog)
+            compare(findChild(sheet, "sheetGrabber").visible, !data.dialog)
+            if (data.dialog) {
+                verify(panel.width <= 560)
+                fuzzyCompare(panel.x + panel.width / 2, sheet.width / 2, 1)
+                fuzzyCompare(panel.y + panel.height / 2, sheet.height / 2, 1)
+            } else {
+                compare(panel.width, sheet.width)
+                fuzzyCompare(panel.y + panel.height, sheet.height, 1)
+            }
+            // The list's cards keep a readable width, centred.
+            const card = findChild(view, "sitesSection")
+            verify(card.width <= 720, "sections " + card.width + " wide")
+            const middle = card.mapToItem(view, card.width / 2, 0).x
+            fuzzyCompare(middle, view.width / 2, 1)
+        }
+
+        // From here on the keyboard alone, with real key events.
+        function keyboardTabs(component) {
+            const tabView = makeTabs(component)
+            tabView.forceActiveFocus()
+            return tabView
+        }
+        function typeKeys(text) {
+            for (const character of text)
+                keyClick(character)
+        }
+
+        function test_ctrlNThenTabThroughTheEditorAndSaveWithReturn() {
+            const tabView = keyboardTabs()
+            const view = settingsView(tabView)
+            keySequence("Ctrl+N")
+            const editor = openedEditor(view.newSiteSettingSheet)
+            tryVerify(() => editor.domainField.activeFocus, 2000, "the first field has the focus")
+            typeKeys("keys.example")
+            keyClick(Qt.Key_Tab)
+            verify(editor.userAgentField.activeFocus)
+            typeKeys("Typed/1.0")
+            // Tab on: the paste button is hidden (nothing to paste), the
+            // preset row, the viewport row.
+            keyClick(Qt.Key_Tab)
+            verify(findChild(editor, "selectPresetRow").activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(findChild(editor, "viewportPickerRow").activeFocus)
+            keyClick(Qt.Key_Backtab)
+            keyClick(Qt.Key_Backtab)
+            verify(editor.userAgentField.activeFocus)
+            keyClick(Qt.Key_Return)
+
+            tryVerify(() => !view.newSiteSettingSheet.visible)
+            compare(view.model.siteSettings.count, 1)
+            compare(view.model.siteSettings.get(0).domain, "keys.example")
+            compare(view.model.siteSettings.get(0).userAgent, "Typed/1.0", "Return broke no line")
+        }
+
+        function test_escapeClosesTheAlertThenTheSheetAskingFirstThenGoesBack() {
+            const tabView = keyboardTabs()
+            const view = settingsView(tabView)
+            addThroughModel(view.model, "dup.example", "Stored", view)
+            const sheet = view.newSiteSettingSheet
+
+            // Unedited, Escape closes at once.
+            keySequence("Ctrl+N")
+            openedEditor(sheet)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !sheet.visible)
+
+            keySequence("Ctrl+N")
+            const editor = openedEditor(sheet)
+            tryVerify(() => editor.domainField.activeFocus)
+            typeKeys("dup.example")
+            keyClick(Qt.Key_Tab)
+            typeKeys("Mozilla/5.0 TestX")
+            keyClick(Qt.Key_Return)
+            const alert = editor.duplicateAlert
+            verify(alert.showing)
+
+            // The alert keeps the keys: nothing reaches the field behind it.
+            typeKeys("zz")
+            keyClick(Qt.Key_Tab)
+            keySequence("Ctrl+3")
+            compare(tabView.model.selectedTab, "Settings", "no shortcut behind an alert")
+            compare(view.model.newSiteSetting.userAgent, "Mozilla/5.0 TestX")
+            compare(view.model.newSiteSetting.domain, "dup.example")
+            verify(alert.showing)
+
+            keyClick(Qt.Key_Escape)
+            verify(!alert.showing)
+            verify(sheet.showing, "Escape closed the alert only")
+            verify(editor.userAgentField.activeFocus, "the focus is back in the field")
+
+            // Edited: Escape asks; Escape again keeps editing.
+            keyClick(Qt.Key_Escape)
+            verify(sheet.discardAlert.showing)
+            keyClick(Qt.Key_Escape)
+            verify(!sheet.discardAlert.showing)
+            verify(sheet.showing)
+            keyClick(Qt.Key_Escape)
+            verify(sheet.discardAlert.showing)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !sheet.visible)
+            compare(view.model.siteSettings.count, 1, "nothing saved")
+            compare(view.model.siteSettings.get(0).userAgent, "Stored")
+
+            // Then Escape goes back.
+            const stack = view.navigationStack
+            stack.push(view.globalSettingsScreen, { settings: view.model })
+            pushed(stack.currentScreen)
+            tabView.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            compare(stack.depth, 1)
+        }
+
+        function test_aLineBreakPastedIntoTheUserAgentIsNotStored() {
+            const tabView = keyboardTabs()
+            const view = settingsView(tabView)
+            keySequence("Ctrl+N")
+            const editor = openedEditor(view.newSiteSettingSheet)
+            tryVerify(() => editor.domainField.activeFocus)
+            Pasteboard.setText("paste.example\n")
+            keySequence(StandardKey.Paste)
+            compare(editor.domainField.text, "paste.example", "one line in the domain too")
+            // Tab goes on to the paste button (the pasteboard holds text),
+            // then into the user agent.
+            keyClick(Qt.Key_Tab)
+            verify(findChild(editor, "pasteButton").activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(editor.userAgentField.activeFocus)
+            Pasteboard.setText("Mozilla/5.0 (X11)\r\n  Pasted/1.0 ")
+            keySequence(StandardKey.Paste)
+            compare(editor.userAgentField.text, "Mozilla/5.0 (X11)  Pasted/1.0 ", "only the line break goes")
+            keyClick(Qt.Key_Return, Qt.ShiftModifier)
+            tryVerify(() => !view.newSiteSettingSheet.visible, 3000, "Shift+Return saves too")
+            compare(view.model.siteSettings.get(0).userAgent, "Mozilla/5.0 (X11)  Pasted/1.0 ")
+        }
+
+        function test_deleteARowWithTheKeyboardThenUndo() {
+            const tabView = keyboardTabs()
+            const view = settingsView(tabView)
+            for (const domain of ["a.example", "b.example", "c.example"])
+                addThroughModel(view.model, domain, "UA " + domain, view)
+            const row = rowOf(view, "b.example")
+            row.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Delete)
+            tryCompare(view.model.siteSettings, "count", 2)
+            verify(view.undoBar.shown)
+            compare(findChild(view.undoBar, "undoText").text, Strings.text("SiteSettings.Deleted").arg("b.example"))
+            tryVerify(() => findChild(view.undoBar, "undoButton").activeFocus, 2000, "the focus moves to Undo")
+            keyClick(Qt.Key_Return)
+            tryCompare(view.model.siteSettings, "count", 3)
+            compare(view.model.siteSettings.get(1).domain, "b.example", "back in its place")
+            compare(view.model.siteSettings.get(1).userAgent, "UA b.example")
+            tryVerify(() => rowOf(view, "b.example").activeFocus, 2000, "the focus is on the row put back")
+
+            // Ctrl+Z undoes too; the offer ends after its time.
+            view.model.undoInterval = 300
+            rowOf(view, "a.example").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Delete)
+            tryCompare(view.model.siteSettings, "count", 2)
+            tabView.forceActiveFocus()
+            keySequence(StandardKey.Undo)
+            tryCompare(view.model.siteSettings, "count", 3)
+            compare(view.model.siteSettings.get(0).domain, "a.example")
+            rowOf(view, "c.example").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Delete)
+            tryVerify(() => !view.model.canUndo, 3000)
+            verify(!view.undoBar.shown)
+            compare(view.model.siteSettings.count, 2)
+        }
+
+        function test_theGlobalRowShowsWhatIsInForce() {
+            const tabView = makeTabs()
+            const view = settingsView(tabView)
+            const summary = findChild(view, "globalSummary")
+            compare(summary.text, Strings.text("UserAgent.BrowserOwn") + "  ·  " + Strings.text("Viewport."))
+            view.model.globalUserAgent = "Global/1.0"
+            view.model.globalViewport = "tablet"
+            compare(summary.text, "Global/1.0  ·  " + Strings.text("Viewport.Tablet"))
+
+            // The empty box shows what empty means, and takes clicks all over.
+            const global = view.navigationStack.push(view.globalSettingsScreen, { settings: view.model })
+            pushed(global)
+            view.model.globalUserAgent = ""
+            const text = findChild(global.userAgentSection, "userAgentText")
+            verify(findChild(global.userAgentSection, "userAgentPlaceholder").visible)
+            compare(findChild(global.userAgentSection, "userAgentPlaceholder").text, Strings.text("UserAgent.BrowserOwn"))
+            mouseClick(text, text.width - 10, text.height - 10)
+            verify(text.activeFocus, "a click low in the box reaches the text")
         }
 
         function test_anotherWritersChangesShowWhenTheTabIsShownAgain() {

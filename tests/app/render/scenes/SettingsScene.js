@@ -38,6 +38,7 @@ function clear(tabView) {
         return
     while (view.model.siteSettings.count > 0)
         view.model.deleteSiteSetting(view.model.siteSettings.get(0).domain)
+    view.model.dismissUndo()
 }
 
 // Replaces the stored per-site list with the entries, adding them one by
@@ -45,6 +46,7 @@ function clear(tabView) {
 function fill(model, entries) {
     while (model.siteSettings.count > 0)
         model.deleteSiteSetting(model.siteSettings.get(0).domain)
+    model.dismissUndo()
     for (const entry of entries) {
         model.isShowingNewSiteSettingView = true
         model.newSiteSetting.domain = entry.domain
