@@ -20,6 +20,7 @@ struct PresetUpdater::State {
     bool isChecking = false;
     std::vector<PendingPresetUpdate> pendingUpdates;
     std::vector<std::string> failedSources;
+    int answeredSources = 0;
     std::map<ObserverId, Observer> observers;
     ObserverId nextObserverId = 1;
 
@@ -137,17 +138,20 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
     };
     // In this order, one after another: App Store apps, Chrome, Edge.
     std::vector<std::string> failed;
+    int answered = 0;
     run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
         auto versions = sources_.fetchAppStoreVersions();
         for (const auto& mapping : iOSAppMappings)
             if (!versions.contains(std::string(mapping.appStoreId)))
                 failed.push_back("App Store lookup of " + std::string(mapping.presetNamePrefix));
+        answered += static_cast<int>(versions.size());
         if (versions.empty()) return std::vector<PendingPresetUpdate>{};
         return appStoreProposals(presets, cache, versions);
     });
     run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
         auto versions = sources_.fetchChromeVersions();
         if (!versions) failed.push_back("Chrome versions file");
+        else ++answered;
         if (!versions || versions.value().empty()) return std::vector<PendingPresetUpdate>{};
         return chromeProposals(presets, cache, versions.value());
     });
@@ -155,6 +159,7 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
         const auto versions = sources_.fetchEdgeVersions();
         if (!versions.desktop) failed.push_back("Edge desktop release notes");
         if (!versions.mobile) failed.push_back("Edge mobile release notes");
+        answered += (versions.desktop ? 1 : 0) + (versions.mobile ? 1 : 0);
         // Where the release notes speak for a preset, an earlier App Store
         // proposal for it is dropped even when the notes propose nothing:
         // the two sources write the iOS Edge version differently, and
@@ -169,10 +174,11 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
 
     // Handed over in one step, replacing the previous list even when empty.
     State::publish(state, [updates = deduplicated(std::move(proposals)),
-                           failed = std::move(failed)](State& published) mutable {
+                           failed = std::move(failed), answered](State& published) mutable {
         std::lock_guard lock(published.mutex);
         published.pendingUpdates = std::move(updates);
         published.failedSources = std::move(failed);
+        published.answeredSources = answered;
     });
 
     // Nobody reads the time of the last check back: a store that refuses
@@ -269,6 +275,11 @@ std::vector<PendingPresetUpdate> PresetUpdater::pendingUpdates() const {
 std::vector<std::string> PresetUpdater::failedSources() const {
     std::lock_guard lock(state_->mutex);
     return state_->failedSources;
+}
+
+int PresetUpdater::answeredSources() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->answeredSources;
 }
 
 PresetUpdater::ObserverId PresetUpdater::addObserver(Observer observer) {

@@ -79,6 +79,9 @@ public:
     // Which sources gave no version in the last completed check (shown as a
     // note by the command line; the app shows nothing).
     std::vector<std::string> failedSources() const;
+    // How many sources gave a version in the last completed check (none:
+    // the command line's check fails).
+    int answeredSources() const;
 
     // Observers are called after every change of a published field, without
     // any of the updater's locks held.
