@@ -345,12 +345,12 @@ TEST(FaviconFinder, ReadsManifestsUpToTheNestingBound) {
         return R"({"icons":[{"src":"/a.png","sizes":"16x16"},{"src":"/b.png","sizes":"64x64","x":)" +
                std::string(levels, '[') + std::string(levels, ']') + "}]}";
     };
-    EXPECT_EQ(readManifestIconReferences(manifest(61)), (std::vector<std::string>{"/b.png", "/a.png"}));
-    EXPECT_TRUE(readManifestIconReferences(manifest(62)).empty()) << "deeper than the bound: malformed";
-    EXPECT_TRUE(readManifestIconReferences(manifest(1000000)).empty());
-    EXPECT_TRUE(readManifestIconReferences(std::string(1000000, '{')).empty());
+    EXPECT_EQ(platform::readManifestIconReferences(manifest(61)), (std::vector<std::string>{"/b.png", "/a.png"}));
+    EXPECT_TRUE(platform::readManifestIconReferences(manifest(62)).empty()) << "deeper than the bound: malformed";
+    EXPECT_TRUE(platform::readManifestIconReferences(manifest(1000000)).empty());
+    EXPECT_TRUE(platform::readManifestIconReferences(std::string(1000000, '{')).empty());
 
-    const auto page = readFaviconDeclarations(
+    const auto page = platform::readFaviconDeclarations(
         "<base href=/b/><link rel=manifest href=m.json><link rel=icon href=i.png sizes=16x16>"
         "<link rel=apple-touch-icon href=t.png><link rel=icon href=j.png sizes=any>");
     EXPECT_EQ(page.base, "/b/");
