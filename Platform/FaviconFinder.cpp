@@ -1,5 +1,6 @@
 #include "FaviconFinder.h"
 
+#include "BoundedJson.h"
 #include "HttpClient.h"
 
 #include <curl/curl.h>
@@ -310,8 +311,9 @@ constexpr std::string_view preferredManifestIcon = "launcher-icon-4x.png";
 
 std::vector<Candidate> readManifestIcons(const std::string& text) {
     std::vector<Candidate> icons;
-    const auto manifest = nlohmann::json::parse(text, nullptr, false);
-    if (!manifest.is_object()) return icons;
+    const auto parsed = parseBoundedJson(text);
+    if (!parsed || !parsed->is_object()) return icons;
+    const auto& manifest = *parsed;
     const auto list = manifest.find("icons");
     if (list == manifest.end() || !list->is_array()) return icons;
     for (const auto& entry : *list) {
@@ -434,6 +436,19 @@ FaviconFinder::FaviconFinder(FaviconFinderOptions options) : options_(std::move(
 std::optional<Favicon> FaviconFinder::find(const std::string& pageAddress, const FaviconValidator& accepts,
                                            std::stop_token stop) const {
     return Lookup(options_, accepts, std::move(stop)).run(pageAddress);
+}
+
+FaviconDeclarations readFaviconDeclarations(std::string_view html) {
+    PageDeclarations read = readDeclarations(html);
+    FaviconDeclarations declarations{std::move(read.base), std::move(read.manifest), {}};
+    for (Candidate& icon : read.icons) declarations.icons.push_back(std::move(icon.reference));
+    return declarations;
+}
+
+std::vector<std::string> readManifestIconReferences(const std::string& manifest) {
+    std::vector<std::string> references;
+    for (Candidate& icon : readManifestIcons(manifest)) references.push_back(std::move(icon.reference));
+    return references;
 }
 
 std::string faviconPageAddress(std::string_view site) {

@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesmara::platform {
 
@@ -89,5 +90,16 @@ private:
 // begins with "https://" or "http://" (case-sensitive), else "https://" in
 // front of it.
 std::string faviconPageAddress(std::string_view site);
+
+// The lookup's two readers, exposed for tests and fuzzing: what a page's
+// head declares (its <base href>, manifest and icon references, best icon
+// first), and the icon references of a web-app manifest, best first.
+struct FaviconDeclarations {
+    std::optional<std::string> base;
+    std::optional<std::string> manifest;
+    std::vector<std::string> icons;
+};
+FaviconDeclarations readFaviconDeclarations(std::string_view html);
+std::vector<std::string> readManifestIconReferences(const std::string& manifest);
 
 } // namespace vesmara::platform

@@ -5,6 +5,7 @@
 // type is one of "string", "array" (JSON array of strings), "bool" (0/1),
 // "integer", "date" (seconds since 1970 as a real).
 
+#include "BoundedJson.h"
 #include "KeyValueStore.h"
 
 #include <nlohmann/json.hpp>
@@ -66,11 +67,11 @@ public:
         std::optional<std::vector<std::string>> result;
         read(key, [&](std::string_view type, sqlite3_stmt* row) {
             if (type != "array") return;
-            auto json = nlohmann::json::parse(columnText(row), nullptr, false);
-            if (!json.is_array()) return;
+            const auto json = parseBoundedJson(columnText(row));
+            if (!json || !json->is_array()) return;
             std::vector<std::string> values;
-            values.reserve(json.size());
-            for (const auto& element : json) {
+            values.reserve(json->size());
+            for (const auto& element : *json) {
                 if (!element.is_string()) return;
                 values.push_back(element.get<std::string>());
             }

@@ -2,9 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <ostream>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -25,6 +28,9 @@ constexpr std::string_view usage =
 struct Target {
     Browser browser;
     fs::path directory;
+    // For the folders registration makes: readable by the browser, and
+    // private inside a profile of its own.
+    mode_t folderMode = 0755;
 };
 
 struct UsageError {
@@ -89,7 +95,7 @@ std::vector<Target> parseTargets(const std::vector<std::string>& arguments, cons
         std::error_code ec;
         fs::path dir = fs::absolute(*userDataDir, ec);
         if (ec) throw UsageError{"cannot use --user-data-dir \"" + *userDataDir + "\": " + ec.message()};
-        targets.push_back({browser, dir.lexically_normal() / "NativeMessagingHosts"});
+        targets.push_back({browser, dir.lexically_normal() / "NativeMessagingHosts", 0700});
         return targets;
     }
     for (Browser browser : browsers) {
@@ -104,33 +110,68 @@ fs::path manifestFile(const Target& target) {
     return target.directory / (std::string(nativeHostName) + ".json");
 }
 
-// Writes next to the final name, then renames, so a browser starting the
-// host meanwhile never reads half a manifest.
-bool writeManifest(const Target& target, const fs::path& executable, std::ostream& err) {
-    std::error_code ec;
-    fs::create_directories(target.directory, ec);
-    if (ec) {
-        err << "vesmara-extension: cannot create " << target.directory.string() << ": " << ec.message() << "\n";
-        return false;
-    }
-    const fs::path file = manifestFile(target);
-    const fs::path temporary = file.string() + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << hostManifest(target.browser, executable);
-        out.close();
-        if (!out) {
-            err << "vesmara-extension: cannot write " << temporary.string() << "\n";
-            fs::remove(temporary, ec);
+// Makes the folders of `directory` that do not exist yet, each with exactly
+// `mode` whatever the umask; folders that exist are left as they are.
+bool makeFolders(const fs::path& directory, mode_t mode, std::ostream& err) {
+    fs::path at;
+    for (const fs::path& part : directory) {
+        at /= part;
+        if (::mkdir(at.c_str(), mode) != 0) {
+            if (errno == EEXIST) continue;
+            err << "vesmara-extension: cannot create " << at.string() << ": " << std::strerror(errno) << "\n";
+            return false;
+        }
+        // The umask may have taken bits away. Set through a descriptor of the
+        // folder just made, so nothing put in its place is changed instead.
+        const int fd = ::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const bool set = fd >= 0 && ::fchmod(fd, mode) == 0;
+        const int why = errno;
+        if (fd >= 0) ::close(fd);
+        if (!set) {
+            err << "vesmara-extension: cannot set the permissions of " << at.string() << ": " << std::strerror(why)
+                << "\n";
             return false;
         }
     }
-    fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                   fs::perms::others_read, ec);
-    fs::rename(temporary, file, ec);
-    if (ec) {
-        err << "vesmara-extension: cannot write " << file.string() << ": " << ec.message() << "\n";
-        fs::remove(temporary, ec);
+    return true;
+}
+
+// Writes a new file of our own next to the final name (a name no one can
+// have prepared: created exclusively, never through a link), then renames it
+// over the final name, so a browser starting the host meanwhile never reads
+// half a manifest and whatever was at that name (a link too) is replaced,
+// never written through.
+bool writeManifest(const Target& target, const fs::path& executable, std::ostream& err) {
+    if (!makeFolders(target.directory, target.folderMode, err)) return false;
+    const fs::path file = manifestFile(target);
+    std::string temporary = file.string() + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        err << "vesmara-extension: cannot write in " << target.directory.string() << ": " << std::strerror(errno)
+            << "\n";
+        return false;
+    }
+    const std::string text = hostManifest(target.browser, executable);
+    std::size_t done = 0;
+    bool written = ::fchmod(fd, 0644) == 0;
+    while (written && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += static_cast<std::size_t>(n);
+    }
+    int why = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        why = errno;
+    }
+    if (written && ::rename(temporary.c_str(), file.c_str()) != 0) {
+        written = false;
+        why = errno;
+    }
+    if (!written) {
+        err << "vesmara-extension: cannot write " << file.string() << ": " << std::strerror(why) << "\n";
+        ::unlink(temporary.c_str());
         return false;
     }
     return true;
@@ -234,20 +275,18 @@ int runRegistrationCommand(const std::vector<std::string>& arguments, const fs::
 }
 
 bool callerAllowed(const std::vector<std::string_view>& arguments) {
-    constexpr std::string_view scheme = "chrome-extension://";
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view arg = arguments[i];
-        if (arg.starts_with(scheme)) {
-            arg.remove_prefix(scheme.size());
-            if (arg.ends_with('/')) arg.remove_suffix(1);
-            if (arg != chromiumExtensionId) return false;
-        } else if (arg.ends_with(".json") && i + 1 < arguments.size()) {
-            // Firefox: the manifest it read, then the add-on that asked.
-            if (arguments[i + 1] != geckoExtensionId) return false;
-            ++i;
-        }
+    if (arguments.empty()) return true;  // started by hand or by a test
+    // Chromium: our extension's origin, exactly as its manifest allows it.
+    if (arguments.size() == 1)
+        return arguments[0] == "chrome-extension://" + std::string(chromiumExtensionId) + "/";
+    // Firefox: the absolute path of the manifest it read (ours by its file
+    // name), then the add-on that asked.
+    if (arguments.size() == 2) {
+        const std::string manifestName = "/" + std::string(nativeHostName) + ".json";
+        return arguments[0].starts_with('/') && arguments[0].ends_with(manifestName) &&
+               arguments[1] == geckoExtensionId;
     }
-    return true;
+    return false;
 }
 
 } // namespace vesmara

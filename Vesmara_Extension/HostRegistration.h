@@ -53,9 +53,10 @@ int runRegistrationCommand(const std::vector<std::string>& arguments, const std:
                            const UserDirectories& dirs, std::ostream& out, std::ostream& err);
 
 // The browser names its caller when it starts the host: Chromium passes the
-// extension's origin ("chrome-extension://<id>/"), Firefox the path of our
-// manifest followed by the add-on id. Any other caller is refused. Arguments
-// that name no caller (none at all, when started by hand) are accepted.
+// extension's origin ("chrome-extension://<id>/"), Firefox the absolute path
+// of our manifest followed by the add-on id. Only those exact forms of our
+// own ids are accepted (case-sensitive); with no arguments at all (started
+// by hand) the host serves too. Anything else is refused.
 bool callerAllowed(const std::vector<std::string_view>& arguments);
 
 } // namespace vesmara

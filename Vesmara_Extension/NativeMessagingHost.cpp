@@ -40,21 +40,31 @@ bool writeFrame(int fd, const std::string& body) {
     return writeAll(fd, std::string_view(header, sizeof header)) && writeAll(fd, body);
 }
 
-// Whether the bytes are a JSON object whose members are all strings: the
-// only shape of message the handler answers. Checked as the bytes stream
-// past, before anything is built, so a message of any other shape (deeply
-// nested, or millions of tiny values) costs no more than reading it.
+// Reads the only shape of message the handler answers, a JSON object whose
+// members are all strings, straight into its value as the bytes stream past.
+// A message of any other shape (deeply nested, or millions of tiny values)
+// stops the reading at its first value that does not fit, so it costs no
+// more than reading it, and nothing is copied.
 class FlatStringMap final : public nlohmann::json::json_sax_t {
 public:
+    nlohmann::json map = nlohmann::json::object();
+
     bool null() override { return false; }
     bool boolean(bool) override { return false; }
     bool number_integer(number_integer_t) override { return false; }
     bool number_unsigned(number_unsigned_t) override { return false; }
     bool number_float(number_float_t, const string_t&) override { return false; }
-    bool string(string_t&) override { return depth_ == 1; }
+    bool string(string_t& value) override {
+        if (depth_ != 1) return false;
+        map[key_] = std::move(value);  // a repeated member counts by its last occurrence
+        return true;
+    }
     bool binary(binary_t&) override { return false; }
     bool start_object(std::size_t) override { return ++depth_ == 1; }
-    bool key(string_t&) override { return true; }
+    bool key(string_t& value) override {
+        key_ = std::move(value);
+        return true;
+    }
     bool end_object() override { return --depth_ == 0; }
     bool start_array(std::size_t) override { return false; }
     bool end_array() override { return false; }
@@ -62,6 +72,7 @@ public:
 
 private:
     int depth_ = 0;
+    std::string key_;
 };
 
 // The request's single input item: the decoded message under the message
@@ -69,12 +80,10 @@ private:
 // strings (the handler answers both alike, with an empty reply).
 platform::ExtensionItem requestItem(const std::string& body) {
     platform::ExtensionItem item;
-    FlatStringMap shape;
-    if (!nlohmann::json::sax_parse(body, &shape)) return item;
-    auto message = nlohmann::json::parse(body, nullptr, false);
-    if (message.is_discarded()) return item;
+    FlatStringMap message;
+    if (!nlohmann::json::sax_parse(body, &message)) return item;
     nlohmann::json userInfo = nlohmann::json::object();
-    userInfo[platform::extensionMessageKey] = std::move(message);  // moved, never copied
+    userInfo[platform::extensionMessageKey] = std::move(message.map);  // moved, never copied
     item.setUserInfo(std::move(userInfo));
     return item;
 }
@@ -206,7 +215,9 @@ int runNativeMessagingHost(int inputFd, int outputFd, int errorFd,
             reply = watch ? R"({"message":{"watching":true}})" : R"({"message":{"watching":false}})";
         } else {
             bool answered = false;
-            platform::ExtensionContext context({std::move(item)}, [&](std::vector<platform::ExtensionItem> items) {
+            std::vector<platform::ExtensionItem> request;
+            request.push_back(std::move(item));  // an initializer list would copy the message
+            platform::ExtensionContext context(std::move(request), [&](std::vector<platform::ExtensionItem> items) {
                 answered = true;
                 if (!items.empty() && items.front().userInfo())
                     reply = replyText(*items.front().userInfo());

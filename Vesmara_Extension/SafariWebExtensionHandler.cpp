@@ -115,13 +115,24 @@ std::optional<std::size_t> partIndex(const std::string& text) {
     return index;
 }
 
+// A log line keeps this much of its text at most (a reply with a large site
+// list would otherwise put megabytes into the browser's log for every page).
+constexpr std::size_t maxLogText = 4096;
+
+std::string cutForLog(std::string_view text) {
+    if (text.size() <= maxLogText) return std::string(text);
+    std::size_t end = maxLogText;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // not inside a character
+    return std::string(text.substr(0, end)) + "... (cut, " + std::to_string(text.size()) + " bytes in all)";
+}
+
 } // namespace
 
 SafariWebExtensionHandler::SafariWebExtensionHandler(std::unique_ptr<platform::KeyValueStore> store, LogSink log)
     : defaults(std::move(store)), log_(std::move(log)) {}
 
 void SafariWebExtensionHandler::log(std::string_view text) const {
-    if (log_) log_(platform::quotedLogLine(text));
+    if (log_) log_(platform::quotedLogLine(cutForLog(text)));
 }
 
 const SafariWebExtensionHandler::SiteListParts& SafariWebExtensionHandler::siteListParts(std::string stored) {

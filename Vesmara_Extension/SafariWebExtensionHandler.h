@@ -38,7 +38,8 @@ public:
     // Uses the given store (the host's main opens it from the host's bundle
     // identifier) and log sink (each line arrives already quoted). A change
     // the store refuses is still answered as usual, and logged with the
-    // store's reason.
+    // store's reason. A log line longer than a few kilobytes is cut, with
+    // the length of the whole text noted.
     SafariWebExtensionHandler(std::unique_ptr<platform::KeyValueStore> defaults, LogSink log);
 
     void beginRequestWithExtensionContext(platform::ExtensionContext& context) override;

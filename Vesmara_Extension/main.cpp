@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
@@ -40,10 +41,18 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    // The browser already checks the manifest's allowed callers; refuse a
-    // caller it names that is not ours all the same.
+    // The browser already checks the manifest's allowed callers; refuse
+    // anything else all the same, and say what was named (each argument
+    // quoted and cut short).
     if (!vesmara::callerAllowed(std::vector<std::string_view>(argv + 1, argv + argc))) {
-        writeAll(STDERR_FILENO, "vesmara-extension: refusing a caller that is not the Vesmara extension\n");
+        std::string line = "vesmara-extension: refusing a caller that is not the Vesmara extension:";
+        for (int i = 1; i < argc; ++i) {
+            std::string_view arg = argv[i];
+            line += " \"";
+            for (char c : arg.substr(0, 200)) line += static_cast<unsigned char>(c) < 0x20 || c == '"' ? '?' : c;
+            line += arg.size() > 200 ? "...\"" : "\"";
+        }
+        writeAll(STDERR_FILENO, line + "\n");
         return 1;
     }
 

@@ -22,24 +22,30 @@ std::unique_ptr<updates::PresetUpdater> makeUpdater(Context& context) {
 }
 
 // Runs one check and notes on standard error which sources did not answer.
-void check(Context& context, updates::PresetUpdater& updater) {
+// False when none did.
+bool check(Context& context, updates::PresetUpdater& updater) {
     updater.checkForUpdatesAndWait();
     const auto failed = updater.sourceFailures();
-    if (failed.empty()) return;
-    context.err() << "note: no answer from ";
-    for (std::size_t i = 0; i < failed.size(); ++i) {
-        context.err() << (i ? ", " : "") << failed[i].source;
-        // A source that ran out of time says so: it may only be slow.
-        if (failed[i].timedOut) context.err() << " (" << failed[i].reason << ")";
+    if (!failed.empty()) {
+        context.err() << "note: no answer from ";
+        for (std::size_t i = 0; i < failed.size(); ++i) {
+            context.err() << (i ? ", " : "") << failed[i].source;
+            // A source that ran out of time says so: it may only be slow.
+            if (failed[i].timedOut) context.err() << " (" << failed[i].reason << ")";
+        }
+        context.err() << "\n";
     }
-    context.err() << "\n";
+    return updater.answeredSources() > 0;
 }
 
 int checkCommand(Context& context, const std::vector<std::string>& args) {
     auto options = parseOptions(args, {}, {"--json"});
     expectPositionals(options, 0, "");
     auto updater = makeUpdater(context);
-    check(context, *updater);
+    // Without any source nothing was checked: the list below says nothing,
+    // and the exit status says so.
+    const int status = check(context, *updater) ? 0 : 1;
+    if (status != 0) context.err() << "vesmara-cli: no version source could be read\n";
     const auto pending = updater->pendingUpdates();
     if (options.has("--json")) {
         auto list = nlohmann::json::array();
@@ -50,16 +56,16 @@ int checkCommand(Context& context, const std::vector<std::string>& args) {
                             {"updatedVersion", update.updatedVersion},
                             {"updatedUserAgent", update.updatedUserAgent}});
         context.out() << list.dump(2) << "\n";
-        return 0;
+        return status;
     }
     if (pending.empty()) {
-        context.out() << "No updates found.\n";
-        return 0;
+        if (status == 0) context.out() << "No updates found.\n";
+        return status;
     }
     for (const auto& update : pending)
         context.out() << update.presetName << "\t" << update.currentVersion << " -> " << update.updatedVersion << "\t"
                       << update.updatedUserAgent << "\n";
-    return 0;
+    return status;
 }
 
 // The data-file name a pending update goes by, for a name as the user may
@@ -91,7 +97,7 @@ int applyCommand(Context& context, const std::vector<std::string>& args) {
     else expectPositionals(options, 1, "preset name (or --all)");
 
     auto updater = makeUpdater(context);
-    check(context, *updater);
+    static_cast<void>(check(context, *updater));  // nothing pending then: said below
     const auto pending = updater->pendingUpdates();
     std::size_t applied = 0;
     if (all) {

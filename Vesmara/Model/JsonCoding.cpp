@@ -1,6 +1,7 @@
 #include "JsonCoding.h"
 
 #include "Utf8.h"
+#include "Platform/BoundedJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,11 +10,8 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<json> parse(std::string_view text) {
-    auto value = json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
-}
+// Text nested deeper than any record is malformed.
+std::optional<json> parse(std::string_view text) { return platform::parseBoundedJson(text); }
 
 // A required string member: present and a string.
 bool requiredString(const json& object, const char* key, std::string& out) {
@@ -381,12 +379,108 @@ private:
     Fields current_;
 };
 
+// Reads a site-setting array straight from the text, with exactly the rules
+// of decodeSiteSettingValue. The list arrives from the browser extension, so
+// its cost must stay proportional to the records it holds: a text of
+// millions of empty arrays stops at the first, where a JSON value would
+// have taken many times the text's size.
+class SiteSettingArrayReader : public nlohmann::json_sax<json> {
+public:
+    std::vector<SiteSetting> settings;
+
+    bool null() override { return scalar(Value::null); }
+    bool boolean(bool) override { return scalar(Value::other); }
+    bool number_integer(number_integer_t) override { return scalar(Value::other); }
+    bool number_unsigned(number_unsigned_t) override { return scalar(Value::other); }
+    bool number_float(number_float_t, const string_t&) override { return scalar(Value::other); }
+    bool binary(binary_t&) override { return scalar(Value::other); }
+    bool string(string_t& value) override {
+        if (skipDepth_ > 0) return true;
+        text_ = std::move(value);
+        return scalar(Value::string);
+    }
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_object() override {
+        if (skipDepth_ > 0) return --skipDepth_, true;
+        depth_ = 1;
+        auto& f = fields_;
+        if (f.domain.state != State::present || f.userAgent.state != State::present) return false;
+        SiteSetting setting{std::move(f.domain.value), std::move(f.userAgent.value), std::nullopt};
+        if (f.viewport.state == State::invalid) return false;
+        if (f.viewport.state == State::present) {
+            setting.viewport = viewportFromRawValue(f.viewport.value);
+            if (!setting.viewport) return false;
+        }
+        settings.push_back(std::move(setting));
+        return true;
+    }
+    bool end_array() override {
+        if (skipDepth_ > 0) return --skipDepth_, true;
+        depth_ = 0;
+        return true;
+    }
+    bool key(string_t& value) override {
+        if (skipDepth_ == 0) key_ = std::move(value);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    enum class Value { null, string, other };
+    enum class State { missing, present, null, invalid };
+    struct Member {
+        State state = State::missing;
+        std::string value;
+    };
+    struct Fields {
+        Member domain, userAgent, viewport;
+    };
+
+    Member* member() {
+        if (key_ == "domain") return &fields_.domain;
+        if (key_ == "userAgent") return &fields_.userAgent;
+        if (key_ == "viewport") return &fields_.viewport;
+        return nullptr;  // unknown members are ignored, whatever they hold
+    }
+
+    bool open(bool object) {
+        if (skipDepth_ > 0) return ++skipDepth_, true;
+        if (depth_ == 0 && !object) return depth_ = 1, true;
+        if (depth_ == 1 && object) {
+            depth_ = 2;
+            fields_ = Fields{};
+            return true;
+        }
+        if (depth_ != 2) return false;  // the top level is an object, or an element is an array
+        // A nested value as a member: wrong for a known one.
+        if (auto* known = member()) known->state = State::invalid;
+        skipDepth_ = 1;
+        return true;
+    }
+
+    bool scalar(Value kind) {
+        if (skipDepth_ > 0) return true;
+        if (depth_ != 2) return false;  // a bare value at the top or as an element
+        if (auto* known = member()) {
+            if (kind == Value::string) *known = {State::present, std::move(text_)};
+            else known->state = kind == Value::null ? State::null : State::invalid;
+        }
+        return true;
+    }
+
+    int depth_ = 0;      // 1 inside the top array, 2 inside a site setting
+    int skipDepth_ = 0;  // > 0 while inside a value that is ignored
+    std::string key_;
+    std::string text_;
+    Fields fields_;
+};
+
 } // namespace
 
 std::optional<std::vector<Preset>> decodePresets(std::string_view text) {
     PresetArrayReader reader;
-    const bool ok = json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, true);
-    if (!ok) return std::nullopt;
+    if (!platform::saxParseBounded(text, reader)) return std::nullopt;
     return std::move(reader.presets);
 }
 
@@ -396,8 +490,9 @@ std::optional<PresetMap> decodePresetMap(std::string_view text) {
 }
 
 std::optional<std::vector<SiteSetting>> decodeSiteSettings(std::string_view text) {
-    auto value = parse(text);
-    return value ? decodeSiteSettingsValue(*value) : std::nullopt;
+    SiteSettingArrayReader reader;
+    if (!platform::saxParseBounded(text, reader)) return std::nullopt;
+    return std::move(reader.settings);
 }
 
 std::optional<StringMap> decodeStringMap(std::string_view text) {

@@ -20,6 +20,7 @@ struct PresetUpdater::State {
     bool isChecking = false;
     std::vector<PendingPresetUpdate> pendingUpdates;
     std::vector<SourceFailure> failures;
+    int answeredSources = 0;
     std::map<ObserverId, Observer> observers;
     ObserverId nextObserverId = 1;
 
@@ -171,6 +172,8 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
     if (worthAsking && (!fetched || !fetched->edgeMobile))
         note("Edge mobile release notes", fetched ? &fetched->edgeMobile.error() : nullptr);
     if (!fetched) fetched.emplace(AllSourceResults{{}, FetchError{}, FetchError{}, FetchError{}});
+    // Six sources: one App Store lookup per app, Chrome, and two Edge pages.
+    const int answered = worthAsking ? static_cast<int>(iOSAppMappings.size() + 3 - failed.size()) : 0;
 
     // In this order: App Store apps, Chrome, Edge.
     run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
@@ -199,10 +202,11 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
 
     // Handed over in one step, replacing the previous list even when empty.
     State::publish(state, [updates = deduplicated(std::move(proposals)),
-                           failed = std::move(failed)](State& published) mutable {
+                           failed = std::move(failed), answered](State& published) mutable {
         std::lock_guard lock(published.mutex);
         published.pendingUpdates = std::move(updates);
         published.failures = std::move(failed);
+        published.answeredSources = answered;
     });
 
     // Nobody reads the time of the last check back: a store that refuses
@@ -306,6 +310,11 @@ std::vector<std::string> PresetUpdater::failedSources() const {
 std::vector<PresetUpdater::SourceFailure> PresetUpdater::sourceFailures() const {
     std::lock_guard lock(state_->mutex);
     return state_->failures;
+}
+
+int PresetUpdater::answeredSources() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->answeredSources;
 }
 
 PresetUpdater::ObserverId PresetUpdater::addObserver(Observer observer) {

@@ -87,6 +87,9 @@ public:
         bool timedOut = false;  // it ran past its time limit
     };
     std::vector<SourceFailure> sourceFailures() const;
+    // How many sources gave a version in the last completed check (none:
+    // the command line's check fails).
+    int answeredSources() const;
 
     // Observers are called after every change of a published field, without
     // any of the updater's locks held.

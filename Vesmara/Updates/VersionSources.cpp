@@ -1,5 +1,7 @@
 #include "VersionSources.h"
 
+#include "Platform/BoundedJson.h"
+
 #include <nlohmann/json.hpp>
 #include <re2/re2.h>
 
@@ -39,11 +41,8 @@ auto startConcurrently(const Function& work) {
 
 FetchError error(FetchError::Kind kind, std::string message) { return FetchError{kind, std::move(message), {}}; }
 
-std::optional<json> parse(std::string_view text) {
-    auto value = json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
-}
+// A reply nested deeper than any the sources send is malformed.
+std::optional<json> parse(std::string_view text) { return platform::parseBoundedJson(text); }
 
 // A signed integer member, as a strict decoder reads one: an integral JSON
 // number that fits in 64 bits.
@@ -139,7 +138,7 @@ bool isVersionText(std::string_view text) {
 
 FetchResult<ChromeVersions> decodeChromeVersions(std::string_view text) {
     auto value = parse(text);
-    if (!value) return error(FetchError::Kind::decoding, "not JSON");
+    if (!value) return error(FetchError::Kind::decoding, "not JSON, or nested too deeply");
     if (!value->is_object()) return error(FetchError::Kind::decoding, "not a JSON object");
     ChromeVersions versions;
     for (const auto& [key, member] : value->items()) {
@@ -156,7 +155,7 @@ FetchResult<ChromeVersions> decodeChromeVersions(std::string_view text) {
 
 FetchResult<iTunesLookupResponse> decodeLookupResponse(std::string_view text) {
     auto value = parse(text);
-    if (!value) return error(FetchError::Kind::decoding, "not JSON");
+    if (!value) return error(FetchError::Kind::decoding, "not JSON, or nested too deeply");
     if (!value->is_object()) return error(FetchError::Kind::decoding, "not a JSON object");
     iTunesLookupResponse response;
     if (!readInteger(*value, "resultCount", response.resultCount))

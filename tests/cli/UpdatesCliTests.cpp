@@ -94,16 +94,29 @@ TEST_F(UpdatesCli, ApplyOneByEitherNameThenAllThenNothingIsLeft) {
     EXPECT_NE(reply["message"]["presets"].get<std::string>().find("Microsoft Edge 148 (iOS)"), std::string::npos);
 }
 
-TEST_F(UpdatesCli, UnreachableSourcesAreANoteNotAnError) {
+TEST_F(UpdatesCli, SomeUnreachableSourcesAreANoteNoneReachableAnError) {
+    // One source answers (the Chrome file): a note, status 0.
+    environment.push_back("VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL=http://127.0.0.1:1/a");
+    environment.push_back("VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL=http://127.0.0.1:1/b");
+    environment.push_back("VESMARA_APP_STORE_LOOKUP_URL=http://127.0.0.1:1/lookup");
+    auto some = cli({"updates", "check"});
+    EXPECT_EQ(some.exitStatus, 0) << some.standardError;
+    EXPECT_NE(some.standardError.find("note: no answer from App Store lookup of Google Chrome"), std::string::npos);
+    EXPECT_EQ(some.standardError.find("vesmara-cli:"), std::string::npos) << some.standardError;
+
+    // None answers: nothing was checked, status 1.
     environment = {environment[0], environment[1], "VESMARA_CHROME_VERSIONS_URL=http://127.0.0.1:1/chrome",
                    "VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL=http://127.0.0.1:1/a",
                    "VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL=http://127.0.0.1:1/b",
                    "VESMARA_APP_STORE_LOOKUP_URL=http://127.0.0.1:1/lookup"};
-    auto result = cli({"updates", "check"});
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardOutput, "No updates found.\n");
-    EXPECT_NE(result.standardError.find("note: no answer from App Store lookup of Google Chrome"), std::string::npos);
-    EXPECT_NE(result.standardError.find("Edge mobile release notes"), std::string::npos);
+    for (const bool json : {false, true}) {
+        auto result = json ? cli({"updates", "check", "--json"}) : cli({"updates", "check"});
+        EXPECT_EQ(result.exitStatus, 1) << result.standardError;
+        EXPECT_EQ(result.standardOutput, json ? "[]\n" : "");
+        EXPECT_NE(result.standardError.find("note: no answer from App Store lookup of Google Chrome"), std::string::npos);
+        EXPECT_NE(result.standardError.find("Edge mobile release notes"), std::string::npos);
+        EXPECT_NE(result.standardError.find("vesmara-cli: no version source could be read"), std::string::npos);
+    }
 
     EXPECT_EQ(cli({"updates", "apply"}).exitStatus, 2);
     EXPECT_EQ(cli({"updates", "apply", "x", "--all"}).exitStatus, 2);

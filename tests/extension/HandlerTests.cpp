@@ -1,3 +1,4 @@
+#include "Model/Utf8.h"
 #include "NativeMessagingHost.h"
 #include "SafariWebExtensionHandler.h"
 #include "support/TestSupport.h"
@@ -50,6 +51,36 @@ protected:
         return send(std::vector<ExtensionItem>{item});
     }
 };
+
+TEST_F(HandlerTest, LongLogLinesAreCutWithTheirFullLengthNoted) {
+    // A large site list goes out whole, but only its first few kilobytes
+    // reach the log; a cut never splits a character.
+    std::string sites = "[";
+    for (int i = 0; sites.size() < 200000; ++i)
+        sites += std::string(i ? "," : "") + R"({"domain":"ü)" + std::to_string(i) + R"(.example","userAgent":"x"})";
+    sites += "]";
+    ASSERT_TRUE(store->setString(sites, "SiteSettings").ok());
+    const auto reply = send({{"function", "getSettings"}});
+    EXPECT_EQ(reply["message"]["siteSettings"].get<std::string>().size(), sites.size());
+
+    const std::string told = "\"Extension is going to be told:";
+    const auto start = log.find(told);
+    ASSERT_NE(start, std::string::npos) << log;
+    const std::string line = log.substr(start, log.find('\n', start) + 1 - start);
+    EXPECT_LT(line.size(), 3 * 4096u) << "escaping may lengthen the kept text";
+    EXPECT_GT(line.size(), 4096u);
+    ExtensionItem item;
+    item.setUserInfo(reply);
+    const auto fullLength = ("Extension is going to be told:\n" + item.description()).size();
+    EXPECT_TRUE(line.ends_with("... (cut, " + std::to_string(fullLength) + " bytes in all)\"\n"))
+        << line.substr(line.size() - 80);
+    EXPECT_TRUE(isValidUtf8(line));
+
+    // Short lines are left whole.
+    log.clear();
+    send({{"function", "shouldExtensionUpdate"}});
+    EXPECT_EQ(log.find("cut"), std::string::npos) << log;
+}
 
 TEST_F(HandlerTest, GetSettingsOnEmptyStore) {
     EXPECT_EQ(send({{"function", "getSettings"}}), json::parse(R"({"message":{"autoRefreshEnabled":"false"}})"));

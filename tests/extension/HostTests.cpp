@@ -85,6 +85,30 @@ TEST_F(HostTest, HostileShapesAreAnsweredAsMalformedWithoutBuildingThem) {
     EXPECT_EQ(replies[4], R"({"message":{"autoRefreshEnabled":"false"}})") << "and it goes on serving";
 }
 
+TEST_F(HostTest, HostileSiteListsAreStoredAsReceivedWithoutBuildingThem) {
+    // The site list is text inside the message; the host reads it to check
+    // its user agents. Deep or wide lists once took gigabytes there.
+    const std::string deep(3000000, '[');
+    std::string wide = "[";
+    for (int i = 0; i < 1000000; ++i) wide += i ? ",[]" : "[]";
+    wide += "]";
+    const std::string* lists[] = {&deep, &wide};
+    std::string input;
+    for (const std::string* list : lists)
+        input += test::frame(json({{"function", "saveSettings"}, {"siteSettings", *list}}).dump()) +
+                 test::frame(R"({"function":"getSettingsPart","index":"0"})");
+    const auto result = run(input);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const auto replies = test::unframe(result.standardOutput);
+    ASSERT_EQ(replies.size(), 4u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(replies[2 * i], "{}");
+        const auto part = json::parse(replies[2 * i + 1]);
+        EXPECT_EQ(part["message"]["siteSettingsPart"].get<std::string>(), lists[i]->substr(0, 900000))
+            << "not a list of site settings: kept as it came";
+    }
+}
+
 TEST_F(HostTest, EmptyInputEndsCleanly) {
     const auto result = run("");
     EXPECT_EQ(result.exitStatus, 0);

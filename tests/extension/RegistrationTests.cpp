@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vesmara {
 namespace {
@@ -92,6 +93,81 @@ TEST_F(RegistrationTest, UserDataDirectoryTakesTheManifestForThatProfileOnly) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST_F(RegistrationTest, FoldersAndManifestsGetTheirModesWhateverTheUmask) {
+    for (const mode_t mask : {mode_t{0}, mode_t{077}}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all(home);
+        fs::remove_all(config);
+        const fs::path profile = root.path() / "profile";
+        fs::remove_all(profile);
+        const mode_t previous = ::umask(mask);
+        const auto all = host({"--register"});
+        const auto one = host({"--register", "--user-data-dir", profile.string()});
+        ::umask(previous);
+        ASSERT_EQ(all.exitStatus, 0) << all.standardError;
+        ASSERT_EQ(one.exitStatus, 0) << one.standardError;
+
+        for (const auto& folder : {home, home / ".mozilla", firefoxManifest().parent_path(), config,
+                                   config / "chromium", chromiumManifest().parent_path(), chromeManifest().parent_path()})
+            EXPECT_EQ(modeOf(folder), 0755u) << folder << ": the browser reads it, nobody else writes it";
+        for (const auto& folder : {profile, profile / "NativeMessagingHosts"})
+            EXPECT_EQ(modeOf(folder), 0700u) << folder << ": a profile is private";
+        for (const auto& file : {chromiumManifest(), chromeManifest(), firefoxManifest(),
+                                 profile / "NativeMessagingHosts/org.vesmara.vesmara.json"})
+            EXPECT_EQ(modeOf(file), 0644u) << file;
+    }
+}
+
+TEST_F(RegistrationTest, LinksPlantedInTheManifestFolderAreReplacedNeverFollowed) {
+    // A profile folder others can write to: links wait where the manifest
+    // and any predictable temporary name would go.
+    const fs::path hosts = root.path() / "shared/NativeMessagingHosts";
+    fs::create_directories(hosts);
+    const fs::path victim = root.path() / "victim.txt";
+    test::writeFile(victim, "precious\n");
+    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path manifest = hosts / "org.vesmara.vesmara.json";
+    fs::create_symlink(victim, manifest);
+    for (pid_t pid = ::getpid(); pid < ::getpid() + 2000; ++pid)
+        fs::create_symlink(victim, manifest.string() + ".tmp" + std::to_string(pid));
+    // And a dangling link where Firefox's manifest goes, aimed at a new file.
+    const fs::path planted = root.path() / "planted.json";
+    fs::create_directories(firefoxManifest().parent_path());
+    fs::create_symlink(planted, firefoxManifest());
+
+    auto result = host({"--register", "--user-data-dir", (root.path() / "shared").string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    result = host({"--register", "--browser", "firefox"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+
+    EXPECT_EQ(test::readFile(victim), "precious\n");
+    EXPECT_EQ(modeOf(victim), 0600u);
+    EXPECT_FALSE(fs::exists(planted));
+    for (const auto& file : {manifest, firefoxManifest()}) {
+        EXPECT_FALSE(fs::is_symlink(file)) << file;
+        EXPECT_EQ(modeOf(file), 0644u) << file;
+        EXPECT_EQ(readJson(file)["name"], "org.vesmara.vesmara") << file;
+    }
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(hosts))
+        if (!entry.is_symlink()) written.push_back(entry.path());
+    EXPECT_EQ(written, std::vector<fs::path>{manifest}) << "no temporary file left behind";
+
+    // Unregistering removes our file, and never what a link points to.
+    fs::remove(manifest);
+    fs::create_symlink(victim, manifest);
+    result = host({"--unregister", "--user-data-dir", (root.path() / "shared").string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(manifest)));
+    EXPECT_EQ(test::readFile(victim), "precious\n");
+}
+
 TEST_F(RegistrationTest, UnregisterRemovesOnlyTheChosenBrowsersManifests) {
     ASSERT_EQ(host({"--register"}).exitStatus, 0);
     auto result = host({"--unregister", "--browser", "firefox"});
@@ -145,30 +221,61 @@ TEST_F(RegistrationTest, WithoutXdgConfigHomeChromiumLooksUnderDotConfig) {
 TEST_F(RegistrationTest, HostServesOnlyTheCallersTheBrowserMayName) {
     const std::string input = test::frame(R"({"function":"shouldExtensionUpdate"})");
     const std::string answer = R"({"message":{"shouldExtensionUpdate":false}})";
+    const std::string origin = "chrome-extension://ljkijgoacblpapnmejdfcccopakijkoi/";
+    const std::string manifest = "/home/x/.mozilla/native-messaging-hosts/org.vesmara.vesmara.json";
+    const std::string addOn = "vesmara@vesmara.org";
 
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/"},
-             {"chrome-extension://ljkijgoacblpapnmejdfcccopakijkoi.evil/"},
-             {"/home/x/.mozilla/native-messaging-hosts/org.vesmara.vesmara.json", "other@example.org"}}) {
+    // Chromium names our extension's origin; Firefox our manifest and add-on
+    // id; started by hand, nothing at all.
+    const std::vector<std::vector<std::string>> accepted = {
+        {origin},
+        {manifest, addOn},
+        {"/usr/lib/mozilla/native-messaging-hosts/org.vesmara.vesmara.json", addOn},
+        {},
+    };
+    const std::vector<std::vector<std::string>> refused = {
+        {"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/"},
+        {"chrome-extension://ljkijgoacblpapnmejdfcccopakijkoi.evil/"},
+        {"CHROME-EXTENSION://ljkijgoacblpapnmejdfcccopakijkoi/"},
+        {"chrome-extension://LJKIJGOACBLPAPNMEJDFCCCOPAKIJKOI/"},
+        {"chrome-extension://ljkijgoacblpapnmejdfcccopakijkoi"},
+        {"chrome-extension://ljkijgoacblpapnmejdfcccopakijkoi/x"},
+        {"moz-extension://ljkijgoacblpapnmejdfcccopakijkoi/"},
+        {"moz-extension://0a1b2c3d-0000-4000-8000-000000000000/"},
+        {addOn},
+        {""},
+        {manifest},
+        {manifest, "other@example.org"},
+        {manifest, "VESMARA@vesmara.org"},
+        {manifest, addOn, "extra"},
+        {"/home/x/.mozilla/native-messaging-hosts/org.vesmara.vesmara.JSON", addOn},
+        {"/home/x/.mozilla/native-messaging-hosts/other.json", addOn},
+        {"/home/x/.mozilla/native-messaging-hosts/xorg.vesmara.vesmara.json", addOn},
+        {"org.vesmara.vesmara.json", addOn},
+        {addOn, manifest},
+        {origin, origin},
+        {origin, "--parent-window=0"},
+    };
+    for (const auto& args : refused) {
+        const std::string named = args.empty() ? "" : args.front() + (args.size() > 1 ? " " + args[1] : "");
+        EXPECT_FALSE(callerAllowed(std::vector<std::string_view>(args.begin(), args.end()))) << named;
         const auto result = host(args, input);
-        EXPECT_EQ(result.exitStatus, 1) << args.front();
-        EXPECT_TRUE(result.standardOutput.empty()) << args.front();
-        EXPECT_NE(result.standardError.find("refusing"), std::string::npos);
+        EXPECT_EQ(result.exitStatus, 1) << named;
+        EXPECT_TRUE(result.standardOutput.empty()) << named;
+        EXPECT_EQ(result.standardError.rfind(
+                      "vesmara-extension: refusing a caller that is not the Vesmara extension: \"" + args.front(), 0), 0u)
+            << result.standardError;
     }
     EXPECT_FALSE(fs::exists(config / "group.org.vesmara.Vesmara")) << "a refused caller never opens the store";
 
-    // Chromium names our extension's origin; Firefox our manifest and add-on id.
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"chrome-extension://ljkijgoacblpapnmejdfcccopakijkoi/"},
-             {"/usr/lib/mozilla/native-messaging-hosts/org.vesmara.vesmara.json", "vesmara@vesmara.org"},
-             {}}) {
+    for (const auto& args : accepted) {
+        EXPECT_TRUE(callerAllowed(std::vector<std::string_view>(args.begin(), args.end())));
         const auto result = host(args, input);
         EXPECT_EQ(result.exitStatus, 0) << result.standardError;
         const auto replies = test::unframe(result.standardOutput);
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(replies[0], answer);
     }
-
 }
 
 } // namespace

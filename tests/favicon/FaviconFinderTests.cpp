@@ -340,6 +340,24 @@ TEST(FaviconFinder, ReadsTheHeadOfAHostilePage) {
     }
 }
 
+TEST(FaviconFinder, ReadsManifestsUpToTheNestingBound) {
+    const auto manifest = [](std::size_t levels) {
+        return R"({"icons":[{"src":"/a.png","sizes":"16x16"},{"src":"/b.png","sizes":"64x64","x":)" +
+               std::string(levels, '[') + std::string(levels, ']') + "}]}";
+    };
+    EXPECT_EQ(platform::readManifestIconReferences(manifest(61)), (std::vector<std::string>{"/b.png", "/a.png"}));
+    EXPECT_TRUE(platform::readManifestIconReferences(manifest(62)).empty()) << "deeper than the bound: malformed";
+    EXPECT_TRUE(platform::readManifestIconReferences(manifest(1000000)).empty());
+    EXPECT_TRUE(platform::readManifestIconReferences(std::string(1000000, '{')).empty());
+
+    const auto page = platform::readFaviconDeclarations(
+        "<base href=/b/><link rel=manifest href=m.json><link rel=icon href=i.png sizes=16x16>"
+        "<link rel=apple-touch-icon href=t.png><link rel=icon href=j.png sizes=any>");
+    EXPECT_EQ(page.base, "/b/");
+    EXPECT_EQ(page.manifest, "m.json");
+    EXPECT_EQ(page.icons, (std::vector<std::string>{"t.png", "j.png", "i.png"}));
+}
+
 TEST(FaviconFinder, WithoutAValidatorTakesTheFirstNonEmptyImage) {
     LoopbackServer server;
     server.serve("/page", html("<link rel=apple-touch-icon href=/empty.png><link rel=icon href=/any.bin>"));

@@ -1,6 +1,7 @@
 #include "Model/JsonCoding.h"
 #include "Model/Preset.h"
 #include "Platform/Bundle.h"
+#include "Platform/BoundedJson.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,107 @@ TEST(PresetJson, TextReaderAgreesWithValueDecoder) {
             if (text.find("0f8fad5b") != std::string::npos) {
                 EXPECT_EQ(a.id, b.id) << text;
             }
+        }
+    }
+}
+
+} // namespace
+} // namespace vesmara
+
+namespace vesmara {
+namespace {
+
+// `levels` of arrays nested in one another, so that the text has that many
+// levels more than its surroundings.
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+// Every stored list is read with a bound on its nesting: deeper text is
+// malformed (read as nothing stored), however it is shaped, and reading
+// costs no recursion.
+TEST(StoredJson, NestingDeeperThanTheBoundIsMalformed) {
+    const std::string preset = R"("name":"n","imageName":"i","userAgent":"u")";
+    const std::string site = R"("domain":"d","userAgent":"u")";
+    struct Reader {
+        const char* name;
+        std::size_t ownLevels;  // levels of the record itself around the unknown member
+        std::function<bool(const std::string& unknownMember)> reads;
+    };
+    const Reader readers[] = {
+        {"presets", 2, [&](const std::string& x) { return json::decodePresets("[{" + preset + ",\"x\":" + x + "}]").has_value(); }},
+        {"preset map", 2, [&](const std::string& x) { return json::decodePresetMap("{\"k\":{" + preset + ",\"x\":" + x + "}}").has_value(); }},
+        {"site settings", 2, [&](const std::string& x) { return json::decodeSiteSettings("[{" + site + ",\"x\":" + x + "}]").has_value(); }},
+        {"string map", 1, [&](const std::string& x) { return json::decodeStringMap(x).has_value(); }},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        const std::size_t room = platform::maxJsonDepth - reader.ownLevels;
+        if (reader.ownLevels == 2) {
+            EXPECT_TRUE(reader.reads(nested(room))) << "as deep as the bound allows";
+            EXPECT_FALSE(reader.reads(nested(room + 1)));
+            EXPECT_FALSE(reader.reads(std::string(200000, '[') + std::string(200000, ']')));
+            std::string objects;
+            for (int i = 0; i < 100000; ++i) objects += R"({"a":)";
+            EXPECT_FALSE(reader.reads(objects + "1" + std::string(100000, '}')));
+        } else {
+            const std::string deep = "{\"a\":\"b\",\"c\":" + nested(platform::maxJsonDepth) + "}";
+            EXPECT_FALSE(reader.reads(deep));
+            EXPECT_FALSE(reader.reads(std::string(200000, '[')));
+        }
+    }
+}
+
+TEST(StoredJson, BoundedParserIsStrictJson) {
+    EXPECT_TRUE(platform::parseBoundedJson(nested(64)));
+    EXPECT_FALSE(platform::parseBoundedJson(nested(65)));
+    EXPECT_TRUE(platform::parseBoundedJson(nested(3), 3));
+    EXPECT_FALSE(platform::parseBoundedJson(nested(4), 3));
+    EXPECT_EQ(*platform::parseBoundedJson(R"({"a":[1,{"b":null}],"a":"last"})"), nlohmann::json::parse(R"({"a":"last"})"));
+    for (const char* bad : {"", "[1] trailing", "[1", "{\"a\":1,}", "\"\xff\"", "[1]\n[2]", "/* c */ 1"})
+        EXPECT_FALSE(platform::parseBoundedJson(bad)) << bad;
+}
+
+// The site-list text reader takes a faster path than the JSON-value
+// decoder; both must agree on every input.
+TEST(SiteSettingJson, TextReaderAgreesWithValueDecoder) {
+    const std::string base = R"("domain":"d","userAgent":"u")";
+    const std::string texts[] = {
+        "[]",
+        "[{" + base + "}]",
+        "[{" + base + R"(,"viewport":"Mobile"},{"userAgent":"v","domain":"e","viewport":null}])",
+        "[{" + base + R"(,"viewport":""}])",
+        "[{" + base + R"(,"viewport":"mobile"}])",
+        "[{" + base + R"(,"viewport":{"x":1}}])",
+        "[{" + base + R"(,"viewport":["Mobile"]}])",
+        "[{" + base + R"(,"viewport":1}])",
+        "[{" + base + R"(,"unknown":{"deep":[1,{"domain":5}]},"more":[[]],"n":null,"t":true}])",
+        "[{" + base + R"(,"domain":7}])",
+        "[{" + base + R"(,"domain":{"a":1}}])",
+        "[{" + base + R"(,"userAgent":null}])",
+        R"([{"domain":7,"domain":"again","userAgent":"u"}])",
+        R"([{"userAgent":"u"}])",
+        R"([{"domain":"d","userAgent":["u"]}])",
+        "[{" + base + "},1]",
+        "[{" + base + "},null]",
+        "[{" + base + "},[]]",
+        "[[{" + base + "}]]",
+        "{" + base + "}",
+        R"("text")",
+        "7",
+        "[{" + base + "}",
+        "[{" + base + "}] trailing",
+        "",
+    };
+    for (const auto& text : texts) {
+        auto viaText = json::decodeSiteSettings(text);
+        auto parsed = nlohmann::json::parse(text, nullptr, false);
+        auto viaValue = parsed.is_discarded() ? std::nullopt : json::decodeSiteSettingsValue(parsed);
+        ASSERT_EQ(viaText.has_value(), viaValue.has_value()) << text;
+        if (!viaText) continue;
+        ASSERT_EQ(viaText->size(), viaValue->size()) << text;
+        for (std::size_t i = 0; i < viaText->size(); ++i) {
+            EXPECT_EQ((*viaText)[i].domain, (*viaValue)[i].domain) << text;
+            EXPECT_EQ((*viaText)[i].userAgent, (*viaValue)[i].userAgent) << text;
+            EXPECT_EQ((*viaText)[i].viewport, (*viaValue)[i].viewport) << text;
         }
     }
 }

@@ -85,6 +85,21 @@ TEST_F(StoreTest, ForeignRowsOfUnknownShapeReadAsAbsent) {
     EXPECT_EQ(store->string("blob"), std::nullopt);
 }
 
+TEST_F(StoreTest, DeeplyNestedArraysReadAsAbsent) {
+    // Another program may write anything: nesting far past any list's is
+    // malformed, and costs no more than reading the text.
+    const std::string deep = "[\"a\"," + std::string(500000, '[') + std::string(500000, ']') + "]";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / "defaults.sqlite3").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO defaults VALUES('deep','array',?)", -1, &insert, nullptr), SQLITE_OK);
+    sqlite3_bind_text(insert, 1, deep.c_str(), static_cast<int>(deep.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    EXPECT_EQ(store->stringArray("deep"), std::nullopt);
+}
+
 TEST_F(StoreTest, FileFormatIsTheDocumentedTable) {
     EXPECT_TRUE(store->setString("v", "S").ok());
     EXPECT_TRUE(store->setStringArray({"a"}, "A").ok());

@@ -116,6 +116,27 @@ TEST_F(VersionSourcesTest, ChromeVersionsDecodeStrictly) {
     EXPECT_FALSE(withoutMac.value().contains("mac"));
 }
 
+// Replies nested deeper than the bound are malformed, however large.
+TEST(VersionReplies, NestingPastTheBoundIsADecodingFailure) {
+    const auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    const auto chrome = [](const std::string& extra) {
+        return R"({"mac":{"version":"131.0","milestone":131,"x":)" + extra + "}}";
+    };
+    const auto lookup = [](const std::string& extra) {
+        return R"({"resultCount":1,"results":[{"version":"131.0","x":)" + extra + "}]}";
+    };
+    EXPECT_TRUE(updates::decodeChromeVersions(chrome(nested(62))).ok());
+    EXPECT_TRUE(updates::decodeLookupResponse(lookup(nested(61))).ok());
+    for (const std::string& extra : {nested(63), std::string(1000000, '['), nested(1000000)}) {
+        const auto versions = updates::decodeChromeVersions(chrome(extra));
+        ASSERT_FALSE(versions.ok()) << extra.size();
+        EXPECT_EQ(versions.error().kind, Kind::decoding);
+        const auto reply = updates::decodeLookupResponse(lookup(extra));
+        ASSERT_FALSE(reply.ok()) << extra.size();
+        EXPECT_EQ(reply.error().kind, Kind::decoding);
+    }
+}
+
 TEST_F(VersionSourcesTest, OnlyStatus200IsAccepted) {
     struct Case {
         Reply reply;
