@@ -32,7 +32,11 @@ public:
     // identifier) and log sink (each line arrives already quoted). A change
     // the store refuses is still answered as usual, and logged with the
     // store's reason.
-    SafariWebExtensionHandler(std::unique_ptr<platform::KeyValueStore> defaults, LogSink log);
+    // `served`, when given, runs after each request that named a function,
+    // once its reply is on its way (the host's main notes the check-in
+    // there).
+    SafariWebExtensionHandler(std::unique_ptr<platform::KeyValueStore> defaults, LogSink log,
+                              std::function<void()> served = {});
 
     void beginRequestWithExtensionContext(platform::ExtensionContext& context) override;
 
@@ -54,6 +58,7 @@ private:
 
     std::unique_ptr<platform::KeyValueStore> defaults;
     LogSink log_;
+    std::function<void()> served_;
     SiteListParts parts_;
 };
 

@@ -24,5 +24,8 @@ inline constexpr std::string_view lastPresetUpdateCheck = "LastPresetUpdateCheck
 inline constexpr std::string_view reviewPrompted = "ReviewPrompted";
 inline constexpr std::string_view launchCount = "LaunchCount";
 inline constexpr std::string_view navigatorSelectedTab = "Navigator.SelectedTab";
+// When the native host last served the browser extension (a date; the host
+// writes it into the app's standard store, see ExtensionCheckIn).
+inline constexpr std::string_view extensionLastCheckIn = "ExtensionLastCheckIn";
 
 } // namespace vesmara::keys

@@ -17,7 +17,11 @@ Item {
             compare(setUp.connectionReport, "")
             setUp.openExtensionSettings()
             verify(!setUp.connectionFailed, setUp.connectionReport)
-            compare(setUp.connectionReport, "Connected: your browsers can now reach Vesmara.")
+            verify(setUp.connectionReport.startsWith("Vesmara is registered with Chromium, Chrome and Firefox. Now load the extension: "),
+                   setUp.connectionReport)
+            // Registering is no connection: only the extension's own check-in is.
+            verify(!setUp.hasCheckedIn)
+            compare(setUp.checkInReport, "The extension has not checked in yet. Once it is loaded, this says when it last reached Vesmara.")
             compare(setUp.lastOpenedUrl, setUp.extensionSettingsUrl)
             verify(String(setUp.extensionSettingsUrl).endsWith("/share/vesmara/extension/chromium"))
         }
