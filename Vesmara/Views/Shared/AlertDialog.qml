@@ -51,7 +51,7 @@ Item {
                 wrapMode: Text.WordWrap
             }
             Item { width: 1; height: 19 }
-            Rectangle { width: parent.width; height: 1; color: Colors.separator }
+            Hairline { width: parent.width }
             Item {
                 objectName: "alertButton"
                 width: parent.width
