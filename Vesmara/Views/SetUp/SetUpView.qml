@@ -7,6 +7,7 @@ import Vesmara.Views
 // same steps whatever the extension's state and touches no setting.
 NavigationScreen {
     id: screen
+    readonly property SetUpModel model: setUp
     title: Strings.text("ViewTitle.SetUp")
 
     SetUpModel { id: setUp; services: appServices }
