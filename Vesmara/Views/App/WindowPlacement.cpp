@@ -51,7 +51,9 @@ void WindowPlacement::rememberNow() {
     saveTimer_.stop();
     if (!window_ || !placed_) return;
     const auto state = window_->windowStates();
-    if (state & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    if (state.testFlag(Qt::WindowMaximized) || state.testFlag(Qt::WindowFullScreen) ||
+        state.testFlag(Qt::WindowMinimized))
+        return;
     const QRect geometry = window_->geometry();
     if (geometry.isEmpty()) return;
     if (auto kept = rememberWindowFrame(defaults_, frameOf(geometry)); !kept && !reportedFailure_) {

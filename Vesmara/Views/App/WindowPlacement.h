@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <vector>
+
 namespace vesmara {
 
 // Opens the app's window where it was last (see planWindowPlacement), or at
@@ -29,7 +31,7 @@ public:
     // move or resize, and when this object goes away).
     void rememberNow();
 
-    // The plan for a window on the given screen (first) among all screens.
+    // The available areas of every screen, the given one first.
     static std::vector<WindowFrame> availableAreas(const QScreen* first);
 
 private:

@@ -22,8 +22,10 @@ Item {
         const screen = currentScreen
         if (!screen) return null
         if (screen.scrollView) return screen.scrollView
-        for (let i = 0; i < screen.children.length; ++i)
-            if (screen.children[i] instanceof Flickable) return screen.children[i]
+        for (let i = 0; i < screen.children.length; ++i) {
+            const child = screen.children[i]
+            if (child.contentY !== undefined && child.flickableDirection !== undefined) return child
+        }
         return null
     }
     // A large title sits at the top of the list's content, in the room the
@@ -105,10 +107,11 @@ Item {
 
         // Clear over the top of the content; opaque, with a divider, once
         // content has gone under it.
-        Rectangle {
+        MaterialBackground {
             objectName: "barBackground"
             anchors.fill: parent
-            color: Colors.groupedBackground
+            kind: "bar"
+            opaque: true
             opacity: nav.contentUnderBar ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 120 } }
         }
