@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/KeyValueStore.h"
-#include "WindowFrame.h"
+#include "Views/WindowFrame.h"
 
 #include <QObject>
 #include <QPointer>

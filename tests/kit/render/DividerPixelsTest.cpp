@@ -105,7 +105,7 @@ TEST_P(DividerPixels, EveryDividerIsOneWholeDevicePixelRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, DividerPixels, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
+                         [](const auto& appearance) { return appearance.param ? "Dark" : "Light"; });
 
 } // namespace
 
