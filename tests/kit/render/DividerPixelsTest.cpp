@@ -1,7 +1,8 @@
-// Reads the pixels of the dividers scene (scenes/dividers.qml) rendered
-// offscreen at the scale of $QT_SCALE_FACTOR (CTest runs it at 1 and at 2),
-// light and dark: every divider must be one whole row of device pixels in
-// the full divider colour, none may vanish or smear over two rows.
+// Reads the pixels of the dividers scene (scenes/dividers.qml) rendered at
+// the scale of $QT_SCALE_FACTOR (CTest runs it at 1 and at 2, see
+// tests/kit/CMakeLists.txt), light and dark: every divider must be one whole
+// row of device pixels in the full divider colour, none may vanish or smear
+// over two rows.
 
 #include "Brevant/BrevantKit.h"
 #include "Platform/Bundle.h"
@@ -73,22 +74,30 @@ TEST_P(DividerPixels, EveryDividerIsOneWholeDevicePixelRow) {
     const QImage image = view.grabWindow();
     ASSERT_FALSE(image.isNull());
     QObject* scene = view.rootObject();
-    const double scale = image.devicePixelRatio();
+    // The image is in device pixels.
+    const double scale = static_cast<double>(image.width()) / view.width();
     const double wanted = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
-    EXPECT_DOUBLE_EQ(scale, wanted) << "the image is in device pixels";
+    EXPECT_DOUBLE_EQ(scale, wanted) << image.width() << " pixels for " << view.width() << " points";
     const QColor card = scene->property("cardColor").value<QColor>();
     const QColor expected = composite(scene->property("dividerColor").value<QColor>(), card);
     const int x = static_cast<int>(scene->property("probeX").toDouble() * scale);
 
+    // Where the laid-out scene has its two areas (asked once it is drawn).
+    auto areaOf = [scene](const char* function) {
+        QVariant rect;
+        QMetaObject::invokeMethod(scene, function, Q_RETURN_ARG(QVariant, rect));
+        return rect.toRectF();
+    };
     struct Area {
         const char* name;
         QRectF rect;
         int dividers;
     } areas[] = {
-        {"rows of a card", scene->property("cardArea").toRectF(), scene->property("cardDividers").toInt()},
-        {"bare hairlines", scene->property("plainArea").toRectF(), scene->property("plainDividers").toInt()},
+        {"rows of a card", areaOf("cardArea"), scene->property("cardDividers").toInt()},
+        {"bare hairlines", areaOf("plainArea"), scene->property("plainDividers").toInt()},
     };
     for (const auto& area : areas) {
+        ASSERT_FALSE(area.rect.isEmpty()) << area.name;
         // Inside the area, clear of rounded corners and of text.
         const int top = static_cast<int>(std::ceil((area.rect.top() + 2) * scale));
         const int bottom = static_cast<int>(std::floor((area.rect.bottom() - 2) * scale));

@@ -9,17 +9,17 @@ import "parts"
 Screen {
     id: scene
     title: "Dividers"
-    height: 520
+    height: 560
 
     // For the pixel test: the card's column to read, in the scene's units,
     // and how many dividers cross it.
     readonly property real probeX: width - 40
-    readonly property rect cardArea: {
+    function cardArea() {
         const card = section.children[1]
         const p = card.mapToItem(scene, 0, 0)
         return Qt.rect(p.x, p.y, card.width, card.height)
     }
-    readonly property rect plainArea: {
+    function plainArea() {
         const p = plain.mapToItem(scene, 0, 0)
         return Qt.rect(p.x, p.y, plain.width, plain.height)
     }
