@@ -16,11 +16,13 @@ std::int64_t overlap(const WindowFrame& a, const WindowFrame& b) {
     return width > 0 && height > 0 ? width * height : 0;
 }
 
-// The part of an area a window's content may take: below the room for its
-// title bar.
+// The part of an area a window's content may take: inside the room for the
+// frame the window manager adds (its title bar above, borders around).
 WindowFrame contentArea(const WindowFrame& area) {
-    const int allowance = std::min(kTitleBarAllowance, area.height / 4);
-    return {area.x, area.y + allowance, std::max(1, area.width), std::max(1, area.height - allowance)};
+    const int top = std::min(kTitleBarAllowance, area.height / 4);
+    const int bottom = std::min(kBorderAllowance * 2, area.height / 16);
+    const int side = std::min(kBorderAllowance, area.width / 16);
+    return {area.x + side, area.y + top, std::max(1, area.width - 2 * side), std::max(1, area.height - top - bottom)};
 }
 
 WindowSize fitted(WindowSize size, const WindowFrame& area) {

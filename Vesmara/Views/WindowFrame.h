@@ -34,8 +34,10 @@ struct WindowPlacementPlan {
     friend bool operator==(const WindowPlacementPlan&, const WindowPlacementPlan&) = default;
 };
 
-// Room kept above a window for the title bar the window manager adds.
+// Room kept around a window for the frame the window manager adds: the
+// title bar above, borders at the sides (and twice that below).
 inline constexpr int kTitleBarAllowance = 40;
+inline constexpr int kBorderAllowance = 4;
 
 // The window's first frame and minimum size on a desktop whose screens offer
 // `availableAreas` (the screen the window opens on first; each area without
