@@ -79,9 +79,10 @@ if (( height < 300 )); then
 fi
 
 # A size of the user's own is kept for the next start.
-want_width=$(( 560 * scale )) want_height=$(( 600 * scale ))
+# (In device pixels: at scale 2 the screen holds 683x384 points.)
+if (( scale == 1 )); then want_width=560 want_height=600; else want_width=1100 want_height=672; fi
 xdotool windowsize "$window" "$want_width" "$want_height"
-sleep 2
+sleep 3
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 start_app
