@@ -26,7 +26,7 @@ Rectangle {
     // The list the line scrolls with (whose movement and layout re-snap it).
     readonly property Item scroller: {
         for (let p = parent; p; p = p.parent)
-            if (p.contentY !== undefined && p.flickableDirection !== undefined)
+            if (p.maximumFlickVelocity !== undefined && p.flickableDirection !== undefined)
                 return p
         return null
     }

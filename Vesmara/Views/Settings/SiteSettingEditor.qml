@@ -183,9 +183,10 @@ Item {
                         visible: editorModel.domainMatchKey !== ""
                         anchors.bottom: parent.bottom
                         width: parent.width
-                        text: editorModel.domainMatchKey === "SiteSettings.Matches.None"
-                              ? Strings.text(editorModel.domainMatchKey)
-                              : Strings.text(editorModel.domainMatchKey).arg(editorModel.domainMatchHost)
+                        text: editorModel.domainMatchKey === "" ? ""
+                              : editorModel.domainMatchKey === "SiteSettings.Matches.None"
+                                ? Strings.text(editorModel.domainMatchKey)
+                                : Strings.text(editorModel.domainMatchKey).arg(editorModel.domainMatchHost)
                         font: Fonts.footnote
                         color: editorModel.domainMatchKey === "SiteSettings.Matches.None" ? Colors.red
                                                                                          : Colors.secondaryLabel

@@ -24,7 +24,7 @@ Item {
         if (screen.scrollView) return screen.scrollView
         for (let i = 0; i < screen.children.length; ++i) {
             const child = screen.children[i]
-            if (child.contentY !== undefined && child.flickableDirection !== undefined) return child
+            if (child.maximumFlickVelocity !== undefined && child.flickableDirection !== undefined) return child
         }
         return null
     }
@@ -43,10 +43,15 @@ Item {
     // Content lies under the bar: the bar turns opaque with a divider.
     readonly property bool contentUnderBar: largeTitleScrolls ? scrolledUnder >= largeTitleSpace : scrolledUnder > 0
 
+    // Gives the list of a screen with a large title the room for it, once,
+    // whenever the shown list changes (reading the screen itself: the
+    // properties derived from it may not have caught up yet).
     onScrollViewChanged: {
-        if (!largeTitleScrolls || scrollView.topMargin === largeTitleSpace) return
-        scrollView.topMargin = largeTitleSpace
-        scrollView.contentY = scrollView.originY - largeTitleSpace
+        const screen = currentScreen
+        const list = scrollView
+        if (!screen || !screen.largeTitle || !list || list.topMargin === largeTitleSpace) return
+        list.topMargin = largeTitleSpace
+        list.contentY = list.originY - largeTitleSpace
     }
 
     function push(component, properties) {
