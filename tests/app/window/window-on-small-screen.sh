@@ -43,26 +43,36 @@ for name in VESMARA_CHROME_VERSIONS_URL VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL \
   export "$name=http://127.0.0.1:9/"
 done
 
+# The app's window once it is shown and has settled (looked up again after a
+# second: the first one found may be replaced while the window is mapped).
+find_window() {
+  window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" --name '^Vesmara$' | tail -1)
+  [[ -n $window ]] || { echo "no window"; cat "$work/app.log"; exit 1; }
+}
 start_app() {
   "$app" >"$work/app.log" 2>&1 &
   app_pid=$!
   pids+=($app_pid)
-  window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" --name '^Vesmara$' | head -1)
-  [[ -n $window ]] || { echo "no window"; cat "$work/app.log"; exit 1; }
+  find_window
   sleep 1
+  find_window
 }
 
 # The client area's place and size in device pixels, and the frame the
 # window manager adds (left right top bottom).
 measure() {
-  local info
-  info=$(xwininfo -id "$window")
+  local info attempt
+  for attempt in 1 2 3 4 5; do
+    info=$(xwininfo -id "$window" 2>/dev/null) && break
+    sleep 0.5
+    find_window
+  done
   x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
   y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
   width=$(awk '/Width:/ {print $2}' <<<"$info")
   height=$(awk '/Height:/ {print $2}' <<<"$info")
   read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null |
-    sed -n 's/.*= *//p' | tr -d ',' ; true)
+    sed -n 's/.*= *//p' | tr -d ',' ; true) || true
   left=${left:-0} right=${right:-0} top=${top:-0} bottom=${bottom:-0}
   echo "scale $scale: client ${width}x${height} at $x,$y, frame $left $right $top $bottom"
 }
