@@ -17,9 +17,6 @@ Item {
 
     MaterialBackground { anchors.fill: parent; kind: "bar"; opaque: true }
     Hairline { objectName: "tabBarDivider"; width: parent.width }
-    // Presses on the bar between its items end here, never on the content
-    // under it.
-    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
 
     Row {
         anchors.fill: parent
