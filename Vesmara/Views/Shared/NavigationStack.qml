@@ -52,6 +52,9 @@ Item {
         if (!screen || !screen.largeTitle || !list || list.topMargin === largeTitleSpace) return
         list.topMargin = largeTitleSpace
         list.contentY = list.originY - largeTitleSpace
+        // Once more after the list's first layout, which may move it.
+        Qt.callLater(() => { if (list.contentY > list.originY - largeTitleSpace && !list.moving)
+                                 list.contentY = list.originY - largeTitleSpace })
     }
 
     function push(component, properties) {
