@@ -100,10 +100,12 @@ TEST_F(SettingsScreenTest, TheEditorSaysWhatTheTypedDomainMatches) {
     }
     EXPECT_GE(changed.count(), 5);
 
+    model.setShowingNewSiteSettingView(true);
     model.newSiteSetting()->setDomainText(QStringLiteral("https://Shop.Example.com/path"));
     model.newSiteSetting()->setUserAgentText(QStringLiteral("UA/1"));
     editor.save();
-    EXPECT_EQ(shownDomains(), std::vector<std::string>{"https://Shop.Example.com/path"}) << "stored as typed";
+    EXPECT_EQ(store->string("SiteSettings"), R"([{"domain":"https:\/\/Shop.Example.com\/path","userAgent":"UA\/1"}])")
+        << "stored as typed";
 }
 
 Preset preset(std::string name, std::string userAgent, std::optional<Viewport> viewport = std::nullopt) {
