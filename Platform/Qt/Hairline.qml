@@ -23,13 +23,17 @@ Rectangle {
     // How far the line's place is off the pixel grid (undone by its transform).
     property real offGrid: 0
 
-    // The list the line scrolls with (whose movement and layout re-snap it).
-    readonly property Item scroller: {
+    // The lists the line scrolls with, the nearest and the outermost (a
+    // list inside a list), whose movement and layout re-snap it.
+    readonly property var scrollers: {
+        const found = []
         for (let p = parent; p; p = p.parent)
             if (p.maximumFlickVelocity !== undefined && p.flickableDirection !== undefined)
-                return p
-        return null
+                found.push(p)
+        return found
     }
+    readonly property Item scroller: scrollers.length > 0 ? scrollers[0] : null
+    readonly property Item outerScroller: scrollers.length > 1 ? scrollers[scrollers.length - 1] : null
 
     function snap() {
         if (!parent || !Window.window) {
@@ -71,6 +75,12 @@ Rectangle {
         function onContentHeightChanged() { line.snapAfterLayout() }
         function onHeightChanged() { line.snapAfterLayout() }
         function onYChanged() { line.snapAfterLayout() }
+    }
+    Connections {
+        target: line.outerScroller
+        function onContentYChanged() { line.snap() }
+        function onContentXChanged() { line.snap() }
+        function onContentHeightChanged() { line.snapAfterLayout() }
     }
     Connections {
         target: line.Window.window
