@@ -59,16 +59,30 @@ std::optional<OsVersion> parseOsVersion(std::string_view text) {
     return version;
 }
 
+std::optional<OsVersion> requestedOsVersion() {
+    if (const char* pinned = std::getenv("VESMARA_OS_VERSION"); pinned && *pinned) return parseOsVersion(pinned);
+    return std::nullopt;
+}
+
 OsVersion currentOsVersion() {
-    if (const char* pinned = std::getenv("VESMARA_OS_VERSION"); pinned && *pinned)
-        if (auto version = parseOsVersion(pinned)) return *version;
+    if (auto version = requestedOsVersion()) return *version;
     if (auto version = osReleaseVersion()) return *version;
     if (auto version = kernelVersion()) return *version;
     return {};
 }
 
-bool isOsVersionAtLeast(const OsVersion& version) { return currentOsVersion() >= version; }
+OsVersion shippedPresetOsVersion() {
+    // Checked when the build is configured, so it always reads.
+    return parseOsVersion(VESMARA_PRESET_OS_VERSION).value_or(OsVersion{});
+}
 
-bool isAtLeast26() { return currentOsVersion().majorVersion >= 26; }
+OsVersion presetOsVersion() { return requestedOsVersion().value_or(shippedPresetOsVersion()); }
+
+bool isOsVersionAtLeast(const OsVersion& version) {
+    const auto requested = requestedOsVersion();
+    return requested && *requested >= version;
+}
+
+bool isAtLeast26() { return isOsVersionAtLeast({26, 0, 0}); }
 
 } // namespace vesmara::platform

@@ -128,8 +128,9 @@ std::string cutForLog(std::string_view text) {
 
 } // namespace
 
-SafariWebExtensionHandler::SafariWebExtensionHandler(std::unique_ptr<platform::KeyValueStore> store, LogSink log)
-    : defaults(std::move(store)), log_(std::move(log)) {}
+SafariWebExtensionHandler::SafariWebExtensionHandler(std::unique_ptr<platform::KeyValueStore> store, LogSink log,
+                                                     std::function<void()> served)
+    : defaults(std::move(store)), log_(std::move(log)), served_(std::move(served)) {}
 
 void SafariWebExtensionHandler::log(std::string_view text) const {
     if (log_) log_(platform::quotedLogLine(cutForLog(text)));
@@ -151,15 +152,19 @@ void SafariWebExtensionHandler::logFailure(std::string_view what, const platform
 
 void SafariWebExtensionHandler::beginRequestWithExtensionContext(platform::ExtensionContext& context) {
     platform::ExtensionItem reply;
+    bool named = false;
     const auto& items = context.inputItems();
     if (!items.empty()) {
         if (const Json* message = messageMap(items.front())) {
-            if (auto function = message->find("function"); function != message->end())
+            if (auto function = message->find("function"); function != message->end()) {
+                named = true;
                 handle(function->get_ref<const std::string&>(), *message, reply);
+            }
         }
     }
     log("Extension is going to be told:\n" + reply.description());
     context.completeRequestReturningItems({std::move(reply)});
+    if (named && served_) served_();
 }
 
 void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann::json& message,

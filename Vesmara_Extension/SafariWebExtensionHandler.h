@@ -40,7 +40,11 @@ public:
     // the store refuses is still answered as usual, and logged with the
     // store's reason. A log line longer than a few kilobytes is cut, with
     // the length of the whole text noted.
-    SafariWebExtensionHandler(std::unique_ptr<platform::KeyValueStore> defaults, LogSink log);
+    // `served`, when given, runs after each request that named a function,
+    // once its reply is on its way (the host's main notes the check-in
+    // there).
+    SafariWebExtensionHandler(std::unique_ptr<platform::KeyValueStore> defaults, LogSink log,
+                              std::function<void()> served = {});
 
     void beginRequestWithExtensionContext(platform::ExtensionContext& context) override;
 
@@ -62,6 +66,7 @@ private:
 
     std::unique_ptr<platform::KeyValueStore> defaults;
     LogSink log_;
+    std::function<void()> served_;
     SiteListParts parts_;
 };
 

@@ -6,6 +6,7 @@
 // manifests that let the browsers start it (see HostRegistration.h).
 
 #include "HostRegistration.h"
+#include "Model/ExtensionCheckIn.h"
 #include "Model/SharedDefaults.h"
 #include "NativeMessagingHost.h"
 #include "Platform/Bundle.h"
@@ -60,13 +61,34 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // The handler and its store are made on the first message (see
     // runNativeMessagingHost); without a store there is nothing to answer.
+    // The app's standard store, where the host notes when it last served
+    // the extension (for Set Up); opened after the first reply is out, and
+    // the host serves on without it when it cannot be opened.
+    std::unique_ptr<vesmara::platform::KeyValueStore> standard;
+    std::unique_ptr<vesmara::ExtensionCheckIn> checkIn;
+    bool checkInTried = false;
+    auto noteCheckIn = [&] {
+        if (!checkInTried) {
+            checkInTried = true;
+            auto opened = vesmara::openAppStandardDefaultsForExtension(vesmara::platform::mainBundleIdentifier());
+            if (!opened.store) {
+                writeAll(STDERR_FILENO, "vesmara-extension: cannot note the check-in: " + opened.error + "\n");
+                return;
+            }
+            standard = std::move(opened.store);
+            checkIn = std::make_unique<vesmara::ExtensionCheckIn>(*standard);
+        }
+        if (!checkIn) return;
+        if (auto noted = checkIn->note(); !noted)
+            writeAll(STDERR_FILENO, "vesmara-extension: cannot note the check-in: " + noted.reason() + "\n");
+    };
     // The watch asked for by a long-lived connection reads the same store;
     // VESMARA_EXTENSION_WATCH=off stands for a system where it cannot be
     // set up (for tests of the extension's fallback).
     vesmara::platform::KeyValueStore* store = nullptr;
     return vesmara::runNativeMessagingHost(
         STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO,
-        [&store]() -> std::unique_ptr<vesmara::platform::ExtensionRequestHandling> {
+        [&]() -> std::unique_ptr<vesmara::platform::ExtensionRequestHandling> {
             auto opened = vesmara::SharedDefaults::openForExtension(vesmara::platform::mainBundleIdentifier());
             if (!opened.store) {
                 writeAll(STDERR_FILENO, "vesmara-extension: " + opened.error + "\n");
@@ -74,7 +96,7 @@ int main(int argc, char** argv) {
             }
             store = opened.store.get();
             return std::make_unique<vesmara::SafariWebExtensionHandler>(
-                std::move(opened.store), [](std::string_view line) { writeAll(STDERR_FILENO, line); });
+                std::move(opened.store), [](std::string_view line) { writeAll(STDERR_FILENO, line); }, noteCheckIn);
         },
         {},
         [&store]() -> std::unique_ptr<vesmara::ChangeWatch> {

@@ -7,6 +7,7 @@
 #include "Model/JsonCoding.h"
 #include "Platform/Bundle.h"
 #include "Presets/PresetStore.h"
+#include "Settings/SiteMatch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -109,6 +110,14 @@ int sitesList(Context& context, const std::vector<std::string>& args) {
     return 0;
 }
 
+// The extension leaves an entry whose domain gives no host name unused;
+// the entry is stored all the same, as the app stores it.
+void warnWhenNoSiteMatches(Context& context, const std::string& domain) {
+    if (siteMatch(domain).kind == SiteMatch::Kind::none)
+        context.err() << "vesmara-cli: warning: \"" << domain
+                      << "\": This matches no site (the text gives no host name for the browser to match)\n";
+}
+
 int sitesAdd(Context& context, const std::vector<std::string>& args) {
     auto options = parseOptions(args, {"--user-agent", "--preset", "--viewport"}, {});
     expectPositionals(options, 1, "domain");
@@ -117,6 +126,7 @@ int sitesAdd(Context& context, const std::vector<std::string>& args) {
     if (!chosen.userAgent) throw UsageError("sites add needs --user-agent or --preset");
     requireAccepted(context.settings().addSite({domain, *chosen.userAgent, chosen.viewport.value_or(std::nullopt)}),
                     context, domain);
+    warnWhenNoSiteMatches(context, domain);
     return 0;
 }
 

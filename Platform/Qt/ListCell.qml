@@ -95,13 +95,11 @@ Item {
         }
     }
 
-    Rectangle {
+    Hairline {
         visible: !cell.isLastRow
         x: cell.separatorLeadingInset
         y: cell.height - height
         width: cell.width - x
-        height: 0.5
-        color: Colors.separator
     }
 
     // The keyboard focus mark.

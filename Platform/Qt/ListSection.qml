@@ -73,16 +73,14 @@ Column {
             color: Colors.secondaryGroupedBackground
         }
         // Full-width sections sit between hairlines.
-        Rectangle {
+        Hairline {
             visible: !section.inset && section.hasRows
-            width: parent.width; height: 0.5
-            color: Colors.separator
+            width: parent.width
         }
-        Rectangle {
+        Hairline {
             visible: !section.inset && section.hasRows
             y: parent.height - height
-            width: parent.width; height: 0.5
-            color: Colors.separator
+            width: parent.width
         }
 
         Column {

@@ -10,6 +10,15 @@ platform::OpenedStore openNamedSuite(std::string_view identifier, const std::str
     return opened;
 }
 
+// The app's identifier as the host forms it: every ".Extension" removed.
+std::string appIdentifierOfExtension(std::string_view extensionBundleIdentifier) {
+    static constexpr std::string_view marker = ".Extension";
+    std::string identifier(extensionBundleIdentifier);
+    for (auto at = identifier.find(marker); at != std::string::npos; at = identifier.find(marker, at))
+        identifier.erase(at, marker.size());
+    return identifier;
+}
+
 } // namespace
 
 namespace SharedDefaults {
@@ -19,11 +28,7 @@ std::string appSuiteName(std::string_view appBundleIdentifier) {
 }
 
 std::string extensionSuiteName(std::string_view extensionBundleIdentifier) {
-    static constexpr std::string_view marker = ".Extension";
-    std::string identifier(extensionBundleIdentifier);
-    for (auto at = identifier.find(marker); at != std::string::npos; at = identifier.find(marker, at))
-        identifier.erase(at, marker.size());
-    return appSuiteName(identifier);
+    return appSuiteName(appIdentifierOfExtension(extensionBundleIdentifier));
 }
 
 platform::OpenedStore openForApp(std::string_view appBundleIdentifier) {
@@ -38,6 +43,10 @@ platform::OpenedStore openForExtension(std::string_view extensionBundleIdentifie
 
 platform::OpenedStore openStandardDefaults(std::string_view appBundleIdentifier) {
     return openNamedSuite(appBundleIdentifier, std::string(appBundleIdentifier));
+}
+
+platform::OpenedStore openAppStandardDefaultsForExtension(std::string_view extensionBundleIdentifier) {
+    return openNamedSuite(extensionBundleIdentifier, appIdentifierOfExtension(extensionBundleIdentifier));
 }
 
 } // namespace vesmara

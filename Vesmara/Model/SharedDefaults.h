@@ -33,4 +33,9 @@ platform::OpenedStore openForExtension(std::string_view extensionBundleIdentifie
 // identifier. Failures as above.
 platform::OpenedStore openStandardDefaults(std::string_view appBundleIdentifier);
 
+// The app's standard store as the host reaches it (for the one key it
+// writes there, "ExtensionLastCheckIn"): its own identifier without
+// ".Extension".
+platform::OpenedStore openAppStandardDefaultsForExtension(std::string_view extensionBundleIdentifier);
+
 } // namespace vesmara

@@ -24,5 +24,13 @@ inline constexpr std::string_view lastPresetUpdateCheck = "LastPresetUpdateCheck
 inline constexpr std::string_view reviewPrompted = "ReviewPrompted";
 inline constexpr std::string_view launchCount = "LaunchCount";
 inline constexpr std::string_view navigatorSelectedTab = "Navigator.SelectedTab";
+// When the native host last served the browser extension (a date; the host
+// writes it into the app's standard store, see ExtensionCheckIn).
+inline constexpr std::string_view extensionLastCheckIn = "ExtensionLastCheckIn";
+// The app window's last frame (integers, logical pixels).
+inline constexpr std::string_view windowX = "Window.X";
+inline constexpr std::string_view windowY = "Window.Y";
+inline constexpr std::string_view windowWidth = "Window.Width";
+inline constexpr std::string_view windowHeight = "Window.Height";
 
 } // namespace vesmara::keys

@@ -366,7 +366,7 @@ std::vector<PresetStore::ExtensionPreset> PresetStore::extensionPresetList() con
 std::vector<PresetStore::ExtensionPreset> PresetStore::extensionPresetList(const std::vector<Preset>& builtIn,
                                                                           const std::vector<Preset>& custom,
                                                                           const std::set<std::string>& hidden) {
-    const auto os = platform::currentOsVersion();
+    const auto os = platform::presetOsVersion();
     std::vector<ExtensionPreset> list;
     auto append = [&](const Preset& preset) {
         ExtensionPreset entry{{"name", preset.name},
@@ -438,7 +438,7 @@ std::string fillPlaceholders(std::string_view userAgent, const platform::OsVersi
 }
 
 std::string fillPlaceholders(std::string_view userAgent) {
-    return fillPlaceholders(userAgent, platform::currentOsVersion());
+    return fillPlaceholders(userAgent, platform::presetOsVersion());
 }
 
 } // namespace vesmara

@@ -151,7 +151,8 @@ std::optional<std::vector<Preset>> loadShippedPresets(const platform::Bundle& bu
 std::string versionedName(std::string_view name, std::string_view userAgent);
 
 // Replaces "%OS_MAJOR%", "%OS_MINOR%" and "%OS_PATCH%" with the numbers of
-// the running system (read afresh on each call) or of the given version.
+// the Apple release the presets imitate (platform::presetOsVersion, read
+// afresh on each call) or of the given version.
 std::string fillPlaceholders(std::string_view userAgent);
 std::string fillPlaceholders(std::string_view userAgent, const platform::OsVersion& version);
 

@@ -27,6 +27,25 @@ TEST_F(SettingsCli, AUserAgentThatIsNotOneLineIsAUsageError) {
     EXPECT_EQ(cli({"sites", "list"}).standardOutput, "");
 }
 
+// The domain is stored as typed; a text that gives the browser no host name
+// is stored too, with a warning that it matches no site.
+TEST_F(SettingsCli, ADomainThatMatchesNoSiteIsStoredWithAWarning) {
+    struct Case {
+        std::string domain;
+        bool warned;
+    } cases[] = {{"https://Shop.Example.com/path", false}, {"192.168.1.2", false}, {"https://", true},
+                 {"exa mple.com", true}, {"a.123", true}};
+    std::string expected;
+    for (const auto& c : cases) {
+        const auto added = cli({"sites", "add", c.domain, "--user-agent", "A/1"});
+        EXPECT_EQ(added.exitStatus, 0) << c.domain;
+        EXPECT_EQ(added.standardError.find("This matches no site") != std::string::npos, c.warned)
+            << c.domain << ": " << added.standardError;
+        expected += c.domain + "\tDefault\tA/1\n";
+    }
+    EXPECT_EQ(cli({"sites", "list"}).standardOutput, expected);
+}
+
 TEST_F(SettingsCli, AnUnreadableListIsReportedAndKeptBeforeItIsReplaced) {
     ASSERT_EQ(cli({"sites", "add", "a.example", "--user-agent", "A"}).exitStatus, 0);
     sqlite3* db = nullptr;

@@ -9,6 +9,7 @@
 #include "Model/StoreKeys.h"
 #include "Platform/KeyValueStore.h"
 
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -107,6 +108,42 @@ TEST_F(HostTest, HostileSiteListsAreStoredAsReceivedWithoutBuildingThem) {
         EXPECT_EQ(part["message"]["siteSettingsPart"].get<std::string>(), lists[i]->substr(0, 900000))
             << "not a list of site settings: kept as it came";
     }
+}
+
+// Set Up says when the extension last reached Vesmara: the host notes the
+// time of a request in the app's standard store (never the shared one), at
+// most once a minute.
+TEST_F(HostTest, NotesWhenItLastServedTheExtensionAtMostOnceAMinute) {
+    const auto standardFile = config.path() / "org.vesmara.Vesmara" / "defaults.sqlite3";
+    auto lastCheckIn = [&]() -> std::optional<platform::KeyValueStore::Date> {
+        if (!std::filesystem::exists(standardFile)) return std::nullopt;
+        auto opened = platform::openStoreAt(standardFile);
+        return opened.store ? opened.store->date("ExtensionLastCheckIn") : std::nullopt;
+    };
+
+    ASSERT_EQ(run(test::frame("not json")).exitStatus, 0);
+    EXPECT_EQ(lastCheckIn(), std::nullopt) << "a message without a function is no check-in";
+
+    const auto before = std::chrono::system_clock::now();
+    ASSERT_EQ(run(test::frame(R"({"function":"shouldExtensionUpdate"})")).exitStatus, 0);
+    const auto first = lastCheckIn();
+    ASSERT_TRUE(first);
+    EXPECT_GE(*first, before - std::chrono::seconds(1));
+    EXPECT_LE(*first, std::chrono::system_clock::now() + std::chrono::seconds(1));
+    auto shared = platform::openStoreAt(storeFile());
+    ASSERT_TRUE(shared.store);
+    EXPECT_EQ(shared.store->date("ExtensionLastCheckIn"), std::nullopt) << "not in the shared store";
+
+    ASSERT_EQ(run(test::frame(R"({"function":"getSettings"})") + test::frame(R"({"function":"getPresets"})")).exitStatus, 0);
+    EXPECT_EQ(lastCheckIn(), first) << "within the minute nothing is written";
+
+    {
+        auto opened = platform::openStoreAt(standardFile);
+        ASSERT_TRUE(opened.store);
+        EXPECT_TRUE(opened.store->setDate(*first - std::chrono::seconds(90), "ExtensionLastCheckIn").ok());
+    }
+    ASSERT_EQ(run(test::frame(R"({"function":"getSettings"})")).exitStatus, 0);
+    EXPECT_GE(*lastCheckIn(), *first) << "a minute later the time is noted again";
 }
 
 TEST_F(HostTest, EmptyInputEndsCleanly) {

@@ -76,5 +76,33 @@ TEST(OsVersion, UnusableOverrideFallsBackToTheSystem) {
     EXPECT_GT(system.majorVersion, 0);
 }
 
+// The placeholders take the imitated Apple release and the control forms
+// follow only what is asked for: the distribution's own numbers (Debian 12,
+// Fedora 41, a 6.x kernel) decide neither.
+TEST(OsVersion, PresetsAndControlFormsIgnoreTheDistribution) {
+    const OsVersion shipped = shippedPresetOsVersion();
+    EXPECT_GE(shipped.majorVersion, 26);
+    struct Case {
+        const char* environment;
+        OsVersion preset;
+        bool newerControls;
+    } cases[] = {
+        {nullptr, shipped, false},
+        {"", shipped, false},
+        {"not-a-version", shipped, false},
+        {"18.5", {18, 5, 0}, false},
+        {"25.9.9", {25, 9, 9}, false},
+        {"26", {26, 0, 0}, true},
+        {"41.1", {41, 1, 0}, true},
+    };
+    for (const auto& c : cases) {
+        ScopedOsVersion pinned(c.environment);
+        const char* label = c.environment ? c.environment : "(unset)";
+        EXPECT_EQ(presetOsVersion(), c.preset) << label;
+        EXPECT_EQ(isAtLeast26(), c.newerControls) << label;
+        EXPECT_EQ(isOsVersionAtLeast({18, 0, 0}), c.environment && requestedOsVersion().has_value()) << label;
+    }
+}
+
 } // namespace
 } // namespace vesmara::platform

@@ -2,11 +2,15 @@
 
 #include "Platform/Bundle.h"
 #include "Presets/PresetStore.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <re2/re2.h>
 
+#include <cstdlib>
 #include <set>
+#include <string_view>
 
 namespace vesmara {
 namespace {
@@ -57,6 +61,45 @@ TEST(ShippedPresets, ReadAndFollowTheVersionRules) {
     const auto& first = presets->front();
     EXPECT_EQ(first.name, "Default (Don't Change)");
     EXPECT_TRUE(first.userAgent.empty());
+}
+
+// The iOS presets carry the release of the system they imitate, never the
+// numbers of the Linux distribution the app runs on; the environment may ask
+// for another release.
+TEST(ShippedPresets, PublishedIosUserAgentsCarryTheImitatedRelease) {
+    platform::Bundle bundle("org.vesmara.Vesmara", VESMARA_APP_RESOURCES);
+    auto safariUserAgent = [&] {
+        test::TemporaryDirectory storeDir;
+        auto defaults = test::openTemporaryStore(storeDir.path());
+        PresetStore store(*defaults, bundle);
+        const auto list = nlohmann::json::parse(defaults->string("ExtensionPresets").value_or("[]"));
+        for (const auto& entry : list)
+            if (entry.value("name", "") == "Safari (iOS)") return entry.value("userAgent", "");
+        return std::string();
+    };
+    struct Case {
+        const char* environment;
+        std::string iosToken;
+        std::string versionToken;
+    } cases[] = {
+        {nullptr, "iPhone OS 26_2 like Mac OS X", "Version/26.2 "},
+        {"18.5", "iPhone OS 18_5 like Mac OS X", "Version/18.5 "},
+        {"41", "iPhone OS 41_0 like Mac OS X", "Version/41.0 "},
+        {"not a version", "iPhone OS 26_2 like Mac OS X", "Version/26.2 "},
+    };
+    if (std::string_view(VESMARA_PRESET_OS_VERSION) != "26.2")
+        GTEST_SKIP() << "the cases assume the default build setting, not " << VESMARA_PRESET_OS_VERSION;
+    for (const auto& c : cases) {
+        if (c.environment)
+            ::setenv("VESMARA_OS_VERSION", c.environment, 1);
+        else
+            ::unsetenv("VESMARA_OS_VERSION");
+        const std::string userAgent = safariUserAgent();
+        EXPECT_NE(userAgent.find(c.iosToken), std::string::npos) << userAgent;
+        EXPECT_NE(userAgent.find(c.versionToken), std::string::npos) << userAgent;
+        EXPECT_EQ(userAgent.find('%'), std::string::npos) << userAgent;
+    }
+    ::unsetenv("VESMARA_OS_VERSION");
 }
 
 } // namespace

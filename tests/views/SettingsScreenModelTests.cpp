@@ -75,6 +75,39 @@ protected:
     }
 };
 
+// The line under the domain field says what the typed text matches, as the
+// extension will apply it; the domain itself is stored as typed.
+TEST_F(SettingsScreenTest, TheEditorSaysWhatTheTypedDomainMatches) {
+    SiteSettingEditorModel editor;
+    configureNewEditor(editor);
+    QSignalSpy changed(&editor, &SiteSettingEditorModel::domainMatchChanged);
+    struct Case {
+        const char* typed;
+        const char* key;
+        const char* host;
+    } cases[] = {
+        {"", "", ""},
+        {"https://Shop.Example.com/path", "SiteSettings.Matches.Name", "shop.example.com"},
+        {"B\xC3\x9C" "CHER.de", "SiteSettings.Matches.Name", "b\xC3\xBC" "cher.de"},
+        {"127.0.0.1:8080", "SiteSettings.Matches.Address", "127.0.0.1"},
+        {"https://", "SiteSettings.Matches.None", ""},
+        {"   ", "SiteSettings.Matches.None", ""},
+    };
+    for (const auto& c : cases) {
+        model.newSiteSetting()->setDomainText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(editor.domainMatchKey(), QString::fromUtf8(c.key)) << c.typed;
+        EXPECT_EQ(editor.domainMatchHost(), QString::fromUtf8(c.host)) << c.typed;
+    }
+    EXPECT_GE(changed.count(), 5);
+
+    model.setShowingNewSiteSettingView(true);
+    model.newSiteSetting()->setDomainText(QStringLiteral("https://Shop.Example.com/path"));
+    model.newSiteSetting()->setUserAgentText(QStringLiteral("UA/1"));
+    editor.save();
+    EXPECT_EQ(store->string("SiteSettings"), R"([{"domain":"https:\/\/Shop.Example.com\/path","userAgent":"UA\/1"}])")
+        << "stored as typed";
+}
+
 Preset preset(std::string name, std::string userAgent, std::optional<Viewport> viewport = std::nullopt) {
     Preset result;
     result.name = std::move(name);

@@ -3,7 +3,8 @@ import Vesmara.Platform
 
 // The tab bar: one item per tab (symbol over label), the selected one in the
 // accent colour, an optional numeric badge on an item (none for zero). It
-// floats over the content on a translucent material.
+// sits on an opaque bar colour under a hairline, so nothing scrolls through
+// its items.
 Item {
     id: bar
 
@@ -14,8 +15,8 @@ Item {
 
     implicitHeight: 50
 
-    MaterialBackground { anchors.fill: parent }
-    Rectangle { width: parent.width; height: 1; color: Colors.separator; opacity: 0.6 }
+    MaterialBackground { anchors.fill: parent; kind: "bar"; opaque: true }
+    Hairline { objectName: "tabBarDivider"; width: parent.width }
 
     Row {
         anchors.fill: parent

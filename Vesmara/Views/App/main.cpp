@@ -6,6 +6,7 @@
 #include "AppServices.h"
 #include "Model/SharedDefaults.h"
 #include "ViewsModule.h"
+#include "WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -14,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 int main(int argc, char* argv[]) {
     vesmara::prepareApplication();
@@ -44,6 +47,17 @@ int main(int argc, char* argv[]) {
                      Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vesmara/Views/App/Main.qml")));
 
+    // The window opens where it was last, or fitted to its screen, and is
+    // shown only once it is there.
+    std::vector<std::unique_ptr<WindowPlacement>> placements;
+    for (QObject* object : engine.rootObjects()) {
+        if (auto* window = qobject_cast<QQuickWindow*>(object)) {
+            placements.push_back(std::make_unique<WindowPlacement>(*window, graph.services->standardDefaults()));
+            placements.back()->place();
+            window->show();
+        }
+    }
+
     // For start-up measurements: end the moment the first frame is shown,
     // so the process's lifetime is its time to the first frame (no clean-up
     // of the background check or anything else is measured).
@@ -52,5 +66,7 @@ int main(int argc, char* argv[]) {
             if (auto* window = qobject_cast<QQuickWindow*>(object))
                 QObject::connect(window, &QQuickWindow::frameSwapped, [] { std::_Exit(0); });
     }
-    return QGuiApplication::exec();
+    const int status = QGuiApplication::exec();
+    for (auto& placement : placements) placement->rememberNow();
+    return status;
 }

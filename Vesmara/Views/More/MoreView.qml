@@ -21,7 +21,7 @@ NavigationScreen {
     readonly property alias loadingPill: pill
     readonly property alias attributionsScreen: attributionsScreen
     // How far the list is pulled below its top, and how far starts a check.
-    readonly property real pullDistance: Math.max(0, list.originY - list.contentY)
+    readonly property real pullDistance: Math.max(0, list.originY - list.topMargin - list.contentY)
     readonly property real pullThreshold: 64
 
     title: Strings.text("ViewTitle.More")

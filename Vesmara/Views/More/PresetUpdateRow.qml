@@ -125,12 +125,10 @@ Item {
         }
     }
 
-    Rectangle {
+    Hairline {
         visible: row.showsSeparator
         x: 16 + 40 + 12
         y: row.height - height
         width: row.width - x
-        height: 0.5
-        color: Colors.separator
     }
 }

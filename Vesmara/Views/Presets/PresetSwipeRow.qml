@@ -183,13 +183,11 @@ Item {
         }
     }
 
-    Rectangle {
+    Hairline {
         visible: !row.isLastRow && width > 0
         x: Math.max(0, 16 + 24 + 8 + row.offset)
         y: row.height - height
         width: row.width + row.offset - x
-        height: 0.5
-        color: Colors.separator
     }
 
     FocusRing { target: row; radius: 6 }

@@ -1,9 +1,12 @@
 #include "SetUpModel.h"
 
+#include "Model/ExtensionCheckIn.h"
 #include "Platform/Bundle.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 
 namespace vesmara {
@@ -14,6 +17,27 @@ void SetUpModel::setServices(AppServices* services) {
     if (services == services_) return;
     services_ = services;
     emit servicesChanged();
+    refreshCheckIn();
+}
+
+void SetUpModel::refreshCheckIn() {
+    std::optional<ExtensionCheckIn::Date> last;
+    if (services_) last = ExtensionCheckIn(services_->standardDefaults()).last();
+    QString report;
+    if (last) {
+        const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(last->time_since_epoch());
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(milliseconds.count());
+        const QString time = when.toString(QStringLiteral("HH:mm"));
+        report = when.date() == QDate::currentDate()
+                     ? text("SetUp.CheckIn.Today").arg(time)
+                     : text("SetUp.CheckIn.Earlier").arg(QLocale().toString(when.date(), QLocale::ShortFormat), time);
+    } else {
+        report = text("SetUp.CheckIn.Never");
+    }
+    if (report == checkInReport_ && last.has_value() == hasCheckedIn_) return;
+    checkInReport_ = report;
+    hasCheckedIn_ = last.has_value();
+    emit checkInChanged();
 }
 
 QString SetUpModel::text(const char* key) const {
@@ -53,6 +77,7 @@ void SetUpModel::registerHost() {
     }
     connectionFailed_ = false;
     connectionReport_ = text("SetUp.Connect.Done");
+    refreshCheckIn();
 }
 
 void SetUpModel::open(const QUrl& url) {

@@ -25,6 +25,11 @@ class SetUpModel : public QObject {
     // What the last connection attempt did, in plain words (empty before).
     Q_PROPERTY(QString connectionReport READ connectionReport NOTIFY opened)
     Q_PROPERTY(bool connectionFailed READ connectionFailed NOTIFY opened)
+    // Whether the extension has really reached Vesmara: when the native host
+    // last served it ("The extension last checked in at 10:42."), or that it
+    // has not yet. Read again by refreshCheckIn().
+    Q_PROPERTY(QString checkInReport READ checkInReport NOTIFY checkInChanged)
+    Q_PROPERTY(bool hasCheckedIn READ hasCheckedIn NOTIFY checkInChanged)
     // The last address handed to the desktop (for tests and diagnostics).
     Q_PROPERTY(QUrl lastOpenedUrl READ lastOpenedUrl NOTIFY opened)
     // Off in tests: record the address without starting anything.
@@ -40,13 +45,17 @@ public:
     QString connectionReport() const { return connectionReport_; }
     bool connectionFailed() const { return connectionFailed_; }
     QUrl lastOpenedUrl() const { return lastOpenedUrl_; }
+    QString checkInReport() const { return checkInReport_; }
+    bool hasCheckedIn() const { return hasCheckedIn_; }
 
+    Q_INVOKABLE void refreshCheckIn();
     Q_INVOKABLE void openExtensionSettings();
     Q_INVOKABLE void openExamplePage();
 
 signals:
     void opened();
     void servicesChanged();
+    void checkInChanged();
 
 private:
     void registerHost();
@@ -59,6 +68,8 @@ private:
     bool connectionFailed_ = false;
     QUrl lastOpenedUrl_;
     bool opensExternally_ = true;
+    QString checkInReport_;
+    bool hasCheckedIn_ = false;
 };
 
 } // namespace vesmara

@@ -7,9 +7,19 @@ import Vesmara.Views
 // same steps whatever the extension's state and touches no setting.
 NavigationScreen {
     id: screen
+    readonly property SetUpModel model: setUp
     title: Strings.text("ViewTitle.SetUp")
 
     SetUpModel { id: setUp; services: appServices }
+    // The host notes the extension's visits as they come: look again now
+    // and then while the guide is on screen.
+    Timer {
+        interval: 5000
+        repeat: true
+        running: screen.visible
+        triggeredOnStart: true
+        onTriggered: setUp.refreshCheckIn()
+    }
 
     GroupedList {
         anchors.fill: parent
@@ -47,6 +57,27 @@ NavigationScreen {
                     font: Fonts.subheadline
                     color: setUp.connectionFailed ? Colors.red : Colors.secondaryLabel
                     wrapMode: Text.WordWrap
+                }
+            }
+            // Only the extension's own visit counts as a connection.
+            ListCell {
+                objectName: "checkInReport"
+                Row {
+                    spacing: 8
+                    SymbolImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 17; height: 17
+                        name: setUp.hasCheckedIn ? "checkmark.circle.fill" : "clock"
+                        color: setUp.hasCheckedIn ? Colors.green : Colors.secondaryLabel
+                    }
+                    Text {
+                        width: parent.width - 25
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: setUp.checkInReport
+                        font: Fonts.subheadline
+                        color: setUp.hasCheckedIn ? Colors.label : Colors.secondaryLabel
+                        wrapMode: Text.WordWrap
+                    }
                 }
             }
         }

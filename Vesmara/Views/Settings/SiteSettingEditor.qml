@@ -188,13 +188,14 @@ Item {
             ListCell {
                 Item {
                     implicitHeight: Math.max(domainField.implicitHeight, 22)
+                                    + (domainMatch.visible ? domainMatch.implicitHeight + 4 : 0)
                     FocusRing { target: domainField; inset: -8; radius: 8 }
 
                     TextInput {
                         id: domainField
                         objectName: "domainField"
                         width: parent.width
-                        anchors.verticalCenter: parent.verticalCenter
+                        y: domainMatch.visible ? 0 : Math.round((parent.height - height) / 2)
                         text: editorModel.fields ? editorModel.fields.domain : ""
                         onTextChanged: {
                             if (editorModel.fields && text !== editorModel.fields.domain)
@@ -220,6 +221,24 @@ Item {
                             font: domainField.font
                             color: Colors.tertiaryLabel
                         }
+                    }
+
+                    // What the typed text matches in the browser (the text
+                    // itself is stored as typed).
+                    Text {
+                        id: domainMatch
+                        objectName: "domainMatch"
+                        visible: editorModel.domainMatchKey !== ""
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        text: editorModel.domainMatchKey === "" ? ""
+                              : editorModel.domainMatchKey === "SiteSettings.Matches.None"
+                                ? Strings.text(editorModel.domainMatchKey)
+                                : Strings.text(editorModel.domainMatchKey).arg(editorModel.domainMatchHost)
+                        font: Fonts.footnote
+                        color: editorModel.domainMatchKey === "SiteSettings.Matches.None" ? Colors.red
+                                                                                         : Colors.secondaryLabel
+                        wrapMode: Text.Wrap
                     }
                 }
             }

@@ -1,5 +1,7 @@
 #include "SiteSettingEditorModel.h"
 
+#include "Settings/SiteMatch.h"
+
 namespace vesmara {
 
 SiteSettingEditorModel::SiteSettingEditorModel(QObject* parent) : QObject(parent) {}
@@ -24,10 +26,27 @@ void SiteSettingEditorModel::setFields(SiteSettingFields* fields) {
     fields_ = fields;
     if (fields_) {
         connect(fields_, &SiteSettingFields::domainChanged, this, &SiteSettingEditorModel::canConfirmChanged);
+        connect(fields_, &SiteSettingFields::domainChanged, this, &SiteSettingEditorModel::domainMatchChanged);
         connect(fields_, &UserAgentBinding::userAgentChanged, this, &SiteSettingEditorModel::canConfirmChanged);
     }
     emit fieldsChanged();
     emit canConfirmChanged();
+    emit domainMatchChanged();
+}
+
+QString SiteSettingEditorModel::domainMatchKey() const {
+    if (!fields_ || fields_->domain().empty()) return {};
+    switch (siteMatch(fields_->domain()).kind) {
+    case SiteMatch::Kind::nameAndNamesUnderIt: return QStringLiteral("SiteSettings.Matches.Name");
+    case SiteMatch::Kind::addressOnly: return QStringLiteral("SiteSettings.Matches.Address");
+    case SiteMatch::Kind::none: break;
+    }
+    return QStringLiteral("SiteSettings.Matches.None");
+}
+
+QString SiteSettingEditorModel::domainMatchHost() const {
+    if (!fields_) return {};
+    return QString::fromStdString(siteMatch(fields_->domain()).shownHost);
 }
 
 void SiteSettingEditorModel::setOnValidate(const QJSValue& check) {

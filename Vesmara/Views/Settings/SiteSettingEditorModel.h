@@ -38,6 +38,12 @@ class SiteSettingEditorModel : public QObject {
     Q_PROPERTY(QString confirmKey READ confirmKey NOTIFY modeChanged)
     // False while the domain or the user agent is the empty text.
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY canConfirmChanged)
+    // What the typed domain matches in the browser, for the line under the
+    // field: the text key ("SiteSettings.Matches.Name" with domainMatchHost
+    // for %1, "SiteSettings.Matches.Address", "SiteSettings.Matches.None"),
+    // empty while nothing is typed. The domain itself stays as typed.
+    Q_PROPERTY(QString domainMatchKey READ domainMatchKey NOTIFY domainMatchChanged)
+    Q_PROPERTY(QString domainMatchHost READ domainMatchHost NOTIFY domainMatchChanged)
     // Why the last save did not reach the store; empty when it did. Setting
     // it to the empty text closes the alert.
     Q_PROPERTY(QString saveError READ saveError WRITE setSaveError NOTIFY saveErrorChanged)
@@ -67,6 +73,8 @@ public:
     bool domainEditable() const { return mode_ == EditorMode::new_; }
     QString confirmKey() const;
     bool canConfirm() const;
+    QString domainMatchKey() const;
+    QString domainMatchHost() const;
     QString saveError() const { return saveError_; }
     void setSaveError(const QString& error);
 
@@ -87,6 +95,7 @@ signals:
     void showDuplicateErrorChanged();
     void canConfirmChanged();
     void saveErrorChanged();
+    void domainMatchChanged();
     // The sheet should close now.
     void dismissRequested();
 

@@ -203,13 +203,11 @@ Item {
     }
 
     // Under the texts, moving with the face.
-    Rectangle {
+    Hairline {
         visible: !row.isLastRow && width > 0
         x: Math.max(0, 16 + 20 + 16 + row.offset)
         y: row.height - height
         width: row.width + row.offset - x
-        height: 0.5
-        color: Colors.separator
     }
 
     DragHandler {

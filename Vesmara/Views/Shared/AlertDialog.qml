@@ -117,7 +117,7 @@ FocusScope {
                 wrapMode: Text.WordWrap
             }
             Item { width: 1; height: 19 }
-            Rectangle { width: parent.width; height: 1; color: Colors.separator }
+            Hairline { width: parent.width }
             // Placed by hand rather than by a Row, whose layout would wait
             // for the next frame after the alert shows.
             Item {
@@ -132,12 +132,11 @@ FocusScope {
                     bold: true
                     onClicked: alert.cancel()
                 }
-                Rectangle {
+                Hairline {
                     visible: alert.hasCancelButton
+                    vertical: true
                     x: cancelButton.width
-                    width: 1
                     height: parent.height
-                    color: Colors.separator
                 }
                 AlertButton {
                     id: mainButton

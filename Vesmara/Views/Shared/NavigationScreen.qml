@@ -10,6 +10,9 @@ Item {
     property bool largeTitle: true
     property bool gradientBackground: true
     property Component trailingBarItem: null
+    // The list whose content the large title heads and collapses with; by
+    // default the first list among the screen's own children.
+    property Flickable scrollView: null
     // Space the tab bar covers at the bottom; scrolling content keeps clear of it.
     property real bottomInset: 0
     // Set by the stack that shows the screen.

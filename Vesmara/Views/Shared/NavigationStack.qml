@@ -15,7 +15,47 @@ Item {
     readonly property Item currentScreen: stack.currentItem
     readonly property bool showsLargeTitle: currentScreen !== null && currentScreen.largeTitle
     readonly property real barHeight: 44
-    readonly property real largeTitleHeight: showsLargeTitle ? 52 : 0
+    readonly property real largeTitleSpace: 52
+    // The screen's scrolling list: its scrollView, else the first list
+    // among its own children.
+    readonly property Flickable scrollView: {
+        const screen = currentScreen
+        if (!screen) return null
+        if (screen.scrollView) return screen.scrollView
+        for (let i = 0; i < screen.children.length; ++i) {
+            const child = screen.children[i]
+            if (child.maximumFlickVelocity !== undefined && child.flickableDirection !== undefined) return child
+        }
+        return null
+    }
+    // A large title sits at the top of the list's content, in the room the
+    // list keeps above it (its top margin), and scrolls up with the content
+    // under the bar; without a list it keeps a fixed place above the screen.
+    readonly property bool largeTitleScrolls: showsLargeTitle && scrollView !== null
+    readonly property real largeTitleHeight: showsLargeTitle && !largeTitleScrolls ? largeTitleSpace : 0
+    // How far the content has moved up under the bar (the large title's
+    // room included).
+    readonly property real scrolledUnder: scrollView ? Math.max(0, scrollView.contentY - scrollView.originY
+                                                                    + scrollView.topMargin) : 0
+    // 0 with the large title in full, 1 once it is gone under the bar.
+    readonly property real titleCollapse: !showsLargeTitle ? 1
+                                          : largeTitleScrolls ? Math.min(1, scrolledUnder / largeTitleSpace) : 0
+    // Content lies under the bar: the bar turns opaque with a divider.
+    readonly property bool contentUnderBar: largeTitleScrolls ? scrolledUnder >= largeTitleSpace : scrolledUnder > 0
+
+    // Gives the list of a screen with a large title the room for it, once,
+    // whenever the shown list changes (reading the screen itself: the
+    // properties derived from it may not have caught up yet).
+    onScrollViewChanged: {
+        const screen = currentScreen
+        const list = scrollView
+        if (!screen || !screen.largeTitle || !list || list.topMargin === largeTitleSpace) return
+        list.topMargin = largeTitleSpace
+        list.contentY = list.originY - largeTitleSpace
+        // Once more after the list's first layout, which may move it.
+        Qt.callLater(() => { if (list.contentY > list.originY - largeTitleSpace && !list.moving)
+                                 list.contentY = list.originY - largeTitleSpace })
+    }
 
     function push(component, properties) {
         const screen = stack.push(component, Object.assign({ navigationStack: nav, bottomInset: nav.bottomInset },
@@ -47,11 +87,48 @@ Item {
         popExit: Transition { XAnimator { from: 0; to: stack.width; duration: 260; easing.type: Easing.OutCubic } }
     }
 
+    // The large title, moving up with the content it heads and cut off
+    // at the bar.
+    Item {
+        anchors.fill: parent
+        anchors.topMargin: nav.barHeight
+        clip: true
+        visible: nav.showsLargeTitle
+
+        Text {
+            objectName: "largeTitle"
+            x: 20
+            y: 2 - (nav.largeTitleScrolls ? nav.scrolledUnder : 0)
+            width: parent.width - 40
+            text: nav.currentScreen ? nav.currentScreen.title : ""
+            font: Fonts.largeTitle
+            color: Colors.label
+            elide: Text.ElideRight
+        }
+    }
+
     // The bar.
     Item {
         id: bar
         width: parent.width
         height: nav.barHeight
+
+        // Clear over the top of the content; opaque, with a divider, once
+        // content has gone under it.
+        MaterialBackground {
+            objectName: "barBackground"
+            anchors.fill: parent
+            kind: "bar"
+            opaque: true
+            opacity: nav.contentUnderBar ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 120 } }
+        }
+        Hairline {
+            objectName: "barDivider"
+            y: parent.height - height
+            width: parent.width
+            visible: nav.contentUnderBar
+        }
 
         Row {
             id: back
@@ -79,7 +156,9 @@ Item {
             objectName: "inlineTitle"
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width - 2 * 96)
-            visible: !nav.showsLargeTitle && nav.currentScreen !== null
+            // Takes over from the large title as that goes under the bar.
+            visible: nav.currentScreen !== null && opacity > 0
+            opacity: nav.showsLargeTitle ? Math.max(0, Math.min(1, (nav.titleCollapse - 0.7) / 0.3)) : 1
             text: nav.currentScreen ? nav.currentScreen.title : ""
             font: Fonts.headline
             color: Colors.label
@@ -94,15 +173,4 @@ Item {
         }
     }
 
-    Text {
-        objectName: "largeTitle"
-        visible: nav.showsLargeTitle
-        x: 20
-        y: nav.barHeight + 2
-        width: parent.width - 40
-        text: nav.currentScreen ? nav.currentScreen.title : ""
-        font: Fonts.largeTitle
-        color: Colors.label
-        elide: Text.ElideRight
-    }
 }

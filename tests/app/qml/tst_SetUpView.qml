@@ -15,9 +15,17 @@ Item {
         function test_connectRegistersTheHostAndShowsTheExtensionFolder() {
             const setUp = createTemporaryObject(setUpComponent, host)
             compare(setUp.connectionReport, "")
+            const checkedInBefore = setUp.hasCheckedIn
             setUp.openExtensionSettings()
             verify(!setUp.connectionFailed, setUp.connectionReport)
-            compare(setUp.connectionReport, "Connected: your browsers can now reach Vesmara.")
+            verify(setUp.connectionReport.startsWith("Vesmara is registered with Chromium, Chrome and Firefox. Now load the extension: "),
+                   setUp.connectionReport)
+            // Registering is no connection: only the extension's own check-in
+            // is (other tests of this program may have talked to the host).
+            compare(setUp.hasCheckedIn, checkedInBefore)
+            verify(setUp.checkInReport.startsWith(setUp.hasCheckedIn ? "The extension last checked in "
+                                                                     : "The extension has not checked in yet."),
+                   setUp.checkInReport)
             compare(setUp.lastOpenedUrl, setUp.extensionSettingsUrl)
             verify(String(setUp.extensionSettingsUrl).endsWith("/share/vesmara/extension/chromium"))
         }

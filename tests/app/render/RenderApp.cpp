@@ -48,6 +48,8 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    // Set Up's scene registers the native host, which writes under HOME too.
+    qputenv("HOME", settings.path().toUtf8());
     qputenv("VESMARA_OS_VERSION", "18.5");
     qputenv("VESMARA_SITE_ICONS", "off");
     std::atomic<Mode> mode{Mode::failing};

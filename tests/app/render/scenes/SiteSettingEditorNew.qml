@@ -3,13 +3,14 @@ import Vesmara.Views
 import "SettingsScene.js" as Scene
 
 // The new-entry sheet: empty at medium height, then typed in at large
-// height.
+// height (a pasted address, with the host it matches under the field), then
+// with a domain that matches no site.
 MainTabView {
     id: root
     Component.onDestruction: Scene.clear(root)
     width: 390
     height: 844
-    property int shots: 2
+    property int shots: 3
     function step(n) {
         const view = Scene.settingsView(root)
         const model = view.model
@@ -21,7 +22,11 @@ MainTabView {
             model.isShowingNewSiteSettingView = true
             return
         }
-        model.newSiteSetting.domain = "shop.example.com"
+        if (n === 2) {
+            model.newSiteSetting.domain = "https://"
+            return
+        }
+        model.newSiteSetting.domain = "https://Shop.Example.com/path"
         model.newSiteSetting.userAgent = Scene.sampleEntries[2].userAgent
         model.newSiteSetting.viewport = "tablet"
         view.newSiteSettingSheet.detent = 1
