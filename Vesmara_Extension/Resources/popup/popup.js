@@ -7,6 +7,7 @@
 
 import { HostError, SettingsReplyError, requestSettings, saveSiteList, sendOnce } from '../lib/host.js';
 import { checkedSettings, webHostname } from '../lib/settings.js';
+import { DISGUISE_LIMITS } from '../lib/help.js';
 import {
   VIEWPORT_LABELS, globalSaveMessage, initialScope, presetInUse, registerCommand, resetSummary, scopeSetting, siteListWithPreset,
   siteListWithout,
@@ -264,3 +265,10 @@ $('copy-command').addEventListener('click', async () => {
   }
   document.body.dataset.ready = 'true';
 })();
+
+// What no setting can hide, in plain sentences under the footer.
+$('limit-list').replaceChildren(...DISGUISE_LIMITS.map((text) => {
+  const item = document.createElement('li');
+  item.textContent = text;
+  return item;
+}));
