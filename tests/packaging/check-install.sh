@@ -13,8 +13,6 @@ check_layout() {
     "$p/share/vesmara/Presets.json" "$p/share/vesmara/Localizable.json"
     "$p/share/vesmara/extension/chromium/manifest.json" "$p/share/vesmara/extension/chromium/background.js"
     "$p/share/vesmara/extension/firefox/manifest.json" "$p/share/vesmara/extension/vesmara-firefox.xpi"
-    "$p/share/vesmara/native-messaging-hosts/chromium/org.vesmara.vesmara.json"
-    "$p/share/vesmara/native-messaging-hosts/firefox/org.vesmara.vesmara.json"
     "$p/share/man/man1/vesmara-cli.1.gz" "$p/share/man/man1/vesmara-extension.1.gz"
   )
   if ((app)); then
@@ -51,6 +49,10 @@ check_layout() {
 check_host_manifests() {
   local host=$prefix/libexec/vesmara/vesmara-extension
   local dir browser manifest
+  for browser in chromium firefox; do
+    [[ -f $root$prefix/share/vesmara/native-messaging-hosts/$browser/org.vesmara.vesmara.json ]] ||
+      fail "missing from the install: $prefix/share/vesmara/native-messaging-hosts/$browser/org.vesmara.vesmara.json"
+  done
   for pair in /etc/chromium/native-messaging-hosts:chromium /etc/opt/chrome/native-messaging-hosts:chromium \
               /usr/lib/mozilla/native-messaging-hosts:firefox; do
     dir=${pair%%:*}

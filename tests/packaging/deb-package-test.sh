@@ -4,13 +4,14 @@
 # plus the extension in Chromium finding the host without --register),
 # removes it, and checks that nothing of it is left but the user's data.
 #
-#   deb-package-test.sh BUILD_DIR APP(0|1)
+#   deb-package-test.sh BUILD_DIR APP(0|1) HOST_MANIFESTS(0|1)
 #
 # Installing needs root: skipped (exit 77) otherwise, and when a vesmara
 # package is installed already, which this test leaves alone.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 app=$2
+manifests=$3
 here=$(cd "$(dirname "$0")" && pwd)
 SKIP=77
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -23,6 +24,7 @@ if [[ $(dpkg-query -W -f='${Status}' vesmara 2>/dev/null || true) == *" installe
   echo "SKIP: a vesmara package is installed on this machine already; this test leaves it alone"
   exit $SKIP
 fi
+((manifests)) || fail "the package needs the system-wide host manifests: configure with VESMARA_INSTALL_HOST_MANIFESTS=ON"
 for tool in cpack dpkg-shlibdeps file desktop-file-validate appstreamcli unzip; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"
 done
