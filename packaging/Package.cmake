@@ -21,6 +21,7 @@ set(CPACK_PACKAGE_HOMEPAGE_URL ${VESMARA_SOURCE_REPOSITORY_URL})
 # will be on the system.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -28,13 +29,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Shared libraries from dpkg-shlibdeps; what is loaded at run time rather
-# than linked (QML modules, the SVG icon engine, fonts, the icon theme) is
+# than linked (QML modules, fonts, the icon theme) is
 # named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 if(VESMARA_BUILD_APP)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, libqt6svg6, fonts-inter, fonts-dejavu-core, hicolor-icon-theme")
+      "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, fonts-inter, fonts-dejavu-core, hicolor-icon-theme")
   # The in-app browser of preset references, loaded only when one is opened
   # (without it the app shows the address).
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qml6-module-qtwebengine, qml6-module-qtwebchannel")

@@ -54,6 +54,7 @@ fi
 # Every file under /usr or the browsers' folders; nothing of the build.
 dpkg-deb --contents "$deb" | awk '{print $6}' >"$work/contents"
 if grep -Ev '^\./(usr/|etc/chromium/|etc/opt/chrome/|$|etc/$|etc/opt/$)' "$work/contents"; then fail "files outside the layout"; fi
+if grep '^\./usr/local' "$work/contents"; then fail "the package installs under /usr/local"; fi
 
 # ---------------------------------------------------------------- install
 dpkg -i "$deb" >"$work/dpkg-i.log" 2>&1 || { cat "$work/dpkg-i.log"; fail "dpkg -i"; }

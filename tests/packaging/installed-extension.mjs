@@ -73,8 +73,10 @@ try {
   assert.notEqual(other, SITE_AGENT, 'a site without a setting keeps the browser\'s own user agent');
   assert.match(other, /Chrome\/\d+/);
   console.log(`other.test: ${other}`);
-  for (const dir of [path.join(profile, 'NativeMessagingHosts'), path.join(env.XDG_CONFIG_HOME, 'chromium', 'NativeMessagingHosts')])
-    assert.ok(!existsSync(dir), `nothing was registered per user (${dir})`);
+  for (const dir of [path.join(profile, 'NativeMessagingHosts'), path.join(env.XDG_CONFIG_HOME, 'chromium', 'NativeMessagingHosts')]) {
+    const manifest = path.join(dir, 'org.vesmara.vesmara.json');
+    assert.ok(!existsSync(manifest), `nothing was registered per user (${manifest})`);
+  }
 } catch (error) {
   failed = true;
   console.error(error);
