@@ -47,9 +47,20 @@ const char* mainBundleIdentifier();
 std::filesystem::path executableDirectory();
 
 // Resource folder of the running executable: $VESMARA_RESOURCE_DIR when set,
-// else <executable folder>/../share/vesmara (the same layout in the build
-// tree and in an install tree).
+// else the one resourceDirectoryNear finds for its folder.
 std::filesystem::path resourceDirectoryForExecutable();
+
+// The resource folder of a program in this folder: <folder>/../share/vesmara
+// for the programs in bin (the same layout in the build tree and in an
+// install tree), or, where that does not exist, the one an install tree has
+// for its helper programs in <prefix>/libexec/vesmara (../../share/vesmara).
+// The first of them when neither exists.
+std::filesystem::path resourceDirectoryNear(const std::filesystem::path& programDirectory);
+
+// Path of one of our helper programs (vesmara-extension) as seen from the
+// programs in this folder: beside them in the build tree, or in the install
+// tree's <prefix>/libexec/vesmara. The install-tree path when neither exists.
+std::filesystem::path helperProgramNear(const std::filesystem::path& programDirectory, std::string_view name);
 
 // Reads a whole file; nothing when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path);

@@ -20,6 +20,18 @@ std::string utcStamp() {
     return text;
 }
 
+// "-<n>" after the first attempt. GCC 12 at -O3 takes "-" + std::string for
+// an overlapping copy inside char_traits.h and warns with -Wrestrict: a
+// false positive of that release (GCC bug 105651), silenced here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+std::string attemptSuffix(int attempt) { return attempt ? "-" + std::to_string(attempt) : std::string(); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 } // namespace
 
 KeptCopy keepUnreadableCopy(const platform::KeyValueStore& store, std::string_view key, std::string_view text) {
@@ -27,8 +39,7 @@ KeptCopy keepUnreadableCopy(const platform::KeyValueStore& store, std::string_vi
     if (location.empty()) return {platform::StoreResult::failure("there is no folder to keep a copy of it in"), {}};
     const std::string base = std::string(key) + ".unreadable-" + utcStamp();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto path =
-            location.parent_path() / (base + (attempt ? "-" + std::to_string(attempt) : std::string()) + ".json");
+        const auto path = location.parent_path() / (base + attemptSuffix(attempt) + ".json");
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;

@@ -18,6 +18,22 @@ struct SiteSettingText {
     std::string escaped;  // the user agent as a JSON string body
 };
 
+// JSON text with every slash escaped, as the app stores it. GCC 12 at -O3
+// takes the insert of "\\" for an overlapping copy inside char_traits.h and
+// warns with -Wrestrict: a false positive of that release (GCC bug 105651),
+// silenced here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+std::string withSlashesEscaped(std::string text) {
+    for (std::size_t at = text.find('/'); at != std::string::npos; at = text.find('/', at + 2)) text.insert(at, "\\");
+    return text;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 class HandlerTest : public ::testing::Test {
 protected:
     test::TemporaryDirectory dir;
@@ -118,8 +134,7 @@ TEST_F(HandlerTest, TheSiteListArrivesAsTheSameJsonItWasSaved) {
     for (const auto& c : cases) {
         const json stored = json::array({{{"domain", "x.example"}, {"userAgent", json::parse("\"" + c.escaped + "\"")}}});
         // As the app writes it: compact, with every slash escaped.
-        std::string text = stored.dump();
-        for (std::size_t at = text.find('/'); at != std::string::npos; at = text.find('/', at + 2)) text.insert(at, "\\");
+        const std::string text = withSlashesEscaped(stored.dump());
         EXPECT_TRUE(store->setString(text, "SiteSettings").ok());
         const auto sent = send({{"function", "getSettings"}})["message"]["siteSettings"].get<std::string>();
         const auto read = json::parse(sent, nullptr, false);
@@ -163,9 +178,7 @@ LargeList largeList(std::size_t bytes, const std::string& userAgent, const std::
         const std::string entry = R"({"domain":"site)" + std::to_string(i) + R"(.example","userAgent":")" + userAgent + R"("})";
         const std::string sep = i ? separator : "";
         list.plain += sep + entry;
-        std::string escaped = entry;
-        for (std::size_t at = escaped.find('/'); at != std::string::npos; at = escaped.find('/', at + 2)) escaped.insert(at, "\\");
-        list.stored += sep + escaped;
+        list.stored += sep + withSlashesEscaped(entry);
     }
     list.stored += "]";
     list.plain += "]";

@@ -208,6 +208,19 @@ TEST(SharedDefaultsSuite, AnUnopenableStoreIsAnErrorForTheCaller) {
     EXPECT_EQ(SharedDefaults::openForApp("").error, "this program was built without a bundle identifier");
 }
 
+// The key each writer uses for its i-th write. GCC 12 at -O3 takes the
+// "literal" + std::string below for an overlapping copy inside char_traits.h
+// and warns with -Wrestrict: a false positive of that release (GCC bug
+// 105651), silenced here, where it shows.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+std::string writerKey(int writer, int i) { return "w" + std::to_string(writer) + "-" + std::to_string(i); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 TEST(StoreConcurrency, TwoProcessesWritingAtOnceLoseNothing) {
     test::TemporaryDirectory dir;
     const auto file = dir.path() / "defaults.sqlite3";
@@ -221,7 +234,7 @@ TEST(StoreConcurrency, TwoProcessesWritingAtOnceLoseNothing) {
             auto opened = platform::openStoreAt(file);
             if (!opened.store) ::_exit(2);
             for (int i = 0; i < kWrites; ++i) {
-                EXPECT_TRUE(opened.store->setInteger(i, "w" + std::to_string(writer) + "-" + std::to_string(i)).ok());
+                EXPECT_TRUE(opened.store->setInteger(i, writerKey(writer, i)).ok());
                 EXPECT_TRUE(opened.store->setString(std::to_string(writer), "shared").ok());
                 if (i % 50 == 0 && !opened.store->synchronize()) ::_exit(3);
             }
@@ -237,7 +250,7 @@ TEST(StoreConcurrency, TwoProcessesWritingAtOnceLoseNothing) {
     auto store = test::openTemporaryStore(dir.path());
     for (int writer = 0; writer < 2; ++writer)
         for (int i = 0; i < kWrites; ++i)
-            ASSERT_EQ(store->integer("w" + std::to_string(writer) + "-" + std::to_string(i)), i);
+            ASSERT_EQ(store->integer(writerKey(writer, i)), i);
     EXPECT_TRUE(store->string("shared") == "0" || store->string("shared") == "1");
 }
 

@@ -388,7 +388,10 @@ std::string quoted(const std::string& word) { return "'" + word + "'"; }
 // The Debian source package of each package ("libcurl4" -> "curl").
 std::map<std::string, std::string> sourcePackages(const std::set<std::string>& packages) {
     std::string command = "dpkg-query -W -f='${Package} ${source:Package}\\n'";
-    for (const auto& package : packages) command += " " + quoted(package);
+    // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string
+    // for an overlapping copy and warns with -Wrestrict (a false positive of
+    // that release, GCC bug 105651). The same below.
+    for (const auto& package : packages) command.append(" ").append(quoted(package));
     std::map<std::string, std::string> sources;
     std::istringstream lines(shellOutput(command + " 2>/dev/null; true"));
     for (std::string package, source; lines >> package >> source;) sources[package] = source;
@@ -405,7 +408,7 @@ std::map<std::string, std::string> sourcePackagesOfFiles(const std::set<std::str
         if (canonical.starts_with("/usr/")) fileOf[canonical.substr(4)] = file;
     }
     std::string command = "dpkg -S";
-    for (const auto& [path, file] : fileOf) command += " " + quoted(path);
+    for (const auto& [path, file] : fileOf) command.append(" ").append(quoted(path));
     std::map<std::string, std::string> packageOf;  // file -> package
     std::istringstream lines(shellOutput(command + " 2>/dev/null; true"));
     for (std::string line; std::getline(lines, line);) {
@@ -469,7 +472,8 @@ TEST(Attributions, TheScreenKeepsEveryLineOfEveryText) {
         const auto id = piece["sectionId"].toString().toStdString();
         EXPECT_EQ(piece["isFirst"].toBool(), !joined.contains(id)) << row;
         auto& text = joined[id];
-        text += (piece["isFirst"].toBool() ? "" : "\n") + piece["text"].toString().toStdString();
+        // Piece by piece: see sourcePackages for GCC 12's -Wrestrict.
+        text.append(piece["isFirst"].toBool() ? "" : "\n").append(piece["text"].toString().toStdString());
     }
     EXPECT_EQ(joined["a"], "one\n\nthree");
     EXPECT_EQ(joined["b"] + "\n", longText) << "only the closing line break goes";
@@ -503,7 +507,8 @@ TEST(Attributions, EveryLibraryTheAppLinksHasItsLicence) {
         const auto arrow = line.find(" => ");
         const auto start = line.find_first_not_of(" \t");
         if (arrow == std::string::npos || start >= arrow) continue;
-        if (needs.find("[" + line.substr(start, arrow - start) + "]") == std::string::npos) continue;
+        // Piece by piece: see sourcePackages for GCC 12's -Wrestrict.
+        if (needs.find(std::string("[").append(line, start, arrow - start).append("]")) == std::string::npos) continue;
         files.insert(line.substr(arrow + 4, line.find(" (", arrow) - arrow - 4));
     }
     // The system's static archives, built into the app.

@@ -9,6 +9,7 @@
 #include "WindowPlacement.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QUrl>
@@ -23,7 +24,11 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vesmara"));
     QGuiApplication::setOrganizationDomain(QStringLiteral("vesmara.org"));
+    // The desktop entry's name and the same icon it shows, so that the shell
+    // pairs the window with the entry (on Wayland by the name, on X11 by the
+    // window class "Vesmara" and the icon).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vesmara.Vesmara"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.vesmara.Vesmara.svg")));
 
     using namespace vesmara;
     auto bundle = platform::Bundle::forExecutable();

@@ -60,9 +60,9 @@ void SetUpModel::openExtensionSettings() {
 void SetUpModel::openExamplePage() { open(examplePageUrl()); }
 
 void SetUpModel::registerHost() {
-    // The host lives next to the app, in the build tree and when installed.
-    const QString host =
-        QString::fromStdString((platform::executableDirectory() / "vesmara-extension").string());
+    // The host lives next to the app in the build tree, in libexec when installed.
+    const QString host = QString::fromStdString(
+        platform::helperProgramNear(platform::executableDirectory(), "vesmara-extension").string());
     connectionFailed_ = true;
     if (!QFileInfo(host).isExecutable()) {
         connectionReport_ = text("SetUp.Connect.Missing");
