@@ -282,7 +282,10 @@ bool callerAllowed(const std::vector<std::string_view>& arguments) {
     // Firefox: the absolute path of the manifest it read (ours by its file
     // name), then the add-on that asked.
     if (arguments.size() == 2) {
-        const std::string manifestName = "/" + std::string(nativeHostName) + ".json";
+        // Built by appending: GCC 12 at -O3 warns of an overlapping copy
+        // (-Wrestrict, a false positive) in "/" + std::string(...).
+        std::string manifestName(1, '/');
+        manifestName.append(nativeHostName).append(".json");
         return arguments[0].starts_with('/') && arguments[0].ends_with(manifestName) &&
                arguments[1] == geckoExtensionId;
     }
