@@ -102,7 +102,10 @@ TEST_F(SettingsCli, ProgramsWritingAtOnceLoseNothing) {
                 const auto read = Json::parse(host(R"({"function":"getSettings"})"))["message"];
                 const std::string text = read.value("siteSettings", "");
                 Json list = text.empty() ? Json::array() : Json::parse(text);
-                list.push_back({{"domain", "p" + std::to_string(i) + ".example"}, {"userAgent", "UA"}});
+                std::string domain = "p";  // appended, not "p" + ...: GCC 12 -O3 -Wrestrict false positive
+                domain += std::to_string(i);
+                domain += ".example";
+                list.push_back({{"domain", domain}, {"userAgent", "UA"}});
                 const Json save = {{"function", "saveSettings"}, {"siteSettings", list.dump()},
                                    {"siteSettingsBase", siteListFingerprint(text)}};
                 if (host(save.dump()).find("siteSettingsChanged") == std::string::npos) break;

@@ -261,7 +261,10 @@ TEST(EdgePageSearch, TheScanFindsWhatTheWholePatternFinds) {
             page += pick({"Version", "Version", "MyVersion", "Versio", "x "});
             page += pick({" ", " ", "", "\n\t ", "\v", "  "});
             const int parts = std::vector<int>{4, 4, 4, 3, 5}[random() % 5];
-            for (int part = 0; part < parts; ++part) page += (part ? "." : "") + pick({"1", "23", "456", "7", ""});
+            for (int part = 0; part < parts; ++part) {
+                if (part) page += '.';
+                page += pick({"1", "23", "456", "7", ""});
+            }
             page += pick({":", ":", ":", " ", ""});
             page += pick({" Nov 21 ", "", " (a) ", "\n</h2>", "\xC3\xA9"});
             page += pick({"(Stable)", "(Stable)", "(Beta)", "(Stabl", "", "(stable)"});
