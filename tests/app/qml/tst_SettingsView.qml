@@ -49,6 +49,16 @@ Item {
                 model.deleteSiteSetting(model.siteSettings.get(0).domain)
         }
 
+        // Scrolls `list` (a GroupedList) until `item` lies inside the window.
+        function scrollIntoView(list, item) {
+            const bottom = item.mapToItem(null, 0, item.height).y
+            const below = bottom - list.Window.height + 8
+            if (below > 0)
+                list.contentY = Math.min(list.contentY + below, Math.max(0, list.contentHeight - list.height))
+            tryVerify(() => item.mapToItem(null, 0, item.height).y <= list.Window.height, 1000,
+                      "the row can be scrolled into the window")
+        }
+
         function addThroughModel(model, domain, userAgent, view) {
             model.isShowingNewSiteSettingView = true
             model.newSiteSetting.domain = domain
@@ -233,8 +243,12 @@ Item {
             verify(view.newSiteSettingSheet.showing)
             compare(view.model.newSiteSetting.viewport, "desktop")
 
+            // The test window is wider than the compact tab view, so the
+            // sheet runs below the window's edge: scroll to the row first.
             const picker = findChild(editor, "viewportSection")
-            mouseClick(findChild(picker, "viewportPickerRow"))
+            const pickerRow = findChild(picker, "viewportPickerRow")
+            scrollIntoView(findChild(editor, "editorList"), pickerRow)
+            mouseClick(pickerRow)
             tryVerify(() => picker.menu.opened)
             mouseClick(picker.menu.itemAt(0))
             tryVerify(() => !picker.menu.visible)
