@@ -308,7 +308,9 @@ try {
   const again = await visit('127.0.0.1');
   assert.equal(again.headers['user-agent'], browserUserAgent, 'the browser\'s own user agent is back');
   assert.equal(again.worker.userAgent, browserUserAgent);
-  assert.equal(await widthOf(page), ownWidth);
+  // The site zooms the reset put back are restored as the pass after it
+  // runs, which may be just after this load: the width settles there.
+  await settledWidth([ownWidth, ownWidth]);
   log('reset from the popup, after it asked: the browser presents itself again');
 
   const rowOf = (name) => popup.$$eval('#presets li', (rows, name) => rows.findIndex((row) => row.dataset.name === name), name);
