@@ -200,6 +200,16 @@ function zoomFailed(url, error) {
   setStatus({ zoomError: `${ZOOM_REFUSED} (${webHostname(url) || url || 'a tab'}: ${error.message}).` });
 }
 
+// While a page is on its way into a tab, no site's zoom goes through it: the
+// page's own commit applies its class.
+api.webNavigation.onBeforeNavigate.addListener((details) => {
+  if (details.frameId === 0 && details.tabId >= 0) zoom.navigating(details.tabId);
+});
+
+api.webNavigation.onErrorOccurred.addListener((details) => {
+  if (details.frameId === 0 && details.tabId >= 0) zoom.navigationEnded(details.tabId);
+});
+
 // A new document resets a tab's own zoom: set it again for the new page.
 api.webNavigation.onCommitted.addListener((details) => {
   if (details.frameId !== 0 || details.tabId < 0) return;

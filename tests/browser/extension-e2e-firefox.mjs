@@ -77,6 +77,8 @@ try {
   // An extension page to ask the extension's APIs from. Going to one may
   // never report done, so the page is looked at after a short wait.
   async function openExtensionPage(page, address) {
+    // The page open before must not count as the new one ready.
+    await page.evaluate(() => { if (document.body) delete document.body.dataset.ready; }).catch(() => {});
     await page.goto(address, { timeout: 3000 }).catch(() => {});
     await page.waitForFunction(() => document.body?.dataset.ready === 'true', { timeout: 20000 });
   }
@@ -260,8 +262,19 @@ try {
     assert.ok(Math.abs(level - userZoom) < 0.001, `${host}: back at ${userZoom}, not ${level}`);
     log(`zoom on ${host} (${userZoom * 100} %): ${steps.join(' → ')} in two tabs left the site's zoom as it was`);
   }
-  cli('sites', 'remove', 'other.vesmara.test');
+  // Pages of sites without a class arriving in a tab while the class of the
+  // site it showed changes: they keep no zoom (checked in the profile below).
   await other.bringToFront();
+  // The change reaches the extension some tens of milliseconds after the
+  // save: the pages leave at moments spread over that time.
+  for (let i = 0; i < 10; i += 1) {
+    cli('sites', 'edit', 'other.vesmara.test', '--viewport', i % 2 ? 'tablet' : 'mobile');
+    await new Promise((resolve) => setTimeout(resolve, i * 15));
+    await other.goto(at(`race${i}.vesmara.test`));
+    await other.goto(at('other.vesmara.test'));
+  }
+  await settledWidth([600, 1023], other);
+  cli('sites', 'remove', 'other.vesmara.test');
   await settledWidth([ownWidth, ownWidth], other);
   assert.equal((await extensionStatus()).zoomError, null, 'no zoom call failed');
 
@@ -368,17 +381,9 @@ try {
 db = sqlite3.connect(sys.argv[1])
 rows = db.execute("SELECT groups.name, prefs.value FROM prefs JOIN groups ON prefs.groupID = groups.id JOIN settings ON prefs.settingID = settings.id WHERE settings.name = 'browser.content.full-zoom'").fetchall()
 print(json.dumps(dict(rows)))`, path.join(profile, 'content-prefs.sqlite')], { encoding: 'utf8' }));
-    // Known fault, still open: a page of a site without a class that
-    // arrives in a tab while the class of the site before it is being put
-    // in place can keep that zoom (seen about once in five runs, with a
-    // visit right after a tablet page). Reported here, not failed, until
-    // it is mended; the sites the test gave a class must hold nothing.
-    assert.equal(saved['zoomed.vesmara.test'], 1.25, 'the user\'s own zoom stays');
-    for (const host of ['localhost', '127.0.0.1', 'plain.vesmara.test'])
-      assert.equal(saved[host], undefined, `no zoom of Vesmara's on ${host}`);
-    const leftBehind = Object.keys(saved).filter((host) => host !== 'zoomed.vesmara.test');
-    if (leftBehind.length) log(`KNOWN FAULT: a zoom was left behind on ${leftBehind.map((h) => `${h} (${saved[h]})`).join(', ')}`);
-    else log('the profile keeps no zoom of Vesmara\'s');
+    // The user's own zoom, and nothing of Vesmara's on any site.
+    assert.deepEqual(saved, { 'zoomed.vesmara.test': 1.25 });
+    log('the profile keeps no zoom of Vesmara\'s');
   }
 } catch (error) {
   failed = true;

@@ -101,14 +101,21 @@ function chromiumTabs(savedZoom = {}) {
 // Firefox's: no setZoomSettings at all; per-origin (site-specific zoom, the
 // default: setZoom saves the level for the host name, 0 removes it) or
 // per-tab for every tab, kept across pages.
-function firefoxTabs({ siteSpecific, savedZoom = {} }) {
+// With `lagging`, as the real browser does it: a new page keeps showing the
+// level of the page before until the browser has looked up its site's level
+// (`settle`); setZoom saves for the site the tab shows at that moment, and
+// its report (onZoomChange, only when the shown level changes, with the
+// level shown before) comes after the call has returned.
+function firefoxTabs({ siteSpecific, savedZoom = {}, lagging = false }) {
   const sites = new Map(Object.entries(savedZoom));
   const tabs = new Map();
   const scope = siteSpecific ? 'per-origin' : 'per-tab';
   const tab = (id) => tabs.get(id) ?? assert.fail(`no tab ${id}`);
-  const level = (t) => (siteSpecific ? sites.get(t.host) ?? 1 : t.zoom);
+  const siteLevel = (t) => (siteSpecific ? sites.get(t.host) ?? 1 : t.zoom);
+  const level = (t) => t.shown ?? siteLevel(t);
   let zoomChanged = () => {};
   let beforeSetZoom = null; // runs once, just before the next setZoom takes effect
+  const report = (change) => (lagging ? setTimeout(() => zoomChanged(change), 60) : zoomChanged(change));
   const api = {
     get: async (id) => ({ id, url: `https://${tab(id).host}/` }),
     getZoom: async (id) => level(tab(id)),
@@ -119,11 +126,14 @@ function firefoxTabs({ siteSpecific, savedZoom = {} }) {
         beforeSetZoom = null;
         run();
       }
-      const old = level(tab(id));
-      if (!siteSpecific) tab(id).zoom = factor === 0 ? 1 : factor;
-      else if (factor === 0) sites.delete(tab(id).host);
-      else sites.set(tab(id).host, factor);
-      zoomChanged({ tabId: id, oldZoomFactor: old, newZoomFactor: level(tab(id)), zoomSettings: { mode: 'automatic', scope } });
+      const t = tab(id);
+      const old = level(t);
+      if (!siteSpecific) t.zoom = factor === 0 ? 1 : factor;
+      else if (factor === 0) sites.delete(t.host);
+      else sites.set(t.host, factor);
+      t.shown = undefined;
+      if (!lagging || !sameZoom(old, level(t)))
+        report({ tabId: id, oldZoomFactor: old, newZoomFactor: level(t), zoomSettings: { mode: 'automatic', scope } });
     },
     async setZoomSettings(id, settings) {
       throw new Error(`Unsupported zoom settings: ${JSON.stringify(settings)}`);
@@ -135,7 +145,16 @@ function firefoxTabs({ siteSpecific, savedZoom = {} }) {
       tabs.set(id, { host, zoom });
     },
     navigate(id, host) {
-      tab(id).host = host;
+      const t = tab(id);
+      if (lagging) t.shown = level(t);
+      t.host = host;
+    },
+    // The browser has applied the new page's site level.
+    settle(id) {
+      const t = tab(id);
+      const old = level(t);
+      t.shown = undefined;
+      if (!sameZoom(old, level(t))) report({ tabId: id, oldZoomFactor: old, newZoomFactor: level(t), zoomSettings: { mode: 'automatic', scope } });
     },
     state(id) {
       return { zoom: level(tab(id)), mode: 'automatic', scope };
@@ -146,12 +165,19 @@ function firefoxTabs({ siteSpecific, savedZoom = {} }) {
     beforeNextSetZoom(run) {
       beforeSetZoom = run;
     },
+    // Whether a run asked for was still waiting for a setZoom (now dropped).
+    disarm() {
+      const armed = beforeSetZoom !== null;
+      beforeSetZoom = null;
+      return armed;
+    },
   };
 }
 
 function zoomOver(browser, storage = { records: {}, sites: {} }) {
   const zoom = tabZoom({
     tabs: browser.api,
+    settleMs: 200,
     load: async () => structuredClone(storage.records),
     save: async (records) => { storage.records = structuredClone(records); },
     sites: {
@@ -364,4 +390,75 @@ test('Firefox: per-tab zoom set and put back where site-specific zoom is off', a
   await zoom.set(1, TABLET, 'other.org');
   await zoom.release(1, 'other.org');
   assert.equal(perTab.state(1).zoom, 1.1);
+});
+
+test('Firefox: a page of another site arriving while a site is zoomed keeps its own level', async () => {
+  // The page arrives at one of the moments the browser allows, with the
+  // browser as slow to apply the new site's level and to report as it was
+  // seen: the arriving site's level afterwards is the one it had, and the
+  // zoomed site's is ours.
+  const LOCAL = 'localhost';
+  const LATE = 'late.example';
+  const moments = {
+    // The background heard of the page before the call (onBeforeNavigate).
+    'announced': async (browser, zoom, call) => {
+      zoom.navigating(1);
+      browser.navigate(1, LATE);
+      await call();
+      browser.settle(1);
+    },
+    // The address changed just before the call, level not yet applied. The
+    // browser reports only the level of the page before then, and the site's
+    // own level was never shown: it cannot be known, and goes back to none.
+    'before the call': async (browser, zoom, call) => {
+      browser.beforeNextSetZoom(() => browser.navigate(1, LATE));
+      await call();
+      browser.settle(1);
+    },
+    // The address changed and the site's level applied just before the call.
+    'settled before the call': async (browser, zoom, call) => {
+      browser.beforeNextSetZoom(() => {
+        browser.navigate(1, LATE);
+        browser.settle(1);
+      });
+      await call();
+    },
+  };
+  for (const [moment, arrive] of Object.entries(moments)) {
+    for (const saved of [{}, { [LATE]: 0.9 }]) {
+      for (const first of [true, false]) {
+        const what = `${moment}, ${first ? 'first zoom' : 'the same zoom again'}, ${JSON.stringify(saved)}`;
+        const browser = firefoxTabs({ siteSpecific: true, savedZoom: saved, lagging: true });
+        const { zoom } = zoomOver(browser);
+        browser.open(1, LOCAL);
+        if (!first) await zoom.set(1, TABLET, LOCAL);
+        await arrive(browser, zoom, () => zoom.set(1, TABLET, LOCAL));
+        // No call went out (the site had the zoom already): the page comes after.
+        if (browser.disarm()) {
+          browser.navigate(1, LATE);
+          browser.settle(1);
+        }
+        await new Promise((resolve) => setTimeout(resolve, 100)); // late reports
+        const unknowable = moment === 'before the call' && first;
+        const before = unknowable ? undefined : saved[LATE];
+        assert.equal(browser.sites.get(LATE), before, `${what}: the arriving site's level`);
+        // The page's own commit, then the way back to no class on the zoomed site.
+        await zoom.navigated(1);
+        await zoom.release(1, LATE);
+        browser.open(2, LOCAL);
+        await zoom.release(2, LOCAL);
+        assert.deepEqual(Object.fromEntries(browser.sites), unknowable ? {} : saved, `${what}: every site as before`);
+      }
+    }
+  }
+
+  // A page that never arrives holds nothing back for long, and one that
+  // failed at once holds nothing back at all.
+  const browser = firefoxTabs({ siteSpecific: true, lagging: true });
+  const { zoom } = zoomOver(browser);
+  browser.open(1, LOCAL);
+  zoom.navigating(1);
+  zoom.navigationEnded(1);
+  await zoom.set(1, TABLET, LOCAL);
+  assert.equal(browser.sites.get(LOCAL), TABLET);
 });

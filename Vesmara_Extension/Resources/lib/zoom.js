@@ -32,6 +32,16 @@
 // remembered once for the host name (in storage that outlives the browser,
 // as the level does) and put back, or removed when the site had none, when
 // a tab of the site goes back to no class.
+//
+// A site's setZoom goes to whatever the tab shows when the browser runs it,
+// and a page of another site can arrive at any moment. So no call goes
+// through a tab while a page is on its way into it (the page's own commit
+// applies its class after), none repeats a level the site already has, and
+// the tab's address is read right before and right after each call. Should
+// the call have reached the arriving site all the same, that site goes back:
+// to the level the browser reports it had (onZoomChange, which may come a
+// little after the call), or, where the report only shows the level of the
+// page before, to no level of its own, when it still shows ours.
 
 import { webHostname } from './settings.js';
 
@@ -44,13 +54,26 @@ export const sameZoom = (a, b) => Math.abs(a - b) < 0.0005;
 // where they outlive the background; sites.load() and sites.save(records)
 // those of the sites zoomed, { [host]: { before: { zoom, defaultZoom }, factor } },
 // where they outlive the browser.
-export function tabZoom({ tabs, load, save, sites = memoryStore() }) {
+// settleMs: how long a call that may have reached another site waits for the
+// browser's report of it.
+export function tabZoom({ tabs, load, save, sites = memoryStore(), settleMs = 300 }) {
   let records = null;
   let siteRecords = null;
   // Set once the browser refused a tab its own zoom.
   let sitesOnly = false;
   const queues = new Map();
   const inFlight = new Map();
+  // Tabs a page is on its way into: since when.
+  const arriving = new Map();
+  const ARRIVAL_LIMIT_MS = 10000;
+
+  function pageArriving(tabId) {
+    const since = arriving.get(tabId);
+    if (since === undefined) return false;
+    if (Date.now() - since < ARRIVAL_LIMIT_MS) return true;
+    arriving.delete(tabId);
+    return false;
+  }
 
   function allSites() {
     siteRecords ??= sites.load().then((stored) => ({ ...stored }), (error) => {
@@ -81,35 +104,52 @@ export function tabZoom({ tabs, load, save, sites = memoryStore() }) {
   }
 
   // setZoom for the site `host` through one of its tabs (0: the site's own
-  // level removed). Should a new page of another site have come in between,
-  // the call zoomed that site: the browser told us its level before
-  // (onZoomChange), and that goes back. False then.
+  // level removed). False when the call did not go to that site: a page was
+  // on its way, or one of another site came in between (then that site's
+  // level goes back).
   async function setSiteZoom(tabId, host, factor, defaultZoom) {
+    if (pageArriving(tabId) || !(await shows(tabId, host))) return false;
     const call = { factor: factor === 0 ? defaultZoom : factor, reachedSite: null };
     inFlight.set(tabId, call);
     try {
       await tabs.setZoom(tabId, factor);
+      if (await shows(tabId, host)) return true;
+      // The browser's report of the change may come a moment after the call.
+      for (let waited = 0; !call.reachedSite && waited < settleMs; waited += 25)
+        await new Promise((resolve) => setTimeout(resolve, 25));
     } finally {
-      inFlight.delete(tabId);
+      if (inFlight.get(tabId) === call) inFlight.delete(tabId);
     }
-    if (await shows(tabId, host)) return true;
-    if (call.reachedSite) {
-      const old = call.reachedSite.oldZoomFactor;
-      await tabs.setZoom(tabId, sameZoom(old, defaultZoom) ? 0 : old);
-    }
+    await putBackArrivingSite(tabId, call, defaultZoom);
     return false;
+  }
+
+  // A setZoom meant for one site while the tab went to another: the site the
+  // tab shows now goes back to the level it had, unless it is one of ours
+  // (its own pages set and put back its zoom).
+  async function putBackArrivingSite(tabId, call, defaultZoom) {
+    const arrivedAt = async () => webHostname((await tabs.get(tabId).catch(() => null))?.url);
+    const arrived = await arrivedAt();
+    if (!arrived || (await siteRecordOf(arrived))) return;
+    const reported = call.reachedSite?.oldZoomFactor;
+    let back = null;
+    if (Number.isFinite(reported) && !sameZoom(reported, call.factor)) back = reported;
+    else if (sameZoom(await tabs.getZoom(tabId), call.factor)) back = defaultZoom;
+    if (back !== null && (await arrivedAt()) === arrived) await tabs.setZoom(tabId, sameZoom(back, defaultZoom) ? 0 : back);
   }
 
   // The site of `host` at `factor`, through one of its tabs.
   function setSite(tabId, host, factor) {
     if (!host) throw new Error('this browser zooms whole sites only, and the tab shows none');
     return queued(`site:${host}`, async () => {
-      if (!(await shows(tabId, host))) return;
+      if (pageArriving(tabId) || !(await shows(tabId, host))) return;
       let record = await siteRecordOf(host);
       if (!record) {
         const settings = await tabs.getZoomSettings(tabId);
         record = { before: { zoom: await tabs.getZoom(tabId), defaultZoom: settings.defaultZoomFactor ?? 1 }, factor: null };
         await keepSite(host, record);
+      } else if (Number.isFinite(record.factor) && sameZoom(record.factor, factor) && sameZoom(await tabs.getZoom(tabId), factor)) {
+        return; // the site has it already
       }
       if (!(await setSiteZoom(tabId, host, factor, record.before.defaultZoom))) return;
       record.factor = factor;
@@ -234,13 +274,25 @@ export function tabZoom({ tabs, load, save, sites = memoryStore() }) {
   // per-tab across pages (Firefox without site-specific zoom), ours stays;
   // a site's zoom stays with the site.
   function navigated(tabId) {
+    arriving.delete(tabId);
     return queued(tabId, async () => {
       if (!(await recordOf(tabId))) return;
       if ((await tabs.getZoomSettings(tabId)).scope !== 'per-tab') await keep(tabId, null);
     });
   }
 
+  // A page is on its way into the tab (the browser's onBeforeNavigate), or
+  // did not come after all (onErrorOccurred).
+  function navigating(tabId) {
+    arriving.set(tabId, Date.now());
+  }
+
+  function navigationEnded(tabId) {
+    arriving.delete(tabId);
+  }
+
   function closed(tabId) {
+    arriving.delete(tabId);
     return queued(tabId, async () => {
       if (await recordOf(tabId)) await keep(tabId, null);
     });
@@ -254,7 +306,7 @@ export function tabZoom({ tabs, load, save, sites = memoryStore() }) {
       call.reachedSite = change;
   }
 
-  return { set, release, ownZoom, navigated, closed, zoomChanged };
+  return { set, release, ownZoom, navigating, navigationEnded, navigated, closed, zoomChanged };
 }
 
 function memoryStore() {
