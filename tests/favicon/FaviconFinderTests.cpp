@@ -334,7 +334,12 @@ TEST(FaviconFinder, ReadsTheHeadOfAHostilePage) {
         server.serve("/page", html(*page));
         server.serve("/icon.png", image("icon"));
         server.serve("/touch.png", image("touch"));
-        const auto found = FaviconFinder().find(server.url("/page"), decodes);
+        // What is checked here is what is found, not how fast: a slow
+        // machine (sanitizers, a loaded builder) must not run into the
+        // time limits meant for stalled servers.
+        FaviconFinderOptions patient;
+        patient.stallTimeout = patient.requestTimeout = patient.lookupTimeout = std::chrono::minutes(5);
+        const auto found = FaviconFinder(patient).find(server.url("/page"), decodes);
         ASSERT_TRUE(found);
         EXPECT_EQ(found->url, server.url("/icon.png"));
     }

@@ -57,7 +57,9 @@ NavigationScreen {
             required property bool isLast
 
             objectName: isFirst ? "section." + sectionId : ""
-            width: ListView.view.width
+            // A readable column, centred in a wide window, as the grouped lists keep.
+            width: Math.min(ListView.view.width, 720)
+            x: Math.round((ListView.view.width - width) / 2)
 
             Item {
                 width: parent.width

@@ -139,9 +139,10 @@ Item {
             const view = moreTab()
             const pill = view.loadingPill
             verify(!pill.shown)
-            testSources.serveVersions(148, 1500)
+            // Sources slow enough that a loaded machine still sees the check running.
+            testSources.serveVersions(148, 4000)
             view.model.checkForUpdates()
-            tryVerify(() => pill.shown && pill.presence > 0)
+            tryVerify(() => pill.shown && pill.presence > 0, 3500)
             verify(findChild(view, "checkForUpdatesButton").dimmed, "one check at a time")
             tryCompare(view.model, "isChecking", false, 10000)
             verify(!pill.shown)

@@ -314,6 +314,9 @@ Item {
             const row = rowOf(view, "menu.example")
             mouseClick(row, row.width / 2, row.height / 2, Qt.RightButton)
             tryVerify(() => row.contextMenu.opened)
+            // The open menu has the window's keys: no new site behind it.
+            keyClick(Qt.Key_N, Qt.ControlModifier)
+            verify(!view.model.isShowingNewSiteSettingView, "Ctrl+N under an open menu")
             compare([0, 1, 2].map(i => row.contextMenu.itemAt(i).text),
                     [Strings.text("Shared.Delete"), Strings.text("Shared.Edit"), Strings.text("Presets.CopyUserAgent")])
             mouseClick(row.contextMenu.itemAt(2))
