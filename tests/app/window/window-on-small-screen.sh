@@ -22,12 +22,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own: the first free number from 90 on.
-display=90
-while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1366x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# A display of our own: the server picks a free number and writes it out
+# once it listens (two of these tests may start at the same moment).
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+display=
+for _ in $(seq 100); do
+  display=$(tr -d '[:space:]' <"$work/display")
+  [[ -n $display ]] && break
+  sleep 0.1
+done
+if [[ -z $display ]]; then
+  echo "Xvfb did not start:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
 export DISPLAY=":$display"
 if command -v openbox >/dev/null; then
   openbox --sm-disable >"$work/wm.log" 2>&1 &
