@@ -4,7 +4,9 @@
 // quit after its first frame.
 //
 // The minimal window runs first; the app's row then carries its ratios to
-// it ("x_minimal" for the time, "rss_x_minimal" for the memory) and where
+// it ("x_minimal" for the time, "rss_x_minimal" for the memory), the time
+// ratio to the same window showing one line of text ("x_minimal_text": the
+// font set-up, which the bare window never does, is then on both sides) and where
 // the app's time went, in milliseconds: "pre_main" (process start to main:
 // loading and relocating the shared libraries), "setup" (main to the QML
 // engine: the stores, the services), "qml" (creating the window's QML) and
@@ -102,6 +104,7 @@ struct Summary {
     double residentMiB = 0;
 };
 Summary minimal;
+Summary minimalWithText;
 
 Summary measure(benchmark::State& state, const std::string& program, const char* argument) {
     prepareEnvironment();
@@ -138,12 +141,19 @@ void BM_MinimalQuickWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_MinimalQuickWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
+void BM_MinimalQuickWindowWithText(benchmark::State& state) {
+    minimalWithText = measure(state, kBin + "bench_minimal_quick_window", "--text");
+}
+BENCHMARK(BM_MinimalQuickWindowWithText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+
 void BM_VesmaraApp(benchmark::State& state) {
     const Summary app = measure(state, kBin + "vesmara", "--quit-after-first-frame");
     if (minimal.seconds > 0 && app.seconds > 0) {
         state.counters["x_minimal"] = app.seconds / minimal.seconds;
         state.counters["rss_x_minimal"] = app.residentMiB / minimal.residentMiB;
     }
+    if (minimalWithText.seconds > 0 && app.seconds > 0)
+        state.counters["x_minimal_text"] = app.seconds / minimalWithText.seconds;
 }
 BENCHMARK(BM_VesmaraApp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
