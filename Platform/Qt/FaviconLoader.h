@@ -16,9 +16,9 @@ namespace vesmara::platform::qt {
 
 // Runs favicon lookups off the interface thread, several at once, and hands
 // each decoded icon back on the loader's own thread. The lookups run in the
-// HTTP module (see Platform/HttpModule.h), loaded with the first of them. One loader serves all
-// rows of a list; it keeps no icons: a row that wants its icon once asks
-// once.
+// HTTP module (see Platform/HttpModule.h), loaded with the first of them.
+// One loader serves all rows of a list; it keeps no icons: a row that wants
+// its icon once asks once.
 //
 //   loader.fetch(row.title(), &row, [&row](const QImage& icon) {
 //       if (!icon.isNull()) row.setFavicon(icon);
