@@ -451,9 +451,4 @@ std::vector<std::string> readManifestIconReferences(const std::string& manifest)
     return references;
 }
 
-std::string faviconPageAddress(std::string_view site) {
-    if (site.starts_with("https://") || site.starts_with("http://")) return std::string(site);
-    return "https://" + std::string(site);
-}
-
 } // namespace vesmara::platform

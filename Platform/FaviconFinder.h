@@ -89,7 +89,10 @@ private:
 // The page address for a site the user typed: the text itself when it
 // begins with "https://" or "http://" (case-sensitive), else "https://" in
 // front of it.
-std::string faviconPageAddress(std::string_view site);
+inline std::string faviconPageAddress(std::string_view site) {
+    if (site.starts_with("https://") || site.starts_with("http://")) return std::string(site);
+    return "https://" + std::string(site);
+}
 
 // The lookup's two readers, exposed for tests and fuzzing: what a page's
 // head declares (its <base href>, manifest and icon references, best icon

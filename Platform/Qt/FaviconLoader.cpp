@@ -2,6 +2,8 @@
 
 #include "FaviconImageDecoder.h"
 
+#include "Platform/HttpModule.h"
+
 #include <QMetaObject>
 
 #include <cstdio>
@@ -11,7 +13,7 @@ namespace vesmara::platform::qt {
 FaviconLoader::FaviconLoader(QObject* parent) : FaviconLoader(FaviconFinderOptions{}, parent) {}
 
 FaviconLoader::FaviconLoader(FaviconFinderOptions options, QObject* parent)
-    : QObject(parent), finder_(std::move(options)) {
+    : QObject(parent), options_(std::move(options)) {
     pool_.setMaxThreadCount(maxParallelLookups);
 }
 
@@ -27,8 +29,8 @@ void FaviconLoader::fetch(const QString& site, QObject* receiver, Callback done)
     pool_.start([this, address, guard, done = std::move(done), stop = stop_.get_token()] {
         // The validator decodes; the image it last accepted is the answer.
         QImage icon;
-        const auto found = finder_.find(
-            address,
+        const auto found = platform::findFaviconInModule(
+            options_, address,
             [&icon](const std::string& bytes) {
                 icon = FaviconImageDecoder::decode(bytes);
                 return !icon.isNull();

@@ -15,9 +15,10 @@
 namespace vesmara::platform::qt {
 
 // Runs favicon lookups off the interface thread, several at once, and hands
-// each decoded icon back on the loader's own thread. One loader serves all
-// rows of a list; it keeps no icons: a row that wants its icon once asks
-// once.
+// each decoded icon back on the loader's own thread. The lookups run in the
+// HTTP module (see Platform/HttpModule.h), loaded with the first of them.
+// One loader serves all rows of a list; it keeps no icons: a row that wants
+// its icon once asks once.
 //
 //   loader.fetch(row.title(), &row, [&row](const QImage& icon) {
 //       if (!icon.isNull()) row.setFavicon(icon);
@@ -49,7 +50,7 @@ public:
 private:
     void deliver(const QPointer<QObject>& receiver, const Callback& done, const QImage& icon);
 
-    platform::FaviconFinder finder_;
+    platform::FaviconFinderOptions options_;
     std::stop_source stop_;
     QThreadPool pool_;
 };

@@ -17,7 +17,8 @@ check_layout() {
   )
   if ((app)); then
     expected+=(
-      "$p/bin/vesmara" "$p/share/vesmara/Brevant_Brevant.bundle" "$p/share/vesmara/Licenses"
+      "$p/bin/vesmara" "$p/libexec/vesmara/vesmara-http.so" "$p/share/vesmara/Brevant_Brevant.bundle"
+      "$p/share/vesmara/Licenses"
       "$p/share/applications/org.vesmara.Vesmara.desktop" "$p/share/metainfo/org.vesmara.Vesmara.metainfo.xml"
       "$p/share/icons/hicolor/scalable/apps/org.vesmara.Vesmara.svg" "$p/share/man/man1/vesmara.1.gz"
     )
@@ -29,7 +30,7 @@ check_layout() {
   done
   [[ ! -e $p/bin/vesmara-extension ]] || fail "the host belongs in libexec/vesmara, not bin"
   # Nothing of the build tree is needed: no run path into it.
-  for program in "$p/bin/vesmara-cli" ${app:+"$p/bin/vesmara"}; do
+  for program in "$p/bin/vesmara-cli" ${app:+"$p/bin/vesmara" "$p/libexec/vesmara/vesmara-http.so"}; do
     if readelf -d "$program" | grep -Eq 'R(UN)?PATH'; then fail "$program keeps a run path: $(readelf -d "$program" | grep PATH)"; fi
   done
   if ((app)); then
@@ -129,6 +130,54 @@ assert any(s["domain"] == "example.com" and s["userAgent"] == "Installed/1.0" fo
     # The app starts from the install and shows its first frame.
     (cd / && "${env_[@]}" QT_QPA_PLATFORM=offscreen VESMARA_SITE_ICONS=off timeout 60 "$p/bin/vesmara" --quit-after-first-frame) ||
       fail "the installed app did not show its first frame"
+    check_app_http_module
   fi
   echo "programs: ok"
+}
+
+# The installed app finds its HTTP module (loaded with the first request):
+# the version check it starts after its first frame reaches a loopback
+# server.
+check_app_http_module() {
+  local p=$root$prefix
+  local port_file=$work/http-port requests=$work/http-requests server app_pid port="" i
+  python3 - "$port_file" "$requests" <<'PY' &
+import http.server, sys
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(sys.argv[2], "a") as log:
+            log.write(self.path + "\n")
+        self.send_response(404)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+with open(sys.argv[1] + ".part", "w") as out:
+    out.write(str(server.server_port))
+import os
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+server.serve_forever()
+PY
+  server=$!
+  for ((i = 0; i < 100; i++)); do [[ -s $port_file ]] && break; sleep 0.1; done
+  port=$(cat "$port_file" 2>/dev/null) || { kill "$server"; fail "the loopback server did not start"; }
+  local url=http://127.0.0.1:$port
+  (cd / && exec env -u VESMARA_RESOURCE_DIR HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
+      QT_QPA_PLATFORM=offscreen VESMARA_SITE_ICONS=off VESMARA_CHROME_VERSIONS_URL="$url/chrome" \
+      VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL="$url/edge-desktop" VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL="$url/edge-mobile" \
+      VESMARA_APP_STORE_LOOKUP_URL="$url/lookup" "$p/bin/vesmara") &
+  app_pid=$!
+  for ((i = 0; i < 300; i++)); do
+    grep -q '^/chrome' "$requests" 2>/dev/null && break
+    sleep 0.1
+  done
+  kill "$app_pid" "$server" 2>/dev/null || true
+  wait "$app_pid" "$server" 2>/dev/null || true
+  grep -q '^/chrome' "$requests" 2>/dev/null ||
+    fail "the installed app made no request: is libexec/vesmara/vesmara-http.so found and loadable?"
+  echo "app HTTP module: ok"
 }

@@ -6,6 +6,7 @@
 #include "LoopbackServer.h"
 #include "Model/JsonCoding.h"
 #include "Platform/Bundle.h"
+#include "Platform/HttpModule.h"
 #include "Views/App/AppServices.h"
 #include "Views/App/ViewsModule.h"
 #include "Views/More/Attributions.h"
@@ -32,6 +33,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace vesmara {
 namespace {
@@ -497,25 +500,34 @@ TEST(Attributions, EveryLibraryTheAppLinksHasItsLicence) {
     std::set<std::string> shown;
     for (const auto& [package, source] : licensedSources) shown.insert(source);
 
+    // The app and the HTTP module it loads on its first request, each with
+    // the linker's list of what it was built from.
+    std::vector<std::pair<std::string, std::string>> binaries{{"vesmara", VESMARA_APP_LINK_INPUTS}};
+#ifdef VESMARA_HTTP_MODULE_LINK_INPUTS
+    binaries.emplace_back(platform::httpModuleFileName, VESMARA_HTTP_MODULE_LINK_INPUTS);
+#endif
     std::set<std::string> files;
-    // The shared libraries the app itself needs at run time (not what
-    // those need in turn): "libcurl.so.4 => /lib/x86_64-linux-gnu/libcurl.so.4 (0x...)".
-    const auto app = test::builtExecutable("vesmara").string();
-    const std::string needs = shellOutput("readelf -d " + quoted(app));
-    std::istringstream loaded(shellOutput("ldd " + quoted(app)));
-    for (std::string line; std::getline(loaded, line);) {
-        const auto arrow = line.find(" => ");
-        const auto start = line.find_first_not_of(" \t");
-        if (arrow == std::string::npos || start >= arrow) continue;
-        // Piece by piece: see sourcePackages for GCC 12's -Wrestrict.
-        if (needs.find(std::string("[").append(line, start, arrow - start).append("]")) == std::string::npos) continue;
-        files.insert(line.substr(arrow + 4, line.find(" (", arrow) - arrow - 4));
+    for (const auto& [name, linkInputs] : binaries) {
+        // The shared libraries the binary itself needs at run time (not what
+        // those need in turn): "libcurl.so.4 => /lib/x86_64-linux-gnu/libcurl.so.4 (0x...)".
+        const auto binary = test::builtExecutable(name).string();
+        const std::string needs = shellOutput("readelf -d " + quoted(binary));
+        std::istringstream loaded(shellOutput("ldd " + quoted(binary)));
+        for (std::string line; std::getline(loaded, line);) {
+            const auto arrow = line.find(" => ");
+            const auto start = line.find_first_not_of(" \t");
+            if (arrow == std::string::npos || start >= arrow) continue;
+            // Piece by piece: see sourcePackages for GCC 12's -Wrestrict.
+            if (needs.find(std::string("[").append(line, start, arrow - start).append("]")) == std::string::npos)
+                continue;
+            files.insert(line.substr(arrow + 4, line.find(" (", arrow) - arrow - 4));
+        }
+        // The system's static archives, built into it.
+        std::ifstream inputs(linkInputs);
+        ASSERT_TRUE(inputs) << "the linker's list of inputs: " << linkInputs;
+        for (std::string word; inputs >> word;)
+            if (word.ends_with(".a") && word.starts_with("/usr/")) files.insert(word);
     }
-    // The system's static archives, built into the app.
-    std::ifstream inputs(VESMARA_APP_LINK_INPUTS);
-    ASSERT_TRUE(inputs) << "the linker's list of inputs: " << VESMARA_APP_LINK_INPUTS;
-    for (std::string word; inputs >> word;)
-        if (word.ends_with(".a") && word.starts_with("/usr/")) files.insert(word);
 
     const auto linked = sourcePackagesOfFiles(files);
     EXPECT_EQ(linked.size(), files.size()) << "every file is a package's";

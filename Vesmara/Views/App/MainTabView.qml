@@ -126,20 +126,19 @@ FocusScope {
                 bottomInset: tabBar.height
                 root: {
                     switch (tabLoader.modelData) {
-                    case "SetUp": return setUpScreen
+                    case "SetUp": return Qt.createComponent(Qt.resolvedUrl("../SetUp/SetUpView.qml"))
                     case "Settings": return settingsScreen
-                    case "Presets": return presetsScreen
-                    default: return moreScreen
+                    case "Presets": return Qt.createComponent(Qt.resolvedUrl("../Presets/PresetsView.qml"))
+                    default: return Qt.createComponent(Qt.resolvedUrl("../More/MoreView.qml"))
                     }
                 }
             }
         }
     }
 
-    Component { id: setUpScreen; SetUpView {} }
+    // The Settings tab opens first; the other tabs' screens (and all they
+    // are made of) are read only when their tab is first shown.
     Component { id: settingsScreen; SettingsView { horizontalSizeClass: tabView.horizontalSizeClass } }
-    Component { id: presetsScreen; PresetsView {} }
-    Component { id: moreScreen; MoreView {} }
 
     MainTabBar {
         id: tabBar

@@ -1,10 +1,13 @@
 // Vesmara: choose the user agent and page layout your browser presents.
 //
 // This is where the app's parts are made, once, and handed down: the two
-// stores, the bundle, the HTTP client and the services over them.
+// stores, the bundle, the HTTP client and the services over them. The HTTP
+// client loads its module (libcurl and its TLS) with the first request, so
+// the first frame does not wait for it.
 
 #include "AppServices.h"
 #include "Model/SharedDefaults.h"
+#include "Platform/HttpModule.h"
 #include "ViewsModule.h"
 #include "WindowPlacement.h"
 
@@ -14,12 +17,24 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+namespace {
+
+// Start-up marks for measurements (steady-clock nanoseconds).
+long long nowNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    const long long mainAt = nowNanoseconds();
     vesmara::prepareApplication();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vesmara"));
@@ -41,8 +56,9 @@ int main(int argc, char* argv[]) {
         }
     }
     AppGraph graph(std::move(shared.store), std::move(standard.store), std::move(bundle),
-                   std::make_unique<platform::CurlHttpClient>(), updates::Endpoints::configured());
+                   std::make_unique<platform::ModuleHttpClient>(), updates::Endpoints::configured());
 
+    const long long engineAt = nowNanoseconds();
     QQmlApplicationEngine engine;
     if (auto problem = registerViews(engine, *graph.services); !problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
@@ -63,13 +79,22 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    const long long createdAt = nowNanoseconds();
+
     // For start-up measurements: end the moment the first frame is shown,
     // so the process's lifetime is its time to the first frame (no clean-up
-    // of the background check or anything else is measured).
+    // of the background check or anything else is measured). Standard error
+    // gets the marks on the way: main entered, the QML engine made, the
+    // window created and shown, the first frame.
     if (QCoreApplication::arguments().contains(QStringLiteral("--quit-after-first-frame"))) {
         for (QObject* object : engine.rootObjects())
             if (auto* window = qobject_cast<QQuickWindow*>(object))
-                QObject::connect(window, &QQuickWindow::frameSwapped, [] { std::_Exit(0); });
+                QObject::connect(window, &QQuickWindow::frameSwapped, [=] {
+                    std::fprintf(stderr, "startup-marks: %lld %lld %lld %lld\n", mainAt, engineAt, createdAt,
+                                 nowNanoseconds());
+                    std::fflush(stderr);
+                    std::_Exit(0);
+                });
     }
     const int status = QGuiApplication::exec();
     for (auto& placement : placements) placement->rememberNow();

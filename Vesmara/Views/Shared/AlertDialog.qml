@@ -47,7 +47,8 @@ FocusScope {
         if (showing) {
             const current = Window.activeFocusItem
             focusBeforeShowing = current && !isInside(current) ? current : null
-            const defaultButton = hasCancelButton ? cancelButton : mainButton
+            body.active = true
+            const defaultButton = hasCancelButton ? body.item.cancelButtonItem : body.item.mainButtonItem
             defaultButton.forceActiveFocus(Qt.PopupFocusReason)
             return
         }
@@ -75,78 +76,90 @@ FocusScope {
             else alert.accept()
         } else if (alert.hasCancelButton && (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab
                                              || event.key === Qt.Key_Left || event.key === Qt.Key_Right)) {
-            const other = mainButton.activeFocus ? cancelButton : mainButton
+            const other = body.item.mainButtonItem.activeFocus ? body.item.cancelButtonItem : body.item.mainButtonItem
             other.forceActiveFocus(Qt.TabFocusReason)
         }
     }
 
-    Rectangle { anchors.fill: parent; color: "black"; opacity: 0.3 }
-    // Every press on the alert stops here; nothing under it reacts.
-    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
+    // What the alert shows is built the first time it shows (most alerts
+    // never do), and kept from then on.
+    Loader {
+        id: body
+        anchors.fill: parent
+        active: false
+        sourceComponent: Item {
+            readonly property Item cancelButtonItem: cancelButton
+            readonly property Item mainButtonItem: mainButton
 
-    Rectangle {
-        objectName: "alertPanel"
-        width: 270
-        height: column.implicitHeight
-        anchors.centerIn: parent
-        radius: 14
-        color: Colors.secondarySystemBackground
+            Rectangle { anchors.fill: parent; color: "black"; opacity: 0.3 }
+            // Every press on the alert stops here; nothing under it reacts.
+            MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
 
-        Column {
-            id: column
-            width: parent.width
-            Item { width: 1; height: 19 }
-            Text {
-                objectName: "alertTitle"
-                x: 16; width: parent.width - 32
-                text: alert.title
-                font: Fonts.headline
-                color: Colors.label
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-            }
-            Item { width: 1; height: 4; visible: alert.message.length > 0 }
-            Text {
-                objectName: "alertMessage"
-                visible: alert.message.length > 0
-                x: 16; width: parent.width - 32
-                text: alert.message
-                font: Fonts.footnote
-                color: Colors.label
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-            }
-            Item { width: 1; height: 19 }
-            Hairline { width: parent.width }
-            // Placed by hand rather than by a Row, whose layout would wait
-            // for the next frame after the alert shows.
-            Item {
-                width: parent.width
-                height: 44
-                AlertButton {
-                    id: cancelButton
-                    objectName: "alertCancelButton"
-                    visible: alert.hasCancelButton
-                    width: alert.hasCancelButton ? (parent.width - 1) / 2 : 0
-                    text: alert.cancelButtonText
-                    bold: true
-                    onClicked: alert.cancel()
-                }
-                Hairline {
-                    visible: alert.hasCancelButton
-                    vertical: true
-                    x: cancelButton.width
-                    height: parent.height
-                }
-                AlertButton {
-                    id: mainButton
-                    objectName: "alertButton"
-                    x: alert.hasCancelButton ? cancelButton.width + 1 : 0
-                    width: parent.width - x
-                    text: alert.buttonText
-                    bold: !alert.hasCancelButton
-                    textColor: alert.destructive ? Colors.red : Colors.accent
-                    onClicked: alert.accept()
+            Rectangle {
+                objectName: "alertPanel"
+                width: 270
+                height: column.implicitHeight
+                anchors.centerIn: parent
+                radius: 14
+                color: Colors.secondarySystemBackground
+
+                Column {
+                    id: column
+                    width: parent.width
+                    Item { width: 1; height: 19 }
+                    Text {
+                        objectName: "alertTitle"
+                        x: 16; width: parent.width - 32
+                        text: alert.title
+                        font: Fonts.headline
+                        color: Colors.label
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                    }
+                    Item { width: 1; height: 4; visible: alert.message.length > 0 }
+                    Text {
+                        objectName: "alertMessage"
+                        visible: alert.message.length > 0
+                        x: 16; width: parent.width - 32
+                        text: alert.message
+                        font: Fonts.footnote
+                        color: Colors.label
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                    }
+                    Item { width: 1; height: 19 }
+                    Hairline { width: parent.width }
+                    // Placed by hand rather than by a Row, whose layout would wait
+                    // for the next frame after the alert shows.
+                    Item {
+                        width: parent.width
+                        height: 44
+                        AlertButton {
+                            id: cancelButton
+                            objectName: "alertCancelButton"
+                            visible: alert.hasCancelButton
+                            width: alert.hasCancelButton ? (parent.width - 1) / 2 : 0
+                            text: alert.cancelButtonText
+                            bold: true
+                            onClicked: alert.cancel()
+                        }
+                        Hairline {
+                            visible: alert.hasCancelButton
+                            vertical: true
+                            x: cancelButton.width
+                            height: parent.height
+                        }
+                        AlertButton {
+                            id: mainButton
+                            objectName: "alertButton"
+                            x: alert.hasCancelButton ? cancelButton.width + 1 : 0
+                            width: parent.width - x
+                            text: alert.buttonText
+                            bold: !alert.hasCancelButton
+                            textColor: alert.destructive ? Colors.red : Colors.accent
+                            onClicked: alert.accept()
+                        }
+                    }
                 }
             }
         }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Vesmara.Platform
 
 // A stack of NavigationScreen items under a navigation bar: a back button once a screen
