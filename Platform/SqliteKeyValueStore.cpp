@@ -396,12 +396,15 @@ Connection openReadOnlyConnection(const std::filesystem::path& databaseFile) {
 // connection can read them as they are; the folder and files are made
 // private on the way, as a writable open does.
 bool readyForReading(const std::filesystem::path& databaseFile) {
+    const uid_t user = ::geteuid();
     struct stat info {};
-    if (::stat(databaseFile.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) return false;
-    for (const char* suffix : {"-wal", "-shm"})
-        if (::access((databaseFile.string() + suffix).c_str(), F_OK) != 0) return false;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string path = databaseFile.string() + suffix;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+        if (*suffix == '\0' && info.st_size == 0) return false;
+        if (info.st_uid == user && (info.st_mode & 077) != 0) ::chmod(path.c_str(), 0600);
+    }
     if (const auto directory = databaseFile.parent_path(); !directory.empty()) makePrivate(directory, 0700);
-    for (const char* suffix : {"", "-wal", "-shm"}) makePrivate(databaseFile.string() + suffix, 0600);
     return true;
 }
 
