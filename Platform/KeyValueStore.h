@@ -96,7 +96,10 @@ enum class StoreAccess {
     // shared index as they are and leaves them so; the first change (or a
     // read only a writable connection can make) opens it for writing,
     // waiting for other writers as usual. A store that is not there yet is
-    // made at once, as with readWrite.
+    // made at once, as with readWrite. SQLite shares a file's log index
+    // among the connections of one process: while a process reads a file
+    // this way, it must not open another writable store on that file (that
+    // one could not write).
     writeWhenNeeded,
 };
 
