@@ -69,6 +69,12 @@ public:
     using Change = std::function<StoreResult(KeyValueStore& store)>;
     virtual StoreResult transaction(const Change& change) = 0;
 
+    // Runs `reads` with the store held still: every read inside sees the
+    // store as it was at one moment (what another writer commits meanwhile
+    // shows after, never between two of them), and the reads share one look
+    // at the store's files. `reads` only reads.
+    virtual void readTogether(const std::function<void()>& reads) const { reads(); }
+
     // The file that holds the store, where there is one (empty otherwise).
     virtual std::filesystem::path location() const { return {}; }
 };

@@ -161,6 +161,17 @@ public:
 
     std::filesystem::path location() const override { return file_; }
 
+    void readTogether(const std::function<void()>& reads) const override {
+        std::lock_guard lock(mutex_);
+        // Inside a transaction the reads see one moment already.
+        sqlite3* const reading = db_;
+        const bool began = reading && sqlite3_get_autocommit(reading) &&
+                           sqlite3_exec(reading, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        reads();
+        // A read that had to open for writing has closed that connection.
+        if (began && reading == db_) sqlite3_exec(reading, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
     StoreResult transaction(const Change& change) override {
         std::lock_guard lock(mutex_);
         if (auto writable = becomeWritable(); !writable) return writable;

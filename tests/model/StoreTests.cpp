@@ -460,6 +460,28 @@ TEST_F(StoreWrittenWhenNeeded, ReadsWhatAWriterThatEndedWithoutClosingLeftInTheL
     EXPECT_EQ(open()->string("k"), "after");
 }
 
+TEST_F(StoreWrittenWhenNeeded, ReadsTogetherSeeOneMoment) {
+    WriterProcess writer(file);
+    ASSERT_TRUE(writer.tell("open"));
+    ASSERT_TRUE(writer.tell("set 1"));
+    for (const auto access : {platform::StoreAccess::writeWhenNeeded, platform::StoreAccess::readWrite}) {
+        SCOPED_TRACE(access == platform::StoreAccess::readWrite ? "writable" : "read-only");
+        auto reader = open(access);
+        const std::string before = *reader->string("k");
+        const std::string after = std::to_string(std::stoi(before) + 1);
+        std::optional<std::string> first, second;
+        reader->readTogether([&] {
+            first = reader->string("k");
+            EXPECT_TRUE(writer.tell("set " + after)) << "a writer is not kept out";
+            second = reader->string("k");
+        });
+        EXPECT_EQ(first, before);
+        EXPECT_EQ(second, before) << "the change shows after, not between";
+        EXPECT_EQ(reader->string("k"), after);
+    }
+    ASSERT_TRUE(writer.tell("close"));
+}
+
 // Each process starts reading, then adds one to a counter many times, each
 // time reading and writing inside one transaction: none of the additions
 // may be lost, whichever process opened for writing first.
