@@ -69,6 +69,12 @@ public:
     using Change = std::function<StoreResult(KeyValueStore& store)>;
     virtual StoreResult transaction(const Change& change) = 0;
 
+    // Runs `reads` with the store held still: every read inside sees the
+    // store as it was at one moment (what another writer commits meanwhile
+    // shows after, never between two of them), and the reads share one look
+    // at the store's files. `reads` only reads.
+    virtual void readTogether(const std::function<void()>& reads) const { reads(); }
+
     // The file that holds the store, where there is one (empty otherwise).
     virtual std::filesystem::path location() const { return {}; }
 };
@@ -86,11 +92,35 @@ std::filesystem::path settingsRoot();
 // The database file of a suite: <settingsRoot>/<suite>/defaults.sqlite3.
 std::filesystem::path suiteDatabasePath(std::string_view suiteName);
 
+// How a store is opened; both see and make the same changes.
+enum class StoreAccess {
+    // Writable from the start (the app, the command line).
+    readWrite,
+    // For a short-lived process that mostly reads (the native host, started
+    // for every browser message): a store that is already set up is read
+    // over a read-only connection, which finds the write-ahead log and its
+    // shared index as they are and leaves them so; the first change (or a
+    // read only a writable connection can make) opens it for writing,
+    // waiting for other writers as usual. A store that is not there yet is
+    // made at once, as with readWrite. SQLite shares a file's log index
+    // among the connections of one process: while a process reads a file
+    // this way, it must not open another writable store on that file (that
+    // one could not write).
+    writeWhenNeeded,
+};
+
 // Opens (creating when needed) the SQLite store of a suite. The suite
 // directory is created with mode 0700 and the database file with 0600.
-OpenedStore openSuite(std::string_view suiteName);
+OpenedStore openSuite(std::string_view suiteName, StoreAccess access = StoreAccess::readWrite);
+
+// For a process that opens a store or two, reads a few keys and ends (the
+// native host): SQLite takes its page cache page by page as needed instead
+// of setting aside room for 20 pages per connection, which a short process
+// pays for in memory it touches once. Call it first in `main`, before any
+// store is opened; later calls change nothing.
+void preferSmallStoreFootprint();
 
 // Opens (creating when needed) a store at an explicit database path.
-OpenedStore openStoreAt(const std::filesystem::path& databaseFile);
+OpenedStore openStoreAt(const std::filesystem::path& databaseFile, StoreAccess access = StoreAccess::readWrite);
 
 } // namespace vesmara::platform

@@ -25,11 +25,15 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 15000;
 
+constexpr const char* kReadSql = "SELECT type, value FROM defaults WHERE key = ?1";
+
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
     }
+    // Takes over a statement prepared elsewhere.
+    explicit Statement(sqlite3_stmt* prepared) : stmt_(prepared) {}
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -45,9 +49,23 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+struct Connection {
+    sqlite3* db = nullptr;
+    std::string error;
+    // The store's read statement, where opening prepared it already.
+    sqlite3_stmt* read = nullptr;
+};
+Connection openWritableConnection(const std::filesystem::path& databaseFile);
+Connection openReadOnlyConnection(const std::filesystem::path& databaseFile);
+
 class SqliteKeyValueStore final : public KeyValueStore {
 public:
-    SqliteKeyValueStore(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
+    // `writable` false: `db` is a read-only connection, replaced by a
+    // writable one at the first change.
+    SqliteKeyValueStore(Connection connection, std::filesystem::path file, bool writable)
+        : db_(connection.db), file_(std::move(file)), writable_(writable) {
+        if (connection.read) readStatement_ = std::make_unique<Statement>(connection.read);
+    }
     ~SqliteKeyValueStore() override {
         readStatement_.reset();
         sqlite3_close_v2(db_);
@@ -119,6 +137,7 @@ public:
 
     StoreResult remove(std::string_view key) override {
         std::lock_guard lock(mutex_);
+        if (auto writable = becomeWritable(); !writable) return writable;
         Statement s(db_, "DELETE FROM defaults WHERE key = ?1");
         if (!s) return failure();
         s.bindText(1, key);
@@ -132,6 +151,8 @@ public:
         // (synchronous=FULL); folding the log into the main file keeps it
         // short. A busy reader in the other process only postpones that, and
         // inside a transaction there is nothing to fold yet.
+        // A read-only connection has written nothing.
+        if (!writable_) return {};
         if (!sqlite3_get_autocommit(db_)) return {};
         const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) return failure();
@@ -140,8 +161,20 @@ public:
 
     std::filesystem::path location() const override { return file_; }
 
+    void readTogether(const std::function<void()>& reads) const override {
+        std::lock_guard lock(mutex_);
+        // Inside a transaction the reads see one moment already.
+        sqlite3* const reading = db_;
+        const bool began = reading && sqlite3_get_autocommit(reading) &&
+                           sqlite3_exec(reading, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        reads();
+        // A read that had to open for writing has closed that connection.
+        if (began && reading == db_) sqlite3_exec(reading, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
     StoreResult transaction(const Change& change) override {
         std::lock_guard lock(mutex_);
+        if (auto writable = becomeWritable(); !writable) return writable;
         // IMMEDIATE takes the write lock at once (waiting up to the busy
         // timeout), so what the change reads cannot be changed by another
         // writer before its own writes land.
@@ -166,19 +199,59 @@ private:
     // Reads share one prepared statement: the host answers most messages
     // with a handful of reads, and parsing the query each time would cost
     // more than the reads themselves.
+    //
+    // A read-only connection cannot always read where a writable one can:
+    // it may not rebuild the log's shared index (for a log another process
+    // left unchecked and no reader marked), nor roll back a journal a
+    // crashed writer left. Such a read is made again on a writable
+    // connection, which does what is needed.
     template <typename Fn>
     void read(std::string_view key, Fn&& onRow) const {
         std::lock_guard lock(mutex_);
-        if (!readStatement_) readStatement_ = std::make_unique<Statement>(db_, "SELECT type, value FROM defaults WHERE key = ?1");
+        if (!readOnce(key, onRow) && !writable_ && becomeWritable().ok()) readOnce(key, onRow);
+    }
+
+    // False when the store could not be read (an absent key is read fine).
+    template <typename Fn>
+    bool readOnce(std::string_view key, Fn& onRow) const {
+        if (!db_) return false;  // see becomeWritable
+        if (!readStatement_) readStatement_ = std::make_unique<Statement>(db_, kReadSql);
         Statement& s = *readStatement_;
-        if (!s) return;
+        if (!s) {
+            readStatement_.reset();  // prepared again on the next read
+            return false;
+        }
         s.bindText(1, key);
-        if (sqlite3_step(s.get()) == SQLITE_ROW) {
+        const int rc = sqlite3_step(s.get());
+        if (rc == SQLITE_ROW) {
             const auto* type = sqlite3_column_text(s.get(), 0);
             if (type) onRow(std::string_view(reinterpret_cast<const char*>(type)), s.get());
         }
         sqlite3_reset(s.get());
         sqlite3_clear_bindings(s.get());
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+
+    // Replaces a read-only connection by a writable one (called with the
+    // lock held, outside any statement of the old connection).
+    // The read-only connection goes first: SQLite shares one mapping of the
+    // log index per file within a process, and one made read-only would
+    // keep the new connection from writing.
+    StoreResult becomeWritable() const {
+        if (writable_) return {};
+        readStatement_.reset();
+        sqlite3_close_v2(db_);
+        Connection opened = openWritableConnection(file_);
+        if (!opened.db) {
+            // Read on as before where that still works.
+            const Connection reading = openReadOnlyConnection(file_);
+            db_ = reading.db;
+            if (reading.read) readStatement_ = std::make_unique<Statement>(reading.read);
+            return StoreResult::failure(opened.error);
+        }
+        db_ = opened.db;
+        writable_ = true;
+        return {};
     }
 
     std::int64_t integerOf(std::string_view key) const {
@@ -192,6 +265,7 @@ private:
     template <typename Bind>
     StoreResult write(std::string_view key, const char* type, Bind&& bind) {
         std::lock_guard lock(mutex_);
+        if (auto writable = becomeWritable(); !writable) return writable;
         Statement s(db_,
                     "INSERT INTO defaults(key, type, value) VALUES(?1, ?2, ?3) "
                     "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
@@ -207,8 +281,11 @@ private:
     // the lock held, so no other call can replace it).
     StoreResult failure() const { return StoreResult::failure(sqlite3_errmsg(db_)); }
 
-    sqlite3* db_;
+    // Both change once, when a read-only connection gives way to a
+    // writable one (also on a read that needs it).
+    mutable sqlite3* db_;
     std::filesystem::path file_;
+    mutable bool writable_;
     // One at a time on the connection: a transaction keeps the other
     // threads of this process out as well as the other processes.
     mutable std::recursive_mutex mutex_;
@@ -233,36 +310,27 @@ bool validSuiteName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-} // namespace
-
-std::filesystem::path settingsRoot() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return xdg;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".config";
-    return {};
-}
-
-std::filesystem::path suiteDatabasePath(std::string_view suiteName) {
-    const auto root = settingsRoot();
-    if (root.empty() || !validSuiteName(suiteName)) return {};
-    return root / std::string(suiteName) / "defaults.sqlite3";
-}
-
-OpenedStore openStoreAt(const std::filesystem::path& databaseFile) {
+// Makes the folder and the database file when missing, both private.
+std::string prepareLocation(const std::filesystem::path& databaseFile) {
     const auto directory = databaseFile.parent_path();
     std::error_code ec;
     if (!directory.empty() && !std::filesystem::is_directory(directory, ec)) {
         std::filesystem::create_directories(directory.parent_path(), ec);
         if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
-            return {nullptr, "cannot create " + directory.string() + ": " + std::strerror(errno)};
+            return "cannot create " + directory.string() + ": " + std::strerror(errno);
     }
     // Create the file ourselves so it starts private; SQLite gives its
     // journal files the same mode as the database.
     const int fd = ::open(databaseFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return {nullptr, "cannot open " + databaseFile.string() + ": " + std::strerror(errno)};
+    if (fd < 0) return "cannot open " + databaseFile.string() + ": " + std::strerror(errno);
     ::close(fd);
     if (!directory.empty()) makePrivate(directory, 0700);
     for (const char* suffix : {"", "-wal", "-shm"}) makePrivate(databaseFile.string() + suffix, 0600);
+    return {};
+}
 
+Connection openWritableConnection(const std::filesystem::path& databaseFile) {
+    if (auto error = prepareLocation(databaseFile); !error.empty()) return {nullptr, std::move(error)};
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(databaseFile.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -288,14 +356,103 @@ OpenedStore openStoreAt(const std::filesystem::path& databaseFile) {
         sqlite3_close_v2(db);
         return {nullptr, "cannot use " + databaseFile.string() + ": " + message};
     }
-    return {std::make_unique<SqliteKeyValueStore>(db, databaseFile), {}};
+    return {db, {}};
 }
 
-OpenedStore openSuite(std::string_view suiteName) {
+// The path as a file: URI (everything but unreserved characters and
+// slashes percent-encoded).
+std::string fileUri(const std::filesystem::path& path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : path.native()) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 0xf];
+        }
+    }
+    return uri;
+}
+
+// A read-only connection to a store that is already set up (its table
+// readable), or none. It reads the log's shared index without writing it
+// (readonly_shm): where no other process has the store open, SQLite reads
+// the empty log in private memory instead of truncating the index file and
+// rebuilding it, and its close checkpoints nothing. Other processes see
+// nothing of it beyond a reader's locks.
+Connection openReadOnlyConnection(const std::filesystem::path& databaseFile) {
+    sqlite3* db = nullptr;
+    const std::string uri = fileUri(databaseFile) + "?readonly_shm=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return {};
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // Preparing the store's read reads the schema, which tells a store that
+    // is ready from one that needs its table made (or is no database).
+    sqlite3_stmt* read = nullptr;
+    if (sqlite3_prepare_v2(db, kReadSql, -1, &read, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return {};
+    }
+    return {db, {}, read};
+}
+
+// Whether the database and both log files are there, so that a read-only
+// connection can read them as they are; the folder and files are made
+// private on the way, as a writable open does.
+bool readyForReading(const std::filesystem::path& databaseFile) {
+    const uid_t user = ::geteuid();
+    struct stat info {};
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string path = databaseFile.string() + suffix;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+        if (*suffix == '\0' && info.st_size == 0) return false;
+        if (info.st_uid == user && (info.st_mode & 077) != 0) ::chmod(path.c_str(), 0600);
+    }
+    if (const auto directory = databaseFile.parent_path(); !directory.empty()) makePrivate(directory, 0700);
+    return true;
+}
+
+} // namespace
+
+std::filesystem::path settingsRoot() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return xdg;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".config";
+    return {};
+}
+
+std::filesystem::path suiteDatabasePath(std::string_view suiteName) {
+    const auto root = settingsRoot();
+    if (root.empty() || !validSuiteName(suiteName)) return {};
+    return root / std::string(suiteName) / "defaults.sqlite3";
+}
+
+OpenedStore openStoreAt(const std::filesystem::path& databaseFile, StoreAccess access) {
+    if (access == StoreAccess::writeWhenNeeded && readyForReading(databaseFile)) {
+        if (Connection reading = openReadOnlyConnection(databaseFile); reading.db)
+            return {std::make_unique<SqliteKeyValueStore>(reading, databaseFile, false), {}};
+    }
+    Connection opened = openWritableConnection(databaseFile);
+    if (!opened.db) return {nullptr, std::move(opened.error)};
+    return {std::make_unique<SqliteKeyValueStore>(opened, databaseFile, true), {}};
+}
+
+void preferSmallStoreFootprint() {
+    // No effect once SQLite is in use (it refuses the setting then).
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+}
+
+OpenedStore openSuite(std::string_view suiteName, StoreAccess access) {
     if (!validSuiteName(suiteName)) return {nullptr, "invalid settings suite name \"" + std::string(suiteName) + "\""};
     const auto path = suiteDatabasePath(suiteName);
     if (path.empty()) return {nullptr, "neither XDG_CONFIG_HOME nor HOME is set"};
-    return openStoreAt(path);
+    return openStoreAt(path, access);
 }
 
 } // namespace vesmara::platform

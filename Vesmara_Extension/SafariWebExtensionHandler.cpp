@@ -180,10 +180,18 @@ void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann
     } else if (function == "getSettings") {
         log("Extension just asked native app for site settings");
         Json settings = Json::object();
-        if (auto userAgent = defaults->string(keys::userAgent)) settings["userAgent"] = *userAgent;
-        if (auto viewport = defaults->string(keys::globalViewport)) settings["globalViewport"] = *viewport;
-        settings["autoRefreshEnabled"] = defaults->boolean(keys::autoRefreshEnabled) ? "true" : "false";
-        if (auto sites = defaults->string(keys::siteSettings)) {
+        std::optional<std::string> userAgent, viewport, sites;
+        bool autoRefresh = false;
+        defaults->readTogether([&] {
+            userAgent = defaults->string(keys::userAgent);
+            viewport = defaults->string(keys::globalViewport);
+            autoRefresh = defaults->boolean(keys::autoRefreshEnabled);
+            sites = defaults->string(keys::siteSettings);
+        });
+        if (userAgent) settings["userAgent"] = *userAgent;
+        if (viewport) settings["globalViewport"] = *viewport;
+        settings["autoRefreshEnabled"] = autoRefresh ? "true" : "false";
+        if (sites) {
             // Too large for one reply: the count of its parts instead, which
             // the extension asks for one by one ("getSettingsPart"). A text
             // is never written shorter than it is, nor more than six times

@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The browser starts the host for every one-shot message.
+    vesmara::platform::preferSmallStoreFootprint();
     // A browser that goes away closes our output: end quietly on EPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     // The handler and its store are made on the first message (see

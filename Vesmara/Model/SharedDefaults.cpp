@@ -3,9 +3,10 @@
 namespace vesmara {
 namespace {
 
-platform::OpenedStore openNamedSuite(std::string_view identifier, const std::string& suiteName) {
+platform::OpenedStore openNamedSuite(std::string_view identifier, const std::string& suiteName,
+                                     platform::StoreAccess access = platform::StoreAccess::readWrite) {
     if (identifier.empty()) return {nullptr, "this program was built without a bundle identifier"};
-    auto opened = platform::openSuite(suiteName);
+    auto opened = platform::openSuite(suiteName, access);
     if (!opened.store) opened.error = "cannot open the settings store \"" + suiteName + "\": " + opened.error;
     return opened;
 }
@@ -36,7 +37,8 @@ platform::OpenedStore openForApp(std::string_view appBundleIdentifier) {
 }
 
 platform::OpenedStore openForExtension(std::string_view extensionBundleIdentifier) {
-    return openNamedSuite(extensionBundleIdentifier, extensionSuiteName(extensionBundleIdentifier));
+    return openNamedSuite(extensionBundleIdentifier, extensionSuiteName(extensionBundleIdentifier),
+                          platform::StoreAccess::writeWhenNeeded);
 }
 
 } // namespace SharedDefaults
@@ -46,7 +48,8 @@ platform::OpenedStore openStandardDefaults(std::string_view appBundleIdentifier)
 }
 
 platform::OpenedStore openAppStandardDefaultsForExtension(std::string_view extensionBundleIdentifier) {
-    return openNamedSuite(extensionBundleIdentifier, appIdentifierOfExtension(extensionBundleIdentifier));
+    return openNamedSuite(extensionBundleIdentifier, appIdentifierOfExtension(extensionBundleIdentifier),
+                          platform::StoreAccess::writeWhenNeeded);
 }
 
 } // namespace vesmara

@@ -22,8 +22,9 @@ std::string appSuiteName(std::string_view appBundleIdentifier);
 std::string extensionSuiteName(std::string_view extensionBundleIdentifier);
 
 // Open the shared suite as the app (and the command line) or as the host
-// do. On failure `error` says which store could not be opened and why; the
-// caller decides what to do about it.
+// do (the host's stores open for writing at their first change, see
+// platform::StoreAccess). On failure `error` says which store could not be
+// opened and why; the caller decides what to do about it.
 platform::OpenedStore openForApp(std::string_view appBundleIdentifier);
 platform::OpenedStore openForExtension(std::string_view extensionBundleIdentifier);
 

@@ -1,9 +1,12 @@
 // Cost of the native host as the browser sees it: a cold start answering one
 // getSettings (the browser starts the host once per one-shot message),
-// against starting /bin/true, and messages per second on one long-lived host.
+// against starting /bin/true (also alternating with it, for the ratio), and
+// messages per second on one long-lived host.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +15,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -114,6 +118,48 @@ void BM_HostColdGetSettings(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HostColdGetSettings)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One cold start answering getSettings, from spawning to its exit.
+void coldGetSettings() {
+    Child child = spawn(kHost);
+    writeAll(child.toChild, kGetSettings);
+    ::close(child.toChild);
+    child.toChild = -1;
+    readReply(child.fromChild);
+    finish(child);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The two above side by side: each iteration starts /bin/true and then the
+// host, so both meet the same load on a busy machine. The time shown is the
+// host's; the counters are the medians of both (in microseconds) and their
+// ratio.
+void BM_HostColdAgainstTrue(benchmark::State& state) {
+    useTemporarySettings();
+    coldGetSettings();  // the store exists, as after a user's first message
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> trueTimes, hostTimes;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        Child child = spawn("/bin/true");
+        finish(child);
+        const auto between = Clock::now();
+        coldGetSettings();
+        const auto end = Clock::now();
+        trueTimes.push_back(std::chrono::duration<double, std::micro>(between - start).count());
+        hostTimes.push_back(std::chrono::duration<double, std::micro>(end - between).count());
+        state.SetIterationTime(std::chrono::duration<double>(end - between).count());
+    }
+    const double trueMedian = median(trueTimes), hostMedian = median(hostTimes);
+    state.counters["true_us"] = trueMedian;
+    state.counters["host_us"] = hostMedian;
+    state.counters["ratio"] = trueMedian > 0 ? hostMedian / trueMedian : 0;
+}
+BENCHMARK(BM_HostColdAgainstTrue)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(3);
 
 void BM_HostLongLivedGetSettings(benchmark::State& state) {
     useTemporarySettings();

@@ -146,6 +146,40 @@ TEST_F(HostTest, NotesWhenItLastServedTheExtensionAtMostOnceAMinute) {
     EXPECT_GE(*lastCheckIn(), *first) << "a minute later the time is noted again";
 }
 
+// The browser starts the host for every message of the popup: a start that
+// only reads finds the store as the last process left it and leaves it so
+// (no log index rebuilt, nothing checkpointed), while what other processes
+// wrote in between and the host's own saves still arrive.
+TEST_F(HostTest, AStartThatOnlyReadsLeavesTheStoreFilesAsTheyAre) {
+    auto getSettings = [&] {
+        const auto result = run(test::frame(R"({"function":"getSettings"})"));
+        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+        const auto replies = test::unframe(result.standardOutput);
+        return replies.size() == 1 ? json::parse(replies[0])["message"] : json();
+    };
+    ASSERT_EQ(run(test::frame(R"({"function":"saveSettings","userAgent":"UA/1"})")).exitStatus, 0);
+    const auto standardFile = config.path() / "org.vesmara.Vesmara" / "defaults.sqlite3";
+    auto contents = [&] {
+        std::vector<std::string> bytes;
+        for (const auto& database : {storeFile(), standardFile})
+            for (const char* suffix : {"", "-wal", "-shm"}) bytes.push_back(test::readFile(database.string() + suffix));
+        return bytes;
+    };
+    const auto before = contents();
+    EXPECT_EQ(getSettings()["userAgent"], "UA/1");
+    EXPECT_EQ(getSettings()["userAgent"], "UA/1");
+    EXPECT_TRUE(contents() == before) << "a start that only reads changed the store's files";
+
+    {
+        auto app = platform::openStoreAt(storeFile());
+        ASSERT_TRUE(app.store) << app.error;
+        EXPECT_TRUE(app.store->setString("UA/2", keys::userAgent).ok());
+    }
+    EXPECT_EQ(getSettings()["userAgent"], "UA/2");
+    ASSERT_EQ(run(test::frame(R"({"function":"saveSettings","userAgent":"UA/3"})")).exitStatus, 0);
+    EXPECT_EQ(getSettings()["userAgent"], "UA/3");
+}
+
 TEST_F(HostTest, EmptyInputEndsCleanly) {
     const auto result = run("");
     EXPECT_EQ(result.exitStatus, 0);

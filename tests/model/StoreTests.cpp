@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -275,6 +276,324 @@ TEST(StoreLifecycle, CloseLeavesAnEmptyLogBehind) {
     EXPECT_EQ(std::filesystem::file_size(wal), 0u);
     auto reopened = test::openTemporaryStore(dir.path());
     EXPECT_EQ(reopened->string("key"), "value 1");
+}
+
+} // namespace
+} // namespace vesmara
+
+namespace vesmara {
+namespace {
+
+// A store opened as the native host opens it (writeWhenNeeded) reads over a
+// read-only connection until its first change. What other processes commit
+// must reach it all the same, and its own changes must land as they would
+// on a writable store.
+class StoreWrittenWhenNeeded : public ::testing::Test {
+protected:
+    test::TemporaryDirectory dir;
+    std::filesystem::path file = dir.path() / "suite" / "defaults.sqlite3";
+
+    std::unique_ptr<KeyValueStore> open(platform::StoreAccess access = platform::StoreAccess::writeWhenNeeded) {
+        auto opened = platform::openStoreAt(file, access);
+        EXPECT_TRUE(opened.store) << opened.error;
+        return std::move(opened.store);
+    }
+
+    // Every byte of the database and its two log files.
+    std::vector<std::string> files() const {
+        std::vector<std::string> contents;
+        for (const char* suffix : {"", "-wal", "-shm"}) contents.push_back(test::readFile(file.string() + suffix));
+        return contents;
+    }
+
+    // Runs `body` in a child process: 0 from body is success.
+    static void inChild(const std::function<int()>& body, pid_t* running = nullptr) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) ::_exit(body());
+        if (running) {
+            *running = pid;
+            return;
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+};
+
+TEST_F(StoreWrittenWhenNeeded, ReadsLeaveTheStoreFilesAsTheyAre) {
+    {
+        auto writer = open(platform::StoreAccess::readWrite);
+        EXPECT_TRUE(writer->setString("UA/1", "UserAgent").ok());
+        EXPECT_TRUE(writer->setBool(true, "AutoRefreshEnabled").ok());
+    }
+    const auto before = files();
+    ASSERT_FALSE(before[2].empty()) << "the log index is kept between processes";
+    {
+        auto reader = open();
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_EQ(reader->string("UserAgent"), "UA/1");
+            EXPECT_TRUE(reader->boolean("AutoRefreshEnabled"));
+            EXPECT_EQ(reader->string("SiteSettings"), std::nullopt);
+        }
+        EXPECT_TRUE(reader->synchronize().ok()) << "nothing written, nothing to make durable";
+        EXPECT_EQ(reader->location(), file);
+    }
+    EXPECT_EQ(files(), before) << "no index rebuilt, no checkpoint, nothing truncated";
+}
+
+// Another process that writes the store, driven one command at a time:
+// "open", "set VALUE" (key "k", the store's own timing, no synchronize),
+// "close". It is forked before this process opens anything: SQLite
+// connections must not cross a fork.
+class WriterProcess {
+public:
+    explicit WriterProcess(const std::filesystem::path& file) {
+        int down[2], up[2];
+        if (::pipe(down) != 0 || ::pipe(up) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(down[1]);
+            ::close(up[0]);
+            ::_exit(serve(file, down[0], up[1]));
+        }
+        ::close(down[0]);
+        ::close(up[1]);
+        commands_ = down[1];
+        answers_ = up[0];
+    }
+    ~WriterProcess() {
+        ::close(commands_);
+        ::close(answers_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+
+    // True when the writer did it.
+    bool tell(const std::string& command) {
+        const std::string line = command + "\n";
+        if (::write(commands_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
+        char answer = 0;
+        return ::read(answers_, &answer, 1) == 1 && answer == 'y';
+    }
+
+private:
+    static int serve(const std::filesystem::path& file, int commands, int answers) {
+        std::unique_ptr<KeyValueStore> store;
+        std::string line;
+        char c = 0;
+        while (::read(commands, &c, 1) == 1) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            bool done = false;
+            if (line == "open") {
+                store = platform::openStoreAt(file).store;
+                done = store != nullptr;
+            } else if (line.starts_with("set ") && store) {
+                done = store->setString(line.substr(4), "k").ok();
+            } else if (line == "close") {
+                store.reset();
+                done = true;
+            } else if (line == "crash") {
+                ::_exit(0);  // the connection is never closed: its log stays unchecked
+            }
+            line.clear();
+            if (::write(answers, done ? "y" : "n", 1) != 1) return 1;
+        }
+        return 0;
+    }
+
+    pid_t pid_ = -1;
+    int commands_ = -1;
+    int answers_ = -1;
+};
+
+TEST_F(StoreWrittenWhenNeeded, SeesWhatOtherProcessesCommit) {
+    WriterProcess writer(file);
+    ASSERT_TRUE(writer.tell("open"));
+    ASSERT_TRUE(writer.tell("set 0"));
+    ASSERT_TRUE(writer.tell("close"));
+    auto reader = open();
+    EXPECT_EQ(reader->string("k"), "0");
+
+    // A writer that comes and goes: its change is in the database file.
+    ASSERT_TRUE(writer.tell("open"));
+    ASSERT_TRUE(writer.tell("set 1"));
+    ASSERT_TRUE(writer.tell("close"));
+    EXPECT_EQ(reader->string("k"), "1");
+
+    // A writer that stays: its changes sit in the log, unchecked.
+    ASSERT_TRUE(writer.tell("open"));
+    for (const char* value : {"2", "3"}) {
+        ASSERT_TRUE(writer.tell(std::string("set ") + value));
+        EXPECT_EQ(reader->string("k"), value) << "while the writer is still open";
+    }
+    ASSERT_TRUE(writer.tell("close"));
+    EXPECT_EQ(reader->string("k"), "3");
+
+    // Its own change after all that lands.
+    EXPECT_TRUE(reader->setString("4", "k").ok());
+    EXPECT_EQ(open(platform::StoreAccess::readWrite)->string("k"), "4");
+    ASSERT_TRUE(writer.tell("open"));
+    ASSERT_TRUE(writer.tell("set 5"));
+    EXPECT_EQ(reader->string("k"), "5") << "now on its own writable connection";
+    ASSERT_TRUE(writer.tell("close"));
+    EXPECT_EQ(open(platform::StoreAccess::readWrite)->string("k"), "5");
+}
+
+TEST_F(StoreWrittenWhenNeeded, ReadsWhatAWriterThatEndedWithoutClosingLeftInTheLog) {
+    {
+        WriterProcess writer(file);
+        ASSERT_TRUE(writer.tell("open"));
+        ASSERT_TRUE(writer.tell("set before"));
+        ASSERT_TRUE(writer.tell("close"));
+        ASSERT_TRUE(writer.tell("open"));
+        ASSERT_TRUE(writer.tell("set unchecked"));
+        EXPECT_FALSE(writer.tell("crash"));
+    }
+    ASSERT_GT(std::filesystem::file_size(file.string() + "-wal"), 0u) << "the change is only in the log";
+    auto reader = open();
+    EXPECT_EQ(reader->string("k"), "unchecked");
+    EXPECT_TRUE(reader->setString("after", "k").ok());
+    reader.reset();
+    EXPECT_EQ(open()->string("k"), "after");
+}
+
+TEST_F(StoreWrittenWhenNeeded, ReadsTogetherSeeOneMoment) {
+    WriterProcess writer(file);
+    ASSERT_TRUE(writer.tell("open"));
+    ASSERT_TRUE(writer.tell("set 1"));
+    for (const auto access : {platform::StoreAccess::writeWhenNeeded, platform::StoreAccess::readWrite}) {
+        SCOPED_TRACE(access == platform::StoreAccess::readWrite ? "writable" : "read-only");
+        auto reader = open(access);
+        const std::string before = *reader->string("k");
+        const std::string after = std::to_string(std::stoi(before) + 1);
+        std::optional<std::string> first, second;
+        reader->readTogether([&] {
+            first = reader->string("k");
+            EXPECT_TRUE(writer.tell("set " + after)) << "a writer is not kept out";
+            second = reader->string("k");
+        });
+        EXPECT_EQ(first, before);
+        EXPECT_EQ(second, before) << "the change shows after, not between";
+        EXPECT_EQ(reader->string("k"), after);
+    }
+    ASSERT_TRUE(writer.tell("close"));
+}
+
+// Each process starts reading, then adds one to a counter many times, each
+// time reading and writing inside one transaction: none of the additions
+// may be lost, whichever process opened for writing first.
+TEST_F(StoreWrittenWhenNeeded, ChangesAfterAReadingStartLandWhole) {
+    { auto created = open(platform::StoreAccess::readWrite); EXPECT_TRUE(created->setInteger(0, "counter").ok()); }
+    constexpr int kAdds = 100;
+    std::vector<pid_t> children(2);
+    for (pid_t& child : children) {
+        inChild(
+            [&] {
+                auto opened = platform::openStoreAt(file, platform::StoreAccess::writeWhenNeeded);
+                if (!opened.store || opened.store->integer("counter") < 0) return 1;
+                for (int i = 0; i < kAdds; ++i) {
+                    const auto added = opened.store->transaction([](KeyValueStore& store) {
+                        return store.setInteger(store.integer("counter") + 1, "counter");
+                    });
+                    if (!added) return 2;
+                }
+                return 0;
+            },
+            &child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(open()->integer("counter"), 2 * kAdds);
+}
+
+TEST_F(StoreWrittenWhenNeeded, AStoreThatIsNotThereYetIsMade) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"no folder, no file", [] {}},
+        {"an empty file", [&] { test::writeFile(file, ""); }},
+        {"a database without the table",
+         [&] {
+             std::filesystem::create_directories(file.parent_path());
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE other(x)", nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         }},
+        {"a database whose log files are gone",
+         [&] {
+             { auto created = open(platform::StoreAccess::readWrite); EXPECT_TRUE(created->setString("old", "k").ok()); }
+             std::filesystem::remove(file.string() + "-wal");
+             std::filesystem::remove(file.string() + "-shm");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file.parent_path());
+        c.prepare();
+        auto store = open();
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(static_cast<int>(std::filesystem::status(file.parent_path()).permissions() & std::filesystem::perms::all),
+                  0700);
+        EXPECT_TRUE(store->setString("new", "k").ok());
+        EXPECT_EQ(store->string("k"), "new");
+        EXPECT_EQ(open(platform::StoreAccess::readWrite)->string("k"), "new");
+    }
+
+    std::filesystem::remove_all(file.parent_path());
+    test::writeFile(file, std::string(4096, 'x'));
+    EXPECT_FALSE(platform::openStoreAt(file, platform::StoreAccess::writeWhenNeeded).store)
+        << "a file that is not a database is refused, not overwritten";
+}
+
+TEST_F(StoreWrittenWhenNeeded, EveryKindOfChangeOpensForWriting) {
+    using Change = std::function<platform::StoreResult(KeyValueStore&)>;
+    using Check = std::function<bool(const KeyValueStore&)>;
+    const struct {
+        const char* what;
+        Change change;
+        Check landed;
+    } cases[] = {
+        {"setString", [](KeyValueStore& s) { return s.setString("w", "S"); },
+         [](const KeyValueStore& s) { return s.string("S") == "w"; }},
+        {"setStringArray", [](KeyValueStore& s) { return s.setStringArray({"a"}, "A"); },
+         [](const KeyValueStore& s) { return s.stringArray("A") == std::vector<std::string>{"a"}; }},
+        {"setBool", [](KeyValueStore& s) { return s.setBool(true, "B"); },
+         [](const KeyValueStore& s) { return s.boolean("B"); }},
+        {"setInteger", [](KeyValueStore& s) { return s.setInteger(5, "I"); },
+         [](const KeyValueStore& s) { return s.integer("I") == 5; }},
+        {"setDate", [](KeyValueStore& s) { return s.setDate(KeyValueStore::Date(std::chrono::seconds(7)), "D"); },
+         [](const KeyValueStore& s) { return s.date("D") == KeyValueStore::Date(std::chrono::seconds(7)); }},
+        {"remove", [](KeyValueStore& s) { return s.remove("S"); },
+         [](const KeyValueStore& s) { return !s.string("S"); }},
+        {"transaction",
+         [](KeyValueStore& s) {
+             return s.transaction([](KeyValueStore& inner) { return inner.setString(*inner.string("S") + "+", "S"); });
+         },
+         [](const KeyValueStore& s) { return s.string("S") == "v+"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file.parent_path());
+        { auto reset = open(platform::StoreAccess::readWrite); EXPECT_TRUE(reset->setString("v", "S").ok()); }
+        auto store = open();
+        EXPECT_EQ(store->string("S"), "v");
+        EXPECT_TRUE(c.change(*store).ok());
+        EXPECT_TRUE(c.landed(*store)) << "read back by the same store";
+        EXPECT_TRUE(store->synchronize().ok());
+        store.reset();
+        EXPECT_TRUE(c.landed(*open(platform::StoreAccess::readWrite))) << "and by another";
+    }
 }
 
 } // namespace
