@@ -106,19 +106,6 @@ void BM_StartTrue(benchmark::State& state) {
 }
 BENCHMARK(BM_StartTrue)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_HostColdGetSettings(benchmark::State& state) {
-    useTemporarySettings();
-    for (auto _ : state) {
-        Child child = spawn(kHost);
-        writeAll(child.toChild, kGetSettings);
-        ::close(child.toChild);
-        child.toChild = -1;
-        readReply(child.fromChild);
-        finish(child);
-    }
-}
-BENCHMARK(BM_HostColdGetSettings)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
 // One cold start answering getSettings, from spawning to its exit.
 void coldGetSettings() {
     Child child = spawn(kHost);
@@ -128,6 +115,12 @@ void coldGetSettings() {
     readReply(child.fromChild);
     finish(child);
 }
+
+void BM_HostColdGetSettings(benchmark::State& state) {
+    useTemporarySettings();
+    for (auto _ : state) coldGetSettings();
+}
+BENCHMARK(BM_HostColdGetSettings)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

@@ -3,8 +3,9 @@
 // and the native host over it, the loopback pages that show what the
 // browser sent, and what a page is asked about itself.
 
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
@@ -13,6 +14,23 @@ export const SAFARI_IOS = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X
 export const EDGE_WINDOWS = 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/144.0.0.0 Safari/537.36 Edg/144.0.3719.92';
 export const FIREFOX_LINUX = 'Mozilla/5.0 (X11; Linux x86_64; rv:140.0) Gecko/20100101 Firefox/140.0';
 export const CHROME_ANDROID = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/145.0.0.0 Mobile Safari/537.36';
+
+// Ends the test as skipped (exit status 77) when the browser is not there.
+export function skipWithout(browserPath, name) {
+  if (existsSync(browserPath)) return;
+  console.log(`SKIP: no ${name} at ${browserPath}`);
+  process.exit(77);
+}
+
+// The build's programs (VESMARA_BIN_DIR) and unpacked extension
+// (VESMARA_EXTENSION_DIR), as CTest passes them.
+export function builtVesmara() {
+  const binDir = process.env.VESMARA_BIN_DIR;
+  const extensionDir = process.env.VESMARA_EXTENSION_DIR;
+  assert.ok(binDir && extensionDir, 'VESMARA_BIN_DIR and VESMARA_EXTENSION_DIR must be set');
+  assert.ok(existsSync(path.join(extensionDir, 'manifest.json')), `no extension at ${extensionDir}`);
+  return { binDir, extensionDir };
+}
 
 export function logger() {
   const started = Date.now();

@@ -14,25 +14,17 @@
 
 import { chromium } from 'playwright-core';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { builtVesmara, eventually, logger, skipWithout, temporaryVesmara } from './e2e-common.mjs';
 
-const SKIP = 77;
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
-const binDir = process.env.VESMARA_BIN_DIR;
-const extensionDir = process.env.VESMARA_EXTENSION_DIR;
+skipWithout(chromiumPath, 'Chromium');
+const { binDir, extensionDir } = builtVesmara();
 const measureOnly = process.argv.includes('--measure');
 const detectorDir = path.join(path.dirname(fileURLToPath(import.meta.url)), 'lie-detector');
-
-if (!existsSync(chromiumPath)) {
-  console.log(`SKIP: no Chromium at ${chromiumPath}`);
-  process.exit(SKIP);
-}
-assert.ok(binDir && extensionDir, 'VESMARA_BIN_DIR and VESMARA_EXTENSION_DIR must be set');
 
 // The presets' user agents (iOS version filled in).
 const DISGUISES = [
@@ -50,15 +42,9 @@ const DISGUISES = [
   },
 ];
 
-const started = Date.now();
-const log = (text) => console.log(`[${((Date.now() - started) / 1000).toFixed(1)}s] ${text}`);
-
-const tmp = mkdtempSync(path.join(os.tmpdir(), 'vesmara-disguise-'));
+const log = logger();
+const { tmp, env, run, cli } = temporaryVesmara(binDir, 'vesmara-disguise-');
 const profile = path.join(tmp, 'profile');
-const env = { ...process.env, XDG_CONFIG_HOME: path.join(tmp, 'config'), HOME: path.join(tmp, 'home') };
-mkdirSync(env.HOME, { recursive: true });
-const run = (program, args) => execFileSync(path.join(binDir, program), args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
-const cli = (...args) => run('vesmara-cli', args);
 
 // The detector's files, and pages whose frames and workers record what
 // their first script saw.
@@ -110,16 +96,6 @@ const context = await chromium.launchPersistentContext(profile, {
     `--unsafely-treat-insecure-origin-as-secure=${DISGUISES.map((d) => at(d.host).slice(0, -1)).join(',')}`,
   ],
 });
-
-async function eventually(what, probe, limit = 20000) {
-  const until = Date.now() + limit;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`gave up waiting: ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 let failed = false;
 try {

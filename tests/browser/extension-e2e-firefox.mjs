@@ -14,27 +14,20 @@
 import puppeteer from 'puppeteer-core';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, rmSync } from 'node:fs';
+import { mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import {
-  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, eventually, logger, pageSelfReport, startPageServer, temporaryVesmara,
+  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, logger, pageSelfReport, skipWithout,
+  startPageServer, temporaryVesmara,
 } from './e2e-common.mjs';
 
-const SKIP = 77;
 const ADDON_ID = 'vesmara@vesmara.org';
 // The add-on's internal id, fixed by a preference, so its pages have a known address.
 const UUID = '3c0f5a9e-6b1d-4e57-9a2c-8f4d7e1b2a60';
 const firefoxPath = process.env.FIREFOX || '/usr/bin/firefox-esr';
-const binDir = process.env.VESMARA_BIN_DIR;
-const extensionDir = process.env.VESMARA_EXTENSION_DIR;
+skipWithout(firefoxPath, 'Firefox');
+const { binDir, extensionDir } = builtVesmara();
 const xpi = process.env.VESMARA_FIREFOX_XPI;
-
-if (!existsSync(firefoxPath)) {
-  console.log(`SKIP: no Firefox at ${firefoxPath}`);
-  process.exit(SKIP);
-}
-assert.ok(binDir && extensionDir, 'VESMARA_BIN_DIR and VESMARA_EXTENSION_DIR must be set');
-assert.ok(existsSync(path.join(extensionDir, 'manifest.json')), `no extension at ${extensionDir}`);
 
 const log = logger();
 const scheme = process.env.VESMARA_POPUP_SCHEME === 'dark' ? 'dark' : 'light';

@@ -11,24 +11,17 @@
 
 import { chromium } from 'playwright-core';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, eventually, logger, pageSelfReport, startPageServer, temporaryVesmara,
+  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, logger, pageSelfReport, skipWithout,
+  startPageServer, temporaryVesmara,
 } from './e2e-common.mjs';
 
-const SKIP = 77;
 const EXTENSION_ID = 'ljkijgoacblpapnmejdfcccopakijkoi';
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
-const binDir = process.env.VESMARA_BIN_DIR;
-const extensionDir = process.env.VESMARA_EXTENSION_DIR;
-
-if (!existsSync(chromiumPath)) {
-  console.log(`SKIP: no Chromium at ${chromiumPath}`);
-  process.exit(SKIP);
-}
-assert.ok(binDir && extensionDir, 'VESMARA_BIN_DIR and VESMARA_EXTENSION_DIR must be set');
-assert.ok(existsSync(path.join(extensionDir, 'manifest.json')), `no extension at ${extensionDir}`);
+skipWithout(chromiumPath, 'Chromium');
+const { binDir, extensionDir } = builtVesmara();
 
 const log = logger();
 

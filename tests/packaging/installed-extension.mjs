@@ -18,15 +18,12 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { skipWithout } from '../browser/e2e-common.mjs';
 
-const SKIP = 77;
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const cliPath = process.env.VESMARA_CLI;
 const extensionDir = process.env.VESMARA_EXTENSION_DIR;
-if (!existsSync(chromiumPath)) {
-  console.log(`SKIP: no Chromium at ${chromiumPath}`);
-  process.exit(SKIP);
-}
+skipWithout(chromiumPath, 'Chromium');
 assert.ok(cliPath && extensionDir, 'VESMARA_CLI and VESMARA_EXTENSION_DIR must be set');
 
 const SITE_AGENT = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Mobile/15E148 Safari/604.1';
