@@ -72,6 +72,25 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     TemporaryDirectory io;
     const auto in = io.path() / "stdin", out = io.path() / "stdout", err = io.path() / "stderr";
     writeFile(in, input);
+    // Everything the child needs is made before fork: callers run programs
+    // from several threads at once, and a child of a threaded process may
+    // only make async-signal-safe calls before exec (an allocation there can
+    // wait forever for a lock another thread held at the fork).
+    // The environment with each extra entry ("NAME=value") in place of the
+    // one of its name; the last of two with one name wins.
+    std::vector<std::string> environmentEntries;
+    for (char** entry = environ; *entry; ++entry) environmentEntries.emplace_back(*entry);
+    for (const auto& extra : environment) {
+        const auto name = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(environmentEntries, [&](const std::string& entry) { return entry.starts_with(name); });
+        environmentEntries.push_back(extra);
+    }
+    std::vector<char*> envp;
+    for (auto& entry : environmentEntries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int inFd = ::open(in.c_str(), O_RDONLY);
@@ -81,11 +100,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
         ::dup2(inFd, 0);
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
-        for (const auto& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
-        std::vector<char*> args;
-        for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        ::execve(args[0], args.data(), environ);
+        ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
     ProcessResult result;
