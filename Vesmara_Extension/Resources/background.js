@@ -8,11 +8,15 @@
 //     browser zooms whole sites only (Firefox), through the site's zoom, put
 //     back as it was when the site's class goes;
 //   - with automatic refresh on, a reload of every tab whose setting changed.
+// A change applies once the settings have been still for a moment
+// (lib/settle.js): the app stores a user agent as it is typed, and a tab
+// reloads once for what was typed, not once for each key.
 
 import { HostConnection, requestSettings } from './lib/host.js';
 import { checkedSettings, describeProblem, effectiveSetting, webHostname } from './lib/settings.js';
 import { WORKERS_METRIC, fallbackConfigs, settingsFromConfigs } from './lib/rules.js';
 import { applyRules } from './lib/install.js';
+import { SettleWait, tabsToReload } from './lib/settle.js';
 import { knownVersions } from './lib/versions.js';
 import { zoomFor } from './lib/viewport.js';
 import { tabZoom } from './lib/zoom.js';
@@ -27,7 +31,8 @@ const RETRY_MS = 5000;
 const host = new HostConnection(api.runtime);
 let started = false;
 let timer = null;
-let needsSync = true;
+// When the settings are next read (at once, until they have been).
+const settle = new SettleWait();
 // Whether this connection asked the host to tell of changes, and it does.
 let watchAsked = false;
 let watching = false;
@@ -106,16 +111,7 @@ async function apply(message) {
   const failure = zoomed.findIndex((result) => result.status === 'rejected');
   if (failure < 0) setStatus({ zoomError: null });
   else zoomFailed(tabs[failure].url, zoomed[failure].reason);
-  if (settings.autoRefresh) {
-    for (const tab of tabs) {
-      const hostname = webHostname(tab.url);
-      if (!hostname) continue;
-      const before = effectiveSetting(previous, hostname);
-      const after = effectiveSetting(settings, hostname);
-      if (before.userAgent !== after.userAgent || before.viewport !== after.viewport)
-        api.tabs.reload(tab.id).catch(() => {});
-    }
-  }
+  for (const id of tabsToReload(previous, settings, tabs)) api.tabs.reload(id).catch(() => {});
 }
 
 // Whether to ask the header rules for the workers marker: only where they
@@ -243,40 +239,52 @@ function setStatus(next) {
   api.storage.session.set({ status }).catch(() => {});
 }
 
-// Acknowledge first, then read: a change the app makes while we apply
-// raises the flag again and is picked up by the next question, instead of
-// being lowered unseen by a late acknowledgement.
+// Reads the settings and applies them. Acknowledge first, then read: a
+// change the app makes while we apply raises the flag again and is picked
+// up by the next notice or question, instead of being lowered unseen by a
+// late acknowledgement.
 function sync() {
   const run = chain.then(async () => {
+    const readAt = Date.now();
     await host.request({ function: 'hasExtensionUpdated' });
     await apply(await requestSettings((message) => host.request(message)));
-    needsSync = false;
+    settle.applied(readAt);
     setStatus({ state: 'connected', error: null, browserMessage: null, lastSync: Date.now() });
   });
   chain = run.catch(() => {});
   return run;
 }
 
+// A change seen (a notice, or the flag found raised): the settings are read
+// once they have been still for a moment. The flag is lowered at once, so
+// that the next change raises it again.
+function changeSeen() {
+  settle.changed(Date.now());
+  return host.request({ function: 'hasExtensionUpdated' });
+}
+
 async function tick() {
   timer = null;
   try {
-    if (needsSync) {
-      await sync();
-    } else {
+    // Where the host cannot tell of changes, it is asked.
+    if (!watching && settle.known) {
       const reply = await host.request({ function: 'shouldExtensionUpdate' });
-      if (reply.message?.shouldExtensionUpdate === true) await sync();
+      if (reply.message?.shouldExtensionUpdate === true) await changeSeen();
     }
+    if (settle.due(Date.now())) await sync();
     if (!watchAsked) {
       watchAsked = true;
       watching = (await host.request({ function: 'watchSettings' })).message?.watching === true;
       setStatus({ watching });
     }
+    let pollMs = null;
     if (!watching) {
       const { pollIntervalMs } = await api.storage.local.get('pollIntervalMs');
-      schedule(pollIntervalMs > 0 ? pollIntervalMs : POLL_MS);
+      pollMs = pollIntervalMs > 0 ? pollIntervalMs : POLL_MS;
     }
+    schedule(settle.nextLookMs(Date.now(), pollMs));
   } catch (error) {
-    needsSync = true;
+    settle.forget();
     watchAsked = watching = false;
     setStatus({ state: 'error', error: error.message, browserMessage: error.browserMessage ?? null });
     host.close();
@@ -284,23 +292,31 @@ async function tick() {
   }
 }
 
+// A look at `delay` ms from now, unless one is already due (null: none).
 function schedule(delay) {
-  if (timer === null) timer = setTimeout(tick, delay);
+  if (timer === null && delay !== null) timer = setTimeout(tick, delay);
+}
+
+function scheduleAgain(delay) {
+  clearTimeout(timer);
+  timer = null;
+  schedule(delay);
 }
 
 function syncNow() {
-  needsSync = true;
-  clearTimeout(timer);
-  timer = null;
-  schedule(0);
+  settle.forget();
+  scheduleAgain(0);
 }
 
-host.onNotice = syncNow;
+host.onNotice = () => {
+  changeSeen().catch(() => {});
+  scheduleAgain(settle.nextLookMs(Date.now()));
+};
 // The connection ended between questions: nothing would ask again.
 host.onError = () => {
   if (!watching) return;
   watchAsked = watching = false;
-  needsSync = true;
+  settle.forget();
   schedule(RETRY_MS);
 };
 api.storage.onChanged.addListener((changes, area) => {

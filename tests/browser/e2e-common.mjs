@@ -4,7 +4,7 @@
 // browser sent, and what a page is asked about itself.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -68,6 +68,24 @@ db.commit()`, store, ...args], { input });
     // The app's More screen has the switch; this writes the store as it does.
     setAutoRefresh: (on) => sql(`db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('AutoRefreshEnabled', 'bool', ?)", (int(sys.argv[2]),))`,
       [on ? '1' : '0']),
+    // As the app's global user-agent field writes while it is typed in:
+    // each value with the flag, in one transaction, `everyMs` apart. Runs
+    // beside the test (which goes on serving pages) until the last is
+    // written; resolves with the longest time between two writes, in ms.
+    typeGlobalUserAgent: (values, everyMs) => new Promise((resolve, reject) => {
+      const child = execFile('python3', ['-c', `import json, sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1], timeout=15)
+written = []
+for index, value in enumerate(json.load(sys.stdin)):
+    if index: time.sleep(float(sys.argv[2]) / 1000)
+    with db:
+        db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('UserAgent', 'string', ?)", (value,))
+        db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('ShouldExtensionUpdate', 'bool', 1)")
+    written.append(time.monotonic())
+print(round(max(b - a for a, b in zip(written, written[1:])) * 1000))`, store, String(everyMs)],
+      (error, stdout) => (error ? reject(error) : resolve(Number(stdout))));
+      child.stdin.end(JSON.stringify(values));
+    }),
     // As an older Vesmara may have left it: the list text (slashes escaped,
     // as the app writes it), with the flag that tells the extension.
     writeSiteList: (list) => sql(`db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('SiteSettings', 'string', ?)", (sys.stdin.read(),))`,
@@ -77,8 +95,10 @@ db.commit()`, store, ...args], { input });
 
 // Pages that show what the browser sent, and a worker that reports what it
 // sees. Requests may come through it as a proxy (absolute addresses).
+// pageLoads counts the pages sent for each "id" in the address.
 export async function startPageServer() {
   const assetHeaders = new Map();
+  const pageLoads = new Map();
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
     const send = (type, body, headers = {}) => {
@@ -103,6 +123,8 @@ export async function startPageServer() {
           if (new URL(e.request.url).pathname === '/made-up')
             e.respondWith(new Response('<!doctype html><p>made by a service worker</p>', { headers: { 'content-type': 'text/html' } }));
         });`);
+    const id = url.searchParams.get('id');
+    if (id) pageLoads.set(id, (pageLoads.get(id) ?? 0) + 1);
     const headers = JSON.stringify(req.headers).replace(/</g, '\\u003c');
     const policy = url.pathname === '/strict' ? { 'content-security-policy': "script-src 'self' 'unsafe-inline'; worker-src 'self'" } : {};
     return send('text/html', `<!doctype html><html><head>
@@ -112,7 +134,38 @@ export async function startPageServer() {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const port = server.address().port;
-  return { server, port, assetHeaders, at: (host, page = 'page') => `http://${host}:${port}/${page}` };
+  return { server, port, assetHeaders, pageLoads, at: (host, page = 'page') => `http://${host}:${port}/${page}` };
+}
+
+// Typing in the app's global user-agent field, with automatic refresh on:
+// twenty values in about two seconds, each stored with the flag as the app
+// stores it, reload a tab open on `address` (a page of the page server
+// covered by the global setting, `from` in force) once, and it shows the
+// last value `to`. `vesmara` is what temporaryVesmara gave; the page is
+// playwright's or puppeteer's.
+export async function typingReloadsOnce({ page, address, pageLoads, vesmara, from, to, log }) {
+  const id = `typing-${Date.now()}`;
+  await page.goto(`${address}?id=${id}`);
+  await eventually('the open tab shows the value before', async () => (await page.evaluate(() => navigator.userAgent)) === from);
+  const typed = Array.from({ length: 20 }, (_, i) => to.slice(0, to.length - 19 + i));
+  assert.ok(typed.every((value) => value !== from));
+  const typedAt = Date.now();
+  const longestGap = await vesmara.typeGlobalUserAgent(typed, 100);
+  const typedFor = Date.now() - typedAt;
+  let shows = '';
+  await eventually('the open tab shows the last value typed', async () => {
+    shows = await page.evaluate(() => document.readyState === 'complete' && navigator.userAgent).catch(() => '');
+    return shows === to;
+  }).catch((error) => { throw new Error(`${error.message}: after ${pageLoads.get(id) - 1} reload(s) it shows “${shows}”`); });
+  const shownAfter = Date.now() - typedAt;
+  await new Promise((resolve) => setTimeout(resolve, 1500)); // well past the extension's wait
+  const reloads = pageLoads.get(id) - 1;
+  log(`twenty changes in ${typedFor} ms (at most ${longestGap} ms apart): the open tab reloaded ${reloads} time(s), ` +
+    `showing the last ${shownAfter} ms after the first`);
+  assert.ok(longestGap < 500, `the changes came close together (one ${longestGap} ms after the one before)`);
+  assert.equal(reloads, 1, 'one reload for the whole burst');
+  const headers = JSON.parse(await page.evaluate(() => document.getElementById('headers').textContent));
+  assert.equal(headers['user-agent'], to, 'and the page was asked for with the last value');
 }
 
 // Everything a page shows of the browser: run in the page (page.evaluate).

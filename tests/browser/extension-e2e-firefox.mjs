@@ -18,7 +18,7 @@ import { mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import {
   CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, logger, pageSelfReport, skipWithout,
-  startPageServer, temporaryVesmara,
+  startPageServer, temporaryVesmara, typingReloadsOnce,
 } from './e2e-common.mjs';
 
 const ADDON_ID = 'vesmara@vesmara.org';
@@ -31,9 +31,10 @@ const xpi = process.env.VESMARA_FIREFOX_XPI;
 
 const log = logger();
 const scheme = process.env.VESMARA_POPUP_SCHEME === 'dark' ? 'dark' : 'light';
-const { tmp, env, run, cli, setAutoRefresh, writeSiteList } = temporaryVesmara(binDir, 'vesmara-e2e-firefox-');
+const vesmara = temporaryVesmara(binDir, 'vesmara-e2e-firefox-');
+const { tmp, env, run, cli, setAutoRefresh, writeSiteList } = vesmara;
 const profile = path.join(tmp, 'profile');
-const { server, port, assetHeaders, at } = await startPageServer();
+const { server, port, assetHeaders, pageLoads, at } = await startPageServer();
 const extensionPage = (page) => `moz-extension://${UUID}/${page}`;
 
 run('vesmara-extension', ['--register', '--browser', 'firefox']);
@@ -133,6 +134,25 @@ try {
   assert.equal(strict.userAgent, SAFARI_IOS);
   assert.ok(strict.worker.userAgent, `the strict page's worker runs: ${JSON.stringify(strict.worker)}`);
 
+  // ---------------------------------------------------------- typing in the app
+  // The app stores the global user agent as it is typed, each key raising
+  // the flag: an open tab reloads once, when the typing has stopped. On a
+  // site the test shows again later: Firefox zooms whole sites, and a site
+  // closed while zoomed keeps the zoom until one of its pages is shown
+  // without a viewport class.
+  const appliedAutoRefresh = (on) => eventually('the extension has the automatic-refresh choice', async () =>
+    (await ext.evaluate(async () => (await browser.storage.local.get('pageConfigs')).pageConfigs?.autoRefresh)) === on);
+  setAutoRefresh(true);
+  await appliedAutoRefresh(true);
+  const typing = await browser.newPage();
+  await typingReloadsOnce({
+    page: typing, address: at('127.0.0.1'), pageLoads, vesmara, from: SAFARI_IOS, to: EDGE_WINDOWS, log,
+  });
+  await typing.close();
+  setAutoRefresh(false);
+  await appliedAutoRefresh(false);
+  cli('global', 'set', '--user-agent', SAFARI_IOS);
+
   // ---------------------------------------------------------- per-site entries
   cli('sites', 'add', 'http://LOCALHOST/', '--user-agent', EDGE_WINDOWS, '--viewport', 'tablet');
   cli('sites', 'add', '127.0.0.1', '--user-agent', FIREFOX_LINUX, '--viewport', 'desktop');
@@ -176,8 +196,6 @@ try {
   assert.equal(await widthOf(page), ownWidth, 'an entry without a viewport imposes none, whatever the global one');
 
   // ---------------------------------------------------------- automatic refresh
-  const appliedAutoRefresh = (on) => eventually('the extension has the automatic-refresh choice', async () =>
-    (await ext.evaluate(async () => (await browser.storage.local.get('pageConfigs')).pageConfigs?.autoRefresh)) === on);
   setAutoRefresh(true);
   await appliedAutoRefresh(true);
   await visit('localhost');

@@ -15,7 +15,7 @@ import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
   CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, logger, pageSelfReport, skipWithout,
-  startPageServer, temporaryVesmara,
+  startPageServer, temporaryVesmara, typingReloadsOnce,
 } from './e2e-common.mjs';
 
 const EXTENSION_ID = 'ljkijgoacblpapnmejdfcccopakijkoi';
@@ -27,9 +27,10 @@ const log = logger();
 
 // ------------------------------------------------------------------ set-up
 
-const { tmp, env, run, cli, setAutoRefresh, writeSiteList } = temporaryVesmara(binDir, 'vesmara-e2e-');
+const vesmara = temporaryVesmara(binDir, 'vesmara-e2e-');
+const { tmp, env, run, cli, setAutoRefresh, writeSiteList } = vesmara;
 const profile = path.join(tmp, 'profile');
-const { server, port, assetHeaders, at } = await startPageServer();
+const { server, port, assetHeaders, pageLoads, at } = await startPageServer();
 
 run('vesmara-extension', ['--register', '--browser', 'chromium', '--user-data-dir', profile]);
 cli('presets', 'list'); // the library publishes its presets for the extension
@@ -119,7 +120,8 @@ try {
 
   // ---------------------------------------------------------- told at once
   // The host tells the extension of a saved change: the next request
-  // carries it well before the extension would ask again (every 30 s).
+  // carries it once the settings have been still for 0.7 s, well before the
+  // extension would ask again (every 30 s).
   const probe = await context.newPage();
   await probe.goto(at('quick.vesmara.test'));
   const headerNow = () => probe.evaluate(async () => (await (await fetch('/echo', { cache: 'no-store' })).json())['user-agent']);
@@ -129,7 +131,7 @@ try {
   while ((await headerNow()) !== EDGE_WINDOWS && Date.now() - addedAt < 5000);
   const tookMs = Date.now() - addedAt;
   log(`a new site entry reached requests ${tookMs} ms after vesmara-cli saved it`);
-  assert.ok(tookMs < 1000, `applied within a second of the save, without waiting for a poll (${tookMs} ms)`);
+  assert.ok(tookMs < 2000, `applied within two seconds of the save, without waiting for a poll (${tookMs} ms)`);
   cli('sites', 'remove', 'quick.vesmara.test');
   await eventually('the entry is gone again', async () => (await headerNow()) === browserUserAgent, 5000);
   await probe.close();
@@ -178,6 +180,22 @@ try {
   await page.evaluate(async () => {
     for (const registration of await navigator.serviceWorker.getRegistrations()) await registration.unregister();
   });
+
+  // ---------------------------------------------------------- typing in the app
+  // The app stores the global user agent as it is typed, each key raising
+  // the flag: an open tab reloads once, when the typing has stopped.
+  const appliedAutoRefresh = (on) => eventually('the extension has the automatic-refresh choice', async () =>
+    (await worker.evaluate(async () => (await chrome.storage.local.get('pageConfigs')).pageConfigs?.autoRefresh)) === on);
+  setAutoRefresh(true);
+  await appliedAutoRefresh(true);
+  const typing = await context.newPage();
+  await typingReloadsOnce({
+    page: typing, address: at('typing.vesmara.test'), pageLoads, vesmara, from: SAFARI_IOS, to: EDGE_WINDOWS, log,
+  });
+  await typing.close();
+  setAutoRefresh(false);
+  await appliedAutoRefresh(false);
+  cli('global', 'set', '--user-agent', SAFARI_IOS);
 
   // ---------------------------------------------------------- per-site entries
   cli('sites', 'add', 'http://LOCALHOST/', '--user-agent', EDGE_WINDOWS, '--viewport', 'tablet');
@@ -228,8 +246,6 @@ try {
   assert.equal(await widthNow(), 1280, 'an entry without a viewport imposes none, whatever the global one');
 
   // ---------------------------------------------------------- automatic refresh
-  const appliedAutoRefresh = (on) => eventually('the extension has the automatic-refresh choice', async () =>
-    (await worker.evaluate(async () => (await chrome.storage.local.get('pageConfigs')).pageConfigs?.autoRefresh)) === on);
   setAutoRefresh(true);
   await appliedAutoRefresh(true);
   await visit('localhost');
