@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -102,6 +103,30 @@ std::optional<std::string> siteRootIcon(const std::string& address) {
     curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
     if (curl_url_set(url.get(), CURLUPART_PATH, "/favicon.ico", 0) != CURLUE_OK) return std::nullopt;
     return httpAddress(urlPart(url.get(), CURLUPART_URL));
+}
+
+// The internal endpoints a site address names itself: its host when that
+// is an IP address that is not public, or loopback for "localhost" and the
+// names under it, on the address's port.
+std::vector<Endpoint> ownInternalEndpoints(const std::string& address) {
+    UrlHandle url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return {};
+    char* portText = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_PORT, &portText, CURLU_DEFAULT_PORT) != CURLUE_OK || !portText) return {};
+    const long port = std::strtol(portText, nullptr, 10);
+    curl_free(portText);
+    if (port <= 0 || port > 65535) return {};
+    const auto onPort = [port](const IpAddress& ip) { return Endpoint{ip, static_cast<std::uint16_t>(port)}; };
+
+    std::string host = asciiLowercase(urlPart(url.get(), CURLUPART_HOST));
+    if (const auto ip = IpAddress::parse(host)) {
+        if (isPublicAddress(*ip)) return {};
+        return {onPort(*ip)};
+    }
+    if (host.ends_with('.')) host.pop_back();
+    if (host == "localhost" || host.ends_with(".localhost"))
+        return {onPort(IpAddress::v4(127, 0, 0, 1)), onPort(*IpAddress::parse("::1"))};
+    return {};
 }
 
 // --- The document head -------------------------------------------------------
@@ -341,6 +366,9 @@ public:
     std::optional<Favicon> run(const std::string& pageAddress) {
         const auto page = httpAddress(pageAddress);
         if (!page) return std::nullopt;
+        peers_.publicOnly = true;
+        peers_.alsoAllowed = ownInternalEndpoints(*page);
+        peers_.alsoAllowed.insert(peers_.alsoAllowed.end(), options_.alsoReachable.begin(), options_.alsoReachable.end());
 
         std::string documentUrl = *page;
         PageDeclarations declarations;
@@ -348,8 +376,9 @@ public:
         if (reply.ok()) {
             if (!reply.response().effectiveUrl.empty()) documentUrl = reply.response().effectiveUrl;
             if (isSuccess(reply.response())) declarations = readDeclarations(reply.response().body);
-        } else if (reply.error().kind == HttpError::Kind::transport) {
-            return std::nullopt;  // the site cannot be reached at all
+        } else if (reply.error().kind == HttpError::Kind::transport ||
+                   (reply.error().kind == HttpError::Kind::refusedAddress && reply.error().redirectCount == 0)) {
+            return std::nullopt;  // the site cannot be reached at all, or may not be
         }
 
         std::string baseUrl = documentUrl;
@@ -386,6 +415,7 @@ private:
         options.maxRedirects = std::min<long>(options_.maxRedirects, requestsLeft_ - 1);
         options.userAgent = options_.userAgent;
         options.stopToken = stop_;
+        options.peers = peers_;
 
         HttpResult result = CurlHttpClient(std::move(options)).get(url);
         const long redirects = result.ok() ? result.response().redirectCount : result.error().redirectCount;
@@ -425,6 +455,7 @@ private:
     int requestsLeft_;
     bool over_ = false;
     std::set<std::string> tried_;
+    PeerRule peers_;
 };
 
 } // namespace

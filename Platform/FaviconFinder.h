@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NetworkAddress.h"
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -30,6 +32,9 @@ struct FaviconFinderOptions {
     std::size_t maxManifestBytes = std::size_t{256} << 10;
     std::size_t maxImageBytes = std::size_t{1} << 20;
     std::string userAgent = "Vesmara";
+    // Endpoints besides the site's own (see FaviconFinder) that a lookup
+    // may reach although their address is not public. None by default.
+    std::vector<Endpoint> alsoReachable;
 };
 
 // An icon a lookup found and downloaded.
@@ -66,6 +71,18 @@ using FaviconValidator = std::function<bool(const std::string& bytes)>;
 // is not followed, nothing is cached and nothing is logged. A page that
 // cannot be reached, or any request that times out or runs past the
 // lookup's budget, ends the lookup without an icon.
+//
+// Whatever a site names, the lookup connects only to public addresses
+// (isPublicAddress; checked at every connection, so for names as they
+// resolve then, and for every redirect), with one exception: the site
+// itself, when the address the user gave names a loopback, private or
+// other internal address, may be reached at exactly that address and port
+// (for "localhost" and names under it: 127.0.0.1 and ::1 on that port). A
+// site at 127.0.0.1:8080 can so show its own icon, but neither it nor a
+// public site can make the lookup ask 127.0.0.1:8081, localhost:8081 or
+// 192.168.1.1 for anything. A name that resolves to an internal address
+// (an intranet host) is not the site's own address: such a site shows no
+// icon unless it is entered by its address. Lookups use no proxy.
 //
 // Holds no state between calls: one finder may serve several threads.
 class FaviconFinder {

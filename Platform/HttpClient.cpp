@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -35,10 +36,14 @@ struct Transfer {
     std::stop_token stopToken;
     bool stopped = false;
 
+    const PeerRule* peers = nullptr;
+    std::string refusedPeer;  // the last address refused, as "address port N"
+
     // Ready for the next hop of a request.
     void restart() {
         body.clear();
         tooLarge = false;
+        refusedPeer.clear();
         lastActivity = Clock::now();
         lastReceived = 0;
         lastSent = 0;
@@ -104,6 +109,23 @@ int watchProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_
     return 1;
 }
 
+// Opens the socket of each connection libcurl makes, once the address it
+// goes to is known (after any name lookup, for every address it tries), and
+// only when the rule allows that address.
+curl_socket_t openAllowedSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (purpose != CURLSOCKTYPE_IPCXN || !address) return CURL_SOCKET_BAD;
+    if (transfer->peers && transfer->peers->publicOnly) {
+        const auto endpoint = Endpoint::fromSocketAddress(&address->addr, address->addrlen);
+        if (!endpoint || !transfer->peers->allows(*endpoint)) {
+            transfer->refusedPeer =
+                endpoint ? endpoint->address.text() + " port " + std::to_string(endpoint->port) : "a socket that is not IP";
+            return CURL_SOCKET_BAD;
+        }
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 struct HandleDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -115,6 +137,9 @@ HttpError makeError(CURLcode code, const Transfer& transfer, const char* detail)
     if (transfer.stopped) {
         error.kind = HttpError::Kind::cancelled;
         error.message = "cancelled";
+    } else if (!transfer.refusedPeer.empty() && code == CURLE_COULDNT_CONNECT) {
+        error.kind = HttpError::Kind::refusedAddress;
+        error.message = "refused to connect to " + transfer.refusedPeer + ": not a public address";
     } else if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         error.kind = HttpError::Kind::bodyTooLarge;
         error.message = "response body larger than " + std::to_string(transfer.maxBodyBytes) + " bytes";
@@ -193,6 +218,15 @@ HttpResult CurlHttpClient::get(const std::string& url, const HttpRequestLimits& 
     // body.
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.userAgent.c_str());
+
+    // Every connection goes to an address the rule allows. Through a proxy
+    // only the proxy's address would be seen, so a request that keeps to
+    // public addresses uses none (an empty proxy overrides the
+    // environment's).
+    transfer.peers = &options_.peers;
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &openAllowedSocket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &transfer);
+    if (options_.peers.publicOnly) curl_easy_setopt(curl, CURLOPT_PROXY, "");
 
     std::string address = url;
     long redirects = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NetworkAddress.h"
+
 #include <chrono>
 #include <cstddef>
 #include <stop_token>
@@ -28,6 +30,7 @@ struct HttpError {
         unsupportedScheme,  // the address, or a redirect, is not http or https
         insecureRedirect,   // a redirect from https to plain http
         cancelled,          // the caller asked for the request to stop
+        refusedAddress,     // the server, or a redirect's, is at an address the client may not reach
     };
     Kind kind = Kind::transport;
     std::string message;
@@ -87,6 +90,14 @@ struct CurlHttpClientOptions {
     // Certificates to trust instead of the system's (a PEM file); empty
     // means the system's. For servers of tests.
     std::string caFile{};
+    // The addresses the client may connect to. Each connection is checked
+    // at the address it is about to be opened to, which is the address a
+    // name resolves to at that moment, on every hop of a redirect. With
+    // publicOnly set, requests go straight to the server (never through a
+    // proxy, whose address is all the client would see), and a request whose
+    // every address is refused fails with Kind::refusedAddress before any
+    // connection is made.
+    PeerRule peers{};
 };
 
 // The libcurl client: certificates and host names are always verified,

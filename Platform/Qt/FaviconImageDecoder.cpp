@@ -1,5 +1,7 @@
 #include "FaviconImageDecoder.h"
 
+#include "SelfContainedSvg.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -16,15 +18,28 @@ bool fits(const QSize& size) {
     return size.width() <= FaviconImageDecoder::maxDimension && size.height() <= FaviconImageDecoder::maxDimension;
 }
 
-} // namespace
+// The raster format the bytes begin as, or null. These formats hold
+// pictures only: nothing in them names a file or an address.
+const char* rasterFormatOf(const QByteArray& bytes) {
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n")) return "png";
+    if (bytes.startsWith("\xFF\xD8\xFF")) return "jpeg";
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) return "gif";
+    if (bytes.startsWith(QByteArray("\0\0\1\0", 4))) return "ico";
+    if (bytes.startsWith("BM")) return "bmp";
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP") return "webp";
+    return nullptr;
+}
 
-QImage FaviconImageDecoder::decode(const QByteArray& bytes) {
-    if (bytes.isEmpty()) return {};
+// Reads the bytes with the reader of `format` alone: Qt would otherwise
+// choose among all its readers by content, some of which (SVG, and the
+// formats of other plugins a system may have) read other files or run
+// programs.
+QImage read(const QByteArray& bytes, const char* format) {
     QByteArray data = bytes;
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly)) return {};
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
 
     const int frames = std::min(std::max(reader.imageCount(), 1), maxFrames);
     QImage best;
@@ -40,6 +55,22 @@ QImage FaviconImageDecoder::decode(const QByteArray& bytes) {
             best = std::move(image);
     }
     return best;
+}
+
+QImage decodeRaster(const QByteArray& bytes) {
+    const char* format = rasterFormatOf(bytes);
+    return format ? read(bytes, format) : QImage();
+}
+
+} // namespace
+
+QImage FaviconImageDecoder::decode(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return {};
+    if (const char* format = rasterFormatOf(bytes)) return read(bytes, format);
+    // Anything else may be an SVG document, drawn only once it can reach
+    // nothing outside itself.
+    const auto svg = selfContainedSvg(bytes, &decodeRaster);
+    return svg ? read(*svg, "svg") : QImage();
 }
 
 QImage FaviconImageDecoder::decode(const std::string& bytes) {

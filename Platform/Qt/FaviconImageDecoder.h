@@ -7,9 +7,12 @@
 
 namespace vesmara::platform::qt {
 
-// Decodes a downloaded site icon with Qt's image readers (PNG, ICO, JPEG,
-// GIF, SVG, WebP, ... whatever plugins are installed), the format told by
-// the content, not by the address or the server. Reentrant.
+// Decodes a downloaded site icon with Qt's image readers: PNG, JPEG, GIF,
+// ICO, BMP, WebP (where its plugin is installed) and SVG, the format told by
+// the content, not by the address or the server; nothing else, whatever
+// other plugins are installed. An SVG is first made self-contained (see
+// selfContainedSvg): decoding opens no file and reaches no address.
+// Reentrant.
 class FaviconImageDecoder {
 public:
     // Images wider or taller than this are refused before they are decoded.

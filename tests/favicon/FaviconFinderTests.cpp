@@ -215,10 +215,56 @@ TEST(FaviconFinder, UsesTheRootOfTheSiteThePageRedirectedTo) {
     second.serve("/home", html("<title>Moved</title>"));
     second.serve("/favicon.ico", image("second"));
 
-    const auto found = FaviconFinder().find(first.url("/"), decodes);
+    // The second server stands for another public site: loopback
+    // addresses other than the site's own are reachable only when named.
+    FaviconFinderOptions options;
+    options.alsoReachable = {{platform::IpAddress::v4(127, 0, 0, 1), static_cast<std::uint16_t>(second.port())}};
+    const auto found = FaviconFinder(options).find(first.url("/"), decodes);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->bytes, "IMG:second");
     EXPECT_EQ(first.requestCount("/favicon.ico"), 0);
+}
+
+TEST(FaviconFinder, ReachesNoInternalAddressButTheSiteItself) {
+    // A site on loopback names another local server in every way a page
+    // can; that server must hear nothing, and the lookup goes on to the
+    // site's own root icon. The site is given by its address or as
+    // localhost.
+    LoopbackServer other;
+    other.serve("/internal-admin?delete=all", image("other"));
+    other.route("/", [](const std::string&) { return image("other"); });
+    const std::string port = std::to_string(other.port());
+    const std::string otherOrigin = "http://127.0.0.1:" + port;
+    const std::pair<std::string, std::map<std::string, Reply>> cases[] = {
+        {"link href", {{"/page", html("<link rel=icon href=\"" + otherOrigin + "/internal-admin?delete=all\">")}}},
+        {"link href by name", {{"/page", html("<link rel=icon href=\"http://localhost:" + port + "/icon.png\">")}}},
+        {"link href as IPv6", {{"/page", html("<link rel=icon href=\"http://[::ffff:127.0.0.1]:" + port + "/i.png\">")}}},
+        {"link href as one number", {{"/page", html("<link rel=icon href=\"http://2130706433:" + port + "/i.png\">")}}},
+        {"link href to this host", {{"/page", html("<link rel=icon href=\"http://0.0.0.0:" + port + "/i.png\">")}}},
+        {"base href", {{"/page", html("<base href=\"" + otherOrigin + "/\"><link rel=icon href=icon.png>")}}},
+        {"the page redirects", {{"/page", redirectTo(otherOrigin + "/page")}}},
+        {"the page redirects by name", {{"/page", redirectTo("http://localhost:" + port + "/page", 301)}}},
+        {"an icon redirects", {{"/page", html("<link rel=icon href=/icon.png>")}, {"/icon.png", redirectTo(otherOrigin + "/x.png")}}},
+        {"the manifest", {{"/page", html("<link rel=manifest href=\"" + otherOrigin + "/m.json\">")}}},
+        {"an icon of the manifest",
+         {{"/page", html("<link rel=manifest href=/m.json>")},
+          {"/m.json", respond(200, R"({"icons":[{"src":")" + otherOrigin + R"(/app.png"}]})")}}},
+    };
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        for (const auto& [name, replies] : cases) {
+            SCOPED_TRACE(std::string(host) + ": " + name);
+            LoopbackServer site;
+            for (const auto& [path, reply] : replies) site.serve(path, reply);
+            site.serve("/favicon.ico", image("root"));
+
+            const auto found =
+                FaviconFinder().find("http://" + std::string(host) + ":" + std::to_string(site.port()) + "/page", decodes);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->bytes, "IMG:root");
+            EXPECT_EQ(found->source, Favicon::Source::siteRoot);
+        }
+    }
+    EXPECT_EQ(other.totalRequests(), 0);
 }
 
 TEST(FaviconFinder, FetchesNothingForAddressesOtherThanHttp) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <optional>
 
@@ -18,6 +19,25 @@ using platform::HttpRequestLimits;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t mebibyte = std::size_t{1} << 20;
+
+// Sets an environment variable for the life of the object.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentOverride() {
+        if (previous_) ::setenv(name_, previous_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    EnvironmentOverride(const EnvironmentOverride&) = delete;
+    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
 
 TEST(HttpClient, ReturnsStatusAndBodyOfAnyReply) {
     LoopbackServer server;
@@ -257,6 +277,80 @@ TEST(HttpClient, ReportsAConnectionFailure) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, HttpError::Kind::transport);
     EXPECT_FALSE(result.error().message.empty());
+}
+
+TEST(HttpClient, ConnectsOnlyToTheAddressesItMayReach) {
+    LoopbackServer site;
+    LoopbackServer other;
+    site.serve("/", respond(200, "site"));
+    other.serve("/", respond(200, "other"));
+    const std::string otherPort = std::to_string(other.port());
+    site.serve("/to-other", redirectTo(other.url("/")));
+    site.serve("/to-other-by-name", redirectTo("http://localhost:" + otherPort + "/", 301));
+    site.serve("/to-self", redirectTo(site.url("/"), 307));
+
+    const platform::Endpoint siteEndpoint{platform::IpAddress::v4(127, 0, 0, 1), static_cast<std::uint16_t>(site.port())};
+    CurlHttpClientOptions options;
+    options.peers = platform::PeerRule{true, {siteEndpoint}};
+    const CurlHttpClient client(options);
+
+    struct Case {
+        std::string address;
+        std::optional<std::string> body;  // nothing: refused
+        long redirects;
+    };
+    const Case cases[] = {
+        {site.url("/"), "site", 0},
+        {site.url("/to-self"), "site", 1},
+        // Every way of writing the other loopback port: literal, a name
+        // that resolves to it, IPv4 as IPv6, the whole number, "this host".
+        {other.url("/"), std::nullopt, 0},
+        {"http://localhost:" + otherPort + "/", std::nullopt, 0},
+        {"http://[::ffff:127.0.0.1]:" + otherPort + "/", std::nullopt, 0},
+        {"http://2130706433:" + otherPort + "/", std::nullopt, 0},
+        {"http://0.0.0.0:" + otherPort + "/", std::nullopt, 0},
+        // Redirects are checked hop by hop.
+        {site.url("/to-other"), std::nullopt, 1},
+        {site.url("/to-other-by-name"), std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const auto result = client.get(c.address);
+        if (c.body) {
+            ASSERT_TRUE(result.ok()) << result.error().message;
+            EXPECT_EQ(result.response().body, *c.body);
+            EXPECT_EQ(result.response().redirectCount, c.redirects);
+        } else {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().kind, HttpError::Kind::refusedAddress) << result.error().message;
+            EXPECT_EQ(result.error().redirectCount, c.redirects);
+        }
+    }
+    EXPECT_EQ(other.totalRequests(), 0);
+
+    // Without the rule the same client reaches both.
+    const auto unrestricted = CurlHttpClient().get(site.url("/to-other"));
+    ASSERT_TRUE(unrestricted.ok()) << unrestricted.error().message;
+    EXPECT_EQ(unrestricted.response().body, "other");
+}
+
+TEST(HttpClient, KeepingToPublicAddressesUsesNoProxy) {
+    // A proxy would see the request's address, and the client only the
+    // proxy's: a request under the rule goes straight to the server.
+    LoopbackServer site;
+    LoopbackServer proxy;
+    site.serve("/", respond(200, "direct"));
+    const EnvironmentOverride viaProxy("http_proxy", proxy.url(""));
+    const EnvironmentOverride noExceptions("no_proxy", "");
+
+    CurlHttpClientOptions options;
+    options.peers = platform::PeerRule{
+        true, {{platform::IpAddress::v4(127, 0, 0, 1), static_cast<std::uint16_t>(site.port())},
+               {platform::IpAddress::v4(127, 0, 0, 1), static_cast<std::uint16_t>(proxy.port())}}};
+    const auto result = CurlHttpClient(options).get(site.url("/"));
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(result.response().body, "direct");
+    EXPECT_EQ(proxy.totalRequests(), 0);
 }
 
 TEST(HttpClient, ServesConcurrentRequests) {
