@@ -261,7 +261,8 @@ platform::StoreResult PresetStore::reloadPresets() {
     shippedPresets_.reset();
     std::vector<Preset> loaded;
     std::set<std::string> hidden = hiddenPresetNames_;
-    auto written = defaults_.transaction([&](platform::KeyValueStore& store) {
+    // Reads the library from the store and gives the list it publishes.
+    auto read = [&](const platform::KeyValueStore& store) {
         std::vector<Preset> builtIn;
         if (auto shipped = loadBuiltInPresets(store)) {
             builtIn = std::move(*shipped);
@@ -271,12 +272,21 @@ platform::StoreResult PresetStore::reloadPresets() {
         hidden = readHidden(store);
         loaded = builtIn;
         loaded.insert(loaded.end(), custom.begin(), custom.end());
-        return store.setString(publishedText(builtIn, custom, hidden), keys::extensionPresets);
-    });
+        return publishedText(builtIn, custom, hidden);
+    };
+    // A list published already is left as it is: reloading a library that
+    // did not change writes nothing (and works on a store this program may
+    // only read).
+    bool published = false;
+    defaults_.readTogether([&] { published = read(defaults_) == defaults_.string(keys::extensionPresets); });
+    platform::StoreResult written;
+    if (!published)
+        written = defaults_.transaction(
+            [&](platform::KeyValueStore& store) { return store.setString(read(store), keys::extensionPresets); });
     // What was read is shown even when the publication failed.
     setHiddenPresetNames(std::move(hidden));
     setPresets(std::move(loaded));
-    if (!written) return written;
+    if (!written || published) return written;
     return defaults_.synchronize();
 }
 
