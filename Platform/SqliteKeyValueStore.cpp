@@ -488,12 +488,13 @@ bool absent(const std::string& path) {
 // rebuilding it, and its close checkpoints nothing. Other processes see
 // nothing of it beyond a reader's locks.
 //
-// Without the index file, that cannot be: then the connection makes it
-// (where this process may write it: a read-only store file in a folder of
-// its own). A store on a read-only file system without its two log files
-// cannot be read either way. No writer has it open then (a writer makes
-// both files), and none can start through this file system: it is read as
-// a file that does not change.
+// Such a connection needs the index file to be there. Where it is not
+// (the store cannot be written, so no writer made it), a plain read-only
+// connection makes it, where the folder can be written (a read-only store
+// file). On a read-only file system neither can be: when the log is not
+// there either, no writer has the store open (a writer makes both files)
+// and none can start through this file system, so it is read as a file
+// that does not change.
 Connection openReadOnlyConnection(const std::filesystem::path& databaseFile) {
     if (auto error = specialFileInTheWay(databaseFile); !error.empty()) return {nullptr, std::move(error)};
     if (Connection reading = openReading(databaseFile, "?readonly_shm=1"); reading.db) return reading;
