@@ -35,15 +35,30 @@ private:
     std::string reason_;
 };
 
+// A key's row as stored, whatever wrote it: its type name ("string",
+// "array", ... or any other text another program put there) and its value
+// as text (a number as SQLite writes it, a blob's bytes, nothing for NULL).
+struct StoredValue {
+    std::string type;
+    std::string text;
+
+    bool operator==(const StoredValue&) const = default;
+};
+
 // A typed key-value settings store. Reads of an absent key, or of a key that
-// holds a value of another type, give "nothing" (or false / 0). Every single
-// operation is atomic and may be called from any thread.
+// holds a value of another type, give "nothing" (or false / 0); `stored`
+// tells the two apart. Every single operation is atomic and may be called
+// from any thread.
 class KeyValueStore {
 public:
     using Date = std::chrono::system_clock::time_point;
 
     virtual ~KeyValueStore() = default;
 
+    // The key's row as it is, of any type; nothing when the key is absent.
+    // For data that must not be lost unseen: a value of a type this program
+    // does not read is still there, and can be kept before it is replaced.
+    virtual std::optional<StoredValue> stored(std::string_view key) const = 0;
     virtual std::optional<std::string> string(std::string_view key) const = 0;
     virtual std::optional<std::vector<std::string>> stringArray(std::string_view key) const = 0;
     virtual bool boolean(std::string_view key) const = 0;

@@ -11,13 +11,16 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace vesmara::platform {
@@ -72,6 +75,12 @@ public:
     }
     SqliteKeyValueStore(const SqliteKeyValueStore&) = delete;
     SqliteKeyValueStore& operator=(const SqliteKeyValueStore&) = delete;
+
+    std::optional<StoredValue> stored(std::string_view key) const override {
+        std::optional<StoredValue> result;
+        read(key, [&](std::string_view type, sqlite3_stmt* row) { result = StoredValue{std::string(type), columnText(row)}; });
+        return result;
+    }
 
     std::optional<std::string> string(std::string_view key) const override {
         std::optional<std::string> result;
@@ -224,8 +233,12 @@ private:
         s.bindText(1, key);
         const int rc = sqlite3_step(s.get());
         if (rc == SQLITE_ROW) {
+            // Another program may have written any type name, even none.
             const auto* type = sqlite3_column_text(s.get(), 0);
-            if (type) onRow(std::string_view(reinterpret_cast<const char*>(type)), s.get());
+            const int size = sqlite3_column_bytes(s.get(), 0);
+            onRow(type ? std::string_view(reinterpret_cast<const char*>(type), static_cast<std::size_t>(size))
+                       : std::string_view(),
+                  s.get());
         }
         sqlite3_reset(s.get());
         sqlite3_clear_bindings(s.get());
@@ -292,10 +305,6 @@ private:
     mutable std::unique_ptr<Statement> readStatement_;
 };
 
-bool execute(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
 // A store that is the user's own but open to others (made by an older
 // version, or by hand) is made private again: the settings and the sites
 // the user set them for are nobody else's business.
@@ -310,6 +319,34 @@ bool validSuiteName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
+const char* fileKind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "no regular file";
+}
+
+// SQLite opens the database and its side files with plain, blocking
+// open() and read(): a named pipe there would hold the program (and the
+// browser waiting for the host) until something writes into it, and a
+// device would be read and written as if it were the store. Where there is
+// anything at those names, it must be a regular file (a symbolic link
+// counts as what it points to); otherwise the store is not opened at all.
+// The text says what is in the way; empty when nothing is.
+std::string specialFileInTheWay(const std::filesystem::path& databaseFile) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const std::string path = databaseFile.string() + suffix;
+        struct stat info {};
+        // Not there (or a link to nothing): SQLite makes a file.
+        if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) continue;
+        return path + " is " + std::string(fileKind(info.st_mode)) +
+               ", not a regular file; move it out of the way";
+    }
+    return {};
+}
+
 // Makes the folder and the database file when missing, both private.
 std::string prepareLocation(const std::filesystem::path& databaseFile) {
     const auto directory = databaseFile.parent_path();
@@ -321,15 +358,54 @@ std::string prepareLocation(const std::filesystem::path& databaseFile) {
     }
     // Create the file ourselves so it starts private; SQLite gives its
     // journal files the same mode as the database.
-    const int fd = ::open(databaseFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Without waiting: should a named pipe have taken the name meanwhile.
+    const int fd = ::open(databaseFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0) return "cannot open " + databaseFile.string() + ": " + std::strerror(errno);
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
+    if (!regular)
+        return "cannot open " + databaseFile.string() + ": it is " + fileKind(info.st_mode) + ", not a regular file";
     if (!directory.empty()) makePrivate(directory, 0700);
-    for (const char* suffix : {"", "-wal", "-shm"}) makePrivate(databaseFile.string() + suffix, 0600);
+    makePrivate(databaseFile, 0600);
+    // The log files follow the database: a reader of a store it could not
+    // write (a read-only file) may have made them read-only as the database
+    // was then; now that it can be written, they must be too.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string path = databaseFile.string() + suffix;
+        struct stat side {};
+        if (::lstat(path.c_str(), &side) == 0 && S_ISREG(side.st_mode) && side.st_uid == ::geteuid() &&
+            (side.st_mode & 0777) != 0600)
+            ::chmod(path.c_str(), 0600);
+    }
     return {};
 }
 
+// The connection's set-up: the write-ahead log, full syncs, the table.
+constexpr const char* kSetUpSql =
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA journal_size_limit=0; "
+    "CREATE TABLE IF NOT EXISTS defaults("
+    "key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)";
+
+// Runs the set-up, waiting for other processes as long as any change
+// waits. The busy timeout alone does not cover it: turning a new database
+// to the write-ahead log needs the file to itself, and when two processes
+// try that at the same moment SQLite answers "database is locked" at once
+// to one of them rather than have each wait for the other. Every step of
+// the set-up can be made again, so it is, after a short pause.
+int setUp(sqlite3* db) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const int rc = sqlite3_exec(db, kSetUpSql, nullptr, nullptr, nullptr);
+        if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) return rc;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(2 * pause, std::chrono::milliseconds(32));
+    }
+}
+
 Connection openWritableConnection(const std::filesystem::path& databaseFile) {
+    if (auto error = specialFileInTheWay(databaseFile); !error.empty()) return {nullptr, std::move(error)};
     if (auto error = prepareLocation(databaseFile); !error.empty()) return {nullptr, std::move(error)};
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(databaseFile.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -348,10 +424,7 @@ Connection openWritableConnection(const std::filesystem::path& databaseFile) {
     // back or sync.
     int persistWal = 1;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
-    if (!execute(db,
-                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA journal_size_limit=0; "
-                 "CREATE TABLE IF NOT EXISTS defaults("
-                 "key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)")) {
+    if (setUp(db) != SQLITE_OK) {
         std::string message = sqlite3_errmsg(db);
         sqlite3_close_v2(db);
         return {nullptr, "cannot use " + databaseFile.string() + ": " + message};
@@ -376,15 +449,12 @@ std::string fileUri(const std::filesystem::path& path) {
     return uri;
 }
 
-// A read-only connection to a store that is already set up (its table
-// readable), or none. It reads the log's shared index without writing it
-// (readonly_shm): where no other process has the store open, SQLite reads
-// the empty log in private memory instead of truncating the index file and
-// rebuilding it, and its close checkpoints nothing. Other processes see
-// nothing of it beyond a reader's locks.
-Connection openReadOnlyConnection(const std::filesystem::path& databaseFile) {
+// A read-only connection over the URI's parameters, with the store's read
+// prepared (which reads the schema and so tells a store that is ready from
+// one that needs its table made, or is no database); none where that fails.
+Connection openReading(const std::filesystem::path& databaseFile, const char* parameters) {
     sqlite3* db = nullptr;
-    const std::string uri = fileUri(databaseFile) + "?readonly_shm=1";
+    const std::string uri = fileUri(databaseFile) + parameters;
     if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr) !=
         SQLITE_OK) {
         sqlite3_close_v2(db);
@@ -393,14 +463,47 @@ Connection openReadOnlyConnection(const std::filesystem::path& databaseFile) {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    // Preparing the store's read reads the schema, which tells a store that
-    // is ready from one that needs its table made (or is no database).
     sqlite3_stmt* read = nullptr;
     if (sqlite3_prepare_v2(db, kReadSql, -1, &read, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
         return {};
     }
     return {db, {}, read};
+}
+
+bool onReadOnlyFileSystem(const std::filesystem::path& file) {
+    struct statvfs info {};
+    return ::statvfs(file.c_str(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
+}
+
+bool absent(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+// A read-only connection to a store that is already set up (its table
+// readable), or none. It reads the log's shared index without writing it
+// (readonly_shm): where no other process has the store open, SQLite reads
+// the empty log in private memory instead of truncating the index file and
+// rebuilding it, and its close checkpoints nothing. Other processes see
+// nothing of it beyond a reader's locks.
+//
+// Such a connection needs the index file to be there. Where it is not
+// (the store cannot be written, so no writer made it), a plain read-only
+// connection makes it, where the folder can be written (a read-only store
+// file). On a read-only file system neither can be: when the log is not
+// there either, no writer has the store open (a writer makes both files)
+// and none can start through this file system, so it is read as a file
+// that does not change.
+Connection openReadOnlyConnection(const std::filesystem::path& databaseFile) {
+    if (auto error = specialFileInTheWay(databaseFile); !error.empty()) return {nullptr, std::move(error)};
+    if (Connection reading = openReading(databaseFile, "?readonly_shm=1"); reading.db) return reading;
+    const bool withoutIndex = absent(databaseFile.string() + "-shm");
+    if (!withoutIndex) return {};
+    if (Connection reading = openReading(databaseFile, ""); reading.db) return reading;
+    if (onReadOnlyFileSystem(databaseFile) && absent(databaseFile.string() + "-wal"))
+        return openReading(databaseFile, "?immutable=1");
+    return {};
 }
 
 // Whether the database and both log files are there, so that a read-only
@@ -439,7 +542,15 @@ OpenedStore openStoreAt(const std::filesystem::path& databaseFile, StoreAccess a
             return {std::make_unique<SqliteKeyValueStore>(reading, databaseFile, false), {}};
     }
     Connection opened = openWritableConnection(databaseFile);
-    if (!opened.db) return {nullptr, std::move(opened.error)};
+    if (!opened.db) {
+        // A store this process may read but not write (a read-only file,
+        // folder or file system) is read all the same; its first change
+        // fails with the reason.
+        if (access == StoreAccess::writeWhenNeeded)
+            if (Connection reading = openReadOnlyConnection(databaseFile); reading.db)
+                return {std::make_unique<SqliteKeyValueStore>(reading, databaseFile, false), {}};
+        return {nullptr, std::move(opened.error)};
+    }
     return {std::make_unique<SqliteKeyValueStore>(opened, databaseFile, true), {}};
 }
 

@@ -2,6 +2,7 @@
 
 #include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
+#include "Model/UnreadableData.h"
 #include "Model/UserAgentText.h"
 #include "Model/Utf8.h"
 #include "NativeMessagingHost.h"
@@ -25,6 +26,14 @@ const Json* messageMap(const platform::ExtensionItem& item) {
     for (const auto& member : *message)
         if (!member.is_string()) return nullptr;
     return &*message;
+}
+
+// A value of a type this program does not read (a newer or another
+// program wrote it) is kept beside the store before a save replaces it.
+KeptCopy keepForeignValue(const platform::KeyValueStore& store, std::string_view key) {
+    auto stored = readStoredText(store, key);
+    if (!stored.foreign) return {};
+    return keepUnreadableCopy(store, key, *stored.text);
 }
 
 // The stored list escapes every forward slash ("\/"); the script wants
@@ -253,6 +262,9 @@ void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann
                     log(std::string("The ") + name + " setting was not saved: " + *why);
                     continue;
                 }
+                if (auto kept = keepForeignValue(store, key); !kept.result) return kept.result;
+                else if (!kept.path.empty())
+                    log("The stored " + std::string(key) + " could not be read; a copy was kept in " + kept.path.string());
                 if (auto written = store.setString(*value, key); !written) return written;
             }
             return platform::StoreResult();

@@ -4,6 +4,7 @@
 
 #include "Model/JsonCoding.h"
 #include "Platform/Bundle.h"
+#include "Model/UnreadableData.h"
 #include "Model/UserAgentText.h"
 #include "Presets/PresetStore.h"
 
@@ -23,13 +24,14 @@ const char* kUsage =
     "  presets edit NAME [--name NAME] [--user-agent UA] [--viewport V] [--image ICON] [--source URL]\n"
     "  presets remove NAME\n";
 
-// A change of the library the store must have taken; says where unreadable
-// custom presets were kept when the change replaced them.
+// A change of the library the store must have taken; says where stored
+// data it could not read was kept when the change replaced it.
 void requireSaved(Context& context, const platform::StoreResult& result) {
     requireStored(result);
-    if (const auto& kept = context.presets().keptCopy(); !kept.empty())
-        context.err() << "vesmara-cli: your custom presets could not be read; a copy was kept in " << kept.string()
-                      << "\n";
+    auto& library = context.presets();
+    if (const auto& kept = library.keptCopy(); !kept.empty())
+        context.err() << "vesmara-cli: " << unreadableDataName(library.keptCopyKey())
+                      << " could not be read; a copy was kept in " << kept.string() << "\n";
 }
 
 // A preset's user agent goes into request headers: one line of text.

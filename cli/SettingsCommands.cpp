@@ -5,6 +5,7 @@
 #include "Cli.h"
 
 #include "Model/JsonCoding.h"
+#include "Model/StoreKeys.h"
 #include "Platform/Bundle.h"
 #include "Presets/PresetStore.h"
 #include "Settings/SiteMatch.h"
@@ -93,13 +94,28 @@ int globalSet(Context& context, const std::vector<std::string>& args) {
     return 0;
 }
 
+// " (it is stored as TYPE, ...)" for a value of another type than text;
+// the type is named only when it is a short word (another program may
+// have written anything there).
+std::string storedAs(Context& context, std::string_view key) {
+    const auto stored = context.defaults().stored(key);
+    if (!stored || stored->type == "string") return {};
+    const auto& type = stored->type;
+    const bool word = !type.empty() && type.size() <= 32 && std::all_of(type.begin(), type.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_' || c == '.';
+    });
+    return " (it is stored as " + (word ? "\"" + type + "\"" : std::string("a value of an unknown type")) +
+           ", not as text, by another program or a newer version)";
+}
+
 int sitesList(Context& context, const std::vector<std::string>& args) {
     auto options = parseOptions(args, {}, {"--json"});
     expectPositionals(options, 0, "");
     const auto readable = context.settings().readableSiteSettings();
+    // Nothing on standard output: a script must not take the list for empty.
     if (!readable)
-        throw CommandError("the stored per-site list cannot be read; it stays as stored, and the next change keeps "
-                           "a copy of it beside the settings store");
+        throw CommandError("the stored per-site list cannot be read" + storedAs(context, keys::siteSettings) +
+                           "; it stays as stored, and the next change keeps a copy of it beside the settings store");
     const auto& sites = *readable;
     if (options.has("--json")) {
         context.out() << json::encodeText(sites) << "\n";

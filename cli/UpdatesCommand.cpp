@@ -2,6 +2,8 @@
 
 #include "Cli.h"
 
+#include "Model/StoreKeys.h"
+#include "Model/UnreadableData.h"
 #include "Presets/PresetStore.h"
 #include "Updates/PresetUpdater.h"
 
@@ -113,6 +115,9 @@ int applyCommand(Context& context, const std::vector<std::string>& args) {
         context.out() << "No updates found.\n";
         return 0;
     }
+    if (const auto kept = updater->keptCopy(); !kept.empty())
+        context.err() << "vesmara-cli: " << unreadableDataName(keys::cachedUserAgentUpdates)
+                      << " could not be read; a copy was kept in " << kept.string() << "\n";
     // The library applies the accepted user agents when it loads, and
     // publishes the renamed presets for the extension.
     requireStored(context.presets().reloadPresets());

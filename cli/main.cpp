@@ -19,7 +19,9 @@ int main(int argc, char** argv) {
         return args.empty() ? 2 : 0;
     }
     const auto bundle = platform::Bundle::forExecutable();
-    auto opened = SharedDefaults::openForApp(bundle.identifier());
+    // Read-only until the first change: listing works on a store this user
+    // may not write (a read-only file or file system).
+    auto opened = SharedDefaults::openForApp(bundle.identifier(), platform::StoreAccess::writeWhenNeeded);
     if (!opened.store) {
         std::cerr << "vesmara-cli: " << opened.error << "\n";
         return 1;

@@ -27,6 +27,9 @@ using vesmara::platform::StoreResult;
 class LentStore final : public KeyValueStore {
 public:
     explicit LentStore(KeyValueStore& inner) : inner_(inner) {}
+    std::optional<vesmara::platform::StoredValue> stored(std::string_view key) const override {
+        return inner_.stored(key);
+    }
     std::optional<std::string> string(std::string_view key) const override { return inner_.string(key); }
     std::optional<std::vector<std::string>> stringArray(std::string_view key) const override {
         return inner_.stringArray(key);

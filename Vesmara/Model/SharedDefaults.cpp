@@ -32,8 +32,8 @@ std::string extensionSuiteName(std::string_view extensionBundleIdentifier) {
     return appSuiteName(appIdentifierOfExtension(extensionBundleIdentifier));
 }
 
-platform::OpenedStore openForApp(std::string_view appBundleIdentifier) {
-    return openNamedSuite(appBundleIdentifier, appSuiteName(appBundleIdentifier));
+platform::OpenedStore openForApp(std::string_view appBundleIdentifier, platform::StoreAccess access) {
+    return openNamedSuite(appBundleIdentifier, appSuiteName(appBundleIdentifier), access);
 }
 
 platform::OpenedStore openForExtension(std::string_view extensionBundleIdentifier) {

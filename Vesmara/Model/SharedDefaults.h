@@ -23,9 +23,12 @@ std::string extensionSuiteName(std::string_view extensionBundleIdentifier);
 
 // Open the shared suite as the app (and the command line) or as the host
 // do (the host's stores open for writing at their first change, see
-// platform::StoreAccess). On failure `error` says which store could not be
-// opened and why; the caller decides what to do about it.
-platform::OpenedStore openForApp(std::string_view appBundleIdentifier);
+// platform::StoreAccess; the command line opens its store so too, so that
+// what only reads works on a store it may not write). On failure `error`
+// says which store could not be opened and why; the caller decides what to
+// do about it.
+platform::OpenedStore openForApp(std::string_view appBundleIdentifier,
+                                 platform::StoreAccess access = platform::StoreAccess::readWrite);
 platform::OpenedStore openForExtension(std::string_view extensionBundleIdentifier);
 
 } // namespace SharedDefaults

@@ -1,5 +1,7 @@
 #include "UnreadableData.h"
 
+#include "StoreKeys.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -62,6 +64,22 @@ KeptCopy keepUnreadableCopy(const platform::KeyValueStore& store, std::string_vi
         return {{}, path};
     }
     return {platform::StoreResult::failure("cannot find a free name for a copy beside the store"), {}};
+}
+
+StoredText readStoredText(const platform::KeyValueStore& store, std::string_view key) {
+    auto stored = store.stored(key);
+    if (!stored) return {};
+    const bool foreign = stored->type != "string";
+    return {std::move(stored->text), foreign};
+}
+
+std::string unreadableDataName(std::string_view key) {
+    if (key == keys::siteSettings) return "your per-site list";
+    if (key == keys::customPresets) return "your custom presets";
+    if (key == keys::hiddenBuiltInPresets) return "the list of hidden presets";
+    if (key == keys::builtInPresetOverrides) return "your edits of built-in presets";
+    if (key == keys::cachedUserAgentUpdates) return "the accepted preset updates";
+    return "the stored \"" + std::string(key) + "\"";
 }
 
 } // namespace vesmara

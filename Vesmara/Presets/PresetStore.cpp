@@ -145,9 +145,18 @@ std::set<std::string> PresetStore::readHidden(const platform::KeyValueStore& sto
     return {stored.begin(), stored.end()};
 }
 
+std::optional<std::string> PresetStore::unreadableHidden(const platform::KeyValueStore& store) const {
+    auto stored = store.stored(hiddenPresetsKey);
+    if (!stored || (stored->type == "array" && store.stringArray(hiddenPresetsKey))) return std::nullopt;
+    return std::move(stored->text);
+}
+
 PresetStore::StoredCustom PresetStore::readCustom(const platform::KeyValueStore& store) {
-    auto text = store.string(customPresetsKey);
-    if (!text) return {};
+    auto stored = readStoredText(store, customPresetsKey);
+    if (!stored.text) return {};
+    // A value of another type does not read either.
+    if (stored.foreign) return {{}, std::move(stored.text)};
+    auto& text = stored.text;
     // Decoding is the bulk of a reload of a large library; the stored text
     // rarely changes between reads, so the last decode is reused when the
     // text is the same.
@@ -166,7 +175,7 @@ platform::StoreResult PresetStore::change(const Change& edit) {
     std::vector<Preset> custom;
     std::set<std::string> hidden;
     bool changed = false;
-    keptCopy_.clear();
+    keep({}, {});
     auto written = defaults_.transaction([&](platform::KeyValueStore& store) -> platform::StoreResult {
         // What is stored now, whoever wrote it; the change applies to that.
         auto stored = readCustom(store);
@@ -181,11 +190,16 @@ platform::StoreResult PresetStore::change(const Change& edit) {
             if (stored.unreadable) {
                 auto kept = keepUnreadableCopy(store, customPresetsKey, *stored.unreadable);
                 if (!kept.result) return kept.result;
-                keptCopy_ = std::move(kept.path);
+                keep(customPresetsKey, std::move(kept.path));
             }
             if (auto result = store.setString(json::encodeText(custom), customPresetsKey); !result) return result;
         }
         if (hiddenChanged) {
+            if (auto unreadable = unreadableHidden(store)) {
+                auto kept = keepUnreadableCopy(store, hiddenPresetsKey, *unreadable);
+                if (!kept.result) return kept.result;
+                keep(hiddenPresetsKey, std::move(kept.path));
+            }
             auto result = store.setStringArray(std::vector<std::string>(hidden.begin(), hidden.end()), hiddenPresetsKey);
             if (!result) return result;
         }
@@ -198,7 +212,7 @@ platform::StoreResult PresetStore::change(const Change& edit) {
         return store.setString(publishedText(builtIn, custom, hidden), keys::extensionPresets);
     });
     if (!written) {
-        keptCopy_.clear();
+        keep({}, {});
         return written;
     }
     if (!changed) return {};
@@ -261,7 +275,8 @@ platform::StoreResult PresetStore::reloadPresets() {
     shippedPresets_.reset();
     std::vector<Preset> loaded;
     std::set<std::string> hidden = hiddenPresetNames_;
-    auto written = defaults_.transaction([&](platform::KeyValueStore& store) {
+    // Reads the library from the store and gives the list it publishes.
+    auto read = [&](const platform::KeyValueStore& store) {
         std::vector<Preset> builtIn;
         if (auto shipped = loadBuiltInPresets(store)) {
             builtIn = std::move(*shipped);
@@ -271,12 +286,21 @@ platform::StoreResult PresetStore::reloadPresets() {
         hidden = readHidden(store);
         loaded = builtIn;
         loaded.insert(loaded.end(), custom.begin(), custom.end());
-        return store.setString(publishedText(builtIn, custom, hidden), keys::extensionPresets);
-    });
+        return publishedText(builtIn, custom, hidden);
+    };
+    // A list published already is left as it is: reloading a library that
+    // did not change writes nothing (and works on a store this program may
+    // only read).
+    bool published = false;
+    defaults_.readTogether([&] { published = read(defaults_) == defaults_.string(keys::extensionPresets); });
+    platform::StoreResult written;
+    if (!published)
+        written = defaults_.transaction(
+            [&](platform::KeyValueStore& store) { return store.setString(read(store), keys::extensionPresets); });
     // What was read is shown even when the publication failed.
     setHiddenPresetNames(std::move(hidden));
     setPresets(std::move(loaded));
-    if (!written) return written;
+    if (!written || published) return written;
     return defaults_.synchronize();
 }
 
@@ -312,8 +336,16 @@ platform::StoreResult PresetStore::updatePreset(const Preset& preset) {
 
 platform::StoreResult PresetStore::mergeBuiltInOverride(platform::KeyValueStore& store, const Preset& preset) {
     json::PresetMap overrides;
-    if (auto text = store.string(keys::builtInPresetOverrides))
-        if (auto stored = json::decodePresetMap(*text)) overrides = std::move(*stored);
+    if (const auto stored = readStoredText(store, keys::builtInPresetOverrides); stored.text) {
+        auto decoded = stored.foreign ? std::nullopt : json::decodePresetMap(*stored.text);
+        if (decoded) {
+            overrides = std::move(*decoded);
+        } else {
+            auto kept = keepUnreadableCopy(store, keys::builtInPresetOverrides, *stored.text);
+            if (!kept.result) return kept.result;
+            keep(keys::builtInPresetOverrides, std::move(kept.path));
+        }
+    }
     overrides.insert_or_assign(preset.id.text(), preset);
     return store.setString(json::encodeText(overrides), keys::builtInPresetOverrides);
 }

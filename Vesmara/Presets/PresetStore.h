@@ -85,9 +85,13 @@ public:
     std::vector<ExtensionPreset> extensionPresetList() const;
     platform::StoreResult publishExtensionPresets();
 
-    // Where the last change kept unreadable custom presets; empty when it
-    // had none to keep.
+    // Where the last change kept stored data of the library it could not
+    // read (custom presets, the hidden list, edits of built-in presets:
+    // text that does not read, or a value of another type) before it
+    // replaced it; empty when it had none to keep. keptCopyKey() names the
+    // key whose value was kept.
     const std::filesystem::path& keptCopy() const { return keptCopy_; }
+    const std::string& keptCopyKey() const { return keptCopyKey_; }
 
     // What the first load's writes came to (the default hidden set on first
     // start, the published list).
@@ -114,7 +118,13 @@ private:
     std::set<std::string> readHidden(const platform::KeyValueStore& store) const;
     StoredCustom readCustom(const platform::KeyValueStore& store);
     std::optional<std::vector<Preset>> loadBuiltInPresets(const platform::KeyValueStore& store);
-    static platform::StoreResult mergeBuiltInOverride(platform::KeyValueStore& store, const Preset& preset);
+    platform::StoreResult mergeBuiltInOverride(platform::KeyValueStore& store, const Preset& preset);
+    // The stored hidden list when it is there but does not read.
+    std::optional<std::string> unreadableHidden(const platform::KeyValueStore& store) const;
+    void keep(std::string_view key, std::filesystem::path copy) {
+        keptCopyKey_ = key;
+        keptCopy_ = std::move(copy);
+    }
     static std::vector<ExtensionPreset> extensionPresetList(const std::vector<Preset>& builtIn,
                                                             const std::vector<Preset>& custom,
                                                             const std::set<std::string>& hidden);
@@ -133,6 +143,7 @@ private:
     // The data file as last read.
     std::optional<std::vector<Preset>> shippedPresets_;
     std::filesystem::path keptCopy_;
+    std::string keptCopyKey_;
     // The custom-presets text last read and what it decoded to.
     std::optional<std::pair<std::string, std::optional<std::vector<Preset>>>> decodedCustom_;
     ObserverId nextObserverId_ = 1;

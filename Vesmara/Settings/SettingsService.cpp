@@ -10,13 +10,16 @@
 namespace vesmara {
 namespace {
 
-std::optional<std::vector<SiteSetting>> decodeReadable(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return std::vector<SiteSetting>{};
-    return json::decodeSiteSettings(*text);
+// The list: empty when absent (or the empty text), none when what is
+// stored does not read (a value of another type included).
+std::optional<std::vector<SiteSetting>> decodeReadable(const StoredText& stored) {
+    if (stored.foreign) return std::nullopt;
+    if (!stored.text || stored.text->empty()) return std::vector<SiteSetting>{};
+    return json::decodeSiteSettings(*stored.text);
 }
 
-std::vector<SiteSetting> decodeSites(const std::optional<std::string>& text) {
-    return decodeReadable(text).value_or(std::vector<SiteSetting>{});
+std::vector<SiteSetting> decodeSites(const StoredText& stored) {
+    return decodeReadable(stored).value_or(std::vector<SiteSetting>{});
 }
 
 bool sameDomain(const SiteSetting& site, const std::string& domain) { return site.domain == domain; }
@@ -46,10 +49,12 @@ std::optional<Viewport> SettingsService::globalViewport() const {
     return viewportFromRawValue(text);
 }
 
-std::vector<SiteSetting> SettingsService::siteSettings() const { return decodeSites(defaults_.string(keys::siteSettings)); }
+std::vector<SiteSetting> SettingsService::siteSettings() const {
+    return decodeSites(readStoredText(defaults_, keys::siteSettings));
+}
 
 std::optional<std::vector<SiteSetting>> SettingsService::readableSiteSettings() const {
-    return decodeReadable(defaults_.string(keys::siteSettings));
+    return decodeReadable(readStoredText(defaults_, keys::siteSettings));
 }
 
 bool SettingsService::domainExists(const std::string& domain) const {
@@ -88,15 +93,15 @@ SettingsResult SettingsService::changeSites(Edit&& edit) {
     std::size_t count = 0;
     auto written = defaults_.transaction([&](platform::KeyValueStore& store) -> platform::StoreResult {
         ran = true;
-        const auto text = store.string(keys::siteSettings);
-        auto readable = decodeReadable(text);
+        const auto stored = readStoredText(store, keys::siteSettings);
+        auto readable = decodeReadable(stored);
         auto sites = readable.value_or(std::vector<SiteSetting>{});
         outcome = edit(sites);
         writes = outcome.ok() || (outcome.status() == SettingsResult::Status::notFound && edit.writesWhenNotFound);
         // Refused before anything was written: the transaction ends empty.
         if (!writes) return platform::StoreResult::failure("refused");
         if (!readable) {
-            auto kept = keepUnreadableCopy(store, keys::siteSettings, *text);
+            auto kept = keepUnreadableCopy(store, keys::siteSettings, *stored.text);
             if (!kept.result) return kept.result;
             keptCopy = std::move(kept.path);
         }

@@ -87,9 +87,10 @@ public:
     // The global viewport: absent for the empty text or any text that is not
     // a raw value.
     std::optional<Viewport> globalViewport() const;
-    // The per-site list; empty when the stored text does not read.
+    // The per-site list; empty when the stored text does not read (or is a
+    // value of another type than text, written by another program).
     std::vector<SiteSetting> siteSettings() const;
-    // The same, but nothing when there is stored text that does not read.
+    // The same, but nothing when there is a stored value that does not read.
     std::optional<std::vector<SiteSetting>> readableSiteSettings() const;
     bool domainExists(const std::string& domain) const;
 
@@ -108,10 +109,11 @@ public:
     // flag raised even when none matched (the extension then reloads what
     // is there); that case answers notFound.
     //
-    // A stored list that does not read counts as empty (it is shown as an
-    // empty list), but before a change replaces it, its text is kept in a
-    // file beside the store (keptCopy() of the result); when no copy can be
-    // made, nothing is written and the change fails.
+    // A stored list that does not read (text that is no list, or a value
+    // of another type) counts as empty (it is shown as an empty list), but
+    // before a change replaces it, its value is kept in a file beside the
+    // store (keptCopy() of the result); when no copy can be made, nothing
+    // is written and the change fails.
     SettingsResult removeSite(const std::string& domain);
     // Puts an entry back at the given position of the list (at its end
     // when the list is shorter), as undoing a removal does: the rules of

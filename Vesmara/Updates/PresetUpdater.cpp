@@ -2,6 +2,7 @@
 
 #include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
+#include "Model/UnreadableData.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,7 @@ struct PresetUpdater::State {
     std::vector<PendingPresetUpdate> pendingUpdates;
     std::vector<SourceFailure> failures;
     int answeredSources = 0;
+    std::filesystem::path keptCopy;
     std::map<ObserverId, Observer> observers;
     ObserverId nextObserverId = 1;
 
@@ -267,13 +269,28 @@ platform::StoreResult PresetUpdater::applyAllUpdates() {
 platform::StoreResult PresetUpdater::recordInCache(const std::vector<PendingPresetUpdate>& accepted) {
     // Read and written as one change, so an update accepted at the same
     // time elsewhere (the command line, another window) is kept.
+    // A cache that does not read (or is a value of another type) counts as
+    // empty, and is kept beside the store before it is replaced.
+    std::filesystem::path kept;
     auto result = store_.transaction([&](platform::KeyValueStore& store) {
         CachedUserAgents cache;
-        if (auto text = store.string(keys::cachedUserAgentUpdates))
-            cache = json::decodeStringMap(*text).value_or(CachedUserAgents{});
+        if (const auto stored = readStoredText(store, keys::cachedUserAgentUpdates); stored.text) {
+            auto decoded = stored.foreign ? std::nullopt : json::decodeStringMap(*stored.text);
+            if (decoded) {
+                cache = std::move(*decoded);
+            } else {
+                auto copy = keepUnreadableCopy(store, keys::cachedUserAgentUpdates, *stored.text);
+                if (!copy.result) return copy.result;
+                kept = std::move(copy.path);
+            }
+        }
         for (const auto& update : accepted) cache[update.presetName] = update.updatedUserAgent;
         return store.setString(json::encodeText(cache), keys::cachedUserAgentUpdates);
     });
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->keptCopy = result ? std::move(kept) : std::filesystem::path();
+    }
     if (!result) return result;
     return store_.synchronize();
 }
@@ -310,6 +327,11 @@ std::vector<std::string> PresetUpdater::failedSources() const {
 std::vector<PresetUpdater::SourceFailure> PresetUpdater::sourceFailures() const {
     std::lock_guard lock(state_->mutex);
     return state_->failures;
+}
+
+std::filesystem::path PresetUpdater::keptCopy() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->keptCopy;
 }
 
 int PresetUpdater::answeredSources() const {

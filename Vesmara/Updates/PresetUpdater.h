@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
@@ -68,6 +69,10 @@ public:
     // reason comes back.
     platform::StoreResult applyUpdate(const PendingPresetUpdate& update);
     platform::StoreResult applyAllUpdates();
+
+    // Where the last applyUpdate or applyAllUpdates kept a stored cache it
+    // could not read before it replaced it; empty when there was none.
+    std::filesystem::path keptCopy() const;
 
     // The cache: nothing when absent or unreadable.
     std::optional<CachedUserAgents> loadCachedUserAgents() const;

@@ -5,7 +5,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vesmara {
 namespace {
@@ -69,6 +71,120 @@ TEST_F(SettingsCli, AnUnreadableListIsReportedAndKeptBeforeItIsReplaced) {
     const std::string kept = added.standardError.substr(note.size(), added.standardError.size() - note.size() - 1);
     EXPECT_NE(test::readFile(kept).find("Watch"), std::string::npos) << kept;
     EXPECT_EQ(cli({"sites", "list"}).standardOutput, "b.example\tDefault\tB\n");
+}
+
+// A newer version or another program may store the list as something
+// else than text. It is not read, so it is not taken for an empty list:
+// listing fails and prints nothing, and the next change keeps the value
+// beside the store before it replaces it.
+TEST_F(SettingsCli, AListOfAnotherTypeIsReportedAndKeptBeforeItIsReplaced) {
+    const auto database = config.path() / "group.org.vesmara.Vesmara" / "defaults.sqlite3";
+    const std::string list = R"([{"domain":"a.example","userAgent":"A"},{"domain":"b.example","userAgent":"B"}])";
+    const struct {
+        const char* type;  // SQL
+        const char* named;
+    } cases[] = {{"'array'", "\"array\""}, {"'json'", "\"json\""}, {"'String'", "\"String\""}, {"7", "\"7\""},
+                 {"'a\x1b[2Jb'", "a value of an unknown type"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_EQ(cli({"sites", "list"}).exitStatus, 0);  // makes the store
+        test::writeForeignRow(database, "SiteSettings", c.type, "'" + list + "'");
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"sites", "list"}, {"sites", "list", "--json"}}) {
+            const auto listed = cli(args);
+            EXPECT_EQ(listed.exitStatus, 1) << args.back();
+            EXPECT_EQ(listed.standardOutput, "") << "no empty list to take for the stored one";
+            EXPECT_NE(listed.standardError.find("the stored per-site list cannot be read (it is stored as " +
+                                                std::string(c.named) + ", not as text"),
+                      std::string::npos)
+                << listed.standardError;
+        }
+
+        const auto added = cli({"sites", "add", "c.example", "--user-agent", "C"});
+        EXPECT_EQ(added.exitStatus, 0);
+        const std::string note = "vesmara-cli: your per-site list could not be read; a copy was kept in ";
+        ASSERT_EQ(added.standardError.rfind(note, 0), 0u) << added.standardError;
+        const std::filesystem::path kept =
+            added.standardError.substr(note.size(), added.standardError.size() - note.size() - 1);
+        EXPECT_EQ(kept.parent_path(), database.parent_path());
+        EXPECT_EQ(test::readFile(kept), list) << "both entries kept";
+        EXPECT_EQ(cli({"sites", "list"}).standardOutput, "c.example\tDefault\tC\n");
+        std::filesystem::remove_all(database.parent_path());
+    }
+}
+
+// What only reads works where the store cannot be written (a read-only
+// file system here); a change fails with the reason.
+TEST_F(SettingsCli, ReadingCommandsWorkOnAStoreThatCannotBeWritten) {
+    const auto folder = config.path() / "group.org.vesmara.Vesmara";
+    for (const bool withLogFiles : {true, false}) {
+        SCOPED_TRACE(withLogFiles ? "with its log files" : "without log files");
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(cli({"sites", "add", "a.example", "--user-agent", "A"}).exitStatus, 0);
+        ASSERT_EQ(cli({"global", "set", "--user-agent", "G/1"}).exitStatus, 0);
+        ASSERT_EQ(cli({"presets", "add", "--name", "Mine", "--user-agent", "M/1"}).exitStatus, 0);
+        if (!withLogFiles) {
+            std::filesystem::remove(folder / "defaults.sqlite3-wal");
+            std::filesystem::remove(folder / "defaults.sqlite3-shm");
+        }
+        const test::ReadOnlyView view(folder);
+        auto readOnly = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), test::builtExecutable("vesmara-cli").string());
+            return test::runProcess(args, "", environment, [&] {
+                ::alarm(30);
+                return view.enter();
+            });
+        };
+        const auto listed = readOnly({"sites", "list"});
+        if (listed.exitStatus == test::ReadOnlyView::unavailable)
+            GTEST_SKIP() << "this system lets no process mount a folder read-only for itself";
+        EXPECT_EQ(listed.exitStatus, 0) << listed.standardError;
+        EXPECT_EQ(listed.standardOutput, "a.example\tDefault\tA\n");
+        const auto json = readOnly({"sites", "list", "--json"});
+        EXPECT_EQ(json.exitStatus, 0) << json.standardError;
+        EXPECT_EQ(Json::parse(json.standardOutput).size(), 1u);
+        const auto shown = readOnly({"global", "show"});
+        EXPECT_EQ(shown.exitStatus, 0) << shown.standardError;
+        EXPECT_EQ(lines(shown.standardOutput).front(), "User agent: G/1");
+        const auto presets = readOnly({"presets", "list"});
+        EXPECT_EQ(presets.exitStatus, 0) << presets.standardError;
+        EXPECT_EQ(firstColumn(presets.standardOutput).back(), "Mine");
+
+        const auto added = readOnly({"sites", "add", "b.example", "--user-agent", "B"});
+        EXPECT_EQ(added.exitStatus, 1);
+        EXPECT_EQ(added.standardError.rfind("vesmara-cli: cannot save settings: ", 0), 0u) << added.standardError;
+        EXPECT_NE(added.standardError.find("Read-only file system"), std::string::npos) << added.standardError;
+        EXPECT_EQ(cli({"sites", "list"}).standardOutput, "a.example\tDefault\tA\n");
+    }
+}
+
+// A named pipe where SQLite keeps its journal held the command line and the
+// host until something wrote into it. Both end at once with the reason (the
+// alarm only ends a program that would hang).
+TEST_F(SettingsCli, ANamedPipeBesideTheStoreIsRefusedAtOnce) {
+    ASSERT_EQ(cli({"sites", "add", "a.example", "--user-agent", "A"}).exitStatus, 0);
+    const auto journal = config.path() / "group.org.vesmara.Vesmara" / "defaults.sqlite3-journal";
+    ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+    const auto withAlarm = [] {
+        ::alarm(20);
+        return true;
+    };
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"sites", "list"}, {"sites", "add", "b.example", "--user-agent", "B"}}) {
+        std::vector<std::string> argv{test::builtExecutable("vesmara-cli").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto result = test::runProcess(argv, "", environment, withAlarm);
+        ASSERT_NE(result.exitStatus, -1) << args[1] << " did not end";
+        EXPECT_EQ(result.exitStatus, 1) << args[1];
+        EXPECT_NE(result.standardError.find(journal.string() + " is a named pipe (FIFO), not a regular file"),
+                  std::string::npos)
+            << result.standardError;
+    }
+    const auto host = test::runProcess({test::builtExecutable("vesmara-extension").string()},
+                                       test::frame(R"({"function":"getSettings"})"), environment, withAlarm);
+    EXPECT_NE(host.exitStatus, -1) << "the host did not end";
+
+    std::filesystem::remove(journal);
+    EXPECT_EQ(cli({"sites", "list"}).standardOutput, "a.example\tDefault\tA\n");
 }
 
 TEST_F(SettingsCli, ProgramsWritingAtOnceLoseNothing) {

@@ -342,6 +342,25 @@ TEST(SiteListFingerprint, IsSixtyFourBitFnv1aInHex) {
 // A save that names the list it changed is written only while that list is
 // still the stored one: a site added meanwhile by the app or the command
 // line is never overwritten by a list read before it.
+// A value stored as another type than text (by a newer version or another
+// program) is not read, and a save that replaces it keeps it beside the
+// store first (and logs where).
+TEST_F(HandlerTest, SaveSettingsKeepsAValueOfAnotherTypeBeforeReplacingIt) {
+    const std::string list = R"([{"domain":"a.example","userAgent":"A"}])";
+    test::writeForeignRow(store->location(), "SiteSettings", "'array'", "'" + list + "'");
+    send({{"function", "saveSettings"}, {"userAgent", "G/1"}});
+    EXPECT_EQ(store->stored("SiteSettings"), (platform::StoredValue{"array", list})) << "not carried, not touched";
+
+    send({{"function", "saveSettings"}, {"siteSettings", R"([{"domain":"b.example","userAgent":"B"}])"}});
+    EXPECT_EQ(store->string("SiteSettings"), R"([{"domain":"b.example","userAgent":"B"}])");
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().starts_with("SiteSettings.unreadable-")) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(test::readFile(kept[0]), list);
+    EXPECT_NE(log.find("a copy was kept in " + kept[0].string()), std::string::npos) << log;
+}
+
 TEST_F(HandlerTest, SaveSettingsAgainstAChangedSiteListWritesNothing) {
     const std::string read = R"([{"domain":"a.example","userAgent":"A\/1"}])";
     EXPECT_TRUE(store->setString(read, "SiteSettings").ok());

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +88,52 @@ TEST_F(StoreTest, ForeignRowsOfUnknownShapeReadAsAbsent) {
     EXPECT_EQ(store->stringArray("bad-array"), std::nullopt);
     EXPECT_EQ(store->stringArray("mixed-array"), std::nullopt);
     EXPECT_EQ(store->string("blob"), std::nullopt);
+}
+
+// A row of any type is there for what must keep it: the value as stored,
+// whichever program wrote it, and absence apart from all of them.
+TEST_F(StoreTest, StoredGivesEveryRowAsItIs) {
+    EXPECT_TRUE(store->setString("v", "own-string").ok());
+    EXPECT_TRUE(store->setStringArray({"a"}, "own-array").ok());
+    EXPECT_TRUE(store->setInteger(3, "own-integer").ok());
+    const auto database = dir.path() / "defaults.sqlite3";
+    const struct {
+        const char* key;
+        const char* type;   // SQL
+        const char* value;  // SQL
+    } foreign[] = {
+        {"array", "'array'", R"('[{"domain":"a.example"}]')"},
+        {"json", "'json'", "'{}'"},
+        {"capital", "'String'", "'text'"},
+        {"number-type", "7", "'[1]'"},
+        {"blob", "'data'", "x'00ff'"},
+        {"null-value", "'string'", "NULL"},
+        {"empty-type", "''", "'x'"},
+        {"blob-type", "x''", "'y'"},
+    };
+    for (const auto& row : foreign) test::writeForeignRow(database, row.key, row.type, row.value);
+
+    using platform::StoredValue;
+    const std::pair<const char*, std::optional<StoredValue>> expected[] = {
+        {"own-string", StoredValue{"string", "v"}},
+        {"own-array", StoredValue{"array", R"(["a"])"}},
+        {"own-integer", StoredValue{"integer", "3"}},
+        {"array", StoredValue{"array", R"([{"domain":"a.example"}])"}},
+        {"json", StoredValue{"json", "{}"}},
+        {"capital", StoredValue{"String", "text"}},
+        {"number-type", StoredValue{"7", "[1]"}},
+        {"blob", StoredValue{"data", std::string("\0\xff", 2)}},
+        {"null-value", StoredValue{"string", ""}},
+        {"empty-type", StoredValue{"", "x"}},
+        {"blob-type", StoredValue{"", "y"}},
+        {"absent", std::nullopt},
+    };
+    for (const auto& [key, value] : expected) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(store->stored(key), value);
+        const bool text = value && value->type == "string";
+        EXPECT_EQ(store->string(key).has_value(), text) << "only a row of type string is text";
+    }
 }
 
 TEST_F(StoreTest, DeeplyNestedArraysReadAsAbsent) {
@@ -253,6 +303,135 @@ TEST(StoreConcurrency, TwoProcessesWritingAtOnceLoseNothing) {
         for (int i = 0; i < kWrites; ++i)
             ASSERT_EQ(store->integer(writerKey(writer, i)), i);
     EXPECT_TRUE(store->string("shared") == "0" || store->string("shared") == "1");
+}
+
+// Runs `body` in a child process and gives its exit status; -1 when it did
+// not exit (an alarm after ten seconds ends a child that hangs).
+int statusOfChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -2;
+    if (pid == 0) {
+        ::alarm(10);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Processes that open a store nobody made yet, all at the same moment, as
+// the app, the command line and the host started together do: every one
+// gets it, none is told "database is locked", whichever way it opens.
+TEST(StoreOpening, ProcessesOpeningANewStoreTogetherAllGetIt) {
+    constexpr int kRounds = 20, kProcesses = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        test::TemporaryDirectory dir;
+        const auto file = dir.path() / "suite" / "defaults.sqlite3";
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int child = 0; child < kProcesses; ++child) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::alarm(30);
+                ::close(start[1]);
+                char go = 0;
+                if (::read(start[0], &go, 1) != 0) ::_exit(9);  // starts when the parent closes its end
+                const auto access = child % 2 ? platform::StoreAccess::writeWhenNeeded : platform::StoreAccess::readWrite;
+                auto opened = platform::openStoreAt(file, access);
+                if (!opened.store) {
+                    std::fprintf(stderr, "child %d: %s\n", child, opened.error.c_str());
+                    ::_exit(1);
+                }
+                const std::string key = writerKey(child, 0);
+                if (!opened.store->setInteger(child, key).ok()) ::_exit(2);
+                ::_exit(opened.store->integer(key) == child ? 0 : 3);
+            }
+            children.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": status " << status;
+        }
+        auto store = test::openTemporaryStore(file.parent_path());
+        for (int child = 0; child < kProcesses; ++child) EXPECT_EQ(store->integer(writerKey(child, 0)), child);
+        if (HasFailure()) break;
+    }
+}
+
+// SQLite would open whatever is at the store's names with blocking calls:
+// a named pipe at "defaults.sqlite3-journal" held the command line and the
+// host until something wrote into it. Anything but a regular file there
+// (a symbolic link counts as what it points to) is refused at once, with
+// the name of what is in the way, and left as it is.
+TEST(StoreOpening, ASpecialFileInPlaceOfTheStoreOrItsSideFilesIsRefusedAtOnce) {
+    struct Kind {
+        const char* what;  // as the message names it
+        std::function<bool(const std::string& path)> make;
+    };
+    const Kind kinds[] = {
+        {"named pipe", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
+        {"directory", [](const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }},
+        {"socket",
+         [](const std::string& path) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (path.size() >= sizeof address.sun_path) return false;
+             std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+             if (fd >= 0) ::close(fd);
+             return bound;
+         }},
+        {"character device", [](const std::string& path) { return ::symlink("/dev/null", path.c_str()) == 0; }},
+    };
+    for (const char* suffix : {"-journal", "-wal", "-shm", ""}) {
+        for (const auto& kind : kinds) {
+            for (const auto access : {platform::StoreAccess::readWrite, platform::StoreAccess::writeWhenNeeded}) {
+                std::string trace = suffix;
+                trace += " as ";
+                trace += kind.what;
+                trace += access == platform::StoreAccess::readWrite ? ", writable" : ", read-only first";
+                SCOPED_TRACE(trace);
+                test::TemporaryDirectory dir;
+                const auto file = dir.path() / "defaults.sqlite3";
+                { auto made = test::openTemporaryStore(dir.path()); ASSERT_TRUE(made->setString("kept", "k").ok()); }
+                const std::string blocked = file.string() + suffix;
+                std::filesystem::remove(blocked);
+                ASSERT_TRUE(kind.make(blocked)) << std::strerror(errno);
+
+                std::string error;
+                int pipeToParent[2];
+                ASSERT_EQ(::pipe(pipeToParent), 0);
+                const int status = statusOfChild([&] {
+                    ::close(pipeToParent[0]);
+                    auto opened = platform::openStoreAt(file, access);
+                    if (opened.store) return 1;
+                    const auto written = ::write(pipeToParent[1], opened.error.data(), opened.error.size());
+                    return written == static_cast<ssize_t>(opened.error.size()) ? 0 : 2;
+                });
+                ::close(pipeToParent[1]);
+                char buffer[512];
+                for (ssize_t n; (n = ::read(pipeToParent[0], buffer, sizeof buffer)) > 0;) error.append(buffer, n);
+                ::close(pipeToParent[0]);
+                ASSERT_NE(status, -1) << "the open did not end";
+                EXPECT_EQ(status, 0) << "opened all the same";
+                EXPECT_NE(error.find(blocked + " is a"), std::string::npos) << error;
+                EXPECT_NE(error.find(kind.what), std::string::npos) << error;
+                EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(blocked))) << "left as it is";
+
+                if (*suffix == '\0') continue;  // the store itself was replaced
+                std::filesystem::remove(blocked);
+                auto reopened = platform::openStoreAt(file, access);
+                ASSERT_TRUE(reopened.store) << reopened.error;
+                EXPECT_EQ(reopened.store->string("k"), "kept");
+            }
+        }
+    }
 }
 
 } // namespace
@@ -554,6 +733,56 @@ TEST_F(StoreWrittenWhenNeeded, AStoreThatIsNotThereYetIsMade) {
     test::writeFile(file, std::string(4096, 'x'));
     EXPECT_FALSE(platform::openStoreAt(file, platform::StoreAccess::writeWhenNeeded).store)
         << "a file that is not a database is refused, not overwritten";
+}
+
+// A store this process may read but not write (here: on a read-only file
+// system) is read as usual; its changes fail with the reason, and reading
+// goes on after them. Only a store opened for writing from the start is
+// refused at once.
+TEST_F(StoreWrittenWhenNeeded, AStoreThatCanOnlyBeReadIsRead) {
+    const struct {
+        const char* what;
+        bool withLogFiles;
+    } cases[] = {{"with its log files, as this program leaves them", true},
+                 {"without log files, as another program may leave it", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file.parent_path());
+        { auto made = open(platform::StoreAccess::readWrite); ASSERT_TRUE(made->setString("v", "k").ok()); }
+        if (!c.withLogFiles) {
+            std::filesystem::remove(file.string() + "-wal");
+            std::filesystem::remove(file.string() + "-shm");
+        }
+        const auto before = files();
+        const test::ReadOnlyView view(file.parent_path());
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::alarm(20);
+            if (!view.enter()) ::_exit(test::ReadOnlyView::unavailable);
+            if (platform::openStoreAt(file, platform::StoreAccess::readWrite).store) ::_exit(1);
+            auto opened = platform::openStoreAt(file, platform::StoreAccess::writeWhenNeeded);
+            if (!opened.store) {
+                std::fprintf(stderr, "%s\n", opened.error.c_str());
+                ::_exit(2);
+            }
+            if (opened.store->string("k") != "v") ::_exit(3);
+            const auto refused = opened.store->setString("w", "k");
+            if (refused.ok() || refused.reason().find("Read-only file system") == std::string::npos) {
+                std::fprintf(stderr, "%s\n", refused.reason().c_str());
+                ::_exit(4);
+            }
+            if (opened.store->transaction([](KeyValueStore& store) { return store.setString("w", "k"); }).ok()) ::_exit(5);
+            ::_exit(opened.store->string("k") == "v" ? 0 : 6);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        if (WEXITSTATUS(status) == test::ReadOnlyView::unavailable)
+            GTEST_SKIP() << "this system lets no process mount a folder read-only for itself";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(files(), before);
+    }
 }
 
 TEST_F(StoreWrittenWhenNeeded, EveryKindOfChangeOpensForWriting) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <functional>
 #include <csignal>
 #include <random>
 #include <set>
@@ -232,6 +233,67 @@ TEST_F(PresetStoreTest, UnreadableCustomPresetsAreKeptUntilTheNextSave) {
     auto stored = json::decodePresets(*defaults->string("CustomPresets"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(names(*stored), std::vector<std::string>{"New"});
+}
+
+// Whatever of the library is stored in a form this program cannot read
+// (text that does not read, or a value of another type, written by a
+// newer version or another program) is kept beside the store by the
+// change that replaces it, and the library says which.
+TEST_F(PresetStoreTest, StoredDataThatDoesNotReadIsKeptBeforeAChangeReplacesIt) {
+    using Change = std::function<platform::StoreResult(PresetStore&)>;
+    const Change addCustom = [&](PresetStore& store) { return store.addPreset(custom("New")); };
+    const Change hide = [](PresetStore& store) { return store.hidePreset(store.presets()[0]); };
+    const Change editBuiltIn = [](PresetStore& store) {
+        Preset edited = store.presets()[0];
+        edited.userAgent = "Edited/1.0";
+        return store.updatePreset(edited);
+    };
+    const std::string customList = R"([{"id":"44444444-4444-4444-8444-444444444444","name":"Theirs",)"
+                                   R"("imageName":"star","userAgent":"T/1"}])";
+    std::string overrides = R"({")";  // appended: GCC 12 -O3 -Wrestrict false positive on operator+
+    overrides += kChromeId;
+    overrides += R"(":{"name":"Theirs","imageName":"star","userAgent":"T/1"}})";
+    const struct {
+        const char* key;
+        const char* type;  // SQL
+        std::string value;
+        Change change;
+    } cases[] = {
+        {"CustomPresets", "'array'", customList, addCustom},
+        {"CustomPresets", "7", customList, addCustom},
+        {"HiddenBuiltInPresets", "'string'", R"(["Other Browser"])", hide},
+        {"HiddenBuiltInPresets", "'array'", R"(["Other Browser",)", hide},
+        {"BuiltInPresetOverrides", "'json'", overrides, editBuiltIn},
+        {"BuiltInPresetOverrides", "'string'", "{broken", editBuiltIn},
+    };
+    for (const auto& c : cases) {
+        std::string trace = c.key;
+        trace += " of type ";
+        trace += c.type;
+        SCOPED_TRACE(trace);
+        for (const char* key : {"CustomPresets", "HiddenBuiltInPresets", "BuiltInPresetOverrides"})
+            ASSERT_TRUE(defaults->remove(key).ok());
+        { PresetStore first(*defaults, bundle); }  // the first start's hidden set
+        std::string literal = "'";  // none of the values holds a quote
+        literal += c.value;
+        literal += "'";
+        test::writeForeignRow(defaults->location(), c.key, c.type, literal);
+
+        PresetStore store(*defaults, bundle);
+        EXPECT_EQ(store.customPresets().size(), 0u) << "nothing of it is read";
+        EXPECT_EQ(store.presets()[1].name, "Google Chrome 145 (iOS)");
+        ASSERT_TRUE(c.change(store).ok());
+        ASSERT_FALSE(store.keptCopy().empty());
+        EXPECT_EQ(store.keptCopyKey(), c.key);
+        EXPECT_EQ(store.keptCopy().parent_path(), defaults->location().parent_path());
+        EXPECT_EQ(test::readFile(store.keptCopy()), c.value);
+        const auto now = defaults->stored(c.key);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->type, std::string(c.key) == "HiddenBuiltInPresets" ? "array" : "string") << "the change landed";
+
+        ASSERT_TRUE(store.addPreset(custom("Next")).ok());
+        EXPECT_TRUE(store.keptCopy().empty()) << "told once: it reads again";
+    }
 }
 
 TEST_F(PresetStoreTest, ARemovedCustomPresetIsRestoredWhereItWas) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -159,6 +160,51 @@ TEST_F(SettingsServiceTest, AnUnreadableListIsKeptBesideTheStoreBeforeTheNextCha
     if (::access(dir.path().c_str(), W_OK) != 0) {  // as root the folder stays writable
         EXPECT_EQ(settings.addSite({"x.example", "UA", std::nullopt}).status(), Status::storageError);
         EXPECT_EQ(store->string("SiteSettings"), stored);
+    }
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+}
+
+// A list stored as another type than text (by a newer version or another
+// program) reads as nothing, not as an empty list, and every kind of change
+// keeps it beside the store before replacing it.
+TEST_F(SettingsServiceTest, AListOfAnotherTypeIsKeptBesideTheStoreBeforeAChangeReplacesIt) {
+    const std::string list = R"([{"domain":"a.example","userAgent":"A"},{"domain":"b.example","userAgent":"B"}])";
+    using Change = std::function<SettingsResult(SettingsService&)>;
+    const struct {
+        const char* type;  // SQL
+        Change change;
+        Status status;
+    } cases[] = {
+        {"'array'", [](SettingsService& s) { return s.addSite({"c.example", "C", std::nullopt}); }, Status::ok},
+        {"'json'", [](SettingsService& s) { return s.insertSite({"c.example", "C", std::nullopt}, 0); }, Status::ok},
+        {"'String'", [](SettingsService& s) { return s.removeSite("a.example"); }, Status::notFound},
+        {"7", [](SettingsService& s) { return s.addSite({"c.example", "C", std::nullopt}); }, Status::ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::string literal = "'";
+        literal += list;
+        literal += "'";
+        test::writeForeignRow(store->location(), "SiteSettings", c.type, literal);
+        EXPECT_EQ(settings.readableSiteSettings(), std::nullopt);
+        EXPECT_TRUE(settings.siteSettings().empty());
+        EXPECT_FALSE(settings.domainExists("a.example"));
+
+        const auto result = c.change(settings);
+        EXPECT_EQ(result.status(), c.status);
+        ASSERT_FALSE(result.keptCopy().empty());
+        EXPECT_EQ(result.keptCopy().parent_path(), store->location().parent_path());
+        EXPECT_EQ(test::readFile(result.keptCopy()), list);
+        EXPECT_EQ(store->stored("SiteSettings")->type, "string");
+        EXPECT_EQ(domains(), c.status == Status::ok ? std::vector<std::string>{"c.example"} : std::vector<std::string>{});
+    }
+
+    // With nowhere to keep a copy, nothing is replaced.
+    test::writeForeignRow(store->location(), "SiteSettings", "'array'", "'[]'");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(dir.path().c_str(), W_OK) != 0) {  // as root the folder stays writable
+        EXPECT_EQ(settings.addSite({"x.example", "UA", std::nullopt}).status(), Status::storageError);
+        EXPECT_EQ(store->stored("SiteSettings"), (platform::StoredValue{"array", "[]"}));
     }
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
 }

@@ -58,8 +58,13 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
 
 } // namespace vesmara::test
 
+#include <sched.h>
+#include <sqlite3.h>
+
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,7 +73,7 @@ extern char** environ;
 namespace vesmara::test {
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input,
-                         const std::vector<std::string>& environment) {
+                         const std::vector<std::string>& environment, const std::function<bool()>& inChild) {
     TemporaryDirectory io;
     const auto in = io.path() / "stdin", out = io.path() / "stdout", err = io.path() / "stderr";
     writeFile(in, input);
@@ -100,6 +105,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
         ::dup2(inFd, 0);
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
+        if (inChild && !inChild()) ::_exit(ReadOnlyView::unavailable);
         ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
@@ -137,6 +143,62 @@ std::vector<std::string> unframe(const std::string& stream) {
         at += length;
     }
     return bodies;
+}
+
+void writeForeignRow(const std::filesystem::path& databaseFile, const std::string& key, const std::string& type,
+                     const std::string& value) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(databaseFile.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK) << databaseFile;
+    sqlite3_busy_timeout(db, 15000);
+    const std::string sql = "INSERT INTO defaults(key, type, value) VALUES(?1, " + type + ", " + value +
+                            ") ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+ReadOnlyView::ReadOnlyView(const std::filesystem::path& folder)
+    : folder_(folder.string()),
+      uidMap_("0 " + std::to_string(::geteuid()) + " 1"),
+      gidMap_("0 " + std::to_string(::getegid()) + " 1"),
+      asRoot_(::geteuid() == 0) {
+    // A remount keeps the flags it was given: in a user namespace, dropping
+    // one the folder's file system has (nosuid, an atime choice) is refused.
+    struct statvfs info {};
+    if (::statvfs(folder_.c_str(), &info) != 0) return;
+    const std::pair<unsigned long, unsigned long> kept[] = {
+        {ST_NOSUID, MS_NOSUID}, {ST_NODEV, MS_NODEV}, {ST_NOEXEC, MS_NOEXEC},
+        {ST_NOATIME, MS_NOATIME}, {ST_NODIRATIME, MS_NODIRATIME}, {ST_RELATIME, MS_RELATIME}};
+    for (const auto& [has, flag] : kept)
+        if (info.f_flag & has) remountFlags_ |= flag;
+}
+
+namespace {
+bool writeText(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+} // namespace
+
+bool ReadOnlyView::enter() const {
+    if (asRoot_) {
+        if (::unshare(CLONE_NEWNS) != 0) return false;
+    } else {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        if (!writeText("/proc/self/setgroups", "deny") || !writeText("/proc/self/uid_map", uidMap_) ||
+            !writeText("/proc/self/gid_map", gidMap_))
+            return false;
+    }
+    // Nothing of what follows reaches the other mount namespaces.
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+           ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | remountFlags_, nullptr) == 0;
 }
 
 std::string readFile(const std::filesystem::path& path) {

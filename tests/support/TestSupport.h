@@ -3,6 +3,7 @@
 #include "Platform/KeyValueStore.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ public:
 
     bool refusing = true;
 
+    std::optional<platform::StoredValue> stored(std::string_view key) const override { return inner_.stored(key); }
     std::optional<std::string> string(std::string_view key) const override { return inner_.string(key); }
     std::optional<std::vector<std::string>> stringArray(std::string_view key) const override {
         return inner_.stringArray(key);
@@ -105,6 +107,36 @@ std::string readFile(const std::filesystem::path& path);
 // Writes text to a file, creating parent directories.
 void writeFile(const std::filesystem::path& path, const std::string& text);
 
+// Writes one row of a store's table as another program may have: `type` and
+// `value` are SQL expressions ("'array'", "7", "x'00ff'", "NULL"). Fails the
+// test when the row cannot be written.
+void writeForeignRow(const std::filesystem::path& databaseFile, const std::string& key, const std::string& type,
+                     const std::string& value);
+
+// A folder seen as a read-only file system by a child process: called in
+// the child after fork, enter() gives the child a mount namespace of its
+// own (and, for a user other than root, a user namespace first, where it
+// is root) in which the folder is mounted over itself read-only. Nothing
+// outside the child changes. Everything it needs is made by the
+// constructor, before the fork.
+class ReadOnlyView {
+public:
+    explicit ReadOnlyView(const std::filesystem::path& folder);
+
+    // False when this system gives no such view (no namespaces allowed).
+    bool enter() const;
+
+    // The exit status a child gives when enter() failed.
+    static constexpr int unavailable = 125;
+
+private:
+    std::string folder_;
+    std::string uidMap_;
+    std::string gidMap_;
+    bool asRoot_;
+    unsigned long remountFlags_ = 0;
+};
+
 } // namespace vesmara::test
 
 namespace vesmara::test {
@@ -118,8 +150,13 @@ struct ProcessResult {
 
 // Runs a program with the given bytes on standard input and extra
 // environment entries ("NAME=value"), and collects its output.
+// `inChild`, when given, runs in the child before the program starts (only
+// async-signal-safe calls there); when it returns false the program is not
+// started and the child exits with ReadOnlyView::unavailable. Timers set
+// there with alarm() go on in the program.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input,
-                         const std::vector<std::string>& environment = {});
+                         const std::vector<std::string>& environment = {},
+                         const std::function<bool()>& inChild = {});
 
 // One native-messaging frame: 32-bit native-order length, then the bytes.
 std::string frame(const std::string& body);

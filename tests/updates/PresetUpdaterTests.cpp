@@ -391,6 +391,36 @@ TEST_F(PresetUpdaterTest, AnUnreadableCacheCountsAsEmptyAndIsReplacedOnApply) {
               (updates::CachedUserAgents{{first.presetName, first.updatedUserAgent}}));
 }
 
+// Accepted updates stored in a form this program does not read (text that
+// does not read, or a value of another type) are kept beside the store
+// before the next accepted update replaces them.
+TEST_F(PresetUpdaterTest, AnUnreadableCacheIsKeptBeforeAnAcceptedUpdateReplacesIt) {
+    const struct {
+        const char* type;  // SQL
+        const char* value;
+    } cases[] = {{"'string'", "{broken"}, {"'json'", R"js({"Safari (iOS)":"Theirs/1"})js"}, {"3", "{}"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::string literal = "'";
+        literal += c.value;
+        literal += "'";
+        test::writeForeignRow(store->location(), "CachedUserAgentUpdates", c.type, literal);
+        auto updater = makeUpdater();
+        EXPECT_FALSE(updater->loadCachedUserAgents());
+        updater->checkForUpdatesAndWait();
+        ASSERT_FALSE(updater->pendingUpdates().empty());
+        const auto first = updater->pendingUpdates().front();
+        ASSERT_TRUE(updater->applyUpdate(first).ok());
+        ASSERT_FALSE(updater->keptCopy().empty());
+        EXPECT_EQ(updater->keptCopy().parent_path(), store->location().parent_path());
+        EXPECT_EQ(test::readFile(updater->keptCopy()), c.value);
+        EXPECT_EQ(updater->loadCachedUserAgents(),
+                  (updates::CachedUserAgents{{first.presetName, first.updatedUserAgent}}));
+        ASSERT_TRUE(updater->applyAllUpdates().ok());
+        EXPECT_TRUE(updater->keptCopy().empty()) << "told once: the cache reads again";
+    }
+}
+
 TEST_F(PresetUpdaterTest, ACheckAskedForWhileOneRunsJoinsIt) {
     std::promise<void> release;
     Reply held = respond(200, fixture("chrome-versions.json"));

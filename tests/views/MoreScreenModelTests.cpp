@@ -49,6 +49,7 @@ public:
 
     std::vector<std::string> written;
 
+    std::optional<platform::StoredValue> stored(std::string_view key) const override { return inner_.stored(key); }
     std::optional<std::string> string(std::string_view key) const override { return inner_.string(key); }
     std::optional<std::vector<std::string>> stringArray(std::string_view key) const override {
         return inner_.stringArray(key);
