@@ -60,8 +60,9 @@ std::optional<std::string> refusal(std::string_view field, const std::string& va
                 if (!isOneLineText(site.userAgent))
                     return "the user agent for " + escapedForDisplay(site.domain) + " holds " +
                            std::string(controlCharacterName(site.userAgent));
-            const auto stored = decodeSiteList(store.string(keys::siteSettings).value_or("")).value_or(std::vector<SiteSetting>{});
-            if (const auto problems = checkSiteList(*sites, stored); !problems.empty()) {
+            const auto stored = decodeSiteList(store.string(keys::siteSettings).value_or(""));
+            if (const auto problems = checkSiteList(*sites, stored.value_or(std::vector<SiteSetting>{}));
+                !problems.empty()) {
                 const auto& first = problems.front();
                 return "the entry for \"" + escapedForDisplay(first.domain) + "\" breaks the site list's rules: " +
                        first.reason +

@@ -104,7 +104,9 @@ public:
     // notFound): how the caller stores the pending entry as a new one.
     // Without one, notFound again.
     void setAddAgain(Committer addAgain) { addAgain_ = std::move(addAgain); }
-    SettingsResult addAgain() const { return addAgain_ ? addAgain_() : SettingsResult(SettingsResult::Status::notFound); }
+    SettingsResult addAgain() const {
+        return addAgain_ ? addAgain_() : SettingsResult(SettingsResult::Status::notFound);
+    }
     // The same for QML (what the editor does when the user confirms): true
     // when stored, and then the save flag is set.
     Q_INVOKABLE bool save();

@@ -136,8 +136,10 @@ export function siteEntryEffects(list, { maxSites = Infinity, problemOf = userAg
     if (!usableInRules(domain)) return { effect: 'matchesNoSite', domain, reason: 'its domain does not give a host name' };
     const problem = problemOf(site.userAgent);
     if (problem) return { effect: 'userAgentNotOneLine', domain, reason: problem };
-    if (viewportValue(site.viewport) === undefined)
-      return { effect: 'viewportUnknown', domain, reason: `its viewport “${site.viewport}” is not one of ${VIEWPORTS.join(', ')}` };
+    if (viewportValue(site.viewport) === undefined) {
+      const reason = `its viewport “${site.viewport}” is not one of ${VIEWPORTS.join(', ')}`;
+      return { effect: 'viewportUnknown', domain, reason };
+    }
     if (claimed.has(domain)) return { effect: 'sameSiteAsEarlier', domain, reason: 'an earlier entry has the same domain' };
     claimed.add(domain);
     return { effect: 'applies', domain };
