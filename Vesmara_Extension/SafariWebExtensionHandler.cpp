@@ -1,6 +1,5 @@
 #include "SafariWebExtensionHandler.h"
 
-#include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
 #include "Model/UnreadableData.h"
 #include "Model/UserAgentText.h"
@@ -54,19 +53,30 @@ std::string withPlainSlashes(const std::string& text) {
 }
 
 // Why a value the script wants saved would break the browser's rules (a
-// user agent that is not one line of text), or nothing when it is fine. A
-// site list that is no list of site settings is stored as received.
-std::optional<std::string> refusal(std::string_view field, const std::string& value) {
+// user agent that is not one line of text) or the site list's (SiteList.h:
+// an entry naming a site an earlier one names, a domain that matches no
+// site or holds a control character, unless the stored list already had
+// that entry so), or nothing when it is fine. A site list that is no list
+// of site settings is stored as received.
+std::optional<std::string> refusal(std::string_view field, const std::string& value, platform::KeyValueStore& store) {
     if (field == "userAgent") {
         if (isOneLineText(value)) return std::nullopt;
         return "the user agent holds " + std::string(controlCharacterName(value));
     }
     if (field == "siteSettings") {
-        if (auto sites = vesmara::json::decodeSiteSettings(value)) {
+        if (auto sites = decodeSiteList(value)) {
             for (const auto& site : *sites)
                 if (!isOneLineText(site.userAgent))
-                    return "the user agent for " + site.domain + " holds " +
+                    return "the user agent for " + escapedForDisplay(site.domain) + " holds " +
                            std::string(controlCharacterName(site.userAgent));
+            const auto stored = decodeSiteList(store.string(keys::siteSettings).value_or(""));
+            if (const auto problems = checkSiteList(*sites, stored.value_or(std::vector<SiteSetting>{}));
+                !problems.empty()) {
+                const auto& first = problems.front();
+                return "the entry for \"" + escapedForDisplay(first.domain) + "\" breaks the site list's rules: " +
+                       first.reason +
+                       (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more entries)" : "");
+            }
         }
     }
     return std::nullopt;
@@ -258,7 +268,7 @@ void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann
                 if (!value) continue;
                 // A value that would break the browser's rules is left out;
                 // the others are saved.
-                if (auto why = refusal(name, *value)) {
+                if (auto why = refusal(name, *value, store)) {
                     log(std::string("The ") + name + " setting was not saved: " + *why);
                     continue;
                 }
@@ -286,19 +296,6 @@ void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann
             return platform::StoreResult();
         }));
     }
-}
-
-// Names one version of the site list, so that the extension can tell parts
-// of one text from parts of two, and a save can name the list it changed.
-std::string siteListFingerprint(std::string_view text) {
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3u;
-    }
-    std::string hex(16, '0');
-    for (std::size_t i = 16; i-- > 0; hash >>= 4) hex[i] = "0123456789abcdef"[hash & 0xF];
-    return hex;
 }
 
 } // namespace vesmara

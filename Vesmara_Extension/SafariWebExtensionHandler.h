@@ -2,6 +2,7 @@
 
 #include "Platform/ExtensionHost.h"
 #include "Platform/KeyValueStore.h"
+#include "Settings/SiteList.h"
 
 #include <cstddef>
 #include <functional>
@@ -24,12 +25,15 @@ namespace vesmara {
 // then answers part i ("siteSettingsPart", at most about 900 kB) with the
 // count and hash of the list as it is at that moment; the parts joined in
 // order are the text "siteSettings" would have been.
-// Which version of a site list this is, as "siteSettingsHash" names it: the
-// 64-bit FNV-1a hash of the text as the extension reads it, in 16 hex digits.
-// A "saveSettings" carrying "siteSettingsBase" is written only while the
-// stored list still has that hash; otherwise it writes nothing and answers
-// {"siteSettingsChanged": "true"}.
-std::string siteListFingerprint(std::string_view text);
+// Which version of a site list this is, as "siteSettingsHash" names it:
+// siteListFingerprint (Settings/SiteList.h) of the text as the extension
+// reads it. A "saveSettings" carrying "siteSettingsBase" is written only
+// while the stored list still has that hash; otherwise it writes nothing and
+// answers {"siteSettingsChanged": "true"}.
+//
+// A "saveSettings" whose site list breaks the list's rules (checkSiteList)
+// leaves the list unsaved, as a user agent that is not one line is, and
+// logs why; the other fields are saved.
 
 class SafariWebExtensionHandler final : public platform::ExtensionRequestHandling {
 public:

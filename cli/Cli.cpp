@@ -42,11 +42,17 @@ void requireAccepted(const SettingsResult& result, Context& context, const std::
         throw UsageError("a site's user agent must not be empty");
     case Status::invalidUserAgent:
         throw UsageError(result.reason());
+    case Status::invalidDomain:
+        throw UsageError("\"" + escapedForDisplay(domain) + "\": " + result.reason());
+    case Status::noSiteMatched:
+        throw UsageError("\"" + escapedForDisplay(domain) + "\": " +
+                         context.bundle().localizedString("SiteSettings.Matches.None") +
+                         " (the text gives no host name for the browser to match)");
     case Status::duplicateDomain:
         throw CommandError(context.bundle().localizedString("Error.DuplicateDomain.Title") + ": " +
                            context.bundle().localizedString("Error.DuplicateDomain.Message"));
     case Status::notFound:
-        throw CommandError("no site setting for \"" + domain + "\"");
+        throw CommandError("no site setting for \"" + escapedForDisplay(domain) + "\"");
     case Status::storageError:
         throw CommandError("cannot save settings: " + result.reason());
     }

@@ -77,8 +77,9 @@ private:
 // A change the store refused: "cannot save settings: <reason>", exit 1.
 void requireStored(const platform::StoreResult& result);
 // The settings rules as the command line reports them: an empty domain or
-// user agent is a usage error, a duplicate or unknown domain and a refused
-// store exit 1.
+// user agent, a domain that matches no site or holds a control character
+// and a user agent that is not one line are usage errors, a duplicate or
+// unknown domain and a refused store exit 1.
 void requireAccepted(const SettingsResult& result, Context& context, const std::string& domain);
 
 // Runs one command (args[0] is the command group) and returns the exit

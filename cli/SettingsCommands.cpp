@@ -8,7 +8,7 @@
 #include "Model/StoreKeys.h"
 #include "Platform/Bundle.h"
 #include "Presets/PresetStore.h"
-#include "Settings/SiteMatch.h"
+#include "Settings/SiteList.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,6 +25,29 @@ const char* kSitesUsage =
     "  sites add DOMAIN (--user-agent UA | --preset NAME) [--viewport V]\n"
     "  sites edit DOMAIN [--user-agent UA | --preset NAME] [--viewport V]\n"
     "  sites remove DOMAIN\n";
+
+// JSON text as encodeSiteList writes it (C0 control characters escaped
+// already) with the rest of them escaped too: U+007F and U+0080-U+009F
+// (a terminal may take U+009B for the start of an escape sequence). Inside
+// JSON text they can stand only in strings, where the escape means the same.
+std::string withEveryControlCharacterEscaped(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+        if (byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F)) {
+            const unsigned code = byte == 0x7F ? 0x7Fu : next;
+            result += "\\u00";
+            result.push_back("0123456789abcdef"[code >> 4]);
+            result.push_back("0123456789abcdef"[code & 0xF]);
+            if (byte == 0xC2) ++i;
+            continue;
+        }
+        result.push_back(text[i]);
+    }
+    return result;
+}
 
 std::string viewportText(std::optional<Viewport> viewport) {
     return viewport && *viewport != Viewport::none ? std::string(rawValue(*viewport)) : "Default";
@@ -117,21 +140,16 @@ int sitesList(Context& context, const std::vector<std::string>& args) {
         throw CommandError("the stored per-site list cannot be read" + storedAs(context, keys::siteSettings) +
                            "; it stays as stored, and the next change keeps a copy of it beside the settings store");
     const auto& sites = *readable;
+    // What another writer stored may hold control characters (an escape
+    // sequence in a domain, say): they are printed escaped, never raw.
     if (options.has("--json")) {
-        context.out() << json::encodeText(sites) << "\n";
+        context.out() << withEveryControlCharacterEscaped(encodeSiteList(sites)) << "\n";
         return 0;
     }
     for (const auto& site : sites)
-        context.out() << site.domain << "\t" << viewportText(site.viewport) << "\t" << site.userAgent << "\n";
+        context.out() << escapedForDisplay(site.domain) << "\t" << viewportText(site.viewport) << "\t"
+                      << escapedForDisplay(site.userAgent) << "\n";
     return 0;
-}
-
-// The extension leaves an entry whose domain gives no host name unused;
-// the entry is stored all the same, as the app stores it.
-void warnWhenNoSiteMatches(Context& context, const std::string& domain) {
-    if (siteMatch(domain).kind == SiteMatch::Kind::none)
-        context.err() << "vesmara-cli: warning: \"" << domain
-                      << "\": This matches no site (the text gives no host name for the browser to match)\n";
 }
 
 int sitesAdd(Context& context, const std::vector<std::string>& args) {
@@ -142,7 +160,6 @@ int sitesAdd(Context& context, const std::vector<std::string>& args) {
     if (!chosen.userAgent) throw UsageError("sites add needs --user-agent or --preset");
     requireAccepted(context.settings().addSite({domain, *chosen.userAgent, chosen.viewport.value_or(std::nullopt)}),
                     context, domain);
-    warnWhenNoSiteMatches(context, domain);
     return 0;
 }
 

@@ -1,6 +1,5 @@
 #include "SettingsService.h"
 
-#include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
 #include "Model/UnreadableData.h"
 #include "Model/UserAgentText.h"
@@ -14,8 +13,7 @@ namespace {
 // stored does not read (a value of another type included).
 std::optional<std::vector<SiteSetting>> decodeReadable(const StoredText& stored) {
     if (stored.foreign) return std::nullopt;
-    if (!stored.text || stored.text->empty()) return std::vector<SiteSetting>{};
-    return json::decodeSiteSettings(*stored.text);
+    return decodeSiteList(stored.text.value_or(""));
 }
 
 std::vector<SiteSetting> decodeSites(const StoredText& stored) {
@@ -23,6 +21,34 @@ std::vector<SiteSetting> decodeSites(const StoredText& stored) {
 }
 
 bool sameDomain(const SiteSetting& site, const std::string& domain) { return site.domain == domain; }
+
+constexpr std::size_t noEntry = static_cast<std::size_t>(-1);
+
+// Whether an entry other than the one at `except` names the site the domain
+// names, or has the very text.
+bool namedByAnother(const std::vector<SiteSetting>& sites, const std::string& domain, std::size_t except = noEntry) {
+    const auto key = siteKey(domain);
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        if (i == except) continue;
+        if (sites[i].domain == domain || (!key.empty() && siteKey(sites[i].domain) == key)) return true;
+    }
+    return false;
+}
+
+// Why a domain cannot be stored as a new entry's or as an entry's changed
+// domain, or nothing when it can.
+std::optional<SettingsResult> refusedDomain(const std::string& domain) {
+    const auto problem = domainProblem(domain);
+    switch (problem) {
+    case DomainProblem::none: return std::nullopt;
+    case DomainProblem::empty: return SettingsResult(SettingsResult::Status::emptyDomain);
+    case DomainProblem::controlCharacter:
+        return SettingsResult(SettingsResult::Status::invalidDomain, describeDomainProblem(problem, domain));
+    case DomainProblem::matchesNoSite:
+        return SettingsResult(SettingsResult::Status::noSiteMatched, describeDomainProblem(problem, domain));
+    }
+    return std::nullopt;
+}
 
 std::optional<SettingsResult> refusedUserAgent(const std::string& userAgent) {
     if (isOneLineText(userAgent)) return std::nullopt;
@@ -57,10 +83,7 @@ std::optional<std::vector<SiteSetting>> SettingsService::readableSiteSettings() 
     return decodeReadable(readStoredText(defaults_, keys::siteSettings));
 }
 
-bool SettingsService::domainExists(const std::string& domain) const {
-    const auto sites = siteSettings();
-    return std::any_of(sites.begin(), sites.end(), [&](const SiteSetting& s) { return sameDomain(s, domain); });
-}
+bool SettingsService::domainExists(const std::string& domain) const { return namedByAnother(siteSettings(), domain); }
 
 SettingsResult SettingsService::setGlobalUserAgent(const std::string& userAgent) {
     if (auto refused = refusedUserAgent(userAgent)) return *refused;
@@ -106,7 +129,7 @@ SettingsResult SettingsService::changeSites(Edit&& edit) {
             keptCopy = std::move(kept.path);
         }
         count = sites.size();
-        if (auto result = store.setString(json::encodeText(sites), keys::siteSettings); !result) return result;
+        if (auto result = store.setString(encodeSiteList(sites), keys::siteSettings); !result) return result;
         return store.setBool(true, keys::shouldExtensionUpdate);
     });
     if (!ran || (writes && !written)) return SettingsResult::fromStore(written);
@@ -124,13 +147,13 @@ SettingsResult SettingsService::changeSites(Edit&& edit) {
 SettingsResult SettingsService::addSite(const SiteSetting& site) {
     if (site.domain.empty()) return SettingsResult::Status::emptyDomain;
     if (site.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
+    if (auto refused = refusedDomain(site.domain)) return *refused;
     if (auto refused = refusedUserAgent(site.userAgent)) return *refused;
     struct {
         const SiteSetting& site;
         bool writesWhenNotFound = false;
         SettingsResult operator()(std::vector<SiteSetting>& sites) const {
-            if (std::any_of(sites.begin(), sites.end(), [&](const SiteSetting& s) { return sameDomain(s, site.domain); }))
-                return SettingsResult::Status::duplicateDomain;
+            if (namedByAnother(sites, site.domain)) return SettingsResult::Status::duplicateDomain;
             sites.push_back(site);
             return {};
         }
@@ -147,8 +170,7 @@ SettingsResult SettingsService::insertSite(const SiteSetting& site, std::size_t 
         std::size_t position;
         bool writesWhenNotFound = false;
         SettingsResult operator()(std::vector<SiteSetting>& sites) const {
-            if (std::any_of(sites.begin(), sites.end(), [&](const SiteSetting& s) { return sameDomain(s, site.domain); }))
-                return SettingsResult::Status::duplicateDomain;
+            if (namedByAnother(sites, site.domain)) return SettingsResult::Status::duplicateDomain;
             sites.insert(sites.begin() + static_cast<std::ptrdiff_t>(std::min(position, sites.size())), site);
             return {};
         }
@@ -156,19 +178,30 @@ SettingsResult SettingsService::insertSite(const SiteSetting& site, std::size_t 
     return changeSites(edit);
 }
 
-SettingsResult SettingsService::updateSite(const SiteSetting& site) {
+SettingsResult SettingsService::updateSite(const std::string& domain, const SiteSetting& site) {
+    const bool renamed = site.domain != domain;
+    if (renamed && site.domain.empty()) return SettingsResult::Status::emptyDomain;
     if (site.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
+    if (renamed)
+        if (auto refused = refusedDomain(site.domain)) return *refused;
     if (auto refused = refusedUserAgent(site.userAgent)) return *refused;
     struct {
+        const std::string& domain;
         const SiteSetting& site;
+        bool renamed;
         bool writesWhenNotFound = false;
         SettingsResult operator()(std::vector<SiteSetting>& sites) const {
-            auto it = std::find_if(sites.begin(), sites.end(), [&](const SiteSetting& s) { return sameDomain(s, site.domain); });
+            auto it = std::find_if(sites.begin(), sites.end(), [&](const SiteSetting& s) { return sameDomain(s, domain); });
             if (it == sites.end()) return SettingsResult::Status::notFound;
+            // A domain kept as it was is not judged again (the list may hold
+            // it from before the rules); a changed one must name a site of
+            // its own.
+            if (renamed && namedByAnother(sites, site.domain, static_cast<std::size_t>(it - sites.begin())))
+                return SettingsResult::Status::duplicateDomain;
             *it = site;
             return {};
         }
-    } edit{site};
+    } edit{domain, site, renamed};
     return changeSites(edit);
 }
 

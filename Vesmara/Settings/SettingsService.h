@@ -8,10 +8,15 @@
 // - a site entry needs a domain and a user agent (neither the empty text);
 // - a user agent is one line of printable text (no line break or other
 //   control character), global or per site;
-// - a new entry's domain must not be listed yet (whole-text, case-sensitive
-//   equality, as typed);
+// - a new entry's domain, and an entry's changed domain, must be one that
+//   can be stored (SiteList.h: one line, matching some site) and must not
+//   name a site another entry names (the same host by the extension's
+//   rule: "https://Shop.Example.com/path" names shop.example.com);
+// - the text of a domain is stored as typed;
 // - the list keeps its order: additions go to the end, an edit replaces the
 //   first entry with its domain in place, a removal keeps the rest in order;
+// - a stored list that breaks these rules (an older version's, or another
+//   writer's) reads as it is; a change checks only what it changes;
 // - every change raises "ShouldExtensionUpdate" in the same transaction as
 //   the change itself, then the store is synchronized (except after the
 //   automatic-refresh choice: see setAutoRefresh).
@@ -20,6 +25,7 @@
 
 #include "Model/SiteSetting.h"
 #include "Platform/KeyValueStore.h"
+#include "Settings/SiteList.h"
 
 #include <filesystem>
 #include <optional>
@@ -35,7 +41,9 @@ public:
         emptyDomain,      // a site entry without a domain
         emptyUserAgent,   // a site entry without a user agent
         invalidUserAgent, // a user agent that is not one line of text; reason() says what it holds
-        duplicateDomain,  // a new entry for a domain already listed
+        invalidDomain,    // a domain holding a control character; reason() says which
+        noSiteMatched,    // a domain that matches no site; reason() says so in words
+        duplicateDomain,  // a domain naming a site another entry names
         notFound,         // no entry has the domain
         storageError,     // the store refused; reason() says why
     };
@@ -69,10 +77,6 @@ private:
     std::size_t siteCount_ = 0;
 };
 
-// The browser extension applies the first this many per-site entries and
-// names the rest as skipped.
-inline constexpr std::size_t kExtensionSiteLimit = 50000;
-
 class SettingsService {
 public:
     // The store must outlive the service.
@@ -92,6 +96,7 @@ public:
     std::vector<SiteSetting> siteSettings() const;
     // The same, but nothing when there is a stored value that does not read.
     std::optional<std::vector<SiteSetting>> readableSiteSettings() const;
+    // Whether an entry has this domain, or one naming the same site.
     bool domainExists(const std::string& domain) const;
 
     // Stores the global user agent; raises the flag only when it changed.
@@ -100,11 +105,17 @@ public:
     // `none`) and raises the flag.
     SettingsResult setGlobalViewport(std::optional<Viewport> viewport);
 
-    // Appends an entry: emptyDomain, emptyUserAgent, duplicateDomain.
+    // Appends an entry: emptyDomain, emptyUserAgent, invalidUserAgent,
+    // invalidDomain, noSiteMatched, duplicateDomain.
     SettingsResult addSite(const SiteSetting& site);
-    // Replaces the first entry with the entry's domain: emptyUserAgent,
-    // notFound (then nothing is written).
-    SettingsResult updateSite(const SiteSetting& site);
+    // Replaces the first entry whose domain is `domain` with `site`:
+    // emptyUserAgent, invalidUserAgent, notFound (no entry has the domain
+    // any more: then nothing is written). When the domain changes, the new
+    // one follows the rules of addSite (emptyDomain, invalidDomain,
+    // noSiteMatched, duplicateDomain when another entry names its site).
+    SettingsResult updateSite(const std::string& domain, const SiteSetting& site);
+    // The same without a change of domain.
+    SettingsResult updateSite(const SiteSetting& site) { return updateSite(site.domain, site); }
     // Removes every entry with the domain. The list is written back and the
     // flag raised even when none matched (the extension then reloads what
     // is there); that case answers notFound.
@@ -116,9 +127,11 @@ public:
     // is written and the change fails.
     SettingsResult removeSite(const std::string& domain);
     // Puts an entry back at the given position of the list (at its end
-    // when the list is shorter), as undoing a removal does: the rules of
-    // addSite apply (emptyDomain, emptyUserAgent, duplicateDomain when the
-    // domain was listed again meanwhile).
+    // when the list is shorter), as undoing a removal does: the entry comes
+    // back as it was stored, so its domain is not judged again, but the
+    // other rules of addSite apply (emptyDomain, emptyUserAgent,
+    // duplicateDomain when its site, or its very text, was listed again
+    // meanwhile).
     SettingsResult insertSite(const SiteSetting& site, std::size_t position);
 
     // Raises "ShouldExtensionUpdate" and synchronizes.

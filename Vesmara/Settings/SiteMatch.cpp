@@ -308,6 +308,10 @@ std::string normalisedDomain(std::string_view text) {
     if (const auto scheme = host.find("://"); scheme != std::string::npos) host.erase(0, scheme + 3);
     host = host.substr(0, host.find_first_of("/?#\\"));
     if (const auto at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+    // "*.example.com" and ".example.com" name example.com and what lies
+    // under it; something dropped in front must leave a name of two labels
+    // or more (see below).
+    bool droppedInFront = false;
     for (;;) {
         if (host.starts_with("*."))
             host.erase(0, 2);
@@ -315,6 +319,7 @@ std::string normalisedDomain(std::string_view text) {
             host.erase(0, 1);
         else
             break;
+        droppedInFront = true;
     }
     if (host.starts_with('[')) {
         const auto end = host.find(']');
@@ -333,7 +338,19 @@ std::string normalisedDomain(std::string_view text) {
     if (!host.starts_with('[') && host.find(':') != std::string::npos) return {};
     auto parsed = browserHost(host);
     if (!parsed) return {};
+    // Dots the browser found in front (a full stop of another script, an
+    // escaped dot) go as typed ones do.
+    if (const auto first = parsed->find_first_not_of('.'); first != 0) {
+        droppedInFront = true;
+        parsed->erase(0, first == std::string::npos ? parsed->size() : first);
+    }
     while (parsed->ends_with('.')) parsed->pop_back();
+    // An empty label names no site; nor does what is left of a name after
+    // something went in front when that is one label ("*.com", ".com", an
+    // ideographic full stop and "com"): it would cover a whole top-level
+    // domain that was never typed as such. An address keeps its dots.
+    if (parsed->empty() || parsed->find("..") != std::string::npos) return {};
+    if (droppedInFront && parsed->find('.') == std::string::npos && !parsed->starts_with('[')) return {};
     return *parsed;
 }
 

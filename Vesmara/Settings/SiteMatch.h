@@ -18,7 +18,12 @@ namespace vesmara {
 //     numeric IPv4 forms ("0x7f.1") as dotted quads, IPv6 addresses in their
 //     short form;
 //   - what is left must be a name the browser's rules can hold (letters,
-//     digits, dots, hyphens, underscores) or an IPv6 address in brackets.
+//     digits, dots, hyphens, underscores) or an IPv6 address in brackets;
+//   - a name with an empty label ("a..com") names no site, and neither
+//     does one that lost a wildcard or dots in front (typed, escaped or as
+//     another script's full stop, "\u3002com") and is left with one label:
+//     "*.com", ".com" would otherwise cover a whole top-level domain. A
+//     name typed alone ("localhost", "com") stays the name it is.
 // A name covers itself and every name under it; an address only itself.
 struct SiteMatch {
     enum class Kind {

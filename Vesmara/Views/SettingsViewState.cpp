@@ -17,6 +17,7 @@ SiteSetting SettingsViewState::newSiteSetting() const {
 }
 
 void SettingsViewState::editSiteSetting(const SiteSetting& entry) {
+    editingSiteSettingOriginalDomain = entry.domain;
     editingSiteSettingDomain = entry.domain;
     editingSiteSettingUserAgent = entry.userAgent;
     editingSiteSettingViewport = entry.viewport;
@@ -27,6 +28,7 @@ void SettingsViewState::setShowingEditSiteSettingView(bool showing) {
     if (showing == showingEdit_) return;
     showingEdit_ = showing;
     if (showing || !editingSiteSettingShouldSave) return;
+    editingSiteSettingOriginalDomain.clear();
     editingSiteSettingDomain.clear();
     editingSiteSettingUserAgent.clear();
     editingSiteSettingViewport.reset();

@@ -29,7 +29,9 @@ public:
     // The pending entry as the editor shows it.
     SiteSetting newSiteSetting() const;
 
-    // The edit sheet.
+    // The edit sheet. The domain may be changed there; the entry it edits
+    // is the one whose domain was editingSiteSettingOriginalDomain.
+    std::string editingSiteSettingOriginalDomain;
     std::string editingSiteSettingDomain;
     std::string editingSiteSettingUserAgent;
     std::optional<Viewport> editingSiteSettingViewport;

@@ -13,7 +13,7 @@
 // reloads once for what was typed, not once for each key.
 
 import { HostConnection, requestSettings } from './lib/host.js';
-import { checkedSettings, describeProblem, effectiveSetting, webHostname } from './lib/settings.js';
+import { MAX_SITES, checkedSettings, describeProblem, effectiveSetting, webHostname } from './lib/settings.js';
 import { WORKERS_METRIC, fallbackConfigs, settingsFromConfigs } from './lib/rules.js';
 import { applyRules } from './lib/install.js';
 import { SettleWait, tabsToReload } from './lib/settle.js';
@@ -43,9 +43,6 @@ let status = {
   state: 'starting', error: null, browserMessage: null, lastSync: null, zoomError: null, problems: [], problemCount: 0,
 };
 const PROBLEMS_KEPT = 50;
-// The most site entries the extension takes (see README.md: measured in
-// Chromium); those past it in the list are skipped, and the status says so.
-const MAX_SITES = 50000;
 
 // ---------------------------------------------------------------- settings
 

@@ -9,7 +9,8 @@
 // another version (answering after the delay) (serveNothing() makes them fail), forgetAcceptedUpdates() empties the cache of accepted updates
 // (and reloads the library) so the next check proposes the three again, and
 // hostReply(json) sends one framed message to vesmara-extension and returns
-// its reply. "referencePage" is the address of a loopback page for the
+// its reply; storeSiteListText(text) writes the per-site list as it is,
+// unchecked. "referencePage" is the address of a loopback page for the
 // in-app browser.
 
 #include "AppGraphFromEnvironment.h"
@@ -89,6 +90,12 @@ public:
     Q_INVOKABLE bool forgetAcceptedUpdates() {
         if (!graph_) return false;
         return graph_->sharedDefaults->remove("CachedUserAgentUpdates").ok() && graph_->presets->reloadPresets().ok();
+    }
+
+    // Stores the per-site list's text as it is, as an older version or
+    // another writer may have stored it (rules unchecked).
+    Q_INVOKABLE bool storeSiteListText(const QString& text) {
+        return graph_ && graph_->sharedDefaults->setString(text.toStdString(), "SiteSettings").ok();
     }
 
     Q_INVOKABLE QString hostReply(const QString& message) {

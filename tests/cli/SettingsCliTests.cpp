@@ -30,22 +30,57 @@ TEST_F(SettingsCli, AUserAgentThatIsNotOneLineIsAUsageError) {
 }
 
 // The domain is stored as typed; a text that gives the browser no host name
-// is stored too, with a warning that it matches no site.
-TEST_F(SettingsCli, ADomainThatMatchesNoSiteIsStoredWithAWarning) {
+// is refused with the editor's words, as a usage error.
+TEST_F(SettingsCli, ADomainThatMatchesNoSiteIsRefused) {
     struct Case {
         std::string domain;
-        bool warned;
+        bool refused;
     } cases[] = {{"https://Shop.Example.com/path", false}, {"192.168.1.2", false}, {"https://", true},
-                 {"exa mple.com", true}, {"a.123", true}};
+                 {"exa mple.com", true}, {"a.123", true}, {"\u3002com", true}, {"a..com", true}};
     std::string expected;
     for (const auto& c : cases) {
         const auto added = cli({"sites", "add", c.domain, "--user-agent", "A/1"});
-        EXPECT_EQ(added.exitStatus, 0) << c.domain;
-        EXPECT_EQ(added.standardError.find("This matches no site") != std::string::npos, c.warned)
+        EXPECT_EQ(added.exitStatus, c.refused ? 2 : 0) << c.domain;
+        EXPECT_EQ(added.standardError.find("\"" + c.domain + "\": This matches no site") != std::string::npos, c.refused)
             << c.domain << ": " << added.standardError;
-        expected += c.domain + "\tDefault\tA/1\n";
+        if (!c.refused) expected += c.domain + "\tDefault\tA/1\n";
     }
     EXPECT_EQ(cli({"sites", "list"}).standardOutput, expected);
+}
+
+// Control characters (an escape sequence above all) never reach the store
+// from here, and what another writer stored is printed escaped, never raw.
+TEST_F(SettingsCli, ControlCharactersInDomainsAreRefusedAndPrintedEscaped) {
+    for (const std::string domain : {"a.example\x1b[2J", "b\xC2\x9B" "31m.example", "exa\tmple.com"}) {
+        const auto added = cli({"sites", "add", domain, "--user-agent", "A"});
+        EXPECT_EQ(added.exitStatus, 2) << added.standardError;
+        EXPECT_NE(added.standardError.find("a domain is one line of text"), std::string::npos) << added.standardError;
+        EXPECT_EQ(added.standardError.find_first_of("\x1b\t"), std::string::npos) << "the message escapes them";
+        EXPECT_EQ(added.standardError.find("\xC2\x9B"), std::string::npos);
+    }
+    EXPECT_EQ(cli({"sites", "list"}).standardOutput, "") << "nothing stored";
+
+    // As another writer might have stored them.
+    ASSERT_EQ(cli({"sites", "add", "a.example", "--user-agent", "A"}).exitStatus, 0);
+    sqlite3* db = nullptr;
+    const auto database = config.path() / "group.org.vesmara.Vesmara" / "defaults.sqlite3";
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           R"(UPDATE defaults SET value = '[{"domain":"a.example\u001b]0;owned\u0007","userAgent":"A\u009b2J\u007f"},)"
+                           R"({"domain":"back\\slash.example","userAgent":"B"}]' WHERE key = 'SiteSettings')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(cli({"sites", "list"}).standardOutput,
+              "a.example\\u001b]0;owned\\u0007\tDefault\tA\\u009b2J\\u007f\n"
+              "back\\\\slash.example\tDefault\tB\n");
+    const auto json = cli({"sites", "list", "--json"}).standardOutput;
+    for (const char* raw : {"\x1b", "\x07", "\x7f", "\xC2\x9B"})
+        EXPECT_EQ(json.find(raw), std::string::npos) << json;
+    const auto list = Json::parse(json);
+    EXPECT_EQ(list[0]["domain"], "a.example\x1b]0;owned\x07") << "the same text, escaped as JSON";
+    EXPECT_EQ(list[0]["userAgent"], "A\xC2\x9B" "2J\x7f");
+    EXPECT_EQ(list[1]["domain"], "back\\slash.example");
 }
 
 TEST_F(SettingsCli, AnUnreadableListIsReportedAndKeptBeforeItIsReplaced) {
@@ -318,22 +353,26 @@ TEST_F(SettingsCli, PickingAPresetFillsPlaceholdersAndTakesItsViewport) {
 
 TEST_F(SettingsCli, SitesKeepOrderAndRefuseDuplicates) {
     ASSERT_EQ(cli({"sites", "add", "Example.com", "--user-agent", "A/1"}).exitStatus, 0);
-    ASSERT_EQ(cli({"sites", "add", "example.com", "--user-agent", "B/1", "--viewport", "mobile"}).exitStatus, 0);
+    ASSERT_EQ(cli({"sites", "add", "shop.example.com", "--user-agent", "B/1", "--viewport", "mobile"}).exitStatus, 0);
     ASSERT_EQ(cli({"sites", "add", "other.example", "--preset", "Google Chrome 144 (macOS)"}).exitStatus, 0);
 
-    auto duplicate = cli({"sites", "add", "example.com", "--user-agent", "C/1"});
-    EXPECT_EQ(duplicate.exitStatus, 1);
-    EXPECT_NE(duplicate.standardError.find("This Site Is Already Listed"), std::string::npos) << duplicate.standardError;
+    // The same site however it is written: the extension would apply only
+    // the first entry.
+    for (const char* same : {"Example.com", "example.com", "https://EXAMPLE.com/path", "*.example.com"}) {
+        auto duplicate = cli({"sites", "add", same, "--user-agent", "C/1"});
+        EXPECT_EQ(duplicate.exitStatus, 1) << same;
+        EXPECT_NE(duplicate.standardError.find("This Site Is Already Listed"), std::string::npos) << duplicate.standardError;
+    }
 
-    ASSERT_EQ(cli({"sites", "edit", "example.com", "--user-agent", "B/2"}).exitStatus, 0);
+    ASSERT_EQ(cli({"sites", "edit", "shop.example.com", "--user-agent", "B/2"}).exitStatus, 0);
     auto list = Json::parse(cli({"sites", "list", "--json"}).standardOutput);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[1], Json::parse(R"({"domain":"example.com","userAgent":"B/2","viewport":"Mobile"})"));
+    EXPECT_EQ(list[1], Json::parse(R"({"domain":"shop.example.com","userAgent":"B/2","viewport":"Mobile"})"));
     EXPECT_EQ(list[2]["viewport"], "Desktop") << "the preset's viewport comes along";
 
     ASSERT_EQ(cli({"sites", "remove", "Example.com"}).exitStatus, 0);
     EXPECT_EQ(firstColumn(cli({"sites", "list"}).standardOutput),
-              (std::vector<std::string>{"example.com", "other.example"}));
+              (std::vector<std::string>{"shop.example.com", "other.example"}));
 
     // The host hands the list to the extension with plain slashes.
     const auto settings = Json::parse(host(R"({"function":"getSettings"})"))["message"];

@@ -164,6 +164,52 @@ TEST_F(HandlerTest, SaveSettingsLeavesOutUserAgentsThatAreNotOneLine) {
     EXPECT_EQ(store->string("SiteSettings"), "not a list");
 }
 
+// The host keeps the site list's rules as the app and the command line do
+// (Settings/SiteList.h): a list that would gain an entry for a site already
+// listed, or a domain that matches no site or holds a control character,
+// is left unsaved, with the reason logged; the other fields are saved.
+TEST_F(HandlerTest, SaveSettingsLeavesOutSiteListsThatBreakTheListsRules) {
+    struct Case {
+        const char* name;
+        std::string sites;
+        const char* logged;
+    } cases[] = {
+        {"the same site twice",
+         R"([{"domain":"shop.example.com","userAgent":"A"},{"domain":"https://Shop.Example.com/path","userAgent":"B"}])",
+         R"(the entry for \"https://Shop.Example.com/path\" breaks the site list's rules: an earlier entry names the same site)"},
+        {"a domain that matches no site", R"([{"domain":"foo bar!","userAgent":"A"}])", "this matches no site"},
+        {"a whole top-level domain", R"([{"domain":"\u3002com","userAgent":"A"}])", "this matches no site"},
+        {"an escape sequence", R"([{"domain":"a.example\u001b[2J","userAgent":"A"}])",
+         R"(the entry for \"a.example\\u001b[2J\" breaks the site list's rules: a domain is one line of text; )"
+         "this one holds an escape character"},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        EXPECT_TRUE(send({{"function", "saveSettings"}, {"siteSettings", c.sites}, {"globalViewport", "Tablet"}}).is_null())
+            << c.name;
+        EXPECT_EQ(store->string("SiteSettings"), std::nullopt) << c.name;
+        EXPECT_EQ(store->string("GlobalViewport"), "Tablet") << c.name << ": the sound field is saved";
+        EXPECT_NE(log.find("The siteSettings setting was not saved: the entry for "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << ": " << log;
+        EXPECT_EQ(log.find('\x1b'), std::string::npos) << "logged escaped";
+        ASSERT_TRUE(store->remove("GlobalViewport").ok());
+    }
+
+    // A list stored before these rules (or by another writer) may break
+    // them: the popup reads it, changes one entry and saves it back, which
+    // keeps what was there but adds nothing the rules refuse.
+    const std::string old = R"([{"domain":"a.example","userAgent":"A"},{"domain":"A.example","userAgent":"B"},)"
+                            R"({"domain":"foo bar!","userAgent":"C"}])";
+    ASSERT_TRUE(store->setString(old, "SiteSettings").ok());
+    const std::string changed = R"([{"domain":"a.example","userAgent":"A2"},{"domain":"A.example","userAgent":"B"},)"
+                                R"({"domain":"foo bar!","userAgent":"C"},{"domain":"new.example","userAgent":"D"}])";
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"siteSettings", changed}}).is_null());
+    EXPECT_EQ(store->string("SiteSettings"), changed);
+    const std::string gaining = changed.substr(0, changed.size() - 1) + R"(,{"domain":"NEW.example","userAgent":"E"}])";
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"siteSettings", gaining}}).is_null());
+    EXPECT_EQ(store->string("SiteSettings"), changed) << "a second entry for new.example is refused";
+}
+
 // A stored site list of about `bytes` bytes as the app writes it (slashes
 // escaped), its entries made of `userAgent`, then what the extension should
 // read: the same text with plain slashes.

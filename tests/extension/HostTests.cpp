@@ -110,6 +110,24 @@ TEST_F(HostTest, HostileSiteListsAreStoredAsReceivedWithoutBuildingThem) {
     }
 }
 
+// The host program, linked on its own, judges international names as the
+// app does (it carries the part of ICU's data that IDNA reads): one is the
+// same site as its ASCII form, and a site of its own otherwise.
+TEST_F(HostTest, InternationalNamesAreJudgedAsTheAppJudgesThem) {
+    const std::string twice = R"([{"domain":"b\u00fccher.de","userAgent":"A"},{"domain":"xn--bcher-kva.de","userAgent":"B"}])";
+    const std::string once = R"([{"domain":"B\u00dcCHER.de","userAgent":"A"},{"domain":"\u2603.net","userAgent":"B"}])";
+    const auto result = run(test::frame(json({{"function", "saveSettings"}, {"siteSettings", twice}}).dump()) +
+                            test::frame(R"({"function":"getSettings"})") +
+                            test::frame(json({{"function", "saveSettings"}, {"siteSettings", once}}).dump()) +
+                            test::frame(R"({"function":"getSettings"})"));
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const auto replies = test::unframe(result.standardOutput);
+    ASSERT_EQ(replies.size(), 4u);
+    EXPECT_FALSE(json::parse(replies[1])["message"].contains("siteSettings")) << replies[1];
+    EXPECT_NE(result.standardError.find("an earlier entry names the same site"), std::string::npos) << result.standardError;
+    EXPECT_EQ(json::parse(json::parse(replies[3])["message"]["siteSettings"].get<std::string>()), json::parse(once));
+}
+
 // Set Up says when the extension last reached Vesmara: the host notes the
 // time of a request in the app's standard store (never the shared one), at
 // most once a minute.

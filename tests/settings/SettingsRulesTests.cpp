@@ -19,10 +19,11 @@ namespace vesmara {
 namespace {
 
 // What a caller made of one attempt to add an entry.
-enum class Outcome { stored, emptyField, duplicate, storeRefused, other };
+enum class Outcome { stored, emptyField, duplicate, noSite, controlCharacter, storeRefused, other };
 
 std::ostream& operator<<(std::ostream& out, Outcome outcome) {
-    constexpr const char* names[] = {"stored", "emptyField", "duplicate", "storeRefused", "other"};
+    constexpr const char* names[] = {"stored", "emptyField", "duplicate", "noSite", "controlCharacter", "storeRefused",
+                                     "other"};
     return out << names[static_cast<int>(outcome)];
 }
 
@@ -40,7 +41,13 @@ const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
         {"new domain", "a.example", "Agent/1.0", false, Outcome::stored},
         {"listed exactly as typed", "Example.com", "Agent/1.0", false, Outcome::duplicate},
-        {"listed in other letter case", "example.com", "Agent/1.0", false, Outcome::stored},
+        {"listed in other letter case", "example.com", "Agent/1.0", false, Outcome::duplicate},
+        {"listed as a pasted address", "https://EXAMPLE.com/path", "Agent/1.0", false, Outcome::duplicate},
+        {"listed with spaces around", " Example.com ", "Agent/1.0", false, Outcome::duplicate},
+        {"a name under the listed one", "www.example.com", "Agent/1.0", false, Outcome::stored},
+        {"matches no site", "foo bar!", "Agent/1.0", false, Outcome::noSite},
+        {"a whole top-level domain by a full stop in front", "\u3002com", "Agent/1.0", false, Outcome::noSite},
+        {"the one-character escape", "a\xC2\x9B" "31m.example", "Agent/1.0", false, Outcome::controlCharacter},
         {"no user agent", "b.example", "", false, Outcome::emptyField},
         {"no domain", "", "Agent/1.0", false, Outcome::emptyField},
         {"store refuses", "c.example", "Agent/1.0", true, Outcome::storeRefused},
@@ -72,6 +79,8 @@ Outcome throughService(const Case& c, Fixture& f) {
     case SettingsResult::Status::emptyDomain:
     case SettingsResult::Status::emptyUserAgent: return Outcome::emptyField;
     case SettingsResult::Status::invalidUserAgent: return Outcome::other;
+    case SettingsResult::Status::noSiteMatched: return Outcome::noSite;
+    case SettingsResult::Status::invalidDomain: return Outcome::controlCharacter;
     case SettingsResult::Status::duplicateDomain: return Outcome::duplicate;
     case SettingsResult::Status::storageError: return result.reason() == kRefusal ? Outcome::storeRefused : Outcome::other;
     case SettingsResult::Status::notFound: return Outcome::other;
@@ -88,6 +97,11 @@ Outcome throughCommandLine(const Case& c, Fixture& f) {
     const int status = cli::run({"sites", "add", c.domain, "--user-agent", c.userAgent}, context);
     const std::string message = err.str();
     if (status == 0) return Outcome::stored;
+    EXPECT_EQ(message.find("\xC2\x9B"), std::string::npos) << "the message prints no escape raw: " << message;
+    if (status == 2 && message.find(bundle.localizedString("SiteSettings.Matches.None")) != std::string::npos)
+        return Outcome::noSite;
+    if (status == 2 && message.find("a domain is one line of text; this one holds an escape character") != std::string::npos)
+        return Outcome::controlCharacter;
     if (status == 2) return Outcome::emptyField;
     if (message.find(bundle.localizedString("Error.DuplicateDomain.Title")) != std::string::npos) return Outcome::duplicate;
     if (message == "vesmara-cli: cannot save settings: " + std::string(kRefusal) + "\n") return Outcome::storeRefused;
@@ -118,7 +132,9 @@ Outcome throughEditor(const Case& c, Fixture& f) {
     EXPECT_TRUE(screen.isShowingNewSiteSettingView()) << "a refused entry keeps its sheet open";
     EXPECT_EQ(screen.newSiteSetting()->domain(), c.domain) << "with everything as typed";
     if (editor.showDuplicateError()) return Outcome::duplicate;
+    if (editor.showNoSiteError()) return Outcome::noSite;
     if (editor.saveError() == kRefusal) return Outcome::storeRefused;
+    if (editor.saveError().contains(QStringLiteral("holds an escape character"))) return Outcome::controlCharacter;
     return Outcome::other;
 }
 

@@ -52,11 +52,17 @@ TEST_F(SettingsServiceTest, RulesForNewEntries) {
     };
     const Case cases[] = {
         {{"Example.com", "UA", {}}, Status::duplicateDomain},  // exactly as listed
-        {{"example.com", "UA", {}}, Status::ok},               // letter case counts
-        {{"Example.com ", "UA", {}}, Status::ok},              // so do spaces
+        {{"example.com", "UA", {}}, Status::duplicateDomain},  // the same site in other letters
+        {{"Example.com ", "UA", {}}, Status::duplicateDomain}, // or with a space
+        {{"https://EXAMPLE.com/x", "UA", {}}, Status::duplicateDomain},  // or as an address
+        {{"www.example.com", "UA", {}}, Status::ok},           // a name under it is a site of its own
         {{"", "UA", {}}, Status::emptyDomain},
         {{"new.example", "", {}}, Status::emptyUserAgent},
-        {{" ", " ", {}}, Status::ok},                          // spaces count as filled
+        {{" ", " ", {}}, Status::noSiteMatched},               // spaces fill the fields but name no site
+        {{"foo bar!", "UA", {}}, Status::noSiteMatched},
+        {{"\u3002com", "UA", {}}, Status::noSiteMatched},      // never a whole top-level domain
+        {{"a.example\x1b[2J", "UA", {}}, Status::invalidDomain},  // an escape sequence
+        {{"exa\tmple.org", "UA", {}}, Status::invalidDomain},  // a tab, though the browser would drop it
         {{"nl.example", "Agent/1.0\r\nX-Other: 1", {}}, Status::invalidUserAgent},
         {{"tab.example", "Agent\t1.0", {}}, Status::invalidUserAgent},
         {{"nul.example", std::string("Agent\0", 6), {}}, Status::invalidUserAgent},
@@ -72,9 +78,15 @@ TEST_F(SettingsServiceTest, RulesForNewEntries) {
             EXPECT_EQ(store->string("SiteSettings"), before) << "refused: nothing written";
         }
     }
-    EXPECT_EQ(domains(), (std::vector<std::string>{"Example.com", "example.com", "Example.com ", " ", "utf8.example"}));
+    EXPECT_EQ(domains(), (std::vector<std::string>{"Example.com", "www.example.com", "utf8.example"}));
     const auto refused = settings.addSite({"nl.example", "a\nb", {}});
     EXPECT_EQ(refused.reason(), "a user agent is one line of text; this one holds a line break");
+    EXPECT_EQ(settings.addSite({"a\x1b[2J", "UA", {}}).reason(),
+              "a domain is one line of text; this one holds an escape character");
+    EXPECT_EQ(settings.addSite({"foo bar!", "UA", {}}).reason(),
+              "this matches no site (the text gives no host name for the browser to match)");
+    EXPECT_TRUE(settings.domainExists("https://www.Example.com/")) << "by the site it names";
+    EXPECT_FALSE(settings.domainExists("shop.example.com"));
     EXPECT_EQ(settings.updateSite({"Example.com", "a\nb", {}}).status(), Status::invalidUserAgent);
     EXPECT_EQ(settings.setGlobalUserAgent("a\rb").status(), Status::invalidUserAgent);
     EXPECT_EQ(settings.globalUserAgent(), "");
@@ -121,6 +133,57 @@ TEST_F(SettingsServiceTest, AnEntryPutBackReturnsToItsPlace) {
     EXPECT_EQ(settings.insertSite({"n", "", {}}, 0).status(), Status::emptyUserAgent);
     EXPECT_EQ(settings.insertSite({"n", "a\nb", {}}, 0).status(), Status::invalidUserAgent);
     EXPECT_EQ(domains(), (std::vector<std::string>{"a", "b", "c", "z"}));
+}
+
+// An edit may change the entry's domain, under the rules of adding; an
+// edit that keeps it is not judged by them again.
+TEST_F(SettingsServiceTest, AnEditMayChangeTheDomainUnderTheRulesOfAdding) {
+    add("a.example");
+    add("b.example");
+    struct Case {
+        const char* from;
+        const char* to;
+        Status expected;
+    } cases[] = {
+        {"a.example", "B.Example", Status::duplicateDomain},      // names b.example's site
+        {"a.example", "https://b.example/", Status::duplicateDomain},
+        {"a.example", "foo bar!", Status::noSiteMatched},
+        {"a.example", "a\x1b.example", Status::invalidDomain},
+        {"a.example", "", Status::emptyDomain},
+        {"gone.example", "c.example", Status::notFound},
+        {"a.example", "A.example", Status::ok},                   // its own site in other letters
+        {"A.example", "c.example", Status::ok},
+    };
+    for (const auto& c : cases) {
+        lowerFlag();
+        const auto before = store->string("SiteSettings");
+        EXPECT_EQ(settings.updateSite(c.from, {c.to, "edited", {}}).status(), c.expected) << c.from << " -> " << c.to;
+        if (c.expected != Status::ok) {
+            EXPECT_EQ(store->string("SiteSettings"), before) << c.to;
+        }
+    }
+    EXPECT_EQ(domains(), (std::vector<std::string>{"c.example", "b.example"})) << "changed in place";
+}
+
+// Lists an older version or another writer stored may break the rules:
+// they read as they are, and changes of their other entries go through.
+TEST_F(SettingsServiceTest, AStoredListThatBreaksTheRulesReadsAsItIs) {
+    const std::string stored =
+        R"([{"domain":"a.example","userAgent":"1"},{"domain":"A.example","userAgent":"2"},{"domain":"foo bar!","userAgent":"3"}])";
+    ASSERT_TRUE(store->setString(stored, "SiteSettings").ok());
+    EXPECT_EQ(domains(), (std::vector<std::string>{"a.example", "A.example", "foo bar!"}));
+    EXPECT_EQ(store->string("SiteSettings"), stored) << "nothing is rewritten on reading";
+
+    EXPECT_TRUE(settings.updateSite({"A.example", "edited", {}}).ok()) << "its domain kept as it is";
+    EXPECT_TRUE(settings.updateSite({"foo bar!", "edited", {}}).ok());
+    EXPECT_EQ(settings.addSite({"b.example", "4", {}}).status(), Status::ok);
+    EXPECT_EQ(settings.addSite({"a.EXAMPLE", "5", {}}).status(), Status::duplicateDomain);
+
+    // A removed entry put back is put back as it was.
+    EXPECT_TRUE(settings.removeSite("foo bar!").ok());
+    EXPECT_TRUE(settings.insertSite({"foo bar!", "edited", {}}, 2).ok());
+    EXPECT_EQ(settings.insertSite({"foo bar!", "again", {}}, 0).status(), Status::duplicateDomain) << "the very text";
+    EXPECT_EQ(domains(), (std::vector<std::string>{"a.example", "A.example", "foo bar!", "b.example"}));
 }
 
 TEST_F(SettingsServiceTest, EditsAndRemovalsOfDomainsNotListed) {

@@ -251,23 +251,34 @@ TEST_F(SettingsScreenTest, CancelledOrSwipedAwayEditorKeepsItsValues) {
     }
 }
 
-TEST_F(SettingsScreenTest, DuplicateCheckInTheNewModeOnly) {
-    storeDomains({"Example.com"});
+// The same site, however it is written, is refused in both modes; an edit
+// that keeps its domain is not checked against the others.
+TEST_F(SettingsScreenTest, DuplicateAndNoSiteChecksInBothModes) {
+    storeDomains({"Example.com", "other.example"});
     model.refresh();
     struct Case {
         EditorMode mode;
+        int row;  // the row an edit opens
         const char* domain;
-        bool refused;
+        bool duplicate;
+        bool noSite;
     };
     const Case cases[] = {
-        {EditorMode::new_, "Example.com", true},
-        {EditorMode::new_, "example.com", false},   // another letter case is another domain
-        {EditorMode::new_, "Example.com ", false},  // no trimming
-        {EditorMode::edit, "Example.com", false},   // no check while editing
+        {EditorMode::new_, -1, "Example.com", true, false},
+        {EditorMode::new_, -1, "example.com", true, false},   // another letter case is the same site
+        {EditorMode::new_, -1, "Example.com ", true, false},  // so is a space around it
+        {EditorMode::new_, -1, "http://EXAMPLE.com/a", true, false},
+        {EditorMode::new_, -1, "foo bar!", false, true},
+        {EditorMode::new_, -1, "\u3002com", false, true},
+        {EditorMode::edit, 1, "EXAMPLE.com", true, false},     // a changed domain is checked too
+        {EditorMode::edit, 1, "a..example", false, true},
+        {EditorMode::edit, 0, "Example.com", false, false},    // kept as it is
+        {EditorMode::edit, 1, "renamed.example", false, false},
     };
     for (const auto& c : cases) {
         // Each mode with its own sheet's fields, as the screen opens them.
         SiteSettingFields* fields = c.mode == EditorMode::new_ ? model.newSiteSetting() : model.editingSiteSetting();
+        if (c.mode == EditorMode::edit) model.editSiteSetting(c.row);
         SiteSettingEditorModel editor;
         configureNewEditor(editor);
         editor.setMode(c.mode);
@@ -277,11 +288,83 @@ TEST_F(SettingsScreenTest, DuplicateCheckInTheNewModeOnly) {
         fields->setDomainText(c.domain);
         fields->setUserAgentText("UA");
         editor.save();
-        EXPECT_EQ(editor.showDuplicateError(), c.refused) << c.domain;
-        EXPECT_EQ(dismissed.count(), c.refused ? 0 : 1) << c.domain;
-        EXPECT_EQ(fields->shouldSave(), !c.refused) << c.domain;
+        const bool refused = c.duplicate || c.noSite;
+        EXPECT_EQ(editor.showDuplicateError(), c.duplicate) << c.domain;
+        EXPECT_EQ(editor.showNoSiteError(), c.noSite) << c.domain;
+        EXPECT_EQ(dismissed.count(), refused ? 0 : 1) << c.domain;
+        EXPECT_EQ(fields->shouldSave(), !refused) << c.domain;
         EXPECT_EQ(fields->domainText(), c.domain) << "the sheet keeps what was typed";
+        if (c.mode == EditorMode::edit) model.setShowingEditSiteSettingView(false);
     }
+    EXPECT_EQ(shownDomains(), (std::vector<std::string>{"Example.com", "renamed.example"}));
+}
+
+// Another writer (the command line, the browser's popup) removed the entry
+// while its edit sheet was open: Save says so and offers to add it again.
+TEST_F(SettingsScreenTest, SavingAnEntryRemovedMeanwhileOffersToAddItAgain) {
+    storeDomains({"a.example", "b.example"});
+    model.refresh();
+    SiteSettingEditorModel editor;
+    editor.setMode(EditorMode::edit);
+    editor.setFields(model.editingSiteSetting());
+    QSignalSpy dismissed(&editor, &SiteSettingEditorModel::dismissRequested);
+
+    model.editSiteSetting(1);
+    model.editingSiteSetting()->setUserAgentText("edited");
+    ASSERT_TRUE(SettingsService(*store).removeSite("b.example").ok());
+    editor.save();
+    EXPECT_TRUE(editor.showRemovedError());
+    EXPECT_EQ(dismissed.count(), 0) << "the sheet stays open";
+    EXPECT_FALSE(model.editingSiteSetting()->shouldSave());
+    EXPECT_EQ(store->string("SiteSettings"), R"([{"domain":"a.example","userAgent":"UA"}])") << "nothing saved";
+
+    // "Add Again": the edit as a new entry, at the end.
+    editor.setShowRemovedError(false);
+    editor.addAgain();
+    EXPECT_EQ(dismissed.count(), 1);
+    model.setShowingEditSiteSettingView(false);
+    EXPECT_EQ(store->string("SiteSettings"),
+              R"([{"domain":"a.example","userAgent":"UA"},{"domain":"b.example","userAgent":"edited"}])");
+    EXPECT_EQ(shownDomains(), (std::vector<std::string>{"a.example", "b.example"}));
+    EXPECT_EQ(model.editingSiteSetting()->domainText(), "") << "saved: the sheet's fields are cleared";
+
+    // Removed, and its site listed again meanwhile: adding again is refused
+    // as any duplicate is.
+    model.editSiteSetting(1);
+    model.editingSiteSetting()->setUserAgentText("edited again");
+    ASSERT_TRUE(SettingsService(*store).removeSite("b.example").ok());
+    ASSERT_TRUE(SettingsService(*store).addSite({"B.example", "other", {}}).ok());
+    editor.save();
+    ASSERT_TRUE(editor.showRemovedError());
+    editor.setShowRemovedError(false);
+    editor.addAgain();
+    EXPECT_TRUE(editor.showDuplicateError());
+    EXPECT_EQ(dismissed.count(), 1);
+}
+
+// Entries an older version or another writer stored that do nothing in the
+// browser say so, and say it no longer once they apply.
+TEST_F(SettingsScreenTest, RowsSayWhichEntriesDoNothingAndWhy) {
+    storeDomains({"https://Shop.Example.com/path", "shop.example.com", "foo bar!", "\u3002com", "other.example"});
+    const auto stored = store->string("SiteSettings");
+    model.refresh();
+    auto keys = [this] {
+        std::vector<std::string> result;
+        for (int row = 0; row < model.siteSettings()->count(); ++row)
+            result.push_back(model.siteSettings()->get(row).value("doesNothingKey").toString().toStdString());
+        return result;
+    };
+    EXPECT_EQ(keys(), (std::vector<std::string>{"", "SiteSettings.DoesNothing.SameSite", "SiteSettings.DoesNothing.NoSite",
+                                                "SiteSettings.DoesNothing.NoSite", ""}));
+    EXPECT_EQ(store->string("SiteSettings"), stored) << "nothing is rewritten on reading";
+
+    QSignalSpy changed(model.siteSettings(), &QAbstractItemModel::dataChanged);
+    ASSERT_TRUE(SettingsService(*store).removeSite("https://Shop.Example.com/path").ok());
+    model.refresh();
+    EXPECT_EQ(keys(), (std::vector<std::string>{"", "SiteSettings.DoesNothing.NoSite", "SiteSettings.DoesNothing.NoSite",
+                                                ""}));
+    EXPECT_GE(changed.count(), 1) << "the row that now applies is announced";
+    EXPECT_EQ(model.siteSettings()->siteLimit(), 50000);
 }
 
 TEST_F(SettingsScreenTest, ALineBreakTypedOrPastedIntoAUserAgentIsDropped) {
@@ -310,16 +393,14 @@ TEST_F(SettingsScreenTest, ConfirmNeedsADomainAndAUserAgent) {
     EXPECT_GT(changes.count(), 0);
 }
 
-TEST_F(SettingsScreenTest, TheModeDecidesTitleButtonAndDomainField) {
+TEST_F(SettingsScreenTest, TheModeDecidesTitleAndButton) {
     SiteSettingEditorModel editor;
     editor.setModeText("new");
     EXPECT_EQ(editor.titleKey(), "ViewTitle.SiteSettings.New");
     EXPECT_EQ(editor.confirmKey(), "Shared.Add");
-    EXPECT_TRUE(editor.domainEditable());
     editor.setModeText("edit");
     EXPECT_EQ(editor.titleKey(), "ViewTitle.SiteSettings.Edit");
     EXPECT_EQ(editor.confirmKey(), "Shared.Save");
-    EXPECT_FALSE(editor.domainEditable());
 }
 
 TEST_F(SettingsScreenTest, RowTapFillsTheEditFieldsAndTheEditCommitsInPlace) {

@@ -23,22 +23,25 @@ SettingsModel::SettingsModel(QObject* parent)
       fetchesFavicons_(qEnvironmentVariable("VESMARA_SITE_ICONS") != QLatin1String("off")) {
     // The sheets' entries are stored when the user confirms; the editor
     // shows what went wrong, this screen what was kept.
-    newFields_.setCommitter([this]() -> SettingsResult {
+    auto add = [this](const SiteSetting& entry) -> SettingsResult {
         if (!service_) return {SettingsResult::Status::storageError, "no settings store"};
-        auto result = service_->addSite(state_.newSiteSetting());
+        auto result = service_->addSite(entry);
         if (!result.keptCopy().empty()) setKeptCopy(QString::fromStdString(result.keptCopy().string()));
         if (result.ok() && result.siteCount() > kExtensionSiteLimit)
             setSaveError(QString::fromStdString("The per-site list now has " + std::to_string(result.siteCount()) +
                                                 " entries; the browser extension applies only the first " +
                                                 std::to_string(kExtensionSiteLimit) + "."));
         return result;
-    });
+    };
+    newFields_.setCommitter([this, add] { return add(state_.newSiteSetting()); });
     editFields_.setCommitter([this]() -> SettingsResult {
         if (!service_) return {SettingsResult::Status::storageError, "no settings store"};
-        auto result = service_->updateSite(state_.editingSiteSetting());
+        auto result = service_->updateSite(state_.editingSiteSettingOriginalDomain, state_.editingSiteSetting());
         if (!result.keptCopy().empty()) setKeptCopy(QString::fromStdString(result.keptCopy().string()));
         return result;
     });
+    // The edited entry was removed meanwhile: the edit as a new entry.
+    editFields_.setAddAgain([this, add] { return add(state_.editingSiteSetting()); });
     undoTimer_.setSingleShot(true);
     undoTimer_.setInterval(defaultUndoMilliseconds);
     connect(&undoTimer_, &QTimer::timeout, this, &SettingsModel::dismissUndo);

@@ -172,6 +172,8 @@ NavigationScreen {
                     objectName: "siteSetting." + domain
                     domain: model.domain
                     userAgent: model.userAgent
+                    doesNothingKey: model.doesNothingKey
+                    siteLimit: settings.siteSettings.siteLimit
                     isFirstRow: index === 0
                     cardRadius: sitesSection.cardRadius
                     horizontalSizeClass: screen.horizontalSizeClass

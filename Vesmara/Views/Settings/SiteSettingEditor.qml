@@ -25,11 +25,14 @@ Item {
     property bool standardButtons: Platform.isAtLeast26
     readonly property SiteSettingEditorModel model: editorModel
     readonly property alias duplicateAlert: duplicateAlert
+    readonly property alias noSiteAlert: noSiteAlert
+    readonly property alias removedAlert: removedAlert
     readonly property alias saveErrorAlert: saveErrorAlert
     readonly property alias domainField: domainField
     readonly property Item userAgentField: userAgentSection.textEditor
-    // Where the focus goes when the sheet opens.
-    readonly property Item initialFocusItem: editorModel.domainEditable ? domainField : userAgentSection.textEditor
+    // Where the focus goes when the sheet opens: the domain of a new entry,
+    // the user agent of one being edited.
+    readonly property Item initialFocusItem: editorModel.mode === "edit" ? userAgentSection.textEditor : domainField
 
     // Confirms as the confirm button does, when it can.
     function confirm() {
@@ -201,14 +204,16 @@ Item {
                             if (editorModel.fields && text !== editorModel.fields.domain)
                                 editorModel.fields.domain = text
                         }
-                        enabled: editorModel.domainEditable
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: Strings.text("Shared.DomainName")
+                        Accessible.description: domainMatch.text
                         font: Fonts.body
-                        color: enabled ? Colors.label : Colors.secondaryLabel
+                        color: Colors.label
                         selectionColor: Colors.withOpacity(Colors.accent, 0.35)
                         selectedTextColor: Colors.label
                         selectByMouse: true
                         clip: true
-                        activeFocusOnTab: enabled
+                        activeFocusOnTab: true
                         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                         Keys.onReturnPressed: editor.confirm()
                         Keys.onEnterPressed: editor.confirm()
@@ -268,9 +273,33 @@ Item {
         message: Strings.text("Error.DuplicateDomain.Message")
         onShowingChanged: editorModel.showDuplicateError = showing
     }
+    // A domain that matches no site: the line under the field, as an alert.
+    AlertDialog {
+        id: noSiteAlert
+        objectName: "noSiteAlert"
+        parent: editor.Window.window ? editor.Window.window.contentItem : editor
+        title: Strings.text("Error.SaveFailed.Title")
+        message: Strings.text("SiteSettings.Matches.None")
+        onShowingChanged: editorModel.showNoSiteError = showing
+    }
+    // The edited entry was removed meanwhile (by another writer): nothing
+    // was saved; it can go back in as a new entry with the edit.
+    AlertDialog {
+        id: removedAlert
+        objectName: "removedAlert"
+        parent: editor.Window.window ? editor.Window.window.contentItem : editor
+        title: Strings.text("Error.SiteRemoved.Title")
+        message: Strings.text("Error.SiteRemoved.Message")
+        buttonText: Strings.text("Error.SiteRemoved.AddAgain")
+        cancelButtonText: Strings.text("Shared.Cancel")
+        onShowingChanged: editorModel.showRemovedError = showing
+        onAccepted: editorModel.addAgain()
+    }
     Connections {
         target: editorModel
         function onShowDuplicateErrorChanged() { duplicateAlert.showing = editorModel.showDuplicateError }
+        function onShowNoSiteErrorChanged() { noSiteAlert.showing = editorModel.showNoSiteError }
+        function onShowRemovedErrorChanged() { removedAlert.showing = editorModel.showRemovedError }
         function onSaveErrorChanged() { saveErrorAlert.showing = editorModel.saveError !== "" }
     }
     AlertDialog {

@@ -67,6 +67,18 @@ void SiteSettingEditorModel::setShowDuplicateError(bool showing) {
     emit showDuplicateErrorChanged();
 }
 
+void SiteSettingEditorModel::setShowNoSiteError(bool showing) {
+    if (showing == showNoSiteError_) return;
+    showNoSiteError_ = showing;
+    emit showNoSiteErrorChanged();
+}
+
+void SiteSettingEditorModel::setShowRemovedError(bool showing) {
+    if (showing == showRemovedError_) return;
+    showRemovedError_ = showing;
+    emit showRemovedErrorChanged();
+}
+
 QString SiteSettingEditorModel::titleKey() const {
     return mode_ == EditorMode::edit ? QStringLiteral("ViewTitle.SiteSettings.Edit")
                                      : QStringLiteral("ViewTitle.SiteSettings.New");
@@ -97,7 +109,14 @@ void SiteSettingEditorModel::save() {
         setShowDuplicateError(true);
         return;
     }
-    const SettingsResult result = fields_->commit();
+    finish(fields_->commit());
+}
+
+void SiteSettingEditorModel::addAgain() {
+    if (fields_) finish(fields_->addAgain());
+}
+
+void SiteSettingEditorModel::finish(const SettingsResult& result) {
     switch (result.status()) {
     case SettingsResult::Status::ok:
         fields_->setShouldSave(true);
@@ -106,12 +125,15 @@ void SiteSettingEditorModel::save() {
     case SettingsResult::Status::duplicateDomain:
         setShowDuplicateError(true);
         return;
+    case SettingsResult::Status::noSiteMatched:
+        setShowNoSiteError(true);
+        return;
     case SettingsResult::Status::notFound:
-        fields_->setShouldSave(false);
-        emit dismissRequested();
+        setShowRemovedError(true);
         return;
     case SettingsResult::Status::storageError:
     case SettingsResult::Status::invalidUserAgent:
+    case SettingsResult::Status::invalidDomain:
         setSaveError(QString::fromStdString(result.reason()));
         return;
     case SettingsResult::Status::emptyDomain:

@@ -16,10 +16,14 @@ namespace vesmara {
 // The site-setting editor sheet. It edits its caller's fields in place and
 // never writes a store itself: confirming hands the entry to the caller's
 // committer (the settings service), and only a stored entry sets the save
-// flag and closes the sheet. A domain already listed (found by the caller's
-// check, or refused by the service) shows the duplicate-domain alert; a
-// store that refuses shows the save-error alert with its reason; in both
-// cases the sheet stays open with everything as typed.
+// flag and closes the sheet. The domain can be changed in both modes, with
+// the same checks. A domain naming a listed site (found by the caller's
+// check, or refused by the service) shows the duplicate-domain alert; one
+// that matches no site the no-site alert ("SiteSettings.Matches.None", the
+// line under the field); an edited entry that another writer removed
+// meanwhile the removed alert, which offers to add the edit again; a store
+// that refuses shows the save-error alert with its reason. In every case
+// the sheet stays open with everything as typed.
 class SiteSettingEditorModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -32,8 +36,13 @@ class SiteSettingEditorModel : public QObject {
     Q_PROPERTY(QJSValue validate READ onValidate WRITE setOnValidate NOTIFY onValidateChanged)
     Q_PROPERTY(bool showDuplicateError READ showDuplicateError WRITE setShowDuplicateError NOTIFY
                    showDuplicateErrorChanged)
+    // A domain that matches no site was refused.
+    Q_PROPERTY(bool showNoSiteError READ showNoSiteError WRITE setShowNoSiteError NOTIFY showNoSiteErrorChanged)
+    // The edited entry was gone when the edit was saved (addAgain() offers
+    // to store it as a new entry).
+    Q_PROPERTY(bool showRemovedError READ showRemovedError WRITE setShowRemovedError NOTIFY
+                   showRemovedErrorChanged)
     Q_PROPERTY(QString titleKey READ titleKey NOTIFY modeChanged)
-    Q_PROPERTY(bool domainEditable READ domainEditable NOTIFY modeChanged)
     // The text of the confirm button where the system has no standard one.
     Q_PROPERTY(QString confirmKey READ confirmKey NOTIFY modeChanged)
     // False while the domain or the user agent is the empty text.
@@ -68,9 +77,12 @@ public:
 
     bool showDuplicateError() const { return showDuplicateError_; }
     void setShowDuplicateError(bool showing);
+    bool showNoSiteError() const { return showNoSiteError_; }
+    void setShowNoSiteError(bool showing);
+    bool showRemovedError() const { return showRemovedError_; }
+    void setShowRemovedError(bool showing);
 
     QString titleKey() const;
-    bool domainEditable() const { return mode_ == EditorMode::new_; }
     QString confirmKey() const;
     bool canConfirm() const;
     QString domainMatchKey() const;
@@ -84,15 +96,20 @@ public:
     // the alert and nothing else happens. Otherwise the entry is stored
     // through the fields' committer: stored, the save flag is set and the
     // sheet asks to be dismissed; gone meanwhile (an edited entry another
-    // writer removed), the sheet closes with nothing saved and the fields
-    // kept; refused, the matching alert shows.
+    // writer removed), the removed alert shows; refused, the matching alert.
     Q_INVOKABLE void save();
+    // The removed alert's "Add Again": stores the edit as a new entry
+    // through the fields (SiteSettingFields::addAgain), with the outcomes of
+    // save().
+    Q_INVOKABLE void addAgain();
 
 signals:
     void modeChanged();
     void fieldsChanged();
     void onValidateChanged();
     void showDuplicateErrorChanged();
+    void showNoSiteErrorChanged();
+    void showRemovedErrorChanged();
     void canConfirmChanged();
     void saveErrorChanged();
     void domainMatchChanged();
@@ -104,7 +121,11 @@ private:
     QPointer<SiteSettingFields> fields_;
     Validator validator_;
     QJSValue onValidate_;
+    void finish(const SettingsResult& result);
+
     bool showDuplicateError_ = false;
+    bool showNoSiteError_ = false;
+    bool showRemovedError_ = false;
     QString saveError_;
 };
 

@@ -15,16 +15,27 @@ namespace {
 using Identity = std::pair<std::string, int>;
 
 // Each entry's domain with the number of earlier entries of the same domain.
-std::vector<Identity> identities(const std::vector<SiteSetting>& settings) {
+template <typename Rows, typename Domain>
+std::vector<Identity> identities(const Rows& rows, Domain domainOf) {
     std::map<std::string, int> seen;
     std::vector<Identity> result;
-    result.reserve(settings.size());
-    for (const auto& setting : settings) result.emplace_back(setting.domain, seen[setting.domain]++);
+    result.reserve(rows.size());
+    for (const auto& row : rows) {
+        const std::string& domain = domainOf(row);
+        result.emplace_back(domain, seen[domain]++);
+    }
     return result;
 }
 
-bool sameContent(const SiteSetting& a, const SiteSetting& b) {
-    return a.domain == b.domain && a.userAgent == b.userAgent && a.viewport == b.viewport;
+QString doesNothingKey(SiteEntryEffect effect) {
+    switch (effect) {
+    case SiteEntryEffect::applies: return {};
+    case SiteEntryEffect::matchesNoSite: return QStringLiteral("SiteSettings.DoesNothing.NoSite");
+    case SiteEntryEffect::userAgentNotOneLine: return QStringLiteral("SiteSettings.DoesNothing.UserAgent");
+    case SiteEntryEffect::sameSiteAsEarlier: return QStringLiteral("SiteSettings.DoesNothing.SameSite");
+    case SiteEntryEffect::beyondLimit: return QStringLiteral("SiteSettings.DoesNothing.BeyondLimit");
+    }
+    return {};
 }
 
 } // namespace
@@ -40,17 +51,26 @@ QVariant SiteSettingListModel::data(const QModelIndex& index, int role) const {
     case DomainRole: return QString::fromStdString(setting->domain);
     case UserAgentRole: return QString::fromStdString(setting->userAgent);
     case ViewportRole: return viewportText(setting->viewport);
+    case DoesNothingKeyRole: return doesNothingKey(rows_[static_cast<std::size_t>(index.row())].effect);
     default: return {};
     }
 }
 
 QHash<int, QByteArray> SiteSettingListModel::roleNames() const {
-    return {{DomainRole, "domain"}, {UserAgentRole, "userAgent"}, {ViewportRole, "viewport"}};
+    return {{DomainRole, "domain"}, {UserAgentRole, "userAgent"}, {ViewportRole, "viewport"},
+            {DoesNothingKeyRole, "doesNothingKey"}};
 }
 
 const SiteSetting* SiteSettingListModel::at(int row) const {
     if (row < 0 || row >= count()) return nullptr;
-    return &rows_[static_cast<std::size_t>(row)];
+    return &rows_[static_cast<std::size_t>(row)].setting;
+}
+
+std::vector<SiteSetting> SiteSettingListModel::settings() const {
+    std::vector<SiteSetting> result;
+    result.reserve(rows_.size());
+    for (const auto& row : rows_) result.push_back(row.setting);
+    return result;
 }
 
 QVariantMap SiteSettingListModel::get(int row) const {
@@ -64,7 +84,18 @@ QVariantMap SiteSettingListModel::get(int row) const {
 
 void SiteSettingListModel::setSettings(const std::vector<SiteSetting>& settings) {
     const int before = count();
-    syncRows(rows_, identities(rows_), settings, identities(settings), sameContent, announcer());
+    // What each entry does depends on the others: a row's line changes when
+    // the earlier entry for its site goes.
+    const auto effects = siteEntryEffects(settings);
+    std::vector<Row> wanted;
+    wanted.reserve(settings.size());
+    for (std::size_t i = 0; i < settings.size(); ++i) wanted.push_back({settings[i], effects[i]});
+    auto domainOf = [](const Row& row) -> const std::string& { return row.setting.domain; };
+    auto sameContent = [](const Row& a, const Row& b) {
+        return a.setting.domain == b.setting.domain && a.setting.userAgent == b.setting.userAgent &&
+               a.setting.viewport == b.setting.viewport && a.effect == b.effect;
+    };
+    syncRows(rows_, identities(rows_, domainOf), wanted, identities(wanted, domainOf), sameContent, announcer());
     if (count() != before) emit countChanged();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/SiteSetting.h"
+#include "Settings/SiteList.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
@@ -16,14 +17,21 @@ struct RowAnnouncer;
 // row keeps its identity (and its delegate, with the delegate's icon state)
 // while its domain stays in the list. Rows are identified by domain; when an
 // outside writer stored one domain twice, by domain and occurrence.
+//
+// A stored list may hold entries that do nothing in the browser (an older
+// version's or another writer's: siteEntryEffects); such a row says why in
+// "doesNothingKey", the string-table key of the line the row shows under
+// its user agent ("SiteSettings.DoesNothing.*", with siteLimit for %1), or
+// the empty text for an entry that applies.
 class SiteSettingListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the settings screen model owns its list")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(int siteLimit READ siteLimit CONSTANT)
 
 public:
-    enum Role { DomainRole = Qt::UserRole + 1, UserAgentRole, ViewportRole };
+    enum Role { DomainRole = Qt::UserRole + 1, UserAgentRole, ViewportRole, DoesNothingKeyRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -32,7 +40,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return static_cast<int>(rows_.size()); }
-    const std::vector<SiteSetting>& settings() const { return rows_; }
+    static int siteLimit() { return static_cast<int>(kExtensionSiteLimit); }
+    std::vector<SiteSetting> settings() const;
     // The entry shown at the row, or nothing when there is no such row.
     const SiteSetting* at(int row) const;
     // The row's roles by name (empty when there is no such row).
@@ -46,8 +55,12 @@ signals:
     void countChanged();
 
 private:
+    struct Row {
+        SiteSetting setting;
+        SiteEntryEffect effect = SiteEntryEffect::applies;
+    };
     RowAnnouncer announcer();
-    std::vector<SiteSetting> rows_;
+    std::vector<Row> rows_;
 };
 
 } // namespace vesmara

@@ -15,6 +15,15 @@ Item {
 
     property string domain: ""
     property string userAgent: ""
+    // Why the entry does nothing in the browser: a string-table key
+    // ("SiteSettings.DoesNothing.*"), "" when it applies.
+    property string doesNothingKey: ""
+    // How many entries the extension takes (SiteSettingListModel.siteLimit).
+    property int siteLimit: 0
+    // The line under the user agent that says so, as screen readers read it.
+    readonly property string doesNothing: doesNothingKey === "SiteSettings.DoesNothing.BeyondLimit"
+        ? Strings.text(doesNothingKey).arg(Number(siteLimit).toLocaleString(Qt.locale("en_US"), "f", 0))
+        : doesNothingKey.length > 0 ? Strings.text(doesNothingKey) : ""
     property string horizontalSizeClass: ""
     property QtObject faviconLoader: null
     // The section card's corner radius, for the actions and the pressed
@@ -72,6 +81,7 @@ Item {
     activeFocusOnTab: true
     Accessible.role: Accessible.Link
     Accessible.name: domain
+    Accessible.description: doesNothing
 
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
@@ -142,7 +152,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 title: row.domain
                 subtitle: row.userAgent
-            faviconLoader: row.faviconLoader
+                note: row.doesNothing
+                faviconLoader: row.faviconLoader
             }
         }
 

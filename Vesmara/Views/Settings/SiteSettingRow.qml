@@ -3,7 +3,8 @@ import Vesmara.Platform
 import Vesmara.Views
 
 // One entry of the per-site list: the site's icon, its domain and, under
-// it, its user agent (neither text has a line limit). The icon is the globe
+// it, its user agent (neither text has a line limit), and for an entry that
+// does nothing in the browser a line that says why. The icon is the globe
 // until the site's own icon arrives; the row asks for it once, when it is
 // first shown.
 Item {
@@ -13,6 +14,8 @@ Item {
     property string title: ""
     // The user agent.
     property string subtitle: ""
+    // Why the entry does nothing ("" when it applies).
+    property string note: ""
     // Looks up the site's icon (SettingsModel.faviconLoader); none, none
     // is looked up.
     property QtObject faviconLoader: null
@@ -66,6 +69,17 @@ Item {
             text: row.subtitle
             font: Fonts.caption
             color: Colors.secondaryLabel
+            wrapMode: Text.Wrap
+        }
+        Text {
+            objectName: "siteNote"
+            visible: row.note.length > 0
+            width: parent.width
+            text: row.note
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            font: Fonts.caption
+            color: Colors.red
             wrapMode: Text.Wrap
         }
     }

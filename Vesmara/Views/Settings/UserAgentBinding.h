@@ -100,6 +100,13 @@ public:
     // Stores the pending entry through the caller; ok when there is no
     // committer (nothing to store here).
     SettingsResult commit() const { return committer_ ? committer_() : SettingsResult(); }
+    // For an edit whose entry was removed meanwhile (commit() answered
+    // notFound): how the caller stores the pending entry as a new one.
+    // Without one, notFound again.
+    void setAddAgain(Committer addAgain) { addAgain_ = std::move(addAgain); }
+    SettingsResult addAgain() const {
+        return addAgain_ ? addAgain_() : SettingsResult(SettingsResult::Status::notFound);
+    }
     // The same for QML (what the editor does when the user confirms): true
     // when stored, and then the save flag is set.
     Q_INVOKABLE bool save();
@@ -120,6 +127,7 @@ private:
     std::optional<Viewport> baselineViewport_;
     bool isEdited_ = false;
     Committer committer_;
+    Committer addAgain_;
 };
 
 } // namespace vesmara

@@ -4,10 +4,19 @@
 
 export const VIEWPORTS = ['Desktop', 'Tablet', 'Mobile'];
 
+// The most site entries the extension takes (see README.md: measured in
+// Chromium); those past it in the list are skipped, and the status says so.
+// The app warns past the same number (kExtensionSiteLimit).
+export const MAX_SITES = 50000;
+
 // What the user typed as a site's domain, reduced to a host name: no scheme,
 // user, port, path, query or fragment, no "*." or "." in front, no trailing
 // dot, lower case, international names in their ASCII form. '' when nothing
-// usable is left.
+// usable is left, and for a name with an empty label ("a..com") or one that
+// lost a wildcard or dots in front (typed, escaped, or another script's full
+// stop such as "\u3002") and is left with a single label: "*.com" or ".com"
+// would otherwise cover a whole top-level domain. (The app's
+// Settings/SiteMatch.cpp is the same rule.)
 export function normaliseDomain(text) {
   let host = String(text ?? '').trim().toLowerCase();
   // Already a plain host name, as nearly every stored domain is: labels of
@@ -19,7 +28,8 @@ export function normaliseDomain(text) {
   if (scheme >= 0) host = host.slice(scheme + 3);
   host = host.split(/[/?#\\]/, 1)[0];
   host = host.slice(host.lastIndexOf('@') + 1);
-  host = host.replace(/^(\*\.|\.)+/, '');
+  const front = /^(\*\.|\.)+/.exec(host);
+  if (front) host = host.slice(front[0].length);
   if (host.startsWith('[')) {
     const end = host.indexOf(']');
     host = end > 0 ? host.slice(0, end + 1) : '';
@@ -28,11 +38,19 @@ export function normaliseDomain(text) {
   }
   host = host.replace(/\.+$/, '');
   if (!host) return '';
+  let name;
   try {
-    return new URL(`http://${host}/`).hostname.replace(/\.+$/, '');
+    name = new URL(`http://${host}/`).hostname;
   } catch {
     return '';
   }
+  // Dots the address parser found in front go as typed ones do.
+  const dots = /^\.+/.exec(name);
+  if (dots) name = name.slice(dots[0].length);
+  name = name.replace(/\.+$/, '');
+  if (!name || name.includes('..')) return '';
+  if ((front || dots) && !name.includes('.') && !name.startsWith('[')) return '';
+  return name;
 }
 
 // A viewport text as stored: one of VIEWPORTS, '' for none, and anything
@@ -99,6 +117,35 @@ function readSiteList(text) {
   return { list: sites, problem: '' };
 }
 
+const BEYOND_LIMIT = Object.freeze({ effect: 'beyondLimit' });
+
+// What each entry of the per-site list (as parseSiteSettings reads it) does
+// in the browser, in the list's order, each as {effect, domain, reason}:
+// 'applies' (domain: the host it names), 'matchesNoSite' (its domain gives
+// no host name), 'userAgentNotOneLine' (problemOf judged its user agent;
+// the reason says why), 'viewportUnknown', 'sameSiteAsEarlier' (an earlier
+// entry that applies names the same host), or 'beyondLimit' for those past
+// the first maxSites. An entry left out takes no site: the next one for it
+// applies. The app's Settings/SiteList.cpp (siteEntryEffects) decides the
+// same on the same table of cases (tests/data/settings/site-list.json).
+export function siteEntryEffects(list, { maxSites = Infinity, problemOf = userAgentProblem } = {}) {
+  const claimed = new Set();
+  return list.map((site, index) => {
+    if (index >= maxSites) return BEYOND_LIMIT;
+    const domain = normaliseDomain(site.domain);
+    if (!usableInRules(domain)) return { effect: 'matchesNoSite', domain, reason: 'its domain does not give a host name' };
+    const problem = problemOf(site.userAgent);
+    if (problem) return { effect: 'userAgentNotOneLine', domain, reason: problem };
+    if (viewportValue(site.viewport) === undefined) {
+      const reason = `its viewport “${site.viewport}” is not one of ${VIEWPORTS.join(', ')}`;
+      return { effect: 'viewportUnknown', domain, reason };
+    }
+    if (claimed.has(domain)) return { effect: 'sameSiteAsEarlier', domain, reason: 'an earlier entry has the same domain' };
+    claimed.add(domain);
+    return { effect: 'applies', domain };
+  });
+}
+
 // The list's entries, or [] when it does not read.
 export function parseSiteSettings(text) {
   return readSiteList(text).list;
@@ -125,14 +172,13 @@ export function serialiseSiteSettings(sites) {
 //     options.maxSites (first: the first of them).
 // A setting is left out whole when its domain gives no host name, its user
 // agent is not one line of text or its viewport is none of VIEWPORTS, and a
-// site entry when an earlier one has the same domain. Every other setting
-// stays.
+// site entry when an earlier one has the same domain (siteEntryEffects).
+// Every other setting stays.
 export function checkedSettings(message, { maxSites = Infinity } = {}) {
   const m = message && typeof message === 'object' ? message : {};
   const problems = [];
   const { list: siteList, problem: listProblem } = readSiteList(m.siteSettings);
   if (listProblem) problems.push({ list: true, reason: listProblem });
-  const seen = new Set();
   const sites = [];
   // Lists repeat a few user agents many times: each is judged once.
   const judged = new Map();
@@ -140,19 +186,16 @@ export function checkedSettings(message, { maxSites = Infinity } = {}) {
     if (!judged.has(userAgent)) judged.set(userAgent, userAgentProblem(userAgent));
     return judged.get(userAgent);
   };
-  for (const [index, site] of siteList.entries()) {
-    if (index >= maxSites) {
+  for (const [index, { effect, domain, reason }] of siteEntryEffects(siteList, { maxSites, problemOf }).entries()) {
+    const site = siteList[index];
+    if (effect === 'beyondLimit') {
       problems.push({ beyond: maxSites, total: siteList.length, first: normaliseDomain(site.domain) || `“${site.domain}”` });
       break;
     }
-    const domain = normaliseDomain(site.domain);
-    const problem = settingProblem({ ...site, domain }, problemOf) ||
-      (seen.has(domain) ? 'an earlier entry has the same domain' : '');
-    if (problem) {
-      problems.push({ domain: usableInRules(domain) ? domain : `“${site.domain}”`, reason: problem });
+    if (effect !== 'applies') {
+      problems.push({ domain: usableInRules(domain) ? domain : `“${site.domain}”`, reason });
       continue;
     }
-    seen.add(domain);
     sites.push({ domain, userAgent: site.userAgent, viewport: viewportValue(site.viewport) });
   }
   sites.sort((a, b) => labels(b.domain) - labels(a.domain));

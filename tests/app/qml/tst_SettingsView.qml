@@ -125,13 +125,13 @@ Item {
             verify(!findChild(view, "emptySiteSettings").visible)
             compare(view.model.newSiteSetting.domain, "", "the pending entry is reset after saving")
 
-            // Tapping the row edits it; the domain stays fixed.
+            // Tapping the row edits it; the domain can be changed too.
             mouseClick(row)
             editor = openedEditor(view.editSiteSettingSheet)
             compare(findChild(editor, "editorTitle").text, Strings.text("ViewTitle.SiteSettings.Edit"))
             const domainField = findChild(editor, "domainField")
             compare(domainField.text, "Example.com")
-            verify(!domainField.enabled)
+            verify(domainField.enabled && domainField.activeFocusOnTab)
             const userAgentText = findChild(findChild(editor, "userAgentSection"), "userAgentText")
             compare(userAgentText.text, "Agent/1.0")
             mouseClick(userAgentText)
@@ -205,16 +205,143 @@ Item {
             mouseClick(findChild(alert, "alertButton"))
             verify(view.newSiteSettingSheet.showing)
 
-            // The same domain in capitals is another domain.
+            // The same site in capitals or as an address is refused too.
             const domainField = findChild(editor, "domainField")
+            for (const same of ["Example.com", "https://EXAMPLE.com/page"]) {
+                mouseClick(domainField)
+                domainField.selectAll()
+                for (const character of same)
+                    keyClick(character)
+                confirm(editor)
+                verify(alert.showing, same)
+                mouseClick(findChild(alert, "alertButton"))
+            }
+            // A name under it is a site of its own.
             mouseClick(domainField)
             domainField.selectAll()
-            for (const character of "Example.com")
+            for (const character of "www.example.com")
                 keyClick(character)
             confirm(editor)
             tryVerify(() => !view.newSiteSettingSheet.visible)
             compare(view.model.siteSettings.count, 2)
-            compare(view.model.siteSettings.get(1).domain, "Example.com")
+            compare(view.model.siteSettings.get(1).domain, "www.example.com")
+        }
+
+        function test_aDomainThatMatchesNoSiteIsRefusedWithTheLineUnderTheField() {
+            const tabView = makeTabs()
+            const view = settingsView(tabView)
+            mouseClick(findChild(view, "addSiteSettingButton"))
+            const editor = openedEditor(view.newSiteSettingSheet)
+            type(findChild(editor, "domainField"), "foo bar!")
+            compare(findChild(editor, "domainMatch").text, Strings.text("SiteSettings.Matches.None"))
+            type(findChild(findChild(editor, "userAgentSection"), "userAgentText"), "Agent/1.0")
+            confirm(editor)
+            const alert = editor.noSiteAlert
+            verify(alert.showing)
+            compare(findChild(alert, "alertMessage").text, Strings.text("SiteSettings.Matches.None"))
+            mouseClick(findChild(alert, "alertButton"))
+            verify(!alert.showing)
+            verify(view.newSiteSettingSheet.showing, "the sheet stays open")
+            compare(findChild(editor, "domainField").text, "foo bar!", "everything stays as typed")
+            compare(view.model.siteSettings.count, 0)
+        }
+
+        function test_theDomainIsChangedInTheEditorUnderTheSameChecks() {
+            const tabView = makeTabs()
+            const view = settingsView(tabView)
+            addThroughModel(view.model, "a.example", "A", view)
+            addThroughModel(view.model, "b.example", "B", view)
+            mouseClick(rowOf(view, "b.example"))
+            const editor = openedEditor(view.editSiteSettingSheet)
+            const domainField = findChild(editor, "domainField")
+            compare(domainField.Accessible.name, Strings.text("Shared.DomainName"))
+
+            // Another entry's site: refused.
+            mouseClick(domainField)
+            domainField.selectAll()
+            for (const character of "A.Example")
+                keyClick(character)
+            confirm(editor)
+            verify(editor.duplicateAlert.showing)
+            mouseClick(findChild(editor.duplicateAlert, "alertButton"))
+
+            mouseClick(domainField)
+            domainField.selectAll()
+            for (const character of "c.example")
+                keyClick(character)
+            confirm(editor)
+            tryVerify(() => !view.editSiteSettingSheet.visible)
+            compare(view.model.siteSettings.count, 2)
+            compare(view.model.siteSettings.get(1).domain, "c.example", "changed in place")
+            compare(view.model.siteSettings.get(1).userAgent, "B")
+        }
+
+        // The command line (here another view of the store) removed the entry
+        // while its edit sheet was open.
+        function test_savingASiteRemovedMeanwhileOffersToAddItAgain() {
+            const tabView = makeTabs()
+            const view = settingsView(tabView)
+            addThroughModel(view.model, "a.example", "A", view)
+            addThroughModel(view.model, "gone.example", "Before", view)
+            mouseClick(rowOf(view, "gone.example"))
+            const editor = openedEditor(view.editSiteSettingSheet)
+            const userAgentText = findChild(findChild(editor, "userAgentSection"), "userAgentText")
+            mouseClick(userAgentText)
+            userAgentText.selectAll()
+            for (const character of "After/2")
+                keyClick(character)
+
+            const other = createTemporaryObject(otherWriter, host)
+            other.deleteSiteSetting("gone.example")
+            confirm(editor)
+            const alert = editor.removedAlert
+            verify(alert.showing)
+            compare(findChild(alert, "alertTitle").text, Strings.text("Error.SiteRemoved.Title"))
+            compare(findChild(alert, "alertMessage").text, Strings.text("Error.SiteRemoved.Message"))
+            verify(view.editSiteSettingSheet.showing, "nothing is dropped silently")
+
+            // Cancel: the sheet stays with the edit.
+            mouseClick(findChild(alert, "alertCancelButton"))
+            verify(!alert.showing)
+            verify(view.editSiteSettingSheet.showing)
+            compare(userAgentText.text, "After/2")
+
+            // Save again, then Add Again.
+            confirm(editor)
+            verify(alert.showing)
+            compare(findChild(alert, "alertButton").text, Strings.text("Error.SiteRemoved.AddAgain"))
+            mouseClick(findChild(alert, "alertButton"))
+            tryVerify(() => !view.editSiteSettingSheet.visible)
+            tryCompare(view.model.siteSettings, "count", 2)
+            compare(view.model.siteSettings.get(1).domain, "gone.example")
+            compare(view.model.siteSettings.get(1).userAgent, "After/2")
+        }
+
+        // A list an older version or another writer stored may hold entries
+        // that do nothing: their rows say why, to screen readers too.
+        function test_rowsOfEntriesThatDoNothingSayWhy() {
+            const tabView = makeTabs()
+            const view = settingsView(tabView)
+            verify(testSources.storeSiteListText(JSON.stringify([
+                { domain: "https://Shop.Example.com/path", userAgent: "A" },
+                { domain: "shop.example.com", userAgent: "B" },
+                { domain: "\u3002com", userAgent: "C" }])))
+            view.model.refresh()
+            tryCompare(view.model.siteSettings, "count", 3)
+            const first = view.siteRows.itemAt(0), second = view.siteRows.itemAt(1), third = view.siteRows.itemAt(2)
+            verify(!findChild(first, "siteNote").visible)
+            compare(first.Accessible.description, "")
+            verify(findChild(second, "siteNote").visible)
+            compare(findChild(second, "siteNote").text, Strings.text("SiteSettings.DoesNothing.SameSite"))
+            compare(second.Accessible.description, Strings.text("SiteSettings.DoesNothing.SameSite"))
+            compare(findChild(third, "siteNote").text, Strings.text("SiteSettings.DoesNothing.NoSite"))
+
+            // Once the earlier entry goes, the later one applies.
+            view.model.deleteSiteSetting("https://Shop.Example.com/path")
+            tryCompare(view.model.siteSettings, "count", 2)
+            const now = rowOf(view, "shop.example.com")
+            tryVerify(() => !findChild(now, "siteNote").visible)
+            compare(now.Accessible.description, "")
         }
 
         function test_theSheetStaysOpenWhilePastingAndPicking() {
