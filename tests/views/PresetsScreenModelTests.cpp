@@ -251,6 +251,7 @@ TEST_F(PresetsScreenTest, KeptUnreadablePresetsAreShownOnce) {
     PresetEditorModel editor;
     editor.setServices(graph.services.get());
     editor.setName("New");
+    editor.setUserAgent("New/1.0");
     editor.save();
     ASSERT_FALSE(model->keptCopy().isEmpty());
     EXPECT_EQ(test::readFile(model->keptCopy().toStdString()), "[{broken");
@@ -339,7 +340,7 @@ TEST_F(PresetsScreenTest, ANewPresetTakesTheFieldsAsTyped) {
         std::optional<std::string> storedSource;
     };
     const Case cases[] = {
-        {"Only a name", "", std::nullopt, "", std::nullopt},
+        {"Only a name and user agent", "Agent/1", std::nullopt, "", std::nullopt},
         {"Spaces", "Agent/%OS_MAJOR%", Viewport::tablet, "   ", "   "},
         {"Address", "Agent/2", Viewport::mobile, "https://example.com/a", "https://example.com/a"},
     };
@@ -365,8 +366,6 @@ TEST_F(PresetsScreenTest, ANewPresetTakesTheFieldsAsTyped) {
         EXPECT_FALSE(stored.sources) << c.name;
         EXPECT_FALSE(stored.isBuiltIn);
     }
-    EXPECT_EQ(displayName(library.customPresets().front(), graph.bundle), "Default (Don't Change)")
-        << "an empty user agent shows as the default preset";
 }
 
 TEST_F(PresetsScreenTest, EditingLoadsThePresetAndKeepsItsReferences) {
@@ -443,6 +442,7 @@ TEST_F(PresetsScreenTest, ARefusedSaveKeepsTheEditorOpen) {
     editor.setServices(graph.services.get());
     QSignalSpy dismissed(&editor, &PresetEditorModel::dismissRequested);
     editor.setName("Refused");
+    editor.setUserAgent("Refused/1.0");
     refusing->refusing = true;
     editor.save();
     EXPECT_EQ(dismissed.count(), 0);
@@ -477,13 +477,13 @@ TEST_F(PresetsScreenTest, TheDetailShowsItsCopyAndRefreshesWhenTheEditorCloses) 
     editor.setEditingPresetValue(detail.presetValue());
     editor.load();
     editor.setName("Safari (Phone)");
-    editor.setUserAgent("");
+    editor.setUserAgent("Phone/1.0");
     editor.setViewport(std::nullopt);
     editor.save();
     EXPECT_EQ(detail.displayName(), QStringLiteral("Safari (iOS)"));
     detail.setShowingEditor(false);
-    EXPECT_EQ(detail.displayName(), QStringLiteral("Default (Don't Change)")) << "the user agent is empty now";
-    EXPECT_EQ(detail.userAgentText(), QStringLiteral("Default (Don't Change)"));
+    EXPECT_EQ(detail.displayName(), QStringLiteral("Safari (Phone)"));
+    EXPECT_EQ(detail.userAgentText(), QStringLiteral("Phone/1.0"));
     EXPECT_TRUE(detail.viewportCaption().isEmpty());
     EXPECT_EQ(detail.references().size(), 2) << "kept by the edit";
 
