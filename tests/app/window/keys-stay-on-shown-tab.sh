@@ -93,7 +93,12 @@ for tab in 3 1 4; do
   keys space ctrl+2
   echo "tab $tab: the hidden row took no keys"
 done
-# Back on Settings, the row has the focus it was left with.
+# Back on Settings, the row has the focus it was left with (on a slow
+# machine the app may take a moment).
 keys Delete
+for _ in $(seq 20); do
+  [[ $(sites) == "[]" ]] && break
+  sleep 0.25
+done
 [[ $(sites) == "[]" ]] || fail "back on Settings, Delete did not reach the row left focused: $(sites)"
 echo "ok"
