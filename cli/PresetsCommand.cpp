@@ -41,6 +41,29 @@ void requireOneLine(const std::string& userAgent) {
                          std::string(controlCharacterName(userAgent)));
 }
 
+// An added or edited preset the library took; what its rules refused is a
+// usage error (exit 2), what the store refused a failure (exit 1).
+void requireAccepted(Context& context, const PresetResult& result) {
+    using Status = PresetResult::Status;
+    switch (result.status()) {
+    case Status::ok:
+        break;
+    case Status::emptyName:
+        throw UsageError("a preset's name must not be empty");
+    case Status::emptyUserAgent:
+        throw UsageError("a preset's user agent must not be empty");
+    case Status::invalidUserAgent:
+        throw UsageError("a user agent is one line of text; this one holds " + result.reason());
+    case Status::duplicateName:
+        throw UsageError("another preset is already named \"" + result.reason() +
+                         "\" (names are compared without case and surrounding spaces); choose another name");
+    case Status::storageError:
+        requireStored(platform::StoreResult::failure(result.reason()));
+        break;
+    }
+    requireSaved(context, {});
+}
+
 // The first preset of the library with this name (built-in ones come first).
 const Preset& findPreset(PresetStore& store, const std::string& name) {
     const auto& presets = store.presets();
@@ -158,7 +181,7 @@ int add(Context& context, const std::vector<std::string>& args) {
     preset.imageName = options.value("--image").value_or("Safari");
     if (auto viewport = options.value("--viewport")) preset.viewport = optionalViewport(parseViewport(*viewport));
     if (auto source = options.value("--source"); source && !source->empty()) preset.source = *source;
-    requireSaved(context, context.presets().addPreset(std::move(preset)));
+    requireAccepted(context, context.presets().addPreset(std::move(preset)));
     return 0;
 }
 
@@ -181,7 +204,7 @@ int edit(Context& context, const std::vector<std::string>& args) {
     // as they are. An empty text removes it.
     if (auto source = options.value("--source"))
         preset.source = source->empty() ? std::nullopt : std::optional<std::string>(*source);
-    requireSaved(context, store.updatePreset(preset));
+    requireAccepted(context, store.updatePreset(preset));
     return 0;
 }
 

@@ -3,10 +3,13 @@
 #include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
 #include "Model/UnreadableData.h"
+#include "Model/UserAgentText.h"
 #include "Platform/Bundle.h"
 
 #include <nlohmann/json.hpp>
 #include <re2/re2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 
@@ -44,6 +47,60 @@ const std::vector<NameRule>& nameRules() {
 }
 
 } // namespace
+
+namespace {
+
+// The code point whose UTF-8 form starts at `at`, and its length; a
+// negative code point where the bytes there are no UTF-8.
+std::pair<UChar32, std::size_t> codePointAt(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return {lead, 1};
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || at + length > text.size()) return {-1, 1};
+    UChar32 c = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return {-1, 1};
+        c = (c << 6) | (next & 0x3F);
+    }
+    return {c, length};
+}
+
+bool isWhiteSpaceAt(std::string_view text, std::size_t at, std::size_t length) {
+    const auto [c, read] = codePointAt(text, at);
+    return c >= 0 && read == length && u_isUWhiteSpace(c);
+}
+
+} // namespace
+
+std::string trimmedPresetName(std::string_view name) {
+    // Walked code point by code point, so the bytes kept are the ones given
+    // (bytes that are no UTF-8 count as no white space).
+    std::size_t begin = 0;
+    while (begin < name.size()) {
+        const auto [c, length] = codePointAt(name, begin);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        begin += length;
+    }
+    std::size_t end = name.size();
+    while (end > begin) {
+        // The start of the last code point: back over at most three
+        // continuation bytes.
+        std::size_t start = end - 1;
+        while (start > begin && end - start < 4 && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80) --start;
+        if (!isWhiteSpaceAt(name, start, end - start)) break;
+        end = start;
+    }
+    return std::string(name.substr(begin, end - begin));
+}
+
+std::string presetNameKey(std::string_view name) {
+    const std::string trimmed = trimmedPresetName(name);
+    auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(trimmed.data(), static_cast<std::int32_t>(trimmed.size())));
+    std::string key;
+    text.foldCase(U_FOLD_CASE_DEFAULT).toUTF8String(key);
+    return key;
+}
 
 PresetStore::PresetStore(platform::KeyValueStore& defaults, const platform::Bundle& bundle)
     : defaults_(defaults), bundle_(bundle) {
@@ -170,17 +227,32 @@ PresetStore::StoredCustom PresetStore::readCustom(const platform::KeyValueStore&
     return {{}, decodedCustom_->first};
 }
 
-platform::StoreResult PresetStore::change(const Change& edit) {
-    std::vector<Preset> builtIn = builtInPresets();
+PresetResult PresetStore::change(const Change& edit) {
+    std::vector<Preset> builtIn;
     std::vector<Preset> custom;
     std::set<std::string> hidden;
     bool changed = false;
+    PresetResult refused;
+    std::uint64_t stamp = 0;
     keep({}, {});
     auto written = defaults_.transaction([&](platform::KeyValueStore& store) -> platform::StoreResult {
         // What is stored now, whoever wrote it; the change applies to that.
+        // The built-in presets are the library's own unless another program
+        // changed what they are made of since the library last looked.
+        changed = false;
+        refused = {};
+        builtIn = builtInPresets();
+        if (storedStamp(store) != stampSeen_) {
+            builtIn = loadBuiltInPresets(store).value_or(std::vector<Preset>{});
+            for (auto& preset : builtIn) preset.isBuiltIn = true;
+        }
         auto stored = readCustom(store);
         custom = std::move(stored.presets);
         hidden = readHidden(store);
+        if (edit.check) {
+            refused = edit.check(builtIn, custom);
+            if (!refused.ok()) return {};
+        }
         const bool customChanged = edit.custom && edit.custom(custom);
         const bool hiddenChanged = edit.hidden && edit.hidden(hidden);
         const bool builtInChanged = edit.builtIn != nullptr;
@@ -208,18 +280,81 @@ platform::StoreResult PresetStore::change(const Change& edit) {
             builtIn = loadBuiltInPresets(store).value_or(std::vector<Preset>{});
             for (auto& preset : builtIn) preset.isBuiltIn = true;
         }
+        stamp = storedStamp(store);
         // The list the extension offers goes in with the change.
         return store.setString(publishedText(builtIn, custom, hidden), keys::extensionPresets);
     });
     if (!written) {
         keep({}, {});
-        return written;
+        return PresetResult::fromStore(written);
     }
+    if (!refused.ok()) return refused;
     if (!changed) return {};
+    // The library is now what is stored, built-in presets included.
+    stampSeen_ = stamp;
     builtIn.insert(builtIn.end(), std::make_move_iterator(custom.begin()), std::make_move_iterator(custom.end()));
     setHiddenPresetNames(std::move(hidden));
     setPresets(std::move(builtIn));
-    return defaults_.synchronize();
+    return PresetResult::fromStore(defaults_.synchronize());
+}
+
+platform::StoreResult PresetStore::storeChange(const Change& edit) {
+    // Changes without rules: only the store can refuse them.
+    const auto result = change(edit);
+    return result.ok() ? platform::StoreResult() : platform::StoreResult::failure(result.reason());
+}
+
+PresetResult PresetStore::checkRules(const Preset& preset, const Preset* stored, const std::vector<Preset>& builtIn,
+                                     const std::vector<Preset>& custom) const {
+    using Status = PresetResult::Status;
+    const std::string key = presetNameKey(preset.name);
+    if (key.empty()) return {Status::emptyName};
+    if (!isOneLineText(preset.userAgent))
+        return {Status::invalidUserAgent, std::string(controlCharacterName(preset.userAgent))};
+    if (preset.userAgent.empty()) {
+        // Only the preset that stands for the browser's own user agent
+        // ships without one.
+        const auto shipped = shippedUserAgents_.find(preset.id);
+        if (!preset.isBuiltIn || shipped == shippedUserAgents_.end() || !shipped->second.empty())
+            return {Status::emptyUserAgent};
+    }
+    if (stored && presetNameKey(stored->name) == key) return {};
+    for (const auto* list : {&builtIn, &custom})
+        for (const auto& other : *list)
+            if (!(other.id == preset.id) && presetNameKey(other.name) == key) return {Status::duplicateName, other.name};
+    return {};
+}
+
+std::uint64_t PresetStore::storedStamp(const platform::KeyValueStore& store) {
+    // FNV-1a over each key's value, length first, so that no two different
+    // sets of values run together into the same bytes.
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&](std::string_view bytes) {
+        for (unsigned char c : bytes) {
+            hash ^= c;
+            hash *= 1099511628211ull;
+        }
+    };
+    auto value = [&](const std::optional<std::string>& text) {
+        if (!text) {
+            mix("-;");
+            return;
+        }
+        mix(std::to_string(text->size()));
+        mix(":");
+        mix(*text);
+    };
+    value(store.string(keys::customPresets));
+    value(store.string(keys::builtInPresetOverrides));
+    value(store.string(keys::cachedUserAgentUpdates));
+    mix(store.boolean(keys::hiddenBuiltInPresetsInitialized) ? "1" : "0");
+    if (auto hidden = store.stringArray(keys::hiddenBuiltInPresets)) {
+        mix(std::to_string(hidden->size()));
+        for (const auto& name : *hidden) value(name);
+    } else {
+        mix("-;");
+    }
+    return hash;
 }
 
 std::optional<std::vector<Preset>> loadShippedPresets(const platform::Bundle& bundle) {
@@ -275,8 +410,10 @@ platform::StoreResult PresetStore::reloadPresets() {
     shippedPresets_.reset();
     std::vector<Preset> loaded;
     std::set<std::string> hidden = hiddenPresetNames_;
+    std::optional<std::uint64_t> stamp;
     // Reads the library from the store and gives the list it publishes.
     auto read = [&](const platform::KeyValueStore& store) {
+        stamp = storedStamp(store);
         std::vector<Preset> builtIn;
         if (auto shipped = loadBuiltInPresets(store)) {
             builtIn = std::move(*shipped);
@@ -298,32 +435,74 @@ platform::StoreResult PresetStore::reloadPresets() {
         written = defaults_.transaction(
             [&](platform::KeyValueStore& store) { return store.setString(read(store), keys::extensionPresets); });
     // What was read is shown even when the publication failed.
+    if (stamp) stampSeen_ = *stamp;
     setHiddenPresetNames(std::move(hidden));
     setPresets(std::move(loaded));
     if (!written || published) return written;
     return defaults_.synchronize();
 }
 
-platform::StoreResult PresetStore::addPreset(Preset preset) {
-    preset.isBuiltIn = false;
-    return change({.custom = [&](std::vector<Preset>& custom) {
-        custom.push_back(preset);
-        return true;
-    }});
+bool PresetStore::refresh() {
+    bool changed = false;
+    std::vector<Preset> loaded;
+    std::set<std::string> hidden;
+    defaults_.readTogether([&] {
+        const auto stamp = storedStamp(defaults_);
+        if (stamp == stampSeen_) return;
+        changed = true;
+        stampSeen_ = stamp;
+        // The data file as last read: only the stored keys changed.
+        if (auto builtIn = loadBuiltInPresets(defaults_)) loaded = std::move(*builtIn);
+        for (auto& preset : loaded) preset.isBuiltIn = true;
+        auto custom = readCustom(defaults_).presets;
+        loaded.insert(loaded.end(), std::make_move_iterator(custom.begin()), std::make_move_iterator(custom.end()));
+        hidden = readHidden(defaults_);
+    });
+    if (!changed) return false;
+    setHiddenPresetNames(std::move(hidden));
+    setPresets(std::move(loaded));
+    return true;
 }
 
-platform::StoreResult PresetStore::updatePreset(const Preset& preset) {
-    auto it = std::find_if(presets_.begin(), presets_.end(), [&](const Preset& p) { return p.id == preset.id; });
-    if (it == presets_.end()) return {};
-    if (!preset.isBuiltIn) {
-        return change({.custom = [&](std::vector<Preset>& custom) {
-            auto stored = std::find_if(custom.begin(), custom.end(), [&](const Preset& p) { return p.id == preset.id; });
-            // Deleted meanwhile by another program: nothing to update.
-            if (stored == custom.end()) return false;
-            *stored = preset;
-            stored->isBuiltIn = false;
+PresetResult PresetStore::addPreset(Preset preset) {
+    preset.isBuiltIn = false;
+    preset.name = trimmedPresetName(preset.name);
+    return change({
+        .check = [&](const std::vector<Preset>& builtIn, const std::vector<Preset>& custom) {
+            return checkRules(preset, nullptr, builtIn, custom);
+        },
+        .custom = [&](std::vector<Preset>& custom) {
+            custom.push_back(preset);
             return true;
-        }});
+        },
+    });
+}
+
+PresetResult PresetStore::updatePreset(const Preset& edited) {
+    auto it = std::find_if(presets_.begin(), presets_.end(), [&](const Preset& p) { return p.id == edited.id; });
+    if (it == presets_.end()) return {};
+    Preset preset = edited;
+    preset.name = trimmedPresetName(preset.name);
+    auto byId = [&](const std::vector<Preset>& list) {
+        auto found = std::find_if(list.begin(), list.end(), [&](const Preset& p) { return p.id == preset.id; });
+        return found == list.end() ? nullptr : &*found;
+    };
+    if (!preset.isBuiltIn) {
+        return change({
+            .check = [&](const std::vector<Preset>& builtIn, const std::vector<Preset>& custom) {
+                // Deleted meanwhile by another program: nothing to check
+                // (nor to update).
+                const Preset* stored = byId(custom);
+                return stored ? checkRules(preset, stored, builtIn, custom) : PresetResult();
+            },
+            .custom = [&](std::vector<Preset>& custom) {
+                auto stored = std::find_if(custom.begin(), custom.end(), [&](const Preset& p) { return p.id == preset.id; });
+                if (stored == custom.end()) return false;
+                *stored = preset;
+                stored->isBuiltIn = false;
+                return true;
+            },
+        });
     }
     // Record an untouched user agent as shipped, so that version updates keep
     // reaching this preset after the edit (see loadBuiltInPresets).
@@ -331,7 +510,12 @@ platform::StoreResult PresetStore::updatePreset(const Preset& preset) {
     if (it->userAgent == preset.userAgent)
         if (auto shipped = shippedUserAgents_.find(preset.id); shipped != shippedUserAgents_.end())
             stored.userAgent = shipped->second;
-    return change({.builtIn = [&](platform::KeyValueStore& store) { return mergeBuiltInOverride(store, stored); }});
+    return change({
+        .check = [&](const std::vector<Preset>& builtIn, const std::vector<Preset>& custom) {
+            return checkRules(preset, byId(builtIn), builtIn, custom);
+        },
+        .builtIn = [&](platform::KeyValueStore& store) { return mergeBuiltInOverride(store, stored); },
+    });
 }
 
 platform::StoreResult PresetStore::mergeBuiltInOverride(platform::KeyValueStore& store, const Preset& preset) {
@@ -355,21 +539,21 @@ platform::StoreResult PresetStore::saveCustomPresets() {
     // screen that edited `presets` directly saves); removeCustomPresets
     // changes only what it names.
     const auto mine = customPresets();
-    return change({.custom = [&](std::vector<Preset>& custom) {
+    return storeChange({.custom = [&](std::vector<Preset>& custom) {
         custom = mine;
         return true;
     }});
 }
 
 platform::StoreResult PresetStore::removeCustomPresets(const std::set<Uuid>& ids) {
-    return change({.custom = [&](std::vector<Preset>& custom) {
+    return storeChange({.custom = [&](std::vector<Preset>& custom) {
         return std::erase_if(custom, [&](const Preset& p) { return ids.contains(p.id); }) > 0;
     }});
 }
 
 platform::StoreResult PresetStore::restoreCustomPreset(Preset preset, const std::optional<Uuid>& before) {
     preset.isBuiltIn = false;
-    return change({.custom = [&](std::vector<Preset>& custom) {
+    return storeChange({.custom = [&](std::vector<Preset>& custom) {
         auto position = [&](const Uuid& id) {
             return std::find_if(custom.begin(), custom.end(), [&](const Preset& p) { return p.id == id; });
         };
@@ -380,15 +564,15 @@ platform::StoreResult PresetStore::restoreCustomPreset(Preset preset, const std:
 }
 
 platform::StoreResult PresetStore::saveBuiltInOverride(const Preset& preset) {
-    return change({.builtIn = [&](platform::KeyValueStore& store) { return mergeBuiltInOverride(store, preset); }});
+    return storeChange({.builtIn = [&](platform::KeyValueStore& store) { return mergeBuiltInOverride(store, preset); }});
 }
 
 platform::StoreResult PresetStore::hidePreset(const Preset& preset) {
-    return change({.hidden = [&](std::set<std::string>& hidden) { return hidden.insert(preset.name).second; }});
+    return storeChange({.hidden = [&](std::set<std::string>& hidden) { return hidden.insert(preset.name).second; }});
 }
 
 platform::StoreResult PresetStore::unhidePreset(std::string_view name) {
-    return change({.hidden = [&](std::set<std::string>& hidden) { return hidden.erase(std::string(name)) > 0; }});
+    return storeChange({.hidden = [&](std::set<std::string>& hidden) { return hidden.erase(std::string(name)) > 0; }});
 }
 
 std::vector<PresetStore::ExtensionPreset> PresetStore::extensionPresetList() const {

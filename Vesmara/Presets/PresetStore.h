@@ -4,6 +4,7 @@
 #include "Platform/KeyValueStore.h"
 #include "Platform/OsVersion.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,6 +18,44 @@
 namespace vesmara {
 
 namespace platform { class Bundle; }
+
+// What adding or editing a preset came to: stored, refused by the
+// library's rules (then nothing was written), or refused by the store.
+class [[nodiscard]] PresetResult {
+public:
+    enum class Status {
+        ok,
+        emptyName,         // no name (white space alone is none)
+        emptyUserAgent,    // no user agent where the preset must have one
+        invalidUserAgent,  // a user agent that is not one line; reason() names what it holds
+        duplicateName,     // another preset has the name; reason() is that preset's name
+        storageError,      // the store refused; reason() says why
+    };
+
+    PresetResult() = default;
+    PresetResult(Status status, std::string reason = {}) : status_(status), reason_(std::move(reason)) {}
+    static PresetResult fromStore(const platform::StoreResult& stored) {
+        return stored.ok() ? PresetResult() : PresetResult(Status::storageError, stored.reason());
+    }
+
+    Status status() const { return status_; }
+    bool ok() const { return status_ == Status::ok; }
+    explicit operator bool() const { return ok(); }
+    // See Status; empty for ok, emptyName and emptyUserAgent.
+    const std::string& reason() const { return reason_; }
+
+private:
+    Status status_ = Status::ok;
+    std::string reason_;
+};
+
+// A preset's name as the library stores it: without the white space
+// around it.
+std::string trimmedPresetName(std::string_view name);
+// What makes two preset names the same name: trimmed, then case-folded
+// (Unicode full case folding, so "SAFARI (IOS)" and "Safari (iOS)" are one
+// name). No other normalisation is made.
+std::string presetNameKey(std::string_view name);
 
 // The library of user-agent presets: the built-in presets of the data file
 // (with accepted version updates and the user's edits applied), the user's
@@ -68,8 +107,27 @@ public:
     // are kept in a file beside the store before a change replaces them
     // (keptCopy).
     platform::StoreResult reloadPresets();
-    platform::StoreResult addPreset(Preset preset);
-    platform::StoreResult updatePreset(const Preset& preset);
+    // Takes in what other programs stored since the library last read or
+    // wrote the store, cheaply enough to be called every second: the keys
+    // the library is made of are looked at (one read of each, the data
+    // file untouched) and compared with what the library last saw; only
+    // when they differ is the library read again and its observers told.
+    // Writes nothing (whoever changed the keys published the list). True
+    // when the library changed.
+    bool refresh();
+
+    // The rules for what the user adds or edits, checked against the
+    // library as stored at that moment: every preset has a name, and no
+    // other preset (built-in ones, hidden ones too, or custom) has one that
+    // is the same name by presetNameKey; an edit that keeps the preset's
+    // name (as by presetNameKey) is not checked against the others, so
+    // stored lists that already repeat a name still load and can be
+    // edited. A custom preset has a user agent, one line; a built-in preset
+    // may be left without one only when the data file gives it none
+    // ("Default (Don't Change)"). The name is stored trimmed. A refusal
+    // writes nothing.
+    PresetResult addPreset(Preset preset);
+    PresetResult updatePreset(const Preset& preset);
     platform::StoreResult saveCustomPresets();
     platform::StoreResult saveBuiltInOverride(const Preset& preset);
     platform::StoreResult hidePreset(const Preset& preset);
@@ -108,11 +166,21 @@ private:
     // One change of the stored library: each part changes what was read and
     // says whether it changed anything.
     struct Change {
+        // Runs first, on the library as stored; anything but ok ends the
+        // change with nothing written.
+        std::function<PresetResult(const std::vector<Preset>& builtIn, const std::vector<Preset>& custom)> check;
         std::function<bool(std::vector<Preset>& custom)> custom;
         std::function<bool(std::set<std::string>& hidden)> hidden;
         std::function<platform::StoreResult(platform::KeyValueStore& store)> builtIn;
     };
-    platform::StoreResult change(const Change& edit);
+    PresetResult change(const Change& edit);
+    platform::StoreResult storeChange(const Change& edit);
+    // The rules of addPreset and updatePreset for `preset`, whose stored
+    // form (for an edit) is `stored`.
+    PresetResult checkRules(const Preset& preset, const Preset* stored, const std::vector<Preset>& builtIn,
+                            const std::vector<Preset>& custom) const;
+    // A fingerprint of every key the library is made of, as stored now.
+    static std::uint64_t storedStamp(const platform::KeyValueStore& store);
 
     platform::StoreResult loadHiddenPresets();
     std::set<std::string> readHidden(const platform::KeyValueStore& store) const;
@@ -144,6 +212,8 @@ private:
     std::optional<std::vector<Preset>> shippedPresets_;
     std::filesystem::path keptCopy_;
     std::string keptCopyKey_;
+    // storedStamp of the store the library last took in (or wrote).
+    std::uint64_t stampSeen_ = 0;
     // The custom-presets text last read and what it decoded to.
     std::optional<std::pair<std::string, std::optional<std::vector<Preset>>>> decodedCustom_;
     ObserverId nextObserverId_ = 1;

@@ -1,5 +1,7 @@
 // Reload (read every stored preset, apply updates and edits) and publish of a
-// library holding many custom presets.
+// library holding many custom presets; the look for other programs' changes
+// that the shown Presets tab makes every second, when nothing changed; and
+// an added preset, checked against every stored name.
 
 #include "Model/JsonCoding.h"
 #include "Platform/Bundle.h"
@@ -14,14 +16,9 @@ namespace {
 
 using namespace vesmara;
 
-void BM_ReloadAndPublish(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / ("vesmara-bench-presets-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto opened = platform::openStoreAt(dir / "defaults.sqlite3");
-    platform::Bundle bundle("org.vesmara.Vesmara", VESMARA_APP_RESOURCES);
-
+std::vector<Preset> customPresets(std::int64_t count) {
     std::vector<Preset> custom;
-    for (int i = 0; i < state.range(0); ++i) {
+    for (std::int64_t i = 0; i < count; ++i) {
         Preset preset;
         preset.name = "Custom preset " + std::to_string(i);
         preset.imageName = "Safari";
@@ -32,7 +29,20 @@ void BM_ReloadAndPublish(benchmark::State& state) {
         preset.viewport = Viewport::mobile;
         custom.push_back(std::move(preset));
     }
-    (void)opened.store->setString(json::encodeText(custom), "CustomPresets");
+    return custom;
+}
+
+std::filesystem::path benchFolder() {
+    const auto dir = std::filesystem::temp_directory_path() / ("vesmara-bench-presets-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+void BM_ReloadAndPublish(benchmark::State& state) {
+    const auto dir = benchFolder();
+    auto opened = platform::openStoreAt(dir / "defaults.sqlite3");
+    platform::Bundle bundle("org.vesmara.Vesmara", VESMARA_APP_RESOURCES);
+    (void)opened.store->setString(json::encodeText(customPresets(state.range(0))), "CustomPresets");
 
     PresetStore store(*opened.store, bundle);
     if (state.range(1) != 0) {
@@ -61,6 +71,40 @@ BENCHMARK(BM_ReloadAndPublish)
     ->Args({10000, 0})
     ->Args({10000, 1})
     ->Unit(benchmark::kMillisecond);
+
+void BM_RefreshUnchanged(benchmark::State& state) {
+    const auto dir = benchFolder();
+    auto opened = platform::openStoreAt(dir / "defaults.sqlite3");
+    platform::Bundle bundle("org.vesmara.Vesmara", VESMARA_APP_RESOURCES);
+    (void)opened.store->setString(json::encodeText(customPresets(state.range(0))), "CustomPresets");
+    PresetStore store(*opened.store, bundle);
+    for (auto _ : state) benchmark::DoNotOptimize(store.refresh());
+    opened.store.reset();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_RefreshUnchanged)->ArgNames({"custom"})->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_AddPreset(benchmark::State& state) {
+    const auto dir = benchFolder();
+    auto opened = platform::openStoreAt(dir / "defaults.sqlite3");
+    platform::Bundle bundle("org.vesmara.Vesmara", VESMARA_APP_RESOURCES);
+    PresetStore store(*opened.store, bundle);
+    const auto custom = customPresets(state.range(0));
+    int added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        (void)opened.store->setString(json::encodeText(custom), "CustomPresets");
+        (void)store.reloadPresets();
+        Preset preset = custom.front();
+        preset.id = Uuid::random();
+        preset.name = "Added " + std::to_string(added++);
+        state.ResumeTiming();
+        if (!store.addPreset(std::move(preset))) state.SkipWithError("not added");
+    }
+    opened.store.reset();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_AddPreset)->ArgNames({"custom"})->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

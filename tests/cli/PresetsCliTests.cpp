@@ -1,5 +1,8 @@
 #include "CliTestSupport.h"
 
+#include "Model/JsonCoding.h"
+#include "Platform/KeyValueStore.h"
+
 #include <nlohmann/json.hpp>
 
 namespace vesmara {
@@ -163,6 +166,67 @@ TEST_F(PresetsCli, UsageErrorsExitTwoAndUnknownNamesExitOne) {
         EXPECT_NE(result.standardError.find(c.message), std::string::npos) << joined << ": " << result.standardError;
     }
     EXPECT_EQ(cli({"--help"}).exitStatus, 0);
+}
+
+// What the library's rules refuse is a usage error, and nothing is written.
+TEST_F(PresetsCli, NamesAreOneEachAndUserAgentsNeverEmpty) {
+    ASSERT_EQ(cli({"presets", "add", "--name", "Kiosk", "--user-agent", "Kiosk/1.0"}).exitStatus, 0);
+    const auto before = cli({"presets", "list", "--json"}).standardOutput;
+    const auto publishedBefore = host(R"({"function":"getPresets"})");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"add", "--name", "Safari (iOS)", "--user-agent", "A/1"}, "another preset is already named \"Safari (iOS)\""},
+        {{"add", "--name", " safari (IOS) ", "--user-agent", "A/1"}, "already named \"Safari (iOS)\""},
+        {{"add", "--name", "Firefox (Android)", "--user-agent", "A/1"}, "already named \"Firefox (Android)\""},  // hidden
+        {{"add", "--name", "KIOSK", "--user-agent", "A/1"}, "already named \"Kiosk\""},
+        {{"add", "--name", "   ", "--user-agent", "A/1"}, "name must not be empty"},
+        {{"add", "--name", "Blank", "--user-agent", ""}, "user agent must not be empty"},
+        {{"edit", "Kiosk", "--name", "Safari (macOS)"}, "already named \"Safari (macOS)\""},
+        {{"edit", "Kiosk", "--user-agent", ""}, "user agent must not be empty"},
+        {{"edit", "Safari (iOS)", "--user-agent", ""}, "user agent must not be empty"},
+        {{"edit", "Safari (iOS)", "--name", "kiosk"}, "already named \"Kiosk\""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"presets"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        const auto result = cli(args);
+        EXPECT_EQ(result.exitStatus, 2) << joined;
+        EXPECT_NE(result.standardError.find(c.message), std::string::npos) << joined << ": " << result.standardError;
+        EXPECT_EQ(cli({"presets", "list", "--json"}).standardOutput, before) << joined << ": nothing changed";
+    }
+    EXPECT_EQ(host(R"({"function":"getPresets"})"), publishedBefore) << "nor was anything published";
+
+    // The names a preset already has (in another case, or with spaces) are its own.
+    ASSERT_EQ(cli({"presets", "edit", "Kiosk", "--name", " KIOSK "}).exitStatus, 0);
+    EXPECT_EQ(Json::parse(cli({"presets", "list", "--json"}).standardOutput).back()["name"], "KIOSK");
+}
+
+TEST_F(PresetsCli, PresetsStoredWithOneNameStillLoadAndCanBeEdited) {
+    ASSERT_EQ(cli({"presets", "list"}).exitStatus, 0);  // makes the store
+    {
+        auto opened = platform::openStoreAt(config.path() / "group.org.vesmara.Vesmara" / "defaults.sqlite3");
+        ASSERT_TRUE(opened.store) << opened.error;
+        Preset a, b;
+        a.name = b.name = "Twin";
+        a.imageName = b.imageName = "Safari";
+        a.userAgent = "Twin/1";
+        b.userAgent = "Twin/2";
+        ASSERT_TRUE(opened.store->setString(json::encodeText(std::vector<Preset>{a, b}), "CustomPresets").ok());
+    }
+    auto listed = Json::parse(cli({"presets", "list", "--json"}).standardOutput);
+    ASSERT_EQ(listed.size(), 9u);
+    EXPECT_EQ(listed[7]["name"], "Twin");
+    EXPECT_EQ(listed[8]["name"], "Twin");
+    auto edited = cli({"presets", "edit", "Twin", "--user-agent", "Twin/3"});
+    EXPECT_EQ(edited.exitStatus, 0) << edited.standardError;
+    listed = Json::parse(cli({"presets", "list", "--json"}).standardOutput);
+    EXPECT_EQ(listed[7]["userAgent"], "Twin/3") << "the first of the name";
+    EXPECT_EQ(listed[8]["userAgent"], "Twin/2");
 }
 
 } // namespace

@@ -494,5 +494,220 @@ TEST_F(PresetStoreTest, ObserversSeeEveryListChangeAndOnlyRealHiddenSetChanges) 
     EXPECT_EQ(hiddenChanged, 1);
 }
 
+// --- What the user may add and edit -----------------------------------------
+
+TEST(PresetNames, AreTrimmedAndComparedWithoutCase) {
+    struct Case {
+        const char* name;
+        const char* trimmed;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"Safari (iOS)", "Safari (iOS)", "safari (ios)"},
+        {"  SAFARI (IOS)\t", "SAFARI (IOS)", "safari (ios)"},
+        {"\xC2\xA0" "Mine" "\xE3\x80\x80", "Mine", "mine"},        // no-break space, ideographic space
+        {"Stra\xC3\x9F" "e", "Stra\xC3\x9F" "e", "strasse"},       // full case folding
+        {"\xC3\x84pfel", "\xC3\x84pfel", "\xC3\xA4pfel"},
+        {"   ", "", ""},
+        {"", "", ""},
+        {"a \xFF ", "a \xFF", nullptr},                           // bytes that are no UTF-8 stay as given
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trimmedPresetName(c.name), c.trimmed) << c.name;
+        if (c.key) {
+            EXPECT_EQ(presetNameKey(c.name), c.key) << c.name;
+        }
+    }
+}
+
+TEST_F(PresetStoreTest, AddedPresetsHaveAUserAgentAndANameNoOtherPresetHas) {
+    using Status = PresetResult::Status;
+    PresetStore store(*defaults, bundle);
+    ASSERT_TRUE(store.hiddenPresetNames().contains("Other Browser"));
+    ASSERT_TRUE(store.addPreset(custom("Mine")).ok());
+    ASSERT_TRUE(store.addPreset(custom("Stra\xC3\x9F" "e")).ok());
+    struct Case {
+        const char* name;
+        const char* userAgent;
+        Status status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", "A/1", Status::emptyName, ""},
+        {" \t", "A/1", Status::emptyName, ""},
+        {"No Agent", "", Status::emptyUserAgent, ""},
+        {"Two Lines", "A/1\nB/2", Status::invalidUserAgent, "a line break"},
+        {"Safari (iOS)", "A/1", Status::duplicateName, "Safari (iOS)"},       // a built-in name
+        {"safari (IOS)", "A/1", Status::duplicateName, "Safari (iOS)"},
+        {"  Safari (iOS) ", "A/1", Status::duplicateName, "Safari (iOS)"},
+        {"Other Browser", "A/1", Status::duplicateName, "Other Browser"},     // hidden, still taken
+        {"MINE", "A/1", Status::duplicateName, "Mine"},                       // a custom name
+        {"STRASSE", "A/1", Status::duplicateName, "Stra\xC3\x9F" "e"},
+    };
+    const auto custom0 = defaults->string("CustomPresets");
+    const auto published0 = defaults->string("ExtensionPresets");
+    for (const auto& c : cases) {
+        const auto result = store.addPreset(custom(c.name, c.userAgent));
+        EXPECT_EQ(result.status(), c.status) << c.name;
+        EXPECT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.reason(), c.reason) << c.name;
+        EXPECT_EQ(defaults->string("CustomPresets"), custom0) << c.name << ": nothing is written";
+        EXPECT_EQ(defaults->string("ExtensionPresets"), published0) << c.name;
+    }
+    EXPECT_EQ(names(store.customPresets()), (std::vector<std::string>{"Mine", "Stra\xC3\x9F" "e"}));
+
+    // Taken names are looked up in what is stored now: another program's
+    // preset counts before this library has seen it.
+    {
+        auto opened = platform::openStoreAt(storeDir.path() / "defaults.sqlite3");
+        ASSERT_TRUE(opened.store);
+        PresetStore other(*opened.store, bundle);
+        ASSERT_TRUE(other.addPreset(custom("Theirs")).ok());
+    }
+    EXPECT_EQ(store.addPreset(custom("theirs")).status(), Status::duplicateName);
+
+    // The name is stored trimmed.
+    ASSERT_TRUE(store.addPreset(custom("  Spaced  ")).ok());
+    EXPECT_EQ(store.customPresets().back().name, "Spaced");
+}
+
+TEST_F(PresetStoreTest, EditsKeepTheRulesAndPresetsThatAlreadyShareANameStayEditable) {
+    using Status = PresetResult::Status;
+    // The data file's default preset has no user agent; two stored custom
+    // presets share a name (written before the rule, or by another tool).
+    test::writeFile(resources.path() / "Presets.json", std::string(R"js([
+      {"id":"44444444-4444-4444-8444-444444444444","name":"Default (Don't Change)","imageName":"Safari","userAgent":""},)js") +
+                                                                   (kDataFile + 1));
+    Preset twinA = custom("Twin", "Twin/1"), twinB = custom("Twin", "Twin/2");
+    ASSERT_TRUE(defaults->setString(json::encodeText(std::vector<Preset>{twinA, twinB}), "CustomPresets").ok());
+    PresetStore store(*defaults, bundle);
+    ASSERT_EQ(names(store.customPresets()), (std::vector<std::string>{"Twin", "Twin"})) << "both still load";
+
+    auto preset = [&](const char* id) {
+        for (const auto& p : store.presets())
+            if (p.id.text() == id) return p;
+        ADD_FAILURE() << id;
+        return Preset();
+    };
+    auto edited = [](Preset p, const char* name, const char* userAgent) {
+        if (name) p.name = name;
+        if (userAgent) p.userAgent = userAgent;
+        return p;
+    };
+    struct Case {
+        const char* what;
+        Preset preset;
+        Status status;
+    };
+    const Case cases[] = {
+        {"a custom preset renamed to a built-in name", edited(twinA, "Safari (iOS)", nullptr), Status::duplicateName},
+        {"a custom preset renamed to the other's name", edited(twinA, "twin ", nullptr), Status::ok},
+        {"a custom preset left without a user agent", edited(twinA, nullptr, ""), Status::emptyUserAgent},
+        {"a custom preset's user agent over two lines", edited(twinB, nullptr, "A\r\n"), Status::invalidUserAgent},
+        {"a name of its own", edited(twinB, "Twin Two", nullptr), Status::ok},
+        {"a built-in preset renamed to a custom name", edited(preset(kSafariId), "Twin Two", nullptr),
+         Status::duplicateName},
+        {"a built-in preset renamed to a hidden one's", edited(preset(kSafariId), "OTHER BROWSER", nullptr),
+         Status::duplicateName},
+        {"a built-in preset left without a user agent", edited(preset(kSafariId), nullptr, ""), Status::emptyUserAgent},
+        {"a built-in preset given a new case", edited(preset(kSafariId), "SAFARI (iOS)", nullptr), Status::ok},
+        {"the default preset, still without one", edited(preset("44444444-4444-4444-8444-444444444444"), "Default",
+                                                          nullptr),
+         Status::ok},
+        {"a built-in name given back by the one that took it", edited(preset(kSafariId), "Safari (iOS)", nullptr),
+         Status::ok},
+    };
+    for (const auto& c : cases) {
+        const auto stored = defaults->string("CustomPresets");
+        const auto overrides = defaults->string("BuiltInPresetOverrides");
+        const auto result = store.updatePreset(c.preset);
+        EXPECT_EQ(result.status(), c.status) << c.what;
+        if (result.ok()) {
+            EXPECT_EQ(preset(c.preset.id.text().c_str()).name, trimmedPresetName(c.preset.name)) << c.what;
+        } else {
+            EXPECT_EQ(defaults->string("CustomPresets"), stored) << c.what << ": nothing is written";
+            EXPECT_EQ(defaults->string("BuiltInPresetOverrides"), overrides) << c.what;
+        }
+    }
+    EXPECT_EQ(names(store.customPresets()), (std::vector<std::string>{"twin", "Twin Two"}));
+}
+
+// --- Following other programs ------------------------------------------------
+
+TEST_F(PresetStoreTest, RefreshTakesInOtherProgramsChangesWithoutWriting) {
+    test::RefusingStore counted(*defaults);
+    counted.refusing = false;
+    PresetStore store(counted, bundle);
+    int notified = 0;
+    store.observePresets([&] { ++notified; });
+    auto opened = platform::openStoreAt(storeDir.path() / "defaults.sqlite3");
+    ASSERT_TRUE(opened.store);
+    PresetStore other(*opened.store, bundle);
+
+    const int asked = counted.changesAsked;
+    EXPECT_FALSE(store.refresh()) << "nothing changed";
+    EXPECT_EQ(notified, 0);
+
+    // The data file is not read again: only what is stored changes.
+    test::writeFile(resources.path() / "Presets.json", "[]");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> seen;
+    };
+    const Step steps[] = {
+        {"a custom preset added", [&] { ASSERT_TRUE(other.addPreset(custom("Theirs")).ok()); },
+         [&] { return names(store.customPresets()) == std::vector<std::string>{"Theirs"}; }},
+        {"a built-in preset hidden", [&] { ASSERT_TRUE(other.hidePreset(other.presets()[0]).ok()); },
+         [&] { return store.hiddenPresetNames().contains("Safari (iOS)"); }},
+        {"a built-in preset edited",
+         [&] {
+             Preset renamed = other.presets()[1];
+             renamed.name = "Chrome of Theirs";
+             ASSERT_TRUE(other.updatePreset(renamed).ok());
+         },
+         [&] { return store.presets()[1].name == "Chrome of Theirs"; }},
+        {"a version update accepted",
+         [&] {
+             ASSERT_TRUE(opened.store->setString(R"({"Other Browser":"Other\/2.0"})", "CachedUserAgentUpdates").ok());
+         },
+         [&] { return store.presets()[2].userAgent == "Other/2.0"; }},
+        {"the hidden set emptied", [&] { ASSERT_TRUE(opened.store->setStringArray({}, "HiddenBuiltInPresets").ok()); },
+         [&] { return store.hiddenPresetNames().empty(); }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const int before = notified;
+        EXPECT_TRUE(store.refresh()) << step.what;
+        EXPECT_TRUE(step.seen()) << step.what;
+        EXPECT_EQ(notified, before + 1) << step.what;
+        EXPECT_FALSE(store.refresh()) << step.what << ": once taken in, it is no change";
+        EXPECT_EQ(notified, before + 1) << step.what;
+        EXPECT_EQ(store.builtInPresets().size(), 3u) << step.what << ": the data file as first read";
+    }
+    EXPECT_EQ(counted.changesAsked, asked) << "refreshing writes nothing";
+
+    // The library's own changes are no change for refresh.
+    ASSERT_TRUE(store.addPreset(custom("Mine")).ok());
+    EXPECT_FALSE(store.refresh());
+}
+
+TEST_F(PresetStoreTest, AChangeMadeAfterAnotherProgramEditedABuiltInPresetKeepsThatEdit) {
+    PresetStore store(*defaults, bundle);
+    {
+        auto opened = platform::openStoreAt(storeDir.path() / "defaults.sqlite3");
+        ASSERT_TRUE(opened.store);
+        PresetStore other(*opened.store, bundle);
+        Preset renamed = other.presets()[0];
+        renamed.name = "Safari of Theirs";
+        ASSERT_TRUE(other.updatePreset(renamed).ok());
+    }
+    ASSERT_TRUE(store.addPreset(custom("Mine")).ok());
+    EXPECT_EQ(store.presets()[0].name, "Safari of Theirs");
+    EXPECT_EQ(publishedNames(published()), (std::vector<std::string>{"Safari of Theirs", "Google Chrome 145 (iOS)", "Mine"}))
+        << "the list published with the change has the other program's edit";
+    EXPECT_FALSE(store.refresh());
+}
+
 } // namespace
 } // namespace vesmara

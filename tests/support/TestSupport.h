@@ -48,13 +48,16 @@ std::unique_ptr<platform::KeyValueStore> openTemporaryStore(const std::filesyste
 
 // A store that reads through to another and, while `refusing` is set,
 // refuses every change (and every transaction) with `reason`, as a full
-// disk or a locked database would.
+// disk or a locked database would. `changesAsked` counts every change and
+// transaction asked of it, refused or not (the changes made inside a
+// transaction included).
 class RefusingStore final : public platform::KeyValueStore {
 public:
     explicit RefusingStore(platform::KeyValueStore& inner, std::string reason = "disk I/O error")
         : inner_(inner), reason_(std::move(reason)) {}
 
     bool refusing = true;
+    int changesAsked = 0;
 
     std::optional<platform::StoredValue> stored(std::string_view key) const override { return inner_.stored(key); }
     std::optional<std::string> string(std::string_view key) const override { return inner_.string(key); }
@@ -66,26 +69,39 @@ public:
     std::optional<Date> date(std::string_view key) const override { return inner_.date(key); }
 
     platform::StoreResult setString(std::string_view value, std::string_view key) override {
+        ++changesAsked;
         return refusing ? refused() : inner_.setString(value, key);
     }
     platform::StoreResult setStringArray(const std::vector<std::string>& value, std::string_view key) override {
+        ++changesAsked;
         return refusing ? refused() : inner_.setStringArray(value, key);
     }
     platform::StoreResult setBool(bool value, std::string_view key) override {
+        ++changesAsked;
         return refusing ? refused() : inner_.setBool(value, key);
     }
     platform::StoreResult setInteger(std::int64_t value, std::string_view key) override {
+        ++changesAsked;
         return refusing ? refused() : inner_.setInteger(value, key);
     }
     platform::StoreResult setDate(Date value, std::string_view key) override {
+        ++changesAsked;
         return refusing ? refused() : inner_.setDate(value, key);
     }
-    platform::StoreResult remove(std::string_view key) override { return refusing ? refused() : inner_.remove(key); }
-    platform::StoreResult synchronize() override { return refusing ? refused() : inner_.synchronize(); }
+    platform::StoreResult remove(std::string_view key) override {
+        ++changesAsked;
+        return refusing ? refused() : inner_.remove(key);
+    }
+    platform::StoreResult synchronize() override {
+        ++changesAsked;
+        return refusing ? refused() : inner_.synchronize();
+    }
     platform::StoreResult transaction(const Change& change) override {
+        ++changesAsked;
         if (refusing) return refused();
         return inner_.transaction([&](platform::KeyValueStore&) { return change(*this); });
     }
+    void readTogether(const std::function<void()>& reads) const override { inner_.readTogether(reads); }
     std::filesystem::path location() const override { return inner_.location(); }
 
 private:

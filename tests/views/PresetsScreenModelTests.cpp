@@ -251,6 +251,7 @@ TEST_F(PresetsScreenTest, KeptUnreadablePresetsAreShownOnce) {
     PresetEditorModel editor;
     editor.setServices(graph.services.get());
     editor.setName("New");
+    editor.setUserAgent("New/1.0");
     editor.save();
     ASSERT_FALSE(model->keptCopy().isEmpty());
     EXPECT_EQ(test::readFile(model->keptCopy().toStdString()), "[{broken");
@@ -339,7 +340,7 @@ TEST_F(PresetsScreenTest, ANewPresetTakesTheFieldsAsTyped) {
         std::optional<std::string> storedSource;
     };
     const Case cases[] = {
-        {"Only a name", "", std::nullopt, "", std::nullopt},
+        {"Only a name and user agent", "Agent/1", std::nullopt, "", std::nullopt},
         {"Spaces", "Agent/%OS_MAJOR%", Viewport::tablet, "   ", "   "},
         {"Address", "Agent/2", Viewport::mobile, "https://example.com/a", "https://example.com/a"},
     };
@@ -365,8 +366,6 @@ TEST_F(PresetsScreenTest, ANewPresetTakesTheFieldsAsTyped) {
         EXPECT_FALSE(stored.sources) << c.name;
         EXPECT_FALSE(stored.isBuiltIn);
     }
-    EXPECT_EQ(displayName(library.customPresets().front(), graph.bundle), "Default (Don't Change)")
-        << "an empty user agent shows as the default preset";
 }
 
 TEST_F(PresetsScreenTest, EditingLoadsThePresetAndKeepsItsReferences) {
@@ -443,12 +442,117 @@ TEST_F(PresetsScreenTest, ARefusedSaveKeepsTheEditorOpen) {
     editor.setServices(graph.services.get());
     QSignalSpy dismissed(&editor, &PresetEditorModel::dismissRequested);
     editor.setName("Refused");
+    editor.setUserAgent("Refused/1.0");
     refusing->refusing = true;
     editor.save();
     EXPECT_EQ(dismissed.count(), 0);
     EXPECT_EQ(editor.saveError(), QStringLiteral("disk I/O error"));
     EXPECT_EQ(editor.name(), QStringLiteral("Refused"));
     EXPECT_TRUE(library.customPresets().empty());
+}
+
+// What the library's rules refuse shows as the refusal alert, with the
+// sheet kept open as typed and nothing stored.
+TEST_F(PresetsScreenTest, TheEditorSaysWhatTheLibraryRefusesAndStaysOpen) {
+    ASSERT_TRUE(library.addPreset(custom("Mine")).ok());
+    struct Case {
+        const char* mode;
+        const char* id;  // the edited preset, in "edit" mode
+        const char* name;
+        const char* userAgent;  // nullptr: as loaded
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"new", nullptr, "Safari (iOS)", "A/1", "This Name Is Taken",
+         "Another preset is already named “Safari (iOS)”. Give this one a name of its own."},
+        {"new", nullptr, " twin", "A/1", "This Name Is Taken",  // a hidden built-in's
+         "Another preset is already named “Twin”. Give this one a name of its own."},
+        {"new", nullptr, "MINE", "A/1", "This Name Is Taken",
+         "Another preset is already named “Mine”. Give this one a name of its own."},
+        {"new", nullptr, "No Agent", "", "No User Agent",
+         "A preset needs a user agent. Type or paste the one it should send."},
+        {"new", nullptr, "  ", "A/1", "No Name", "A preset needs a name."},
+        {"edit", kMacId, "Mine", nullptr, "This Name Is Taken",
+         "Another preset is already named “Mine”. Give this one a name of its own."},
+        {"edit", kSafariId, "Safari (iOS)", "", "No User Agent",
+         "A preset needs a user agent. Type or paste the one it should send."},
+    };
+    const auto stored = shared->string("CustomPresets");
+    const auto overrides = shared->string("BuiltInPresetOverrides");
+    for (const auto& c : cases) {
+        PresetEditorModel editor;
+        editor.setServices(graph.services.get());
+        QSignalSpy dismissed(&editor, &PresetEditorModel::dismissRequested);
+        QSignalSpy refused(&editor, &PresetEditorModel::refusalChanged);
+        editor.setModeText(QString::fromUtf8(c.mode));
+        if (c.id) editor.setEditingPreset(*find(c.id));
+        editor.load();
+        editor.setName(QString::fromUtf8(c.name));
+        if (c.userAgent) editor.setUserAgent(c.userAgent);
+        ASSERT_TRUE(editor.canConfirm()) << c.name;
+        editor.save();
+        EXPECT_EQ(dismissed.count(), 0) << c.name << ": the sheet stays open";
+        EXPECT_EQ(refused.count(), 1) << c.name;
+        EXPECT_EQ(editor.refusalTitle().toStdString(), c.title) << c.name;
+        EXPECT_EQ(editor.refusal().toStdString(), c.message) << c.name;
+        EXPECT_TRUE(editor.saveError().isEmpty()) << c.name << ": no store failure";
+        EXPECT_EQ(editor.name().toStdString(), c.name) << c.name << ": as typed";
+        EXPECT_EQ(shared->string("CustomPresets"), stored) << c.name;
+        EXPECT_EQ(shared->string("BuiltInPresetOverrides"), overrides) << c.name;
+
+        // The alert closes; a name of its own and a user agent save.
+        editor.setRefusal({});
+        EXPECT_TRUE(editor.refusal().isEmpty());
+        EXPECT_TRUE(editor.refusalTitle().isEmpty());
+    }
+
+    // The default preset keeps its empty user agent through an edit.
+    PresetEditorModel editor;
+    editor.setServices(graph.services.get());
+    QSignalSpy dismissed(&editor, &PresetEditorModel::dismissRequested);
+    editor.setMode(EditorMode::edit);
+    editor.setEditingPreset(*find(kDefaultId));
+    editor.load();
+    editor.setImageName("Chrome");
+    editor.save();
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_TRUE(editor.refusal().isEmpty());
+    EXPECT_EQ(find(kDefaultId)->imageName, "Chrome");
+}
+
+// --- Following other programs ------------------------------------------------
+
+// While the tab is shown it follows what other programs store within about
+// a second, as the Settings tab does, and the looking writes nothing.
+TEST_F(PresetsScreenTest, TheShownScreenFollowsOtherProgramsWithoutWriting) {
+    auto model = screen();
+    EXPECT_EQ(model->watchInterval(), 1000);
+    model->setWatchInterval(50);
+    model->setActive(true);
+    auto opened = platform::openStoreAt(shared->location());
+    ASSERT_TRUE(opened.store) << opened.error;
+    PresetStore other(*opened.store, graph.bundle);
+    const int asked = refusing->changesAsked;
+
+    ASSERT_TRUE(other.addPreset(custom("Theirs")).ok());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names(*model->customPresets()) == std::vector<std::string>{"Theirs"}; },
+                                2000))
+        << "a preset added by another program";
+    ASSERT_TRUE(other.hidePreset(*find(kMacId)).ok());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->hiddenPresets()->count() == 3; }, 2000))
+        << "a preset hidden by another program";
+    EXPECT_EQ(names(*model->builtInPresets()), (std::vector<std::string>{"Safari (iOS)", "Google Chrome 145 (iOS)"}));
+    QTest::qWait(300);
+    EXPECT_EQ(refusing->changesAsked, asked) << "following writes nothing";
+
+    // Hidden, the screen stops looking; shown again, it reads at once.
+    model->setActive(false);
+    ASSERT_TRUE(other.unhidePreset(find(kMacId)->name).ok());
+    QTest::qWait(200);
+    EXPECT_EQ(model->hiddenPresets()->count(), 3);
+    model->setActive(true);
+    EXPECT_EQ(model->hiddenPresets()->count(), 2);
 }
 
 // --- The detail screen ------------------------------------------------------
@@ -477,13 +581,13 @@ TEST_F(PresetsScreenTest, TheDetailShowsItsCopyAndRefreshesWhenTheEditorCloses) 
     editor.setEditingPresetValue(detail.presetValue());
     editor.load();
     editor.setName("Safari (Phone)");
-    editor.setUserAgent("");
+    editor.setUserAgent("Phone/1.0");
     editor.setViewport(std::nullopt);
     editor.save();
     EXPECT_EQ(detail.displayName(), QStringLiteral("Safari (iOS)"));
     detail.setShowingEditor(false);
-    EXPECT_EQ(detail.displayName(), QStringLiteral("Default (Don't Change)")) << "the user agent is empty now";
-    EXPECT_EQ(detail.userAgentText(), QStringLiteral("Default (Don't Change)"));
+    EXPECT_EQ(detail.displayName(), QStringLiteral("Safari (Phone)"));
+    EXPECT_EQ(detail.userAgentText(), QStringLiteral("Phone/1.0"));
     EXPECT_TRUE(detail.viewportCaption().isEmpty());
     EXPECT_EQ(detail.references().size(), 2) << "kept by the edit";
 

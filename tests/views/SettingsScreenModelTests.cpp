@@ -641,6 +641,44 @@ TEST_F(SettingsScreenTest, TheMenuReadsWhatTheLibraryPersisted) {
     EXPECT_EQ(section.presetList().back().name, "Mine") << "custom presets follow the built-in ones";
 }
 
+// The menu is the app's own library: opening it reads nothing but the
+// stored keys (no second library, no data file read, no publication), and
+// what another program stored shows in the menu and in the library the
+// Presets tab shows.
+TEST_F(SettingsScreenTest, OpeningTheMenuWritesNothingAndUsesTheAppsLibrary) {
+    test::TemporaryDirectory other;
+    auto inner = test::openTemporaryStore(other.path());
+    auto wrapped = std::make_unique<test::RefusingStore>(*inner);
+    wrapped->refusing = false;
+    test::RefusingStore& counted = *wrapped;
+    AppGraph app{std::move(wrapped), test::openTemporaryStore(other.path(), "standard.sqlite3"),
+                 platform::Bundle::forExecutable(), std::make_unique<platform::CurlHttpClient>(), updates::Endpoints{}};
+    int libraryChanged = 0;
+    app.presets->observePresets([&] { ++libraryChanged; });
+    PresetsSectionModel section;
+    section.setServices(app.services.get());
+
+    const int asked = counted.changesAsked;
+    const auto published = inner->string("ExtensionPresets");
+    for (int opened = 0; opened < 3; ++opened) section.reload();
+    EXPECT_EQ(counted.changesAsked, asked) << "opening the menu writes nothing";
+    EXPECT_EQ(inner->string("ExtensionPresets"), published);
+    EXPECT_EQ(section.presetList().size(), PresetStore::defaultVisiblePresetNames().size());
+    EXPECT_EQ(libraryChanged, 0);
+
+    {
+        auto program = platform::openStoreAt(inner->location());
+        ASSERT_TRUE(program.store) << program.error;
+        PresetStore theirs(*program.store, app.bundle);
+        ASSERT_TRUE(theirs.addPreset(preset("Theirs", "Theirs/1.0")).ok());
+    }
+    section.reload();
+    EXPECT_EQ(section.presetList().back().name, "Theirs");
+    EXPECT_EQ(app.presets->customPresets().size(), 1u) << "the app's library took it in";
+    EXPECT_EQ(libraryChanged, 1);
+    EXPECT_EQ(counted.changesAsked, asked);
+}
+
 // --- The pasteboard --------------------------------------------------------
 
 // Offers text and counts every time the text itself is asked for.

@@ -10,6 +10,12 @@ import Vesmara.Views
 // closes the window, Ctrl+Q quits; Escape, Alt+Left, or Backspace outside
 // a text field go back on the shown tab. Sheets, alerts and menus sit
 // above this view and keep their keys to themselves.
+//
+// Keys act only on what is shown: a hidden tab is disabled as well as
+// invisible, so nothing in it has the keyboard focus, takes a key or is on
+// the Tab chain. Picking a tab moves the focus that was in the tab view
+// into the shown tab, to the item that had it when the tab was left (each
+// tab's loader is a focus scope that keeps it).
 FocusScope {
     id: tabView
 
@@ -40,6 +46,18 @@ FocusScope {
             if (item === tabView)
                 return true
         return false
+    }
+
+    // The shown tab takes the keyboard focus, unless something above the
+    // tab view (a sheet, an alert) has it.
+    function focusShownTab() {
+        const loader = stacks.itemAt(tabTags.indexOf(model.selectedTab))
+        if (loader && ownsKeys)
+            loader.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    Connections {
+        target: tabView.model
+        function onSelectedTabChanged() { tabView.focusShownTab() }
     }
 
     function selectTab(index) {
@@ -120,6 +138,7 @@ FocusScope {
             onSelectedChanged: if (selected) visited = true
             anchors.fill: parent
             visible: selected
+            enabled: selected
             active: visited
             sourceComponent: NavigationStack {
                 objectName: "stack." + tabLoader.modelData

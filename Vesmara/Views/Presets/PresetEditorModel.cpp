@@ -147,6 +147,22 @@ void PresetEditorModel::setSaveError(const QString& error) {
     emit saveErrorChanged();
 }
 
+void PresetEditorModel::setRefusal(const QString& message) {
+    if (!message.isEmpty() || refusal_.isEmpty()) return;
+    refusal_.clear();
+    refusalTitle_.clear();
+    emit refusalChanged();
+}
+
+void PresetEditorModel::refuse(const std::string& key, const QString& argument) {
+    if (!services_) return;
+    const auto& bundle = services_->bundle();
+    refusalTitle_ = QString::fromStdString(bundle.localizedString(key + ".Title"));
+    QString message = QString::fromStdString(bundle.localizedString(key + ".Message"));
+    refusal_ = argument.isEmpty() ? message : message.arg(argument);
+    emit refusalChanged();
+}
+
 void PresetEditorModel::load() {
     if (!editingPreset_) return;
     setName(QString::fromStdString(editingPreset_->name));
@@ -193,11 +209,27 @@ void PresetEditorModel::save() {
     const Preset preset = draft();
     const auto result = mode_ == EditorMode::edit && editingPreset_ ? library.updatePreset(preset)
                                                                     : library.addPreset(preset);
-    if (!result.ok()) {
+    using Status = PresetResult::Status;
+    switch (result.status()) {
+    case Status::ok:
+        emit dismissRequested();
+        return;
+    case Status::emptyName:
+        refuse("Error.EmptyPresetName");
+        return;
+    case Status::emptyUserAgent:
+        refuse("Error.EmptyPresetUserAgent");
+        return;
+    case Status::invalidUserAgent:
+        refuse("Error.InvalidPresetUserAgent", QString::fromStdString(result.reason()));
+        return;
+    case Status::duplicateName:
+        refuse("Error.DuplicatePresetName", QString::fromStdString(result.reason()));
+        return;
+    case Status::storageError:
         setSaveError(QString::fromStdString(result.reason()));
         return;
     }
-    emit dismissRequested();
 }
 
 void PresetEditorModel::cancel() { emit dismissRequested(); }

@@ -21,8 +21,10 @@ namespace vesmara {
 // The preset editor sheet: creates a custom preset ("new") or changes one
 // ("edit"), built-in presets included. Its fields are its own until the
 // user confirms; then the draft goes to the library (addPreset or
-// updatePreset) and the sheet closes once it is stored. A store that
-// refuses shows the save-error alert and keeps the sheet open as typed.
+// updatePreset) and the sheet closes once it is stored. A draft the
+// library's rules refuse (a name another preset has, no user agent) shows
+// the refusal alert, a store that refuses the save-error alert; either
+// keeps the sheet open as typed.
 //
 // The user agent and the viewport are the binding the editing sections
 // work on (as typed, except that control characters are dropped: a user
@@ -57,6 +59,11 @@ class PresetEditorModel : public UserAgentBinding {
                    isShowingIconPickerChanged)
     Q_PROPERTY(QString safariURL READ safariURL WRITE setSafariURL NOTIFY safariURLChanged)
     Q_PROPERTY(QString saveError READ saveError WRITE setSaveError NOTIFY saveErrorChanged)
+    // Why the library refused the draft, as the alert says it: its title
+    // and message; both empty when it did not. Setting the message to ""
+    // closes the alert.
+    Q_PROPERTY(QString refusalTitle READ refusalTitle NOTIFY refusalChanged)
+    Q_PROPERTY(QString refusal READ refusal WRITE setRefusal NOTIFY refusalChanged)
     // The fields differ from what the editor started from (the preset as
     // loaded, or a new preset's defaults).
     Q_PROPERTY(bool isEdited READ isEdited NOTIFY fieldsChanged)
@@ -102,6 +109,10 @@ public:
     void setSafariURL(const QString& url);
     QString saveError() const { return saveError_; }
     void setSaveError(const QString& error);
+    QString refusalTitle() const { return refusalTitle_; }
+    QString refusal() const { return refusal_; }
+    // Only the empty text is taken (closing the alert).
+    void setRefusal(const QString& message);
 
     // Fills the fields from the edited preset (each time the editor is
     // shown); without one, nothing changes.
@@ -130,6 +141,7 @@ signals:
     void isShowingIconPickerChanged();
     void safariURLChanged();
     void saveErrorChanged();
+    void refusalChanged();
     // The sheet should close now.
     void dismissRequested();
     // Any field changed (for isEdited).
@@ -145,6 +157,9 @@ private:
         bool operator==(const Fields&) const = default;
     };
     Fields fields() const { return {name_, imageName_, source_, userAgent_, viewport_}; }
+    // Shows the refusal of the string-table entry "<key>.Title" /
+    // "<key>.Message" (its %1 filled with `argument`).
+    void refuse(const std::string& key, const QString& argument = {});
     Fields loaded_;
 
     QPointer<AppServices> services_;
@@ -158,6 +173,8 @@ private:
     bool isShowingIconPicker_ = false;
     QString safariURL_;
     QString saveError_;
+    QString refusalTitle_;
+    QString refusal_;
 };
 
 } // namespace vesmara

@@ -7,8 +7,10 @@ import Vesmara.Views
 // ("edit", built-in ones included): name, icon, user agent, viewport and
 // references. Nothing is stored until the confirm button ("Shared.Add" or
 // "Shared.Save", enabled once the name has a character); then the preset
-// goes to the library and the sheet closes. Escape asks the sheet to
-// close (which asks first when something was changed).
+// goes to the library and the sheet closes, unless the library refuses it
+// (a name another preset has, no user agent: the refusal alert) or the
+// store does (the save-error alert), and the sheet stays as typed. Escape
+// asks the sheet to close (which asks first when something was changed).
 FocusScope {
     id: editor
 
@@ -22,6 +24,7 @@ FocusScope {
     readonly property alias iconPickerSheet: iconPickerSheet
     readonly property alias browserSheet: browserSheet
     readonly property alias saveErrorAlert: saveErrorAlert
+    readonly property alias refusalAlert: refusalAlert
 
     signal dismissRequested()
 
@@ -356,9 +359,18 @@ FocusScope {
         message: editorModel.saveError
         onShowingChanged: if (!showing) editorModel.saveError = ""
     }
+    AlertDialog {
+        id: refusalAlert
+        objectName: "refusalAlert"
+        parent: editor.Window.window ? editor.Window.window.contentItem : editor
+        title: editorModel.refusalTitle
+        message: editorModel.refusal
+        onShowingChanged: if (!showing) editorModel.refusal = ""
+    }
     Connections {
         target: editorModel
         function onIsShowingIconPickerChanged() { iconPickerSheet.showing = editorModel.isShowingIconPicker }
         function onSaveErrorChanged() { saveErrorAlert.showing = editorModel.saveError !== "" }
+        function onRefusalChanged() { refusalAlert.showing = editorModel.refusal !== "" }
     }
 }

@@ -13,12 +13,18 @@ namespace vesmara {
 
 namespace {
 constexpr int defaultUndoMilliseconds = 6000;
+constexpr int watchIntervalMilliseconds = 1000;
 } // namespace
 
 PresetsModel::PresetsModel(QObject* parent) : QObject(parent) {
     undoTimer_.setSingleShot(true);
     undoTimer_.setInterval(defaultUndoMilliseconds);
     connect(&undoTimer_, &QTimer::timeout, this, &PresetsModel::dismissUndo);
+    // The library tells its observers (recompute) when it changed.
+    watch_.setInterval(watchIntervalMilliseconds);
+    connect(&watch_, &QTimer::timeout, this, [this] {
+        if (auto* library = store()) library->refresh();
+    });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive && active_) reload();
@@ -104,7 +110,12 @@ void PresetsModel::setKeptCopy(const QString& path) {
 void PresetsModel::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
-    if (active_) reload();
+    if (active_) {
+        reload();
+        watch_.start();
+    } else {
+        watch_.stop();
+    }
     emit activeChanged();
 }
 

@@ -22,7 +22,10 @@ namespace vesmara {
 // it is now: they follow every change of its presets or hidden set, made
 // here, by an editor, or by a reload. A reload (which picks up what other
 // programs stored) happens whenever the screen is shown (`active` turns
-// true) and when the app becomes active while it is shown.
+// true) and when the app becomes active while it is shown; while it is
+// shown, the library also takes in other programs' changes once a second
+// (PresetStore::refresh: a look at the stored keys, a read only when they
+// changed, never a write).
 //
 // A change the store refuses is shown as `saveError`; custom presets that
 // could not be read and were kept in a file before a change replaced them
@@ -95,6 +98,10 @@ public:
     Q_INVOKABLE void copyUserAgent(const QString& id);
     // Reloads the library from the store (other programs' changes).
     Q_INVOKABLE void reload();
+    // How often the shown screen looks for other programs' changes, in
+    // milliseconds.
+    int watchInterval() const { return watch_.interval(); }
+    void setWatchInterval(int milliseconds) { watch_.setInterval(milliseconds); }
 
 signals:
     void servicesChanged();
@@ -131,6 +138,7 @@ private:
     bool active_ = false;
     std::vector<Deleted> deleted_;
     QTimer undoTimer_;
+    QTimer watch_;
     platform::qt::Pasteboard pasteboard_;
 };
 

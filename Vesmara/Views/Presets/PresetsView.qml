@@ -12,7 +12,7 @@ import Vesmara.Views
 // pushes its detail screen.
 //
 // The lists are the library's (see PresetsModel), reloaded whenever the
-// tab is shown.
+// tab is shown and following other programs' changes while it is.
 NavigationScreen {
     id: screen
 

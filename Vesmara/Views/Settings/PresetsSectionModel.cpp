@@ -37,7 +37,10 @@ void PresetsSectionModel::setBinding(UserAgentBinding* binding) {
 
 std::vector<Preset> PresetsSectionModel::libraryPresets() const {
     if (!services_) return {};
-    PresetStore library(services_->sharedDefaults(), services_->bundle());
+    PresetStore& library = services_->presets();
+    // What other programs stored since the library last looked (a cheap
+    // look when nothing changed; never a write).
+    library.refresh();
     auto presets = library.visibleBuiltInPresets();
     auto custom = library.customPresets();
     presets.insert(presets.end(), std::make_move_iterator(custom.begin()), std::make_move_iterator(custom.end()));

@@ -51,17 +51,17 @@ public:
     // onSelectWithViewport.
     void setBinding(UserAgentBinding* binding);
 
-    // The app's services: the store the presets are read from and the
-    // bundle that names them.
+    // The app's services: the preset library and the bundle that names
+    // the presets.
     AppServices* services() const { return services_; }
     void setServices(AppServices* services) { services_ = services; }
 
     // Where reload() takes its presets from (by default libraryPresets).
     void setPresetSource(PresetSource source) { source_ = std::move(source); }
-    // What a library of its own holds now: a library is built over the
-    // services' shared store for the call (so changes made by another
-    // process show), and its visible built-in presets followed by its
-    // custom presets are returned. Nothing without services.
+    // What the app's preset library (the services' one) holds now, after
+    // taking in what other programs stored (PresetStore::refresh, which
+    // writes nothing): its visible built-in presets followed by its custom
+    // presets. Nothing without services.
     std::vector<Preset> libraryPresets() const;
 
     const std::vector<Preset>& presetList() const { return presets_; }

@@ -271,6 +271,35 @@ Item {
             tryCompare(view.model.customPresets, "count", 0)
         }
 
+        // A name another preset has: the alert says so over the sheet, which
+        // stays as typed; OK gives the name field back for another name.
+        function test_aTakenNameIsRefusedAndTheSheetStaysOpen() {
+            const tabView = createTemporaryObject(tabs, host)
+            const view = presetsView(tabView)
+            mouseClick(findChild(view, "addPresetButton"))
+            const editor = opened(view.newPresetSheet)
+            const nameField = findChild(editor, "nameField")
+            type(nameField, "safari (ios)")
+            type(findChild(findChild(editor, "userAgentSection"), "userAgentText"), "Mine/1.0")
+            mouseClick(findChild(editor, "confirmButton"))
+            tryVerify(() => editor.refusalAlert.showing)
+            compare(editor.refusalAlert.title, Strings.text("Error.DuplicatePresetName.Title"))
+            verify(editor.refusalAlert.message.indexOf("“Safari (iOS)”") >= 0, editor.refusalAlert.message)
+            verify(view.newPresetSheet.showing, "the sheet stays open")
+            compare(view.model.customPresets.count, 0, "nothing was added")
+
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !editor.refusalAlert.showing)
+            compare(nameField.text, "safari (ios)", "as typed")
+            nameField.forceActiveFocus()
+            nameField.selectAll()
+            for (const character of "My Safari")
+                keyClick(character)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !view.newPresetSheet.visible)
+            compare(namesOf(view.model.customPresets), ["My Safari"])
+        }
+
         function test_theKeyboardReachesEveryRowAction() {
             const tabView = createTemporaryObject(tabs, host)
             const view = presetsView(tabView)
@@ -323,6 +352,7 @@ Item {
             // undo offer; Return there undoes. Ctrl+Z undoes too.
             const model = createTemporaryObject(editorModel, host)
             model.name = "Typed"
+            model.userAgent = "Typed/1.0"
             model.save()
             tryVerify(() => rowIn(view.customRows, "Typed") !== null)
             rowIn(view.customRows, "Typed").forceActiveFocus()
@@ -347,6 +377,7 @@ Item {
             const editor = createTemporaryObject(editorModel, host)
             for (const entry of [["Word", "example"], ["Web", referencePage]]) {
                 editor.name = entry[0]
+                editor.userAgent = entry[0] + "/1.0"
                 editor.source = entry[1]
                 editor.save()
             }

@@ -655,6 +655,39 @@ Item {
             compare(view.model.siteSettings.count, 2)
         }
 
+        // A row focused on this tab takes no key once another tab is shown:
+        // the focus goes into the shown tab, the hidden one cannot take it
+        // back, and it returns to the row with the tab.
+        function test_keysActOnlyOnTheShownTab() {
+            const tabView = keyboardTabs()
+            const view = settingsView(tabView)
+            addThroughModel(view.model, "kept.example", "Kept/1.0", view)
+            for (const other of [[Qt.Key_3, "Presets"], [Qt.Key_1, "SetUp"], [Qt.Key_4, "More"]]) {
+                const row = rowOf(view, "kept.example")
+                row.forceActiveFocus(Qt.TabFocusReason)
+                verify(row.activeFocus)
+                keyClick(other[0], Qt.ControlModifier)
+                compare(tabView.model.selectedTab, other[1])
+                verify(!row.activeFocus, "the hidden row lost the focus")
+                const stack = findChild(tabView, "stack." + other[1])
+                let inShownTab = false
+                for (let item = tabView.Window.activeFocusItem; item; item = item.parent)
+                    inShownTab = inShownTab || item === stack.parent
+                verify(inShownTab, "the focus is in the " + other[1] + " tab")
+                row.forceActiveFocus(Qt.TabFocusReason)
+                verify(!row.activeFocus, "a hidden tab's item cannot take the focus")
+                for (const key of [Qt.Key_Delete, Qt.Key_Space, Qt.Key_Return])
+                    keyClick(key)
+                wait(50)
+                compare(view.model.siteSettings.count, 1, "the site is still listed")
+                verify(!view.editSiteSettingSheet.showing && !view.newSiteSettingSheet.showing,
+                       "no sheet of the hidden tab opened")
+                keyClick(Qt.Key_2, Qt.ControlModifier)
+                compare(tabView.model.selectedTab, "Settings")
+                verify(rowOf(view, "kept.example").activeFocus, "back on its tab the row has the focus again")
+            }
+        }
+
         function test_theGlobalRowShowsWhatIsInForce() {
             const tabView = makeTabs()
             const view = settingsView(tabView)
