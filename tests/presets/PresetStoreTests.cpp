@@ -240,13 +240,13 @@ TEST_F(PresetStoreTest, UnreadableCustomPresetsAreKeptUntilTheNextSave) {
 // newer version or another program) is kept beside the store by the
 // change that replaces it, and the library says which.
 TEST_F(PresetStoreTest, StoredDataThatDoesNotReadIsKeptBeforeAChangeReplacesIt) {
-    using Change = std::function<platform::StoreResult(PresetStore&)>;
-    const Change addCustom = [&](PresetStore& store) { return store.addPreset(custom("New")); };
-    const Change hide = [](PresetStore& store) { return store.hidePreset(store.presets()[0]); };
+    using Change = std::function<bool(PresetStore&)>;  // whether the change landed
+    const Change addCustom = [&](PresetStore& store) { return store.addPreset(custom("New")).ok(); };
+    const Change hide = [](PresetStore& store) { return store.hidePreset(store.presets()[0]).ok(); };
     const Change editBuiltIn = [](PresetStore& store) {
         Preset edited = store.presets()[0];
         edited.userAgent = "Edited/1.0";
-        return store.updatePreset(edited);
+        return store.updatePreset(edited).ok();
     };
     const std::string customList = R"([{"id":"44444444-4444-4444-8444-444444444444","name":"Theirs",)"
                                    R"("imageName":"star","userAgent":"T/1"}])";
@@ -282,7 +282,7 @@ TEST_F(PresetStoreTest, StoredDataThatDoesNotReadIsKeptBeforeAChangeReplacesIt) 
         PresetStore store(*defaults, bundle);
         EXPECT_EQ(store.customPresets().size(), 0u) << "nothing of it is read";
         EXPECT_EQ(store.presets()[1].name, "Google Chrome 145 (iOS)");
-        ASSERT_TRUE(c.change(store).ok());
+        ASSERT_TRUE(c.change(store));
         ASSERT_FALSE(store.keptCopy().empty());
         EXPECT_EQ(store.keptCopyKey(), c.key);
         EXPECT_EQ(store.keptCopy().parent_path(), defaults->location().parent_path());
