@@ -6,8 +6,11 @@
 // Each case runs the check once in a child process of its own (this
 // program, started again with --check), so the peak belongs to the check
 // alone; the sources are served from this process. "x_input" is the child's
-// peak (ru_maxrss) divided by the bytes the six sources sent (goal: 3 or
-// less); "peak_MiB" and "input_MiB" are the two numbers behind it.
+// peak divided by the bytes the six sources sent (goal: 3 or less);
+// "peak_MiB" and "input_MiB" are the two numbers behind it. The child reads
+// its peak from VmHWM in /proc/self/status: the peak of its own memory
+// since it started. (Its ru_maxrss would not do: Linux carries the
+// spawning process's peak over into it when the child starts the program.)
 // OrdinaryReplies, with the test fixtures' small replies, is what the check
 // costs whatever the sources send.
 //
@@ -25,13 +28,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -112,7 +115,19 @@ Replies ordinaryReplies() {
             readFixture("appstore-chrome.json"), readFixture("appstore-edge.json"), readFixture("appstore-google.json")};
 }
 
-// ---- The child: one check, then its pending count on standard output ------
+// ---- The child: one check, then its pending count and peak ---------------
+
+// The peak resident size of this process's memory, in bytes (VmHWM).
+double residentPeak() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    double kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::strtod(line + 6, nullptr);
+    std::fclose(status);
+    return kib * 1024.0;
+}
 
 int runCheck(char** urls) {
     std::random_device random;
@@ -129,7 +144,7 @@ int runCheck(char** urls) {
             platform::CurlHttpClient client;
             updates::PresetUpdater updater(*opened.store, bundle, {urls[0], urls[1], urls[2], urls[3]}, client);
             updater.checkForUpdatesAndWait();
-            std::printf("%zu\n", updater.pendingUpdates().size());
+            std::printf("%zu %.0f\n", updater.pendingUpdates().size(), residentPeak());
         }
     }
     std::filesystem::remove_all(storeDir);
@@ -137,8 +152,8 @@ int runCheck(char** urls) {
 }
 
 // Runs the check in a child against `server`; the child's peak resident
-// bytes, or nothing when it failed.
-std::optional<double> childPeak(const test::LoopbackServer& server, std::string& output) {
+// bytes, or nothing when it failed. `proposals` is how many it found.
+std::optional<double> childPeak(const test::LoopbackServer& server, std::string& proposals) {
     std::vector<std::string> args = {"/proc/self/exe",         "--check",
                                      server.url("/chrome"),    server.url("/edge-desktop"),
                                      server.url("/edge-mobile"), server.url("/lookup")};
@@ -160,24 +175,32 @@ std::optional<double> childPeak(const test::LoopbackServer& server, std::string&
         ::close(out[0]);
         return std::nullopt;
     }
+    std::string output;
     char buffer[256];
     for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
     ::close(out[0]);
     int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return static_cast<double>(usage.ru_maxrss) * 1024.0;  // ru_maxrss is in KiB
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    const auto space = output.find(' ');
+    if (space == std::string::npos) return std::nullopt;
+    proposals = output.substr(0, space);
+    const double peak = std::strtod(output.c_str() + space + 1, nullptr);
+    if (peak <= 0) return std::nullopt;
+    return peak;
 }
 
 void measure(benchmark::State& state, const Replies& replies) {
+    // Served as plain bytes: the test server would compress a JSON or HTML
+    // reply, which takes it longer than the whole check (the client's peak
+    // is the same either way, as it keeps only the decoded body).
+    const char* bytes = "application/octet-stream";
     test::LoopbackServer server;
-    server.serve("/chrome", test::respond(200, replies.chrome, "application/json"));
-    server.serve("/edge-desktop", test::respond(200, replies.edgeDesktop, "text/html"));
-    server.serve("/edge-mobile", test::respond(200, replies.edgeMobile, "text/html"));
-    server.serve("/lookup?id=535886823", test::respond(200, replies.chromeApp, "application/json"));
-    server.serve("/lookup?id=1288723196", test::respond(200, replies.edgeApp, "application/json"));
-    server.serve("/lookup?id=284815942", test::respond(200, replies.googleApp, "application/json"));
+    server.serve("/chrome", test::respond(200, replies.chrome, bytes));
+    server.serve("/edge-desktop", test::respond(200, replies.edgeDesktop, bytes));
+    server.serve("/edge-mobile", test::respond(200, replies.edgeMobile, bytes));
+    server.serve("/lookup?id=535886823", test::respond(200, replies.chromeApp, bytes));
+    server.serve("/lookup?id=1288723196", test::respond(200, replies.edgeApp, bytes));
+    server.serve("/lookup?id=284815942", test::respond(200, replies.googleApp, bytes));
     double peak = 0;
     std::string proposals;
     for (auto _ : state) {
@@ -193,7 +216,7 @@ void measure(benchmark::State& state, const Replies& replies) {
     state.counters["peak_MiB"] = peak / mebibyte;
     state.counters["input_MiB"] = input / mebibyte;
     state.counters["x_input"] = peak / input;
-    state.SetLabel("proposals: " + proposals.substr(0, proposals.find('\n')));
+    state.SetLabel("proposals: " + proposals);
 }
 
 void OrdinaryReplies(benchmark::State& state) { measure(state, ordinaryReplies()); }
