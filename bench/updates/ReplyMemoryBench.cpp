@@ -18,9 +18,14 @@
 //                    numbers inside a member the decoders ignore
 //   MillionMembers   every reply an object of 1,000,000 members inside a
 //                    member the decoders ignore
+//
+// The /WholeValues runs are the baseline: the same six requests at once,
+// each JSON reply built into a JSON value as the decoders used to read them
+// (the Edge pages searched as ever), without the proposals.
 
 #include "LoopbackServer.h"
 
+#include "Platform/BoundedJson.h"
 #include "Platform/Bundle.h"
 #include "Platform/KeyValueStore.h"
 #include "Updates/PresetUpdater.h"
@@ -36,6 +41,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -151,10 +157,35 @@ int runCheck(char** urls) {
     return status;
 }
 
-// Runs the check in a child against `server`; the child's peak resident
-// bytes, or nothing when it failed. `proposals` is how many it found.
-std::optional<double> childPeak(const test::LoopbackServer& server, std::string& proposals) {
-    std::vector<std::string> args = {"/proc/self/exe",         "--check",
+// The baseline: the six requests at once, each JSON reply built into a
+// value (kept until its request's thread ends), each page searched.
+int runWholeValues(char** urls) {
+    platform::CurlHttpClient client;
+    std::vector<std::pair<std::string, bool>> requests = {{urls[0], true}, {urls[1], false}, {urls[2], false}};
+    for (const auto& mapping : updates::iOSAppMappings)
+        requests.emplace_back(updates::appStoreLookupAddress(urls[3], mapping.appStoreId), true);
+    std::vector<std::thread> threads;
+    std::vector<int> read(requests.size(), 0);
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        threads.emplace_back([&, i] {
+            auto result = client.get(requests[i].first);
+            if (!result.ok()) return;
+            const std::string& body = result.response().body;
+            if (requests[i].second) read[i] = platform::parseBoundedJson(body) ? 1 : 0;
+            else read[i] = updates::findStableEdgeVersion(body) ? 1 : 0;
+        });
+    for (auto& thread : threads) thread.join();
+    int answered = 0;
+    for (int one : read) answered += one;
+    std::printf("%d %.0f\n", answered, residentPeak());
+    return 0;
+}
+
+// Runs `mode` (--check or --whole-values) in a child against `server`; the
+// child's peak resident bytes, or nothing when it failed. `proposals` is
+// how many proposals (or readable replies) it found.
+std::optional<double> childPeak(const test::LoopbackServer& server, const char* mode, std::string& proposals) {
+    std::vector<std::string> args = {"/proc/self/exe",         mode,
                                      server.url("/chrome"),    server.url("/edge-desktop"),
                                      server.url("/edge-mobile"), server.url("/lookup")};
     std::vector<char*> argv;
@@ -189,7 +220,7 @@ std::optional<double> childPeak(const test::LoopbackServer& server, std::string&
     return peak;
 }
 
-void measure(benchmark::State& state, const Replies& replies) {
+void measure(benchmark::State& state, const Replies& replies, const char* mode = "--check") {
     // Served as plain bytes: the test server would compress a JSON or HTML
     // reply, which takes it longer than the whole check (the client's peak
     // is the same either way, as it keeps only the decoded body).
@@ -205,7 +236,7 @@ void measure(benchmark::State& state, const Replies& replies) {
     std::string proposals;
     for (auto _ : state) {
         proposals.clear();
-        auto measured = childPeak(server, proposals);
+        auto measured = childPeak(server, mode, proposals);
         if (!measured) {
             state.SkipWithError("the check's child process failed");
             return;
@@ -216,24 +247,36 @@ void measure(benchmark::State& state, const Replies& replies) {
     state.counters["peak_MiB"] = peak / mebibyte;
     state.counters["input_MiB"] = input / mebibyte;
     state.counters["x_input"] = peak / input;
-    state.SetLabel("proposals: " + proposals);
+    state.SetLabel(std::string(mode) == "--check" ? "proposals: " + proposals : "replies read: " + proposals);
+}
+
+// The padding makes each reply just under replyBytes.
+const Replies& numberArrayReplies() {
+    static const Replies replies = paddedReplies(numberArray(replyBytes - 200));
+    return replies;
+}
+const Replies& millionMemberReplies() {
+    static const Replies replies = paddedReplies(manyMembers(1'000'000));
+    return replies;
 }
 
 void OrdinaryReplies(benchmark::State& state) { measure(state, ordinaryReplies()); }
-void NumberArrays(benchmark::State& state) {
-    // The padding makes each reply just under replyBytes.
-    measure(state, paddedReplies(numberArray(replyBytes - 200)));
-}
-void MillionMembers(benchmark::State& state) { measure(state, paddedReplies(manyMembers(1'000'000))); }
+void NumberArrays(benchmark::State& state) { measure(state, numberArrayReplies()); }
+void NumberArraysWholeValues(benchmark::State& state) { measure(state, numberArrayReplies(), "--whole-values"); }
+void MillionMembers(benchmark::State& state) { measure(state, millionMemberReplies()); }
+void MillionMembersWholeValues(benchmark::State& state) { measure(state, millionMemberReplies(), "--whole-values"); }
 
 BENCHMARK(OrdinaryReplies)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(NumberArrays)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NumberArraysWholeValues)->Name("NumberArrays/WholeValues")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MillionMembers)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MillionMembersWholeValues)->Name("MillionMembers/WholeValues")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "--check") == 0) return runCheck(argv + 2);
+    if (argc == 6 && std::strcmp(argv[1], "--whole-values") == 0) return runWholeValues(argv + 2);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
