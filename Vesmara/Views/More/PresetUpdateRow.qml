@@ -72,6 +72,7 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                id: versionChange
                 objectName: "versionChange"
                 width: parent.width
                 text: Strings.text(row.isDowngrade ? "More.PresetUpdates.Downgrade %@ %@"
@@ -94,7 +95,8 @@ Item {
             function trigger() { row.updateRequested() }
 
             Accessible.role: Accessible.Button
-            Accessible.name: updateLabel.text + " " + row.presetName
+            // A downgrade says so to screen readers too.
+            Accessible.name: updateLabel.text + " " + row.presetName + (row.isDowngrade ? ", " + versionChange.text : "")
             Accessible.onPressAction: trigger()
 
             Rectangle {
