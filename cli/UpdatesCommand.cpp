@@ -16,26 +16,29 @@ namespace {
 
 const char* kUsage =
     "  updates check [--json]\n"
-    "  updates apply NAME | --all\n";
+    "  updates apply NAME | --all   (--all leaves downgrades; name one to take it)\n";
 
 std::unique_ptr<updates::PresetUpdater> makeUpdater(Context& context) {
     return std::make_unique<updates::PresetUpdater>(context.defaults(), context.bundle(), context.endpoints(),
                                                     context.http());
 }
 
-// Runs one check and notes on standard error which sources did not answer.
-// False when none did.
+// Runs one check and notes on standard error which sources did not answer
+// and which versions were not used, each with why. False when no source
+// answered.
 bool check(Context& context, updates::PresetUpdater& updater) {
     updater.checkForUpdatesAndWait();
     const auto failed = updater.sourceFailures();
     if (!failed.empty()) {
         context.err() << "note: no answer from ";
-        for (std::size_t i = 0; i < failed.size(); ++i) {
-            context.err() << (i ? ", " : "") << failed[i].source;
-            // A source that ran out of time says so: it may only be slow.
-            if (failed[i].timedOut) context.err() << " (" << failed[i].reason << ")";
-        }
+        for (std::size_t i = 0; i < failed.size(); ++i)
+            context.err() << (i ? ", " : "") << failed[i].source << " (" << failed[i].reason << ")";
         context.err() << "\n";
+    }
+    for (const auto& rejected : updater.rejectedVersions()) {
+        context.err() << "note: not used: version " << rejected.version << " from " << rejected.source;
+        if (!rejected.presetName.empty()) context.err() << " for \"" << rejected.presetName << "\"";
+        context.err() << ": " << rejected.reason << "\n";
     }
     return updater.answeredSources() > 0;
 }
@@ -56,7 +59,8 @@ int checkCommand(Context& context, const std::vector<std::string>& args) {
                             {"imageName", update.imageName},
                             {"currentVersion", update.currentVersion},
                             {"updatedVersion", update.updatedVersion},
-                            {"updatedUserAgent", update.updatedUserAgent}});
+                            {"updatedUserAgent", update.updatedUserAgent},
+                            {"isDowngrade", update.isDowngrade}});
         context.out() << list.dump(2) << "\n";
         return status;
     }
@@ -65,8 +69,8 @@ int checkCommand(Context& context, const std::vector<std::string>& args) {
         return status;
     }
     for (const auto& update : pending)
-        context.out() << update.presetName << "\t" << update.currentVersion << " -> " << update.updatedVersion << "\t"
-                      << update.updatedUserAgent << "\n";
+        context.out() << update.presetName << "\t" << update.currentVersion << " -> " << update.updatedVersion
+                      << (update.isDowngrade ? " (downgrade)" : "") << "\t" << update.updatedUserAgent << "\n";
     return status;
 }
 
@@ -102,8 +106,12 @@ int applyCommand(Context& context, const std::vector<std::string>& args) {
     static_cast<void>(check(context, *updater));  // nothing pending then: said below
     const auto pending = updater->pendingUpdates();
     std::size_t applied = 0;
+    std::vector<std::string> downgrades;
     if (all) {
-        applied = pending.size();
+        // Downgrades stay pending: each is taken only when named.
+        for (const auto& update : pending)
+            if (update.isDowngrade) downgrades.push_back(update.presetName);
+        applied = pending.size() - downgrades.size();
         if (applied > 0) requireStored(updater->applyAllUpdates());
     } else {
         const auto* update = findPending(context, pending, options.positionals[0]);
@@ -111,8 +119,15 @@ int applyCommand(Context& context, const std::vector<std::string>& args) {
         requireStored(updater->applyUpdate(*update));
         applied = 1;
     }
+    auto noteDowngrades = [&] {
+        if (downgrades.empty()) return;
+        context.out() << "Not applied: " << downgrades.size() << (downgrades.size() == 1 ? " downgrade (" : " downgrades (");
+        for (std::size_t i = 0; i < downgrades.size(); ++i) context.out() << (i ? ", " : "") << downgrades[i];
+        context.out() << "); apply " << (downgrades.size() == 1 ? "it" : "each") << " by name to take it.\n";
+    };
     if (applied == 0) {
-        context.out() << "No updates found.\n";
+        context.out() << (downgrades.empty() ? "No updates found.\n" : "No updates applied.\n");
+        noteDowngrades();
         return 0;
     }
     if (const auto kept = updater->keptCopy(); !kept.empty())
@@ -122,6 +137,7 @@ int applyCommand(Context& context, const std::vector<std::string>& args) {
     // publishes the renamed presets for the extension.
     requireStored(context.presets().reloadPresets());
     context.out() << "Applied " << applied << (applied == 1 ? " update.\n" : " updates.\n");
+    noteDowngrades();
     return 0;
 }
 

@@ -28,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto reply = decodeLookupResponse(text); reply.ok())
         for (const auto& result : reply.value().results) require(isVersionText(result.version));
 
+    // The version rule takes any text, and what it shows of one is short
+    // and plain.
+    (void)versionFormFault(text);
+    require(shownVersion(text).find_first_of("<>&\"\r\n") == std::string::npos);
+
     // A page is searched only once it passed the UTF-8 check.
     if (isValidUtf8(text))
         if (const auto version = findStableEdgeVersion(text))

@@ -21,6 +21,7 @@ struct PresetUpdater::State {
     bool isChecking = false;
     std::vector<PendingPresetUpdate> pendingUpdates;
     std::vector<SourceFailure> failures;
+    std::vector<RejectedVersion> rejected;
     int answeredSources = 0;
     std::filesystem::path keptCopy;
     std::map<ObserverId, Observer> observers;
@@ -141,7 +142,15 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
         }
     }
     std::vector<SourceFailure> failed;
+    std::vector<RejectedVersion> rejected;
     auto note = [&](std::string source, const FetchError* why) {
+        // A source that sent a version of no sensible form was read: its
+        // version is rejected like any other that fails the check.
+        if (why && why->refusedVersion) {
+            rejected.push_back({std::move(source), {}, shownVersion(*why->refusedVersion),
+                                versionFormFault(*why->refusedVersion).value_or(why->message)});
+            return;
+        }
         SourceFailure failure{std::move(source), why ? why->message : "not fetched", false};
         failure.timedOut = why && why->httpError && why->httpError->kind == platform::HttpError::Kind::timedOut;
         failed.push_back(std::move(failure));
@@ -156,36 +165,39 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
             if (!presets) return;
             const CachedUserAgents cache = loadCachedUserAgents().value_or(CachedUserAgents{});
             auto found = procedure(*presets, cache);
-            proposals.insert(proposals.end(), std::make_move_iterator(found.begin()),
-                             std::make_move_iterator(found.end()));
+            proposals.insert(proposals.end(), std::make_move_iterator(found.updates.begin()),
+                             std::make_move_iterator(found.updates.end()));
+            rejected.insert(rejected.end(), std::make_move_iterator(found.rejected.begin()),
+                            std::make_move_iterator(found.rejected.end()));
         } catch (const std::exception&) {
         }
     };
     for (std::size_t i = 0; worthAsking && i < iOSAppMappings.size(); ++i) {
         const bool ok = fetched && i < fetched->appStore.size() && fetched->appStore[i].ok();
         if (!ok)
-            note("App Store lookup of " + std::string(iOSAppMappings[i].presetNamePrefix),
+            note(appStoreSourceName(iOSAppMappings[i]),
                  fetched && i < fetched->appStore.size() ? &fetched->appStore[i].error() : nullptr);
     }
     if (worthAsking && (!fetched || !fetched->chrome))
-        note("Chrome versions file", fetched ? &fetched->chrome.error() : nullptr);
+        note(std::string(chromeSourceName), fetched ? &fetched->chrome.error() : nullptr);
     if (worthAsking && (!fetched || !fetched->edgeDesktop))
-        note("Edge desktop release notes", fetched ? &fetched->edgeDesktop.error() : nullptr);
+        note(std::string(edgeDesktopSourceName), fetched ? &fetched->edgeDesktop.error() : nullptr);
     if (worthAsking && (!fetched || !fetched->edgeMobile))
-        note("Edge mobile release notes", fetched ? &fetched->edgeMobile.error() : nullptr);
+        note(std::string(edgeMobileSourceName), fetched ? &fetched->edgeMobile.error() : nullptr);
     if (!fetched) fetched.emplace(AllSourceResults{{}, FetchError{}, FetchError{}, FetchError{}});
     // Six sources: one App Store lookup per app, Chrome, and two Edge pages.
+    // A source whose version was rejected did answer.
     const int answered = worthAsking ? static_cast<int>(iOSAppMappings.size() + 3 - failed.size()) : 0;
 
     // In this order: App Store apps, Chrome, Edge.
     run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
         auto versions = fetched->appStoreVersions();
-        if (versions.empty()) return std::vector<PendingPresetUpdate>{};
+        if (versions.empty()) return SourceProposals{};
         return appStoreProposals(presets, cache, versions);
     });
     run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
         const auto& versions = fetched->chrome;
-        if (!versions || versions.value().empty()) return std::vector<PendingPresetUpdate>{};
+        if (!versions || versions.value().empty()) return SourceProposals{};
         return chromeProposals(presets, cache, versions.value());
     });
     run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
@@ -204,10 +216,12 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
 
     // Handed over in one step, replacing the previous list even when empty.
     State::publish(state, [updates = deduplicated(std::move(proposals)),
-                           failed = std::move(failed), answered](State& published) mutable {
+                           failed = std::move(failed), rejected = std::move(rejected),
+                           answered](State& published) mutable {
         std::lock_guard lock(published.mutex);
         published.pendingUpdates = std::move(updates);
         published.failures = std::move(failed);
+        published.rejected = std::move(rejected);
         published.answeredSources = answered;
     });
 
@@ -250,7 +264,9 @@ platform::StoreResult PresetUpdater::applyUpdate(const PendingPresetUpdate& upda
 }
 
 platform::StoreResult PresetUpdater::applyAllUpdates() {
-    const auto applied = pendingUpdates();
+    // A downgrade is taken only when the user picks it on its own.
+    auto applied = pendingUpdates();
+    std::erase_if(applied, [](const PendingPresetUpdate& update) { return update.isDowngrade; });
     if (auto saved = recordInCache(applied); !saved) return saved;
     {
         // Only what was recorded: a check that ended meanwhile may have
@@ -332,6 +348,11 @@ std::vector<PresetUpdater::SourceFailure> PresetUpdater::sourceFailures() const 
 std::filesystem::path PresetUpdater::keptCopy() const {
     std::lock_guard lock(state_->mutex);
     return state_->keptCopy;
+}
+
+std::vector<RejectedVersion> PresetUpdater::rejectedVersions() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->rejected;
 }
 
 int PresetUpdater::answeredSources() const {

@@ -66,7 +66,8 @@ public:
     // Synchronous; observers are told on the calling thread, once per call.
     // The preset library has to reload to show the new user agents. When
     // the store refuses the cache, nothing is dropped and the store's
-    // reason comes back.
+    // reason comes back. applyAllUpdates leaves downgrades pending: one is
+    // applied only through applyUpdate, when the user picks it.
     platform::StoreResult applyUpdate(const PendingPresetUpdate& update);
     platform::StoreResult applyAllUpdates();
 
@@ -92,6 +93,10 @@ public:
         bool timedOut = false;  // it ran past its time limit
     };
     std::vector<SourceFailure> sourceFailures() const;
+    // The versions of the last completed check that failed the check of
+    // Updates/VersionCheck.h, each with why; their sources answered, so they
+    // are not among the failures above.
+    std::vector<RejectedVersion> rejectedVersions() const;
     // How many sources gave a version in the last completed check (none:
     // the command line's check fails).
     int answeredSources() const;

@@ -1,5 +1,7 @@
 #include "Proposals.h"
 
+#include "Updates/VersionCheck.h"
+
 #include <re2/re2.h>
 
 #include <algorithm>
@@ -27,12 +29,40 @@ std::string currentMajorVersion(const std::string& userAgent, std::string_view p
     return "?";
 }
 
+const std::string& currentUserAgent(const Preset& preset, const CachedUserAgents& cache) {
+    auto cached = cache.find(preset.name);
+    return cached != cache.end() ? cached->second : preset.userAgent;
+}
+
+// The version the first match of the row's pattern carries, when it passes
+// the check.
+std::optional<std::string> checkedVersionIn(const std::string& userAgent, const RE2& pattern,
+                                            std::string_view prefix, std::size_t buildDigits) {
+    re2::StringPiece match;
+    if (!pattern.ok() || !pattern.Match(userAgent, 0, userAgent.size(), RE2::UNANCHORED, &match, 1))
+        return std::nullopt;
+    std::string_view text(match.data(), match.size());
+    if (!text.starts_with(prefix)) return std::nullopt;
+    text.remove_prefix(prefix.size());
+    if (versionFormFault(text, buildDigits)) return std::nullopt;
+    return std::string(text);
+}
+
+// What a new version is measured against: the version of the preset's
+// current user agent, or, when that one fails the check (an update
+// accepted before versions were checked), the data file's.
+std::optional<std::string> referenceVersion(const Preset& preset, const CachedUserAgents& cache, const RE2& pattern,
+                                            std::string_view prefix, std::size_t buildDigits) {
+    if (auto current = checkedVersionIn(currentUserAgent(preset, cache), pattern, prefix, buildDigits)) return current;
+    return checkedVersionIn(preset.userAgent, pattern, prefix, buildDigits);
+}
+
 std::optional<PendingPresetUpdate> propose(const Preset& preset, const CachedUserAgents& cache, const RE2& pattern,
                                            std::string_view prefix, std::string_view version,
-                                           std::string_view updatedVersion) {
+                                           std::string_view updatedVersion,
+                                           std::size_t buildDigits = maxVersionDigits) {
     if (!pattern.ok()) return std::nullopt;
-    auto cached = cache.find(preset.name);
-    const std::string& current = cached != cache.end() ? cached->second : preset.userAgent;
+    const std::string& current = currentUserAgent(preset, cache);
 
     // The replacement is literal text: escape the rewrite syntax's only
     // special character.
@@ -46,20 +76,58 @@ std::optional<PendingPresetUpdate> propose(const Preset& preset, const CachedUse
     RE2::GlobalReplace(&rewritten, pattern, rewrite);
     if (rewritten == current) return std::nullopt;
 
+    const auto reference = referenceVersion(preset, cache, pattern, prefix, buildDigits);
+    const bool lower = reference && !versionFormFault(version, buildDigits) && compareVersions(version, *reference) < 0;
     return PendingPresetUpdate{
         preset.name,
         preset.imageName,
         currentMajorVersion(current, prefix),
         std::string(updatedVersion),
         std::move(rewritten),
+        lower,
     };
 }
 
-void append(std::vector<PendingPresetUpdate>& out, std::optional<PendingPresetUpdate> proposal) {
-    if (proposal) out.push_back(std::move(*proposal));
+// Why a version that passed its form is implausible for this preset.
+std::optional<std::string> rangeFault(const Preset& preset, const CachedUserAgents& cache, const RE2& pattern,
+                                      std::string_view prefix, std::string_view version, std::size_t buildDigits) {
+    const auto reference = referenceVersion(preset, cache, pattern, prefix, buildDigits);
+    if (!reference) return std::nullopt;  // nothing to measure against
+    return majorRangeFault(versionNumbers(version).front(), versionNumbers(*reference).front());
+}
+
+RejectedVersion rejection(std::string source, std::string presetName, std::string_view version, std::string reason) {
+    return RejectedVersion{std::move(source), std::move(presetName), shownVersion(version), std::move(reason)};
+}
+
+// One source version (already of passed form) for one preset: a proposal,
+// a rejection, or nothing when the user agent would not change.
+void consider(SourceProposals& out, const Preset& preset, const CachedUserAgents& cache, const RE2& pattern,
+              std::string_view prefix, std::string_view version, std::string_view source,
+              std::size_t buildDigits = maxVersionDigits) {
+    auto proposal = propose(preset, cache, pattern, prefix, version, majorVersion(version), buildDigits);
+    if (!proposal) return;
+    if (auto fault = rangeFault(preset, cache, pattern, prefix, version, buildDigits)) {
+        out.rejected.push_back(rejection(std::string(source), preset.name, version, std::move(*fault)));
+        return;
+    }
+    out.updates.push_back(std::move(*proposal));
+}
+
+// False (and the rejection noted) when the version fails its form.
+bool formPasses(SourceProposals& out, std::string_view version, std::string source,
+                std::size_t buildDigits = maxVersionDigits) {
+    auto fault = versionFormFault(version, buildDigits);
+    if (!fault) return true;
+    out.rejected.push_back(rejection(std::move(source), {}, version, std::move(*fault)));
+    return false;
 }
 
 } // namespace
+
+std::string appStoreSourceName(const iOSAppMapping& mapping) {
+    return std::string(appStoreSourcePrefix).append(mapping.presetNamePrefix);
+}
 
 std::string majorVersion(std::string_view version) { return std::string(version.substr(0, version.find('.'))); }
 
@@ -70,40 +138,72 @@ std::optional<PendingPresetUpdate> proposeUpdate(const Preset& preset, const Cac
     return propose(preset, cache, compiled, prefix, version, updatedVersion);
 }
 
-std::vector<PendingPresetUpdate> appStoreProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
-                                                   const std::map<std::string, std::string>& versionsByAppStoreId) {
-    std::vector<PendingPresetUpdate> proposals;
+SourceProposals appStoreProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
+                                  const std::map<std::string, std::string>& versionsByAppStoreId) {
+    SourceProposals proposals;
     for (const auto& mapping : iOSAppMappings) {
         auto found = versionsByAppStoreId.find(std::string(mapping.appStoreId));
         if (found == versionsByAppStoreId.end()) continue;
         const std::string& version = found->second;
+        const std::string source = appStoreSourceName(mapping);
+        if (!formPasses(proposals, version, source, mapping.buildDigits)) continue;
         const RE2 pattern(piece(mapping.versionPattern), quietOptions());
         for (const auto& preset : presets) {
             if (!startsWith(preset.name, mapping.presetNamePrefix) || !contains(preset.name, "(iOS)")) continue;
-            append(proposals, propose(preset, cache, pattern, mapping.versionPrefix, version, majorVersion(version)));
+            consider(proposals, preset, cache, pattern, mapping.versionPrefix, version, source, mapping.buildDigits);
         }
     }
     return proposals;
 }
 
-std::vector<PendingPresetUpdate> chromeProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
-                                                 const ChromeVersions& versions) {
-    std::vector<PendingPresetUpdate> proposals;
+SourceProposals chromeProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
+                                const ChromeVersions& versions) {
+    SourceProposals proposals;
     const RE2 pattern(piece(chromeVersionPattern), quietOptions());
     for (const auto& platform : chromePlatforms) {
         auto found = versions.find(std::string(platform.key));
         if (found == versions.end()) continue;
         const ChromeVersionEntry& entry = found->second;
-        const std::string updatedVersion = std::to_string(entry.milestone);
+        const std::string source = std::string(chromeSourceName) + " (" + std::string(platform.key) + ")";
+        if (!formPasses(proposals, entry.version, source)) continue;
+        // The milestone is what the list shows, the version what the user
+        // agent gets: they must be the same number.
+        if (const auto major = versionNumbers(entry.version).front(); entry.milestone != major) {
+            proposals.rejected.push_back(rejection(source, {}, entry.version,
+                                                   "milestone " + std::to_string(entry.milestone) +
+                                                       " is not the version's first number"));
+            continue;
+        }
         for (const auto& preset : presets) {
             if (!startsWith(preset.name, "Google Chrome") || !contains(preset.name, platform.nameToken)) continue;
-            append(proposals, propose(preset, cache, pattern, chromeVersionPrefix, entry.version, updatedVersion));
+            consider(proposals, preset, cache, pattern, chromeVersionPrefix, entry.version, source);
         }
     }
     return proposals;
 }
 
 namespace {
+
+// The Edge versions whose form passes; the others are noted as rejected
+// (once each, though the mobile one feeds two rows).
+EdgeVersions checkedEdgeVersions(const EdgeVersions& versions, SourceProposals* out) {
+    EdgeVersions checked;
+    auto check = [&](const std::optional<std::string>& version, std::string_view source) -> std::optional<std::string> {
+        if (!version) return std::nullopt;
+        if (auto fault = versionFormFault(*version)) {
+            if (out) out->rejected.push_back(rejection(std::string(source), {}, *version, std::move(*fault)));
+            return std::nullopt;
+        }
+        return version;
+    };
+    checked.desktop = check(versions.desktop, edgeDesktopSourceName);
+    checked.mobile = check(versions.mobile, edgeMobileSourceName);
+    return checked;
+}
+
+std::string_view edgeSourceName(const EdgeChannel& channel) {
+    return channel.versionFrom == EdgeChannel::Feed::desktop ? edgeDesktopSourceName : edgeMobileSourceName;
+}
 
 // Calls visit(channel, pattern, version, preset) for every Edge row whose
 // version is there and every preset of the file that row covers, in table
@@ -125,12 +225,13 @@ void forEachEdgeRowAndPreset(const std::vector<Preset>& presets, const EdgeVersi
 
 } // namespace
 
-std::vector<PendingPresetUpdate> edgeProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
-                                               const EdgeVersions& versions) {
-    std::vector<PendingPresetUpdate> proposals;
-    forEachEdgeRowAndPreset(presets, versions, [&](const EdgeChannel& channel, const RE2& pattern,
-                                                   const std::string& version, const Preset& preset) {
-        append(proposals, propose(preset, cache, pattern, channel.versionPrefix, version, majorVersion(version)));
+SourceProposals edgeProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
+                              const EdgeVersions& versions) {
+    SourceProposals proposals;
+    const EdgeVersions checked = checkedEdgeVersions(versions, &proposals);
+    forEachEdgeRowAndPreset(presets, checked, [&](const EdgeChannel& channel, const RE2& pattern,
+                                                  const std::string& version, const Preset& preset) {
+        consider(proposals, preset, cache, pattern, channel.versionPrefix, version, edgeSourceName(channel));
     });
     return proposals;
 }
@@ -138,12 +239,15 @@ std::vector<PendingPresetUpdate> edgeProposals(const std::vector<Preset>& preset
 std::vector<std::string> edgeDecidedPresetNames(const std::vector<Preset>& presets, const CachedUserAgents& cache,
                                                 const EdgeVersions& versions) {
     std::vector<std::string> names;
-    forEachEdgeRowAndPreset(presets, versions,
-                            [&](const EdgeChannel&, const RE2& pattern, const std::string&, const Preset& preset) {
-                                auto cached = cache.find(preset.name);
-                                const std::string& current =
-                                    cached != cache.end() ? cached->second : preset.userAgent;
-                                if (RE2::PartialMatch(current, pattern)) names.push_back(preset.name);
+    forEachEdgeRowAndPreset(presets, checkedEdgeVersions(versions, nullptr),
+                            [&](const EdgeChannel& channel, const RE2& pattern, const std::string& version,
+                                const Preset& preset) {
+                                if (!RE2::PartialMatch(currentUserAgent(preset, cache), pattern)) return;
+                                // A version refused for this preset has no say on it.
+                                if (rangeFault(preset, cache, pattern, channel.versionPrefix, version,
+                                               maxVersionDigits))
+                                    return;
+                                names.push_back(preset.name);
                             });
     return names;
 }

@@ -24,9 +24,37 @@ struct PendingPresetUpdate {
     std::string currentVersion;  // major version found after the prefix, or "?"
     std::string updatedVersion;  // major version the update brings
     std::string updatedUserAgent;
+    // The update lowers the preset's version: it is shown as a downgrade and
+    // only applied when the user picks it on its own (never by Update All).
+    bool isDowngrade = false;
 
     bool operator==(const PendingPresetUpdate&) const = default;
 };
+
+// A version a source sent that failed the check (VersionCheck.h) and is
+// used for nothing.
+struct RejectedVersion {
+    std::string source;      // e.g. "Chrome versions file (mac)", "App Store lookup of Google App"
+    std::string presetName;  // the preset it was refused for; empty: refused for every preset
+    std::string version;     // as the source sent it, made fit to show (shownVersion)
+    std::string reason;
+
+    bool operator==(const RejectedVersion&) const = default;
+};
+
+// What one source procedure found: its proposals, and the versions it
+// refused.
+struct SourceProposals {
+    std::vector<PendingPresetUpdate> updates;
+    std::vector<RejectedVersion> rejected;
+};
+
+// How the sources are named in failures and rejections.
+inline constexpr std::string_view appStoreSourcePrefix = "App Store lookup of ";
+inline constexpr std::string_view chromeSourceName = "Chrome versions file";
+inline constexpr std::string_view edgeDesktopSourceName = "Edge desktop release notes";
+inline constexpr std::string_view edgeMobileSourceName = "Edge mobile release notes";
+std::string appStoreSourceName(const iOSAppMapping& mapping);
 
 // Preset name (as in the data file) to accepted user agent.
 using CachedUserAgents = json::StringMap;
@@ -36,25 +64,34 @@ std::string majorVersion(std::string_view version);
 
 // Rewrites every match of `pattern` in the preset's current user agent (the
 // cached one when the cache has its name, else its own) to prefix + version.
-// Nothing when that changes nothing; versions are never compared as numbers,
-// so a lower version is proposed like any other difference.
+// Nothing when that changes nothing. A version lower than the one the user
+// agent carries is proposed too, marked as a downgrade. No check of the
+// version here: the source procedures below make it.
 std::optional<PendingPresetUpdate> proposeUpdate(const Preset& preset, const CachedUserAgents& cache,
                                                  std::string_view pattern, std::string_view prefix,
                                                  std::string_view version, std::string_view updatedVersion);
 
 // Proposals of each source, in table order and, within a row, in file order.
-std::vector<PendingPresetUpdate> appStoreProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
-                                                   const std::map<std::string, std::string>& versionsByAppStoreId);
-std::vector<PendingPresetUpdate> chromeProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
-                                                 const ChromeVersions& versions);
-std::vector<PendingPresetUpdate> edgeProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
-                                               const EdgeVersions& versions);
+// Every version is checked first (versionFormFault; for Chrome also that the
+// milestone is the version's first number), and for each preset its major
+// must lie within the plausible range around the preset's current one
+// (majorRangeFault; the current user agent's version, or the data file's
+// when the current one fails the check itself, or no range when neither has
+// a readable version). What fails is rejected, once per source version, or
+// per preset for the range.
+SourceProposals appStoreProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
+                                  const std::map<std::string, std::string>& versionsByAppStoreId);
+SourceProposals chromeProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
+                                const ChromeVersions& versions);
+SourceProposals edgeProposals(const std::vector<Preset>& presets, const CachedUserAgents& cache,
+                              const EdgeVersions& versions);
 
 // Names of the presets the Edge release notes have a say on in this check: a
-// row's version is there and the preset's current user agent carries the
-// row's token, whether or not a rewrite results. The App Store reports the
-// iOS Edge version in another form than the release notes, so for these
-// presets the release notes decide, also when they find nothing to change.
+// row's version is there and passes the check for the preset, and the
+// preset's current user agent carries the row's token, whether or not a
+// rewrite results. The App Store reports the iOS Edge version in another
+// form than the release notes, so for these presets the release notes
+// decide, also when they find nothing to change.
 std::vector<std::string> edgeDecidedPresetNames(const std::vector<Preset>& presets, const CachedUserAgents& cache,
                                                 const EdgeVersions& versions);
 

@@ -6,9 +6,12 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <map>
+#include <optional>
 #include <system_error>
 
 namespace vesmara::updates {
@@ -26,8 +29,6 @@ Endpoints Endpoints::configured() {
 }
 namespace {
 
-using nlohmann::json;
-
 // Starts work on its own thread; when no thread can be had it runs when its
 // result is asked for instead, so the caller still gets an answer.
 template <typename Function>
@@ -40,32 +41,6 @@ auto startConcurrently(const Function& work) {
 }
 
 FetchError error(FetchError::Kind kind, std::string message) { return FetchError{kind, std::move(message), {}}; }
-
-// A reply nested deeper than any the sources send is malformed.
-std::optional<json> parse(std::string_view text) { return platform::parseBoundedJson(text); }
-
-// A signed integer member, as a strict decoder reads one: an integral JSON
-// number that fits in 64 bits.
-bool readInteger(const json& object, const char* key, std::int64_t& out) {
-    auto it = object.find(key);
-    if (it == object.end()) return false;
-    if (it->is_number_unsigned()) {
-        auto value = it->get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(INT64_MAX)) return false;
-        out = static_cast<std::int64_t>(value);
-        return true;
-    }
-    if (!it->is_number_integer()) return false;
-    out = it->get<std::int64_t>();
-    return true;
-}
-
-bool readString(const json& object, const char* key, std::string& out) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return false;
-    out = it->get<std::string>();
-    return true;
-}
 
 RE2::Options quietOptions() {
     RE2::Options options;
@@ -136,42 +111,283 @@ bool isVersionText(std::string_view text) {
     return digitSeen;
 }
 
+namespace {
+
+// What a reader keeps of a text it refused, for the failure's message.
+std::string refusedText(std::string_view text) { return std::string(text.substr(0, 64)); }
+
+// The common part of the two reply readers. A reader keeps only what it
+// looks for; every event of a value it has no use for is passed over,
+// however deeply that value nests (the nesting itself is bounded by
+// DepthLimitedSax), and nothing of it is kept.
+class ReplyReader {
+public:
+    using json = nlohmann::json;
+
+    virtual ~ReplyReader() = default;
+
+    // Why the reader stopped the parse, when it did.
+    std::optional<FetchError> failure;
+
+    bool null() { return skipping() || scalar(Value::other); }
+    bool boolean(bool) { return skipping() || scalar(Value::other); }
+    bool number_float(json::number_float_t, const json::string_t&) { return skipping() || scalar(Value::other); }
+    bool number_integer(json::number_integer_t value) {
+        if (skipping()) return true;
+        integer_ = value;
+        return scalar(Value::integer);
+    }
+    bool number_unsigned(json::number_unsigned_t value) {
+        if (skipping()) return true;
+        // A signed 64-bit member, as a strict decoder reads one.
+        if (value > static_cast<json::number_unsigned_t>(INT64_MAX)) return scalar(Value::other);
+        integer_ = static_cast<std::int64_t>(value);
+        return scalar(Value::integer);
+    }
+    bool string(json::string_t& value) {
+        if (skipping()) return true;
+        string_ = std::move(value);
+        const bool goOn = scalar(Value::string);
+        std::string().swap(string_);  // nothing of a long text stays
+        return goOn;
+    }
+    bool binary(json::binary_t&) { return skipping() || scalar(Value::other); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+protected:
+    enum class Value { string, integer, other };
+
+    // How many of the containers the reader looks into are open.
+    std::size_t depth_ = 0;
+    // The scalar just read (string_ may be taken).
+    std::int64_t integer_ = 0;
+    std::string string_;
+
+    // A scalar at the reader's own depth (not inside a passed-over value).
+    virtual bool scalar(Value kind) = 0;
+
+    bool skipping() const { return skip_ > 0; }
+    // Passes over the rest of the container that just started.
+    bool skipContainer() { return skip_ = 1, true; }
+    bool enterSkipped() { return ++skip_, true; }
+    bool leaveSkipped() { return --skip_, true; }
+    bool stop(std::string message) { return failure = error(FetchError::Kind::decoding, std::move(message)), false; }
+
+private:
+    std::size_t skip_ = 0;
+};
+
+// The Chrome versions file: an object whose every member is an entry with
+// a string "version" and an integer "milestone". As in an object read
+// whole, a member named twice counts as its last value; whether every
+// member is an entry is judged at the end, in name order.
+class ChromeVersionsReader final : public ReplyReader {
+public:
+    struct Member {
+        std::optional<ChromeVersionEntry> entry;  // nothing: not a complete entry
+        std::string fault;
+        std::optional<std::string> refused;
+    };
+    std::map<std::string, Member> members;
+
+    bool start_object(std::size_t) {
+        if (skipping()) return enterSkipped();
+        switch (depth_) {
+        case 0: break;
+        case 1:  // an entry
+            version_.reset();
+            milestone_.reset();
+            break;
+        default:  // a member of an entry
+            forgetField();
+            return skipContainer();
+        }
+        ++depth_;
+        return true;
+    }
+    bool start_array(std::size_t) {
+        if (skipping()) return enterSkipped();
+        if (depth_ == 0) return stop("not a JSON object");
+        if (depth_ == 1 && !brokenMember()) return false;
+        if (depth_ == 2) forgetField();
+        return skipContainer();
+    }
+    bool end_array() { return skipping() ? leaveSkipped() : true; }
+    bool key(json::string_t& name) {
+        if (skipping()) return true;
+        if (depth_ == 1) memberName_ = std::move(name);
+        else field_ = std::move(name);
+        return true;
+    }
+    bool end_object() {
+        if (skipping()) return leaveSkipped();
+        if (--depth_ != 1) return true;
+        // The end of an entry.
+        Member member;
+        if (!version_ || !milestone_) {
+            member.fault = "member \"" + shownVersion(memberName_) + "\" is not a version entry";
+        } else if (!isVersionText(*version_)) {
+            member.fault = "member \"" + shownVersion(memberName_) + "\" has no version of digits and dots";
+            member.refused = refusedText(*version_);
+        } else {
+            member.entry = ChromeVersionEntry{std::move(*version_), *milestone_};
+        }
+        return keep(std::move(member));
+    }
+
+private:
+    std::string memberName_, field_;
+    std::optional<std::string> version_;
+    std::optional<std::int64_t> milestone_;
+
+    bool scalar(Value kind) override {
+        if (depth_ == 0) return stop("not a JSON object");
+        if (depth_ == 1) return brokenMember();
+        if (field_ == "version") {
+            if (kind == Value::string) version_ = std::move(string_);
+            else version_.reset();
+        } else if (field_ == "milestone") {
+            if (kind == Value::integer) milestone_ = integer_;
+            else milestone_.reset();
+        }
+        return true;
+    }
+    // A container where an entry's "version" or "milestone" should be makes
+    // that member count as missing.
+    void forgetField() {
+        if (field_ == "version") version_.reset();
+        else if (field_ == "milestone") milestone_.reset();
+    }
+    bool brokenMember() {
+        return keep(Member{std::nullopt, "member \"" + shownVersion(memberName_) + "\" is not a version entry", {}});
+    }
+    bool keep(Member member) {
+        members.insert_or_assign(std::move(memberName_), std::move(member));
+        if (members.size() > maxChromePlatforms)
+            return stop("more than " + std::to_string(maxChromePlatforms) + " members");
+        return true;
+    }
+};
+
+// An App Store lookup reply: an object with an integer "resultCount" and an
+// array "results" whose every element has a string "version". A member
+// named twice counts as its last value.
+class LookupReader final : public ReplyReader {
+public:
+    std::optional<std::int64_t> resultCount;
+    bool hasResults = false;  // the last "results" was an array
+    std::vector<iTunesLookupResult> results;
+    std::optional<FetchError> brokenResult;  // the first element of the last array that was no result
+
+    bool start_object(std::size_t) {
+        if (skipping()) return enterSkipped();
+        switch (depth_) {
+        case 0: break;
+        case 1:  // a member of the reply that is an object
+            scalar(Value::other);
+            return skipContainer();
+        case 2:  // an element of "results"
+            version_.reset();
+            break;
+        default:  // a member of an element
+            if (field_ == "version") version_.reset();
+            return skipContainer();
+        }
+        ++depth_;
+        return true;
+    }
+    bool start_array(std::size_t) {
+        if (skipping()) return enterSkipped();
+        if (depth_ == 0) return stop("not a JSON object");
+        if (depth_ == 1 && member_ == "results") {
+            hasResults = true;
+            results.clear();
+            brokenResult.reset();
+            ++depth_;
+            return true;
+        }
+        if (depth_ == 1) scalar(Value::other);
+        else if (depth_ == 2) breakResult("a result without a string \"version\"");
+        else if (field_ == "version") version_.reset();
+        skipContainer();
+        return true;
+    }
+    bool end_array() {
+        if (skipping()) return leaveSkipped();
+        --depth_;  // the end of "results"
+        return true;
+    }
+    bool key(json::string_t& name) {
+        if (skipping()) return true;
+        if (depth_ == 1) member_ = std::move(name);
+        else field_ = std::move(name);
+        return true;
+    }
+    bool end_object() {
+        if (skipping()) return leaveSkipped();
+        if (--depth_ != 2) return true;
+        // The end of an element of "results".
+        if (!version_) return breakResult("a result without a string \"version\"");
+        if (!isVersionText(*version_))
+            return breakResult("a result whose version is not digits and dots", refusedText(*version_));
+        if (results.size() == maxLookupResults)
+            return stop("more than " + std::to_string(maxLookupResults) + " results");
+        results.push_back(iTunesLookupResult{std::move(*version_)});
+        return true;
+    }
+
+private:
+    std::string member_, field_;
+    std::optional<std::string> version_;
+
+    bool scalar(Value kind) override {
+        if (depth_ == 0) return stop("not a JSON object");
+        if (depth_ == 1) {
+            if (member_ == "resultCount") {
+                if (kind == Value::integer) resultCount = integer_;
+                else resultCount.reset();
+            } else if (member_ == "results") {
+                hasResults = false;
+                results.clear();
+                brokenResult.reset();
+            }
+            return true;
+        }
+        if (depth_ == 2) return breakResult("a result without a string \"version\"");
+        if (field_ == "version") {
+            if (kind == Value::string) version_ = std::move(string_);
+            else version_.reset();
+        }
+        return true;
+    }
+    bool breakResult(std::string message, std::optional<std::string> refused = std::nullopt) {
+        if (!brokenResult) brokenResult = FetchError{FetchError::Kind::decoding, std::move(message), {}, std::move(refused)};
+        return true;
+    }
+};
+
+FetchError notJson() { return error(FetchError::Kind::decoding, "not JSON, or nested too deeply"); }
+
+} // namespace
+
 FetchResult<ChromeVersions> decodeChromeVersions(std::string_view text) {
-    auto value = parse(text);
-    if (!value) return error(FetchError::Kind::decoding, "not JSON, or nested too deeply");
-    if (!value->is_object()) return error(FetchError::Kind::decoding, "not a JSON object");
+    ChromeVersionsReader reader;
+    if (!platform::saxParseBounded(text, reader)) return reader.failure.value_or(notJson());
     ChromeVersions versions;
-    for (const auto& [key, member] : value->items()) {
-        ChromeVersionEntry entry{};
-        if (!member.is_object() || !readString(member, "version", entry.version) ||
-            !readInteger(member, "milestone", entry.milestone))
-            return error(FetchError::Kind::decoding, "member \"" + key + "\" is not a version entry");
-        if (!isVersionText(entry.version))
-            return error(FetchError::Kind::decoding, "member \"" + key + "\" has no version of digits and dots");
-        versions.emplace(key, std::move(entry));
+    for (auto& [name, member] : reader.members) {
+        if (!member.entry) return FetchError{FetchError::Kind::decoding, member.fault, {}, member.refused};
+        versions.emplace(name, std::move(*member.entry));
     }
     return versions;
 }
 
 FetchResult<iTunesLookupResponse> decodeLookupResponse(std::string_view text) {
-    auto value = parse(text);
-    if (!value) return error(FetchError::Kind::decoding, "not JSON, or nested too deeply");
-    if (!value->is_object()) return error(FetchError::Kind::decoding, "not a JSON object");
-    iTunesLookupResponse response;
-    if (!readInteger(*value, "resultCount", response.resultCount))
-        return error(FetchError::Kind::decoding, "no integer \"resultCount\"");
-    auto results = value->find("results");
-    if (results == value->end() || !results->is_array())
-        return error(FetchError::Kind::decoding, "no array \"results\"");
-    for (const auto& element : *results) {
-        iTunesLookupResult result;
-        if (!element.is_object() || !readString(element, "version", result.version))
-            return error(FetchError::Kind::decoding, "a result without a string \"version\"");
-        if (!isVersionText(result.version))
-            return error(FetchError::Kind::decoding, "a result whose version is not digits and dots");
-        response.results.push_back(std::move(result));
-    }
-    return response;
+    LookupReader reader;
+    if (!platform::saxParseBounded(text, reader)) return reader.failure.value_or(notJson());
+    if (!reader.resultCount) return error(FetchError::Kind::decoding, "no integer \"resultCount\"");
+    if (!reader.hasResults) return error(FetchError::Kind::decoding, "no array \"results\"");
+    if (reader.brokenResult) return *reader.brokenResult;
+    return iTunesLookupResponse{*reader.resultCount, std::move(reader.results)};
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "Model/Utf8.h"
 #include "Platform/HttpClient.h"
+#include "Updates/VersionCheck.h"
 
 #include <array>
 #include <chrono>
@@ -64,12 +65,17 @@ struct iOSAppMapping {
     std::string_view appStoreId;
     std::string_view versionPattern;
     std::string_view versionPrefix;
+    // How many digits the numbers after the major may have (see
+    // versionFormFault).
+    std::size_t buildDigits = maxVersionDigits;
 };
 
+// The Google App's versions end in a nine-digit build number
+// ("345.0.689565472"), and it keeps growing.
 inline constexpr std::array<iOSAppMapping, 3> iOSAppMappings{{
     {"Google Chrome", "535886823", "CriOS/[0-9.]+", "CriOS/"},
     {"Microsoft Edge", "1288723196", "EdgiOS/[0-9.]+", "EdgiOS/"},
-    {"Google App", "284815942", "GSA/[0-9.]+", "GSA/"},
+    {"Google App", "284815942", "GSA/[0-9.]+", "GSA/", 10},
 }};
 
 struct ChromePlatform {
@@ -112,6 +118,9 @@ struct FetchError {
     std::string message;
     // Set for Kind::transport.
     std::optional<platform::HttpError> httpError;
+    // Set when decoding failed because a version was not digits and dots:
+    // the text the source sent (at most the first 64 bytes of it).
+    std::optional<std::string> refusedVersion = {};
 };
 
 template <typename T>
@@ -207,6 +216,13 @@ private:
 };
 
 // ---- Parsing (exposed for tests and benchmarks) -----------------------------
+
+// The replies are read as they stream past (a SAX read under the nesting
+// bound of Platform/BoundedJson.h): only the members below are kept, so
+// whatever else a reply holds costs no memory beyond its own text. The
+// kept lists are bounded too; a longer one is a decoding failure.
+inline constexpr std::size_t maxChromePlatforms = 1000;  // members of the Chrome file
+inline constexpr std::size_t maxLookupResults = 1000;    // elements of "results"
 
 FetchResult<ChromeVersions> decodeChromeVersions(std::string_view text);
 FetchResult<iTunesLookupResponse> decodeLookupResponse(std::string_view text);

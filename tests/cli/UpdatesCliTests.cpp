@@ -94,6 +94,54 @@ TEST_F(UpdatesCli, ApplyOneByEitherNameThenAllThenNothingIsLeft) {
     EXPECT_NE(reply["message"]["presets"].get<std::string>().find("Microsoft Edge 148 (iOS)"), std::string::npos);
 }
 
+TEST_F(UpdatesCli, VersionsThatFailTheCheckAreNamedWithWhyAndDowngradesWaitToBeNamed) {
+    server.serve("/chrome", respond(200, R"({"mac":{"version":"140.0.7300.1","milestone":140},
+        "android":{"version":"9.0.1.2","milestone":149}})"));
+    server.serve("/edge-desktop", respond(200, "<h2>Version 999999999999999999999.0.1.0: March 3 (Stable)</h2>"));
+    server.serve("/lookup?id=284815942", respond(200, R"({"resultCount":1,"results":[{"version":"0405.0.1"}]})"));
+
+    auto text = cli({"updates", "check"});
+    ASSERT_EQ(text.exitStatus, 0) << text.standardError;
+    EXPECT_EQ(text.standardError,
+              "note: not used: version 0405.0.1 from App Store lookup of Google App: a number written with a "
+              "leading zero\n"
+              "note: not used: version 9.0.1.2 from Chrome versions file (android): milestone 149 is not the "
+              "version's first number\n"
+              "note: not used: version 999999999999999999999.0.1.0 from Edge desktop release notes: a number of more "
+              "than 5 digits\n");
+    EXPECT_EQ(firstColumn(text.standardOutput),
+              (std::vector<std::string>{"Google Chrome 145 (iOS)", "Google Chrome 144 (macOS)",
+                                        "Microsoft Edge 144 (Android)", "Microsoft Edge 144 (iOS)"}));
+    EXPECT_NE(text.standardOutput.find("Google Chrome 144 (macOS)\t144 -> 140 (downgrade)\tMozilla/5.0"),
+              std::string::npos)
+        << text.standardOutput;
+    auto json = cli({"updates", "check", "--json"});
+    const auto list = Json::parse(json.standardOutput);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[1]["isDowngrade"], true);
+    EXPECT_EQ(list[0]["isDowngrade"], false);
+
+    auto all = cli({"updates", "apply", "--all"});
+    ASSERT_EQ(all.exitStatus, 0) << all.standardError;
+    EXPECT_EQ(all.standardOutput, "Applied 3 updates.\nNot applied: 1 downgrade (Google Chrome 144 (macOS)); apply it "
+                                  "by name to take it.\n");
+    EXPECT_EQ(cli({"updates", "apply", "--all"}).standardOutput,
+              "No updates applied.\nNot applied: 1 downgrade (Google Chrome 144 (macOS)); apply it by name to take "
+              "it.\n");
+    auto listed = firstColumn(cli({"presets", "list"}).standardOutput);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Google Chrome 144 (macOS)"), listed.end());
+
+    auto one = cli({"updates", "apply", "Google Chrome 144 (macOS)"});
+    ASSERT_EQ(one.exitStatus, 0) << one.standardError;
+    EXPECT_EQ(one.standardOutput, "Applied 1 update.\n");
+    listed = firstColumn(cli({"presets", "list"}).standardOutput);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Google Chrome 140 (macOS)"), listed.end());
+    for (const auto& name : listed) EXPECT_EQ(name.find("9999"), std::string::npos) << name;
+    const auto presets = Json::parse(host(R"({"function":"getPresets"})"))["message"]["presets"].get<std::string>();
+    EXPECT_EQ(presets.find("9999"), std::string::npos);
+    EXPECT_EQ(presets.find("Chrome/9.0.1.2"), std::string::npos);
+}
+
 TEST_F(UpdatesCli, SomeUnreachableSourcesAreANoteNoneReachableAnError) {
     // One source answers (the Chrome file): a note, status 0.
     environment.push_back("VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL=http://127.0.0.1:1/a");

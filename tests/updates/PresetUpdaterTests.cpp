@@ -48,15 +48,15 @@ struct Expected {
     std::string updatedVersion;
 };
 const std::vector<Expected> fullCheck = {
-    {"Google Chrome 120 (iOS)", "CriOS/120.0.6099.119", "CriOS/131.0.6778.73", "120", "131"},
-    {"Google App 300 (iOS)", "GSA/300.0.600000000", "GSA/345.0.689565472", "300", "345"},
-    {"Google Chrome 120 (macOS)", "Chrome/120.0.0.0", "Chrome/131.0.6778.86", "120", "131"},
-    {"Google Chrome Twice (macOS)", "Chrome/119.0.0.0", "Chrome/131.0.6778.86", "119", "131"},
-    {"Google Chrome 120 (Android)", "Chrome/120.0.0.0", "Chrome/131.0.6778.81", "120", "131"},
+    {"Google Chrome 125 (iOS)", "CriOS/125.0.6422.80", "CriOS/131.0.6778.73", "125", "131"},
+    {"Google App 340 (iOS)", "GSA/340.0.600000000", "GSA/345.0.689565472", "340", "345"},
+    {"Google Chrome 125 (macOS)", "Chrome/125.0.0.0", "Chrome/131.0.6778.86", "125", "131"},
+    {"Google Chrome Twice (macOS)", "Chrome/124.0.0.0", "Chrome/131.0.6778.86", "124", "131"},
+    {"Google Chrome 125 (Android)", "Chrome/125.0.0.0", "Chrome/131.0.6778.81", "125", "131"},
     {"Google Chrome Odd (Android)", "Chrome/.1", "Chrome/131.0.6778.81", "?", "131"},
-    {"Microsoft Edge 120 (macOS)", "Edg/120.0.2210.91", "Edg/131.0.2903.86", "120", "131"},
-    {"Microsoft Edge 120 (Android)", "EdgA/120.0.2210.115", "EdgA/131.0.2903.87", "120", "131"},
-    {"Microsoft Edge 120 (iOS)", "EdgiOS/120.2210.150", "EdgiOS/131.0.2903.87", "120", "131"},
+    {"Microsoft Edge 125 (macOS)", "Edg/125.0.2535.51", "Edg/131.0.2903.86", "125", "131"},
+    {"Microsoft Edge 125 (Android)", "EdgA/125.0.2535.60", "EdgA/131.0.2903.87", "125", "131"},
+    {"Microsoft Edge 125 (iOS)", "EdgiOS/125.2535.60", "EdgiOS/131.0.2903.87", "125", "131"},
 };
 
 class PresetUpdaterTest : public ::testing::Test {
@@ -175,7 +175,7 @@ TEST_F(PresetUpdaterTest, AppliedUpdatesAreCachedAndNotProposedAgain) {
     server.serve("/chrome", respond(200, R"({"mac":{"version":"132.0.1.2","milestone":132}})"));
     updater->checkForUpdatesAndWait();
     ASSERT_EQ(names(updater->pendingUpdates()),
-              (std::vector<std::string>{"Google Chrome 120 (macOS)", "Google Chrome Twice (macOS)"}));
+              (std::vector<std::string>{"Google Chrome 125 (macOS)", "Google Chrome Twice (macOS)"}));
     EXPECT_EQ(updater->pendingUpdates()[0].currentVersion, "131");
     EXPECT_EQ(updater->pendingUpdates()[0].updatedVersion, "132");
 }
@@ -196,7 +196,7 @@ TEST_F(PresetUpdaterTest, TheIosEdgePresetSettlesOnTheReleaseNotesVersion) {
     // Without the mobile page, the App Store has the say again.
     server.serve("/edge-mobile", respond(500, ""));
     updater->checkForUpdatesAndWait();
-    ASSERT_EQ(names(updater->pendingUpdates()), (std::vector<std::string>{"Microsoft Edge 120 (iOS)"}));
+    ASSERT_EQ(names(updater->pendingUpdates()), (std::vector<std::string>{"Microsoft Edge 125 (iOS)"}));
     EXPECT_NE(updater->pendingUpdates()[0].updatedUserAgent.find("EdgiOS/131.2903.70"), std::string::npos);
     EXPECT_EQ(updater->failedSources(), std::vector<std::string>{"Edge mobile release notes"});
 }
@@ -208,15 +208,15 @@ TEST_F(PresetUpdaterTest, FailingSourcesProposeNothingWhileTheOthersStillRun) {
             if (std::find(dropped.begin(), dropped.end(), e.name) == dropped.end()) out.push_back(e);
         return out;
     };
-    const std::vector<std::string> chromeNames = {"Google Chrome 120 (macOS)", "Google Chrome Twice (macOS)",
-                                                  "Google Chrome 120 (Android)", "Google Chrome Odd (Android)"};
+    const std::vector<std::string> chromeNames = {"Google Chrome 125 (macOS)", "Google Chrome Twice (macOS)",
+                                                  "Google Chrome 125 (Android)", "Google Chrome Odd (Android)"};
     std::string notUtf8 = fixture("edge-desktop.html");
     notUtf8.insert(0, "\xFE\xFF");
 
     // The App Store proposal for the iOS Edge preset, which shows when the
     // mobile Edge page fails.
-    Expected edgeFromAppStore{"Microsoft Edge 120 (iOS)", "EdgiOS/120.2210.150", "EdgiOS/131.2903.70", "120", "131"};
-    auto mobileEdgeFailed = without({"Microsoft Edge 120 (Android)", "Microsoft Edge 120 (iOS)"});
+    Expected edgeFromAppStore{"Microsoft Edge 125 (iOS)", "EdgiOS/125.2535.60", "EdgiOS/131.2903.70", "125", "131"};
+    auto mobileEdgeFailed = without({"Microsoft Edge 125 (Android)", "Microsoft Edge 125 (iOS)"});
     mobileEdgeFailed.insert(mobileEdgeFailed.begin() + 1, edgeFromAppStore);
 
     struct Case {
@@ -231,16 +231,16 @@ TEST_F(PresetUpdaterTest, FailingSourcesProposeNothingWhileTheOthersStillRun) {
          without(chromeNames)},
         {"Chrome file has no mac entry",
          {{"/chrome", respond(200, fixture("chrome-without-mac.json"))}},
-         without({"Google Chrome 120 (macOS)", "Google Chrome Twice (macOS)"})},
+         without({"Google Chrome 125 (macOS)", "Google Chrome Twice (macOS)"})},
         {"desktop Edge page is not UTF-8",
          {{"/edge-desktop", respond(200, notUtf8)}},
-         without({"Microsoft Edge 120 (macOS)"})},
+         without({"Microsoft Edge 125 (macOS)"})},
         {"mobile Edge page has no stable heading",
          {{"/edge-mobile", respond(200, fixture("edge-no-stable.html"))}},
          mobileEdgeFailed},
         {"Google App lookup has no results",
          {{lookup("284815942"), respond(200, fixture("appstore-empty.json"))}},
-         without({"Google App 300 (iOS)"})},
+         without({"Google App 340 (iOS)"})},
         {"Chrome stalls", {{"/chrome", [] {
                                 Reply stalled = respond(200, fixture("chrome-versions.json"));
                                 stalled.stall = Reply::Stall::beforeHeaders;  // never released: the client gives up
@@ -259,6 +259,186 @@ TEST_F(PresetUpdaterTest, FailingSourcesProposeNothingWhileTheOthersStillRun) {
     }
 }
 
+// Well-formed replies with versions no browser has. Each case changes one
+// source (or the cache) from the full check; what it proposes, what Update
+// All applies and what it reports as not used are compared with the full
+// check's.
+TEST_F(PresetUpdaterTest, VersionsAreCheckedBeforeTheyAreBelieved) {
+    using updates::RejectedVersion;
+    auto entry = [](const std::string& version, const std::string& milestone) {
+        return R"({"version":")" + version + R"(","milestone":)" + milestone + "}";
+    };
+    auto chrome = [&](const std::string& mac, const std::string& android) {
+        return respond(200, R"({"mac":)" + mac + R"(,"android":)" + android + "}", "application/json");
+    };
+    const std::string mac = entry("131.0.6778.86", "131");
+    const std::string android = entry("131.0.6778.81", "131");
+    auto page = [](const std::string& version) {
+        return respond(200, "<h2>Version " + version + ": May 1, 2025 (Stable)</h2>", "text/html");
+    };
+    auto lookupReply = [](const std::string& version) {
+        return respond(200, R"({"resultCount":1,"results":[{"version":")" + version + R"("}]})");
+    };
+    const std::string chromeMac = "Google Chrome 125 (macOS)", chromeTwice = "Google Chrome Twice (macOS)",
+                      chromeAndroid = "Google Chrome 125 (Android)", chromeOdd = "Google Chrome Odd (Android)",
+                      chromeIos = "Google Chrome 125 (iOS)", edgeMac = "Microsoft Edge 125 (macOS)",
+                      edgeAndroid = "Microsoft Edge 125 (Android)", edgeIos = "Microsoft Edge 125 (iOS)",
+                      googleApp = "Google App 340 (iOS)";
+
+    struct Proposal {
+        std::string updatedVersion;
+        std::string token;  // what the new user agent carries
+        bool downgrade = false;
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::string, Reply>> replies;
+        // The presets whose proposal is not the full check's (nothing: none).
+        std::map<std::string, std::optional<Proposal>> changed;
+        std::vector<RejectedVersion> rejected;
+        updates::CachedUserAgents cache = {};
+    };
+    const std::string huge = "999999999999999999999.0.1.0";
+    const std::string digits32 = "12345678901234567890123456789012";
+    const std::string zeros = "00000000000000000000000000000001";
+    const Case cases[] = {
+        {"huge major",
+         {{"/edge-desktop", page(huge)}},
+         {{edgeMac, std::nullopt}},
+         {{"Edge desktop release notes", "", huge, "a number of more than 5 digits"}}},
+        {"32-digit major",
+         {{lookup("284815942"), lookupReply(digits32)}},
+         {{googleApp, std::nullopt}},
+         {{"App Store lookup of Google App", "", digits32, "a number of more than 5 digits"}}},
+        {"zeros before a one",
+         {{lookup("535886823"), lookupReply(zeros)}},
+         {{chromeIos, std::nullopt}},
+         {{"App Store lookup of Google Chrome", "", zeros, "a number of more than 5 digits"}}},
+        {"leading zero",
+         {{"/chrome", chrome(entry("131.0.06778.86", "131"), android)}},
+         {{chromeMac, std::nullopt}, {chromeTwice, std::nullopt}},
+         {{"Chrome versions file (mac)", "", "131.0.06778.86", "a number written with a leading zero"}}},
+        {"five numbers (the file is not read)",
+         {{"/chrome", chrome(mac, entry("131.0.6778.81.1", "131"))}},
+         {{chromeMac, std::nullopt}, {chromeTwice, std::nullopt}, {chromeAndroid, std::nullopt},
+          {chromeOdd, std::nullopt}},
+         {{"Chrome versions file", "", "131.0.6778.81.1", "more than four numbers"}}},
+        {"six-digit number (the App Store then has the say on iOS Edge)",
+         {{"/edge-mobile", page("131.0.290387.1")}},
+         {{edgeAndroid, std::nullopt}, {edgeIos, Proposal{"131", "EdgiOS/131.2903.70"}}},
+         {{"Edge mobile release notes", "", "131.0.290387.1", "a number of more than 5 digits"}}},
+        {"major 0",
+         {{lookup("535886823"), lookupReply("0.0.6778.73")}},
+         {{chromeIos, std::nullopt}},
+         {{"App Store lookup of Google Chrome", "", "0.0.6778.73", "major version 0"}}},
+        {"negative major",
+         {{"/chrome", chrome(entry("-131.0.1.2", "131"), android)}},
+         {{chromeMac, std::nullopt}, {chromeTwice, std::nullopt}, {chromeAndroid, std::nullopt},
+          {chromeOdd, std::nullopt}},
+         {{"Chrome versions file", "", "-131.0.1.2", "not numbers separated by dots"}}},
+        {"negative milestone",
+         {{"/chrome", chrome(entry("131.0.6778.86", "-9223372036854775807"), android)}},
+         {{chromeMac, std::nullopt}, {chromeTwice, std::nullopt}},
+         {{"Chrome versions file (mac)", "", "131.0.6778.86",
+           "milestone -9223372036854775807 is not the version's first number"}}},
+        {"milestone that is not the version's",
+         {{"/chrome", chrome(mac, entry("9.0.1.2", "149"))}},
+         {{chromeAndroid, std::nullopt}, {chromeOdd, std::nullopt}},
+         {{"Chrome versions file (android)", "", "9.0.1.2", "milestone 149 is not the version's first number"}}},
+        {"downgrade",
+         {{"/chrome", chrome(entry("123.0.6312.58", "123"), android)}},
+         {{chromeMac, Proposal{"123", "Chrome/123.0.6312.58", true}},
+          {chromeTwice, Proposal{"123", "Chrome/123.0.6312.58", true}}},
+         {}},
+        {"too far behind for one preset, a downgrade for the other",
+         {{"/chrome", chrome(entry("119.0.6045.9", "119"), android)}},
+         {{chromeMac, std::nullopt}, {chromeTwice, Proposal{"119", "Chrome/119.0.6045.9", true}}},
+         {{"Chrome versions file (mac)", chromeMac, "119.0.6045.9",
+           "major version 119 is more than 5 below the preset's 125"}}},
+        {"too far ahead for one preset, just in reach for the other",
+         {{"/chrome", chrome(entry("135.0.7049.52", "135"), android)}},
+         {{chromeMac, Proposal{"135", "Chrome/135.0.7049.52"}}, {chromeTwice, std::nullopt}},
+         {{"Chrome versions file (mac)", chromeTwice, "135.0.7049.52",
+           "major version 135 is more than 10 above the preset's 124"}}},
+        {"too far ahead on the App Store",
+         {{lookup("284815942"), lookupReply("351.0.1")}},
+         {{googleApp, std::nullopt}},
+         {{"App Store lookup of Google App", googleApp, "351.0.1",
+           "major version 351 is more than 10 above the preset's 340"}}},
+        {"plausible",
+         {{"/chrome", chrome(entry("134.0.6998.35", "134"), android)}},
+         {{chromeMac, Proposal{"134", "Chrome/134.0.6998.35"}}, {chromeTwice, Proposal{"134", "Chrome/134.0.6998.35"}}},
+         {}},
+        {"absurd version accepted before: measured from the data file's, and no downgrade",
+         {},
+         {{chromeMac, Proposal{"131", "Chrome/131.0.6778.86"}}},
+         {},
+         {{chromeMac, "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
+                      "Chrome/" + huge + " Safari/537.36"}}},
+    };
+
+    const auto full = expectedUpdates(fullCheck);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveAllSources();
+        for (const auto& [target, reply] : c.replies) server.serve(target, reply);
+        ASSERT_TRUE(store->remove(keys::cachedUserAgentUpdates).ok());
+        if (!c.cache.empty()) {
+            ASSERT_TRUE(store->setString(json::encodeText(c.cache), keys::cachedUserAgentUpdates).ok());
+        }
+        auto updater = makeUpdater();
+        updater->checkForUpdatesAndWait();
+
+        // Proposed: the full check's, but for the changed presets.
+        std::map<std::string, PendingPresetUpdate> pending;
+        for (const auto& update : updater->pendingUpdates()) pending.emplace(update.presetName, update);
+        for (const auto& expected : full) {
+            if (c.changed.contains(expected.presetName)) continue;
+            ASSERT_TRUE(pending.contains(expected.presetName)) << expected.presetName;
+            EXPECT_EQ(pending.at(expected.presetName), expected);
+        }
+        for (const auto& [name, proposal] : c.changed) {
+            SCOPED_TRACE(name);
+            if (!proposal) {
+                EXPECT_FALSE(pending.contains(name));
+                continue;
+            }
+            ASSERT_TRUE(pending.contains(name));
+            EXPECT_EQ(pending.at(name).updatedVersion, proposal->updatedVersion);
+            EXPECT_EQ(pending.at(name).isDowngrade, proposal->downgrade);
+            EXPECT_NE(pending.at(name).updatedUserAgent.find(proposal->token), std::string::npos)
+                << pending.at(name).updatedUserAgent;
+        }
+        for (const auto& [name, update] : pending)
+            EXPECT_TRUE(c.changed.contains(name) || std::any_of(full.begin(), full.end(), [&](const auto& f) {
+                            return f.presetName == name;
+                        })) << "unexpected proposal for " << name;
+
+        // Reported: what was not used, and why; every source answered.
+        EXPECT_EQ(updater->rejectedVersions(), c.rejected);
+        EXPECT_TRUE(updater->sourceFailures().empty());
+        EXPECT_EQ(updater->answeredSources(), 6);
+
+        // Update All takes everything but the downgrades, which stay until
+        // one is picked on its own.
+        std::vector<PendingPresetUpdate> downgrades;
+        updates::CachedUserAgents cache = c.cache;
+        for (const auto& update : updater->pendingUpdates()) {
+            if (update.isDowngrade) downgrades.push_back(update);
+            else cache[update.presetName] = update.updatedUserAgent;
+        }
+        ASSERT_TRUE(updater->applyAllUpdates().ok());
+        EXPECT_EQ(updater->pendingUpdates(), downgrades);
+        EXPECT_EQ(updater->loadCachedUserAgents().value_or(updates::CachedUserAgents{}), cache);
+        for (const auto& downgrade : downgrades) {
+            ASSERT_TRUE(updater->applyUpdate(downgrade).ok());
+            EXPECT_EQ(updater->loadCachedUserAgents().value_or(updates::CachedUserAgents{}).at(downgrade.presetName),
+                      downgrade.updatedUserAgent);
+        }
+        EXPECT_TRUE(updater->pendingUpdates().empty());
+    }
+}
+
 TEST_F(PresetUpdaterTest, ASourceThatRunsOutOfTimeFailsAloneAndSaysWhy) {
     // One byte a second never stalls, so only the time limits end these.
     auto dripping = [](const std::string& name) {
@@ -266,8 +446,8 @@ TEST_F(PresetUpdaterTest, ASourceThatRunsOutOfTimeFailsAloneAndSaysWhy) {
         reply.dripEvery = std::chrono::seconds(1);
         return reply;
     };
-    const std::vector<std::string> chromeNames = {"Google Chrome 120 (macOS)", "Google Chrome Twice (macOS)",
-                                                  "Google Chrome 120 (Android)", "Google Chrome Odd (Android)"};
+    const std::vector<std::string> chromeNames = {"Google Chrome 125 (macOS)", "Google Chrome Twice (macOS)",
+                                                  "Google Chrome 125 (Android)", "Google Chrome Odd (Android)"};
     std::vector<Expected> withoutChrome;
     for (const auto& e : fullCheck)
         if (std::find(chromeNames.begin(), chromeNames.end(), e.name) == chromeNames.end()) withoutChrome.push_back(e);
@@ -366,7 +546,7 @@ TEST_F(PresetUpdaterTest, CacheReadsAndWrites) {
     auto updater = makeUpdater();
     EXPECT_FALSE(updater->loadCachedUserAgents());
 
-    const updates::CachedUserAgents cache{{"Google Chrome 120 (macOS)", "Mozilla/5.0 Chrome/131.0"},
+    const updates::CachedUserAgents cache{{"Google Chrome 125 (macOS)", "Mozilla/5.0 Chrome/131.0"},
                                           {"Ünïcode (iOS)", "UA \"quoted\""}};
     EXPECT_TRUE(updater->saveCachedUserAgents(cache).ok());
     EXPECT_EQ(updater->loadCachedUserAgents(), cache);

@@ -44,14 +44,20 @@ TEST(ProposeUpdate, RewritesEveryMatchAndReadsTheCurrentVersion) {
         std::string updatedVersion;
         std::optional<std::string> rewritten;  // nothing: no proposal
         std::string currentVersion;
+        bool downgrade = false;
     };
-    const std::string presetName = "Google Chrome 120 (macOS)";
+    const std::string presetName = "Google Chrome 125 (macOS)";
     const Case cases[] = {
         {"one token", "A Chrome/120.0.0.0 B", {}, "131.0.6778.85", "131", "A Chrome/131.0.6778.85 B", "120"},
         {"token twice", "Chrome/119.1 x Chrome/119.2", {}, "131.0", "131", "Chrome/131.0 x Chrome/131.0", "119"},
         {"no token", "Mozilla/5.0 Version/4.0 Safari", {}, "131.0", "131", std::nullopt, ""},
         {"same version already", "A Chrome/131.0.6778.85", {}, "131.0.6778.85", "131", std::nullopt, ""},
-        {"lower version is still proposed", "A Chrome/131.0.1", {}, "130.0.9", "130", "A Chrome/130.0.9", "131"},
+        {"lower version is still proposed, as a downgrade", "A Chrome/131.0.1", {}, "130.0.9", "130", "A Chrome/130.0.9",
+         "131", true},
+        {"lower build of the same major", "A Chrome/131.0.6778.85", {}, "131.0.6778.9", "131", "A Chrome/131.0.6778.9",
+         "131", true},
+        {"same version written longer is no downgrade", "A Chrome/131.0", {}, "131.0.0.0", "131", "A Chrome/131.0.0.0",
+         "131"},
         {"prefix without digits after it", "A Chrome/.5 B", {}, "131.0", "131", "A Chrome/131.0 B", "?"},
         {"cached user agent is the current one",
          "A Chrome/120.0",
@@ -76,7 +82,7 @@ TEST(ProposeUpdate, RewritesEveryMatchAndReadsTheCurrentVersion) {
         }
         ASSERT_TRUE(proposal);
         EXPECT_EQ(*proposal, (PendingPresetUpdate{presetName, "icon", c.currentVersion, c.updatedVersion,
-                                                  *c.rewritten}));
+                                                  *c.rewritten, c.downgrade}));
     }
 }
 
@@ -101,33 +107,33 @@ TEST(SourceRules, EachSourceTouchesOnlyItsOwnPresetsAndTokens) {
 
     auto appStore = updates::appStoreProposals(
         presets, {}, {{"535886823", "131.0.6778.73"}, {"1288723196", "131.2903.70"}, {"284815942", "345.1"}});
-    EXPECT_EQ(names(appStore), (std::vector<std::string>{"Google Chrome 120 (iOS)", "Microsoft Edge 120 (iOS)",
-                                                         "Google App 300 (iOS)"}));
+    EXPECT_EQ(names(appStore.updates), (std::vector<std::string>{"Google Chrome 125 (iOS)", "Microsoft Edge 125 (iOS)",
+                                                         "Google App 340 (iOS)"}));
     // Only the row's own token changes; the Chrome/ token of the Google App stays.
-    EXPECT_NE(appStore[2].updatedUserAgent.find("GSA/345.1 Mobile"), std::string::npos);
-    EXPECT_NE(appStore[2].updatedUserAgent.find("Chrome/99.0"), std::string::npos);
-    EXPECT_EQ(appStore[2].updatedVersion, "345");
+    EXPECT_NE(appStore.updates[2].updatedUserAgent.find("GSA/345.1 Mobile"), std::string::npos);
+    EXPECT_NE(appStore.updates[2].updatedUserAgent.find("Chrome/99.0"), std::string::npos);
+    EXPECT_EQ(appStore.updates[2].updatedVersion, "345");
 
     updates::ChromeVersions chrome{{"mac", {"131.0.6778.85", 131}}, {"android", {"131.0.6778.81", 131}},
                                    {"ios", {"131.0.6778.73", 131}}};
     auto chromeOnes = updates::chromeProposals(presets, {}, chrome);
     // Table order (mac, then android), file order within a row; the Legacy
     // preset has no Chrome/ token, Edge and Google App names never qualify.
-    EXPECT_EQ(names(chromeOnes), (std::vector<std::string>{"Google Chrome 120 (macOS)", "Google Chrome Twice (macOS)",
-                                                           "Google Chrome 120 (Android)",
+    EXPECT_EQ(names(chromeOnes.updates), (std::vector<std::string>{"Google Chrome 125 (macOS)", "Google Chrome Twice (macOS)",
+                                                           "Google Chrome 125 (Android)",
                                                            "Google Chrome Odd (Android)"}));
-    EXPECT_EQ(chromeOnes[0].updatedVersion, "131");
-    EXPECT_NE(chromeOnes[0].updatedUserAgent.find("Chrome/131.0.6778.85 Safari"), std::string::npos);
+    EXPECT_EQ(chromeOnes.updates[0].updatedVersion, "131");
+    EXPECT_NE(chromeOnes.updates[0].updatedUserAgent.find("Chrome/131.0.6778.85 Safari"), std::string::npos);
 
     auto edge = updates::edgeProposals(presets, {}, {"131.0.2903.86", "131.0.2903.87"});
-    EXPECT_EQ(names(edge), (std::vector<std::string>{"Microsoft Edge 120 (macOS)", "Microsoft Edge 120 (Android)",
-                                                     "Microsoft Edge 120 (iOS)"}));
+    EXPECT_EQ(names(edge.updates), (std::vector<std::string>{"Microsoft Edge 125 (macOS)", "Microsoft Edge 125 (Android)",
+                                                     "Microsoft Edge 125 (iOS)"}));
     // The Chrome/ token inside an Edge user agent is left alone.
-    EXPECT_NE(edge[0].updatedUserAgent.find("Chrome/120.0.0.0 Safari/537.36 Edg/131.0.2903.86"), std::string::npos);
+    EXPECT_NE(edge.updates[0].updatedUserAgent.find("Chrome/125.0.0.0 Safari/537.36 Edg/131.0.2903.86"), std::string::npos);
 
     auto desktopOnly = updates::edgeProposals(presets, {}, {"131.0.2903.86", std::nullopt});
-    EXPECT_EQ(names(desktopOnly), (std::vector<std::string>{"Microsoft Edge 120 (macOS)"}));
-    EXPECT_TRUE(updates::chromeProposals(presets, {}, {{"win", {"131.0", 131}}}).empty());
+    EXPECT_EQ(names(desktopOnly.updates), (std::vector<std::string>{"Microsoft Edge 125 (macOS)"}));
+    EXPECT_TRUE(updates::chromeProposals(presets, {}, {{"win", {"131.0", 131}}}).updates.empty());
 }
 
 TEST(Deduplication, LastProposalWinsAndWinnersKeepTheirOrder) {

@@ -137,6 +137,82 @@ TEST(VersionReplies, NestingPastTheBoundIsADecodingFailure) {
     }
 }
 
+// The readers keep only the members they look for, so a reply's other
+// members may be of any size; what they keep is bounded, with a clear error.
+TEST(VersionReplies, OnlyWhatTheReadersKeepIsBounded) {
+    std::string members = "{";
+    for (int i = 0; i < 200000; ++i) members += (i ? ",\"" : "\"") + std::to_string(i) + "\":[0,1.5,\"x\",null,{}]";
+    members += "}";
+    const std::string chromeEntry = R"({"version":"131.0","milestone":131})";
+    const auto chrome = updates::decodeChromeVersions(R"({"mac":{"version":"131.0","milestone":131,"x":)" + members +
+                                                      R"(},"extra":)" + chromeEntry + "}");
+    ASSERT_TRUE(chrome.ok()) << chrome.error().message;
+    EXPECT_EQ(chrome.value().size(), 2u);
+    const auto lookup = updates::decodeLookupResponse(R"({"x":)" + members + R"(,"resultCount":1,"results":[)" +
+                                                      R"({"version":"131.0","x":)" + members + "}]}");
+    ASSERT_TRUE(lookup.ok()) << lookup.error().message;
+    ASSERT_EQ(lookup.value().results.size(), 1u);
+    EXPECT_EQ(lookup.value().results[0].version, "131.0");
+
+    auto platforms = [&](std::size_t count) {
+        std::string text = "{";
+        for (std::size_t i = 0; i < count; ++i) text += (i ? ",\"p" : "\"p") + std::to_string(i) + "\":" + chromeEntry;
+        return text + "}";
+    };
+    auto results = [](std::size_t count) {
+        std::string text = R"({"resultCount":1,"results":[)";
+        for (std::size_t i = 0; i < count; ++i) text += std::string(i ? "," : "") + R"({"version":"1.0"})";
+        return text + "]}";
+    };
+    EXPECT_TRUE(updates::decodeChromeVersions(platforms(updates::maxChromePlatforms)).ok());
+    EXPECT_TRUE(updates::decodeLookupResponse(results(updates::maxLookupResults)).ok());
+    const auto tooManyPlatforms = updates::decodeChromeVersions(platforms(updates::maxChromePlatforms + 1));
+    ASSERT_FALSE(tooManyPlatforms.ok());
+    EXPECT_EQ(tooManyPlatforms.error().kind, Kind::decoding);
+    EXPECT_EQ(tooManyPlatforms.error().message, "more than 1000 members");
+    const auto tooManyResults = updates::decodeLookupResponse(results(updates::maxLookupResults + 1));
+    ASSERT_FALSE(tooManyResults.ok());
+    EXPECT_EQ(tooManyResults.error().kind, Kind::decoding);
+    EXPECT_EQ(tooManyResults.error().message, "more than 1000 results");
+}
+
+// As when the reply is read whole: a member named twice is its last value.
+TEST(VersionReplies, AMemberNamedTwiceCountsAsItsLast) {
+    struct Case {
+        std::string body;
+        bool decodes;
+    };
+    const Case chrome[] = {
+        {R"({"mac":"131","mac":{"version":"131.0","milestone":131}})", true},
+        {R"({"mac":{"version":"131.0","milestone":131},"mac":[1]})", false},
+        {R"({"mac":{"version":"131.0","milestone":131,"milestone":"131"}})", false},
+        {R"({"mac":{"version":{},"version":"131.0","milestone":131}})", true},
+    };
+    for (const auto& c : chrome) EXPECT_EQ(updates::decodeChromeVersions(c.body).ok(), c.decodes) << c.body;
+    const Case lookup[] = {
+        {R"({"resultCount":1,"results":[{"trackId":1}],"results":[{"version":"2.0"}]})", true},
+        {R"({"resultCount":1,"results":[{"version":"2.0"}],"results":{}})", false},
+        {R"({"resultCount":"1","resultCount":1,"results":[]})", true},
+        {R"({"resultCount":1,"resultCount":1.5,"results":[]})", false},
+        {R"({"resultCount":1,"results":[{"version":"2.0","version":[]}]})", false},
+    };
+    for (const auto& c : lookup) EXPECT_EQ(updates::decodeLookupResponse(c.body).ok(), c.decodes) << c.body;
+}
+
+// A version refused for its characters is kept, as sent, for the report of
+// versions not used; a member name in a message is made fit to show.
+TEST(VersionReplies, ARefusedVersionIsKeptForTheReport) {
+    const auto chrome = updates::decodeChromeVersions(R"({"mac\n<b>":{"version":"1.2.3.4.5","milestone":1}})");
+    ASSERT_FALSE(chrome.ok());
+    EXPECT_EQ(chrome.error().refusedVersion, "1.2.3.4.5");
+    EXPECT_EQ(chrome.error().message, "member \"mac??b?\" has no version of digits and dots");
+    const auto lookup = updates::decodeLookupResponse(
+        R"({"resultCount":1,"results":[{"version":")" + std::string(100, '7') + R"("}]})");
+    ASSERT_FALSE(lookup.ok());
+    EXPECT_EQ(lookup.error().refusedVersion, std::string(64, '7'));
+    EXPECT_FALSE(updates::decodeChromeVersions(R"({"mac":{"version":1,"milestone":1}})").error().refusedVersion);
+}
+
 TEST_F(VersionSourcesTest, OnlyStatus200IsAccepted) {
     struct Case {
         Reply reply;

@@ -380,6 +380,60 @@ TEST_F(MoreViewTest, NothingPendingShowsTheEmptyStateAndNoUpdateAll) {
               MoreModel::sourceRepositoryName().toStdString());
 }
 
+// A downgrade for the macOS Chrome preset (144 -> 140), a Chrome entry whose
+// milestone is not its version's, and a desktop Edge version no browser has.
+void serveDoubtfulVersions(test::LoopbackServer& server) {
+    server.serve("/chrome", test::respond(200, R"({"mac":{"version":"140.0.7300.1","milestone":140},)"
+                                               R"("android":{"version":"9.0.1.2","milestone":149}})"));
+    server.serve("/edge-desktop", test::respond(200, "<h2>Version 999999999999999999999.0.1.0: (Stable)</h2>"));
+}
+
+TEST_F(MoreViewTest, ADowngradeIsSaidAndLeftToTheUserAndUnusedVersionsAreNamed) {
+    serveDoubtfulVersions(server);
+    check();
+    MoreModel& more = model();
+    ASSERT_EQ(shownNames(more), std::vector<std::string>{"Google Chrome 144 (macOS)"});
+    EXPECT_TRUE(more.pendingUpdates()->get(0)["isDowngrade"].toBool());
+    EXPECT_EQ(more.pendingUpdates()->updateAllCount(), 0);
+    EXPECT_EQ(more.rejectedVersions().toStdString(),
+              "9.0.1.2 from Chrome versions file (android): milestone 149 is not the version's first number\n"
+              "999999999999999999999.0.1.0 from Edge desktop release notes: a number of more than 5 digits");
+
+    // What the screen shows: the row says it lowers the version, there is
+    // no Update All, and the versions not used are named under the list.
+    // List delegates are children of the list only as items.
+    std::function<QQuickItem*(QQuickItem*, const QString&)> find = [&](QQuickItem* item, const QString& name) {
+        if (item->objectName() == name) return item;
+        for (auto* child : item->childItems())
+            if (auto* found = find(child, name)) return found;
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    auto* list = view->findChild<QQuickItem*>("updateRows");
+    ASSERT_NE(list, nullptr);
+    QMetaObject::invokeMethod(list, "forceLayout");
+    auto* row = find(list, "updateRow.Google Chrome 144 (macOS)");
+    ASSERT_NE(row, nullptr);
+    auto* change = find(row, "versionChange");
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->property("text").toString(), QString::fromUtf8("Downgrade 144 \u2192 140"));
+    EXPECT_FALSE(shown("updateAllButton"));
+    const auto footer = view->findChild<QQuickItem*>("updatesSection")->property("footerText").toString();
+    EXPECT_TRUE(footer.startsWith("Could not reach: App Store, Edge mobile release notes\nVersions not used:\n9.0.1.2 "))
+        << footer.toStdString();
+
+    // Update All leaves the downgrade; the row's own Update takes it.
+    more.applyAllUpdates();
+    EXPECT_EQ(shownNames(more), std::vector<std::string>{"Google Chrome 144 (macOS)"});
+    EXPECT_FALSE(store->string("CachedUserAgentUpdates"));
+    EXPECT_EQ(presetNamed("Google Chrome 140 (macOS)"), nullptr);
+    more.applyUpdate("Google Chrome 144 (macOS)");
+    EXPECT_TRUE(shownNames(more).empty());
+    const Preset* lowered = presetNamed("Google Chrome 140 (macOS)");
+    ASSERT_NE(lowered, nullptr);
+    EXPECT_NE(lowered->userAgent.find("Chrome/140.0.7300.1 "), std::string::npos) << lowered->userAgent;
+    for (const auto& name : publishedNames()) EXPECT_EQ(name.find("999"), std::string::npos) << name;
+}
+
 // --- Attributions --------------------------------------------------------------
 
 std::string shellOutput(const std::string& command) {

@@ -3,6 +3,7 @@
 #include "FailedSources.h"
 
 #include <QDesktopServices>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@ QVariant PresetUpdateListModel::data(const QModelIndex& index, int role) const {
     case ImageNameRole: return QString::fromStdString(update.imageName);
     case CurrentVersionRole: return QString::fromStdString(update.currentVersion);
     case UpdatedVersionRole: return QString::fromStdString(update.updatedVersion);
+    case IsDowngradeRole: return update.isDowngrade;
     default: return {};
     }
 }
@@ -32,7 +34,8 @@ QHash<int, QByteArray> PresetUpdateListModel::roleNames() const {
     return {{PresetNameRole, "presetName"},
             {ImageNameRole, "imageName"},
             {CurrentVersionRole, "currentVersion"},
-            {UpdatedVersionRole, "updatedVersion"}};
+            {UpdatedVersionRole, "updatedVersion"},
+            {IsDowngradeRole, "isDowngrade"}};
 }
 
 QVariantMap PresetUpdateListModel::get(int row) const {
@@ -46,6 +49,7 @@ QVariantMap PresetUpdateListModel::get(int row) const {
 
 void PresetUpdateListModel::setUpdates(const std::vector<updates::PendingPresetUpdate>& wanted) {
     const int before = count();
+    const int updateAllBefore = updateAllCount_;
     auto sameName = [](const std::string& name) {
         return [&name](const updates::PendingPresetUpdate& u) { return u.presetName == name; };
     };
@@ -80,7 +84,9 @@ void PresetUpdateListModel::setUpdates(const std::vector<updates::PendingPresetU
             emit dataChanged(index(row), index(row));
         }
     }
-    if (count() != before) emit countChanged();
+    updateAllCount_ = static_cast<int>(
+        std::count_if(rows_.begin(), rows_.end(), [](const updates::PendingPresetUpdate& u) { return !u.isDowngrade; }));
+    if (count() != before || updateAllCount_ != updateAllBefore) emit countChanged();
 }
 
 // --- MoreModel -------------------------------------------------------------
@@ -122,6 +128,17 @@ bool MoreModel::isChecking() const { return services_ && services_->updater().is
 QString MoreModel::failedSources() const {
     if (!services_) return {};
     return QString::fromStdString(failedSourceNames(services_->updater().failedSources()));
+}
+
+QString MoreModel::rejectedVersions() const {
+    if (!services_) return {};
+    QStringList lines;
+    for (const auto& rejected : services_->updater().rejectedVersions()) {
+        std::string line = rejected.version + " from " + rejected.source;
+        if (!rejected.presetName.empty()) line += " for " + rejected.presetName;
+        lines << QString::fromStdString(line + ": " + rejected.reason);
+    }
+    return lines.join(u'\n');
 }
 
 void MoreModel::setAutoRefreshEnabled(bool enabled) {
@@ -178,7 +195,10 @@ void MoreModel::applyUpdate(const QString& presetName) {
 }
 
 void MoreModel::applyAllUpdates() {
-    if (!services_ || services_->updater().pendingUpdates().empty()) return;
+    if (!services_) return;
+    const auto pending = services_->updater().pendingUpdates();
+    if (std::all_of(pending.begin(), pending.end(), [](const updates::PendingPresetUpdate& u) { return u.isDowngrade; }))
+        return;
     if (!report(services_->updater().applyAllUpdates())) return;
     reloadPresets();
 }

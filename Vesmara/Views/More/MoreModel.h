@@ -23,9 +23,18 @@ class PresetUpdateListModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("the More screen's model owns its list")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // How many rows Update All applies: all but the downgrades, which are
+    // applied only one by one.
+    Q_PROPERTY(int updateAllCount READ updateAllCount NOTIFY countChanged)
 
 public:
-    enum Role { PresetNameRole = Qt::UserRole + 1, ImageNameRole, CurrentVersionRole, UpdatedVersionRole };
+    enum Role {
+        PresetNameRole = Qt::UserRole + 1,
+        ImageNameRole,
+        CurrentVersionRole,
+        UpdatedVersionRole,
+        IsDowngradeRole,
+    };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -34,6 +43,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return static_cast<int>(rows_.size()); }
+    int updateAllCount() const { return updateAllCount_; }
     const std::vector<updates::PendingPresetUpdate>& updates() const { return rows_; }
     // The row's roles by name (empty when there is no such row).
     Q_INVOKABLE QVariantMap get(int row) const;
@@ -45,6 +55,7 @@ signals:
 
 private:
     std::vector<updates::PendingPresetUpdate> rows_;
+    int updateAllCount_ = 0;
 };
 
 // The state behind the More tab's screen: the pending preset updates and
@@ -63,6 +74,10 @@ class MoreModel : public QObject {
     // The sources the last check could not read, named for the line under
     // the list (see failedSourceNames); empty when all answered.
     Q_PROPERTY(QString failedSources READ failedSources NOTIFY updaterChanged)
+    // The versions the last check did not use, one line each with why
+    // (version, source, the preset when it was refused for one, reason);
+    // empty when every version passed.
+    Q_PROPERTY(QString rejectedVersions READ rejectedVersions NOTIFY updaterChanged)
     // Read from the store when the services are set, and only then; every
     // change after that is written (see SettingsService::setAutoRefresh).
     Q_PROPERTY(bool isAutoRefreshEnabled READ isAutoRefreshEnabled WRITE setAutoRefreshEnabled
@@ -87,6 +102,7 @@ public:
     PresetUpdateListModel* pendingUpdates() { return &updates_; }
     bool isChecking() const;
     QString failedSources() const;
+    QString rejectedVersions() const;
     bool isAutoRefreshEnabled() const { return autoRefresh_; }
     void setAutoRefreshEnabled(bool enabled);
     QString saveError() const { return saveError_; }
@@ -102,7 +118,8 @@ public:
     // library so that it shows the new user agent and name. Nothing when no
     // update of that name is pending.
     Q_INVOKABLE void applyUpdate(const QString& presetName);
-    // Accepts every pending update, then reloads the library.
+    // Accepts every pending update but the downgrades, then reloads the
+    // library.
     Q_INVOKABLE void applyAllUpdates();
     Q_INVOKABLE void openSourceRepository();
 

@@ -83,7 +83,8 @@ NavigationScreen {
                     MoreHeaderButton {
                         id: updateAllButton
                         objectName: "updateAllButton"
-                        visible: more.pendingUpdates.count > 0
+                        // Downgrades are not part of Update All.
+                        visible: more.pendingUpdates.updateAllCount > 0
                         text: Strings.text("More.PresetUpdates.UpdateAll")
                         font: Fonts.make(Fonts.subheadlineSize, Font.DemiBold)
                         onClicked: {
@@ -97,8 +98,11 @@ NavigationScreen {
                     }
                 }
             }
-            footerText: more.failedSources.length > 0
-                        ? Strings.text("More.PresetUpdates.CouldNotReach").arg(more.failedSources) : ""
+            footerText: [more.failedSources.length > 0
+                             ? Strings.text("More.PresetUpdates.CouldNotReach").arg(more.failedSources) : "",
+                         more.rejectedVersions.length > 0
+                             ? Strings.text("More.PresetUpdates.NotUsed").arg(more.rejectedVersions) : ""]
+                        .filter(line => line.length > 0).join("\n")
 
             ListView {
                 id: updateRows

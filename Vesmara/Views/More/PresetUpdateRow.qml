@@ -2,7 +2,8 @@ import QtQuick
 import Vesmara.Platform
 
 // One pending preset update: the preset's icon, its name as the data file
-// writes it, the version change, and an Update button.
+// writes it, the version change (said to be a downgrade when it lowers the
+// version), and an Update button.
 //
 // The icon is the app's image asset of that name (in a 40-point frame),
 // otherwise the system symbol (in a 32-point frame, secondary colour).
@@ -13,6 +14,7 @@ Item {
     required property string imageName
     required property string currentVersion
     required property string updatedVersion
+    required property bool isDowngrade
     // A hairline under the row (not under the section's last row).
     property bool showsSeparator: true
     readonly property alias updateButton: updateButton
@@ -70,9 +72,12 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                id: versionChange
                 objectName: "versionChange"
                 width: parent.width
-                text: Strings.text("More.PresetUpdates.VersionChange %@ %@").arg(row.currentVersion).arg(row.updatedVersion)
+                text: Strings.text(row.isDowngrade ? "More.PresetUpdates.Downgrade %@ %@"
+                                                   : "More.PresetUpdates.VersionChange %@ %@")
+                      .arg(row.currentVersion).arg(row.updatedVersion)
                 font: Fonts.caption
                 color: Colors.secondaryLabel
                 elide: Text.ElideRight
@@ -90,7 +95,8 @@ Item {
             function trigger() { row.updateRequested() }
 
             Accessible.role: Accessible.Button
-            Accessible.name: updateLabel.text + " " + row.presetName
+            // A downgrade says so to screen readers too.
+            Accessible.name: updateLabel.text + " " + row.presetName + (row.isDowngrade ? ", " + versionChange.text : "")
             Accessible.onPressAction: trigger()
 
             Rectangle {
