@@ -9,7 +9,7 @@
 //     back as it was when the site's class goes;
 //   - with automatic refresh on, a reload of every tab whose setting changed.
 
-import { HostConnection, requestSettings } from './lib/host.js';
+import { HostConnection, ONE_CONNECTION, requestPresets, requestSettings } from './lib/host.js';
 import { checkedSettings, describeProblem, effectiveSetting, webHostname } from './lib/settings.js';
 import { WORKERS_METRIC, fallbackConfigs, settingsFromConfigs } from './lib/rules.js';
 import { applyRules } from './lib/install.js';
@@ -69,7 +69,7 @@ async function versionsKnown() {
   }
   let userAgents = [];
   try {
-    const list = JSON.parse((await host.request({ function: 'getPresets' })).message?.presets ?? '[]');
+    const list = JSON.parse((await requestPresets((message) => host.request(message), ONE_CONNECTION)).presets ?? '[]');
     if (Array.isArray(list)) userAgents = list.map((preset) => preset?.userAgent).filter((ua) => typeof ua === 'string');
   } catch {
     // no presets published: the browser's own and the built-in versions
@@ -249,7 +249,7 @@ function setStatus(next) {
 function sync() {
   const run = chain.then(async () => {
     await host.request({ function: 'hasExtensionUpdated' });
-    await apply(await requestSettings((message) => host.request(message)));
+    await apply(await requestSettings((message) => host.request(message), ONE_CONNECTION));
     needsSync = false;
     setStatus({ state: 'connected', error: null, browserMessage: null, lastSync: Date.now() });
   });
@@ -260,16 +260,18 @@ function sync() {
 async function tick() {
   timer = null;
   try {
+    // The watch first: a change made while the settings are read is then
+    // told after, not lost between the reading and the watch.
+    if (!watchAsked) {
+      watchAsked = true;
+      watching = (await host.request({ function: 'watchSettings' })).message?.watching === true;
+      setStatus({ watching });
+    }
     if (needsSync) {
       await sync();
     } else {
       const reply = await host.request({ function: 'shouldExtensionUpdate' });
       if (reply.message?.shouldExtensionUpdate === true) await sync();
-    }
-    if (!watchAsked) {
-      watchAsked = true;
-      watching = (await host.request({ function: 'watchSettings' })).message?.watching === true;
-      setStatus({ watching });
     }
     if (!watching) {
       const { pollIntervalMs } = await api.storage.local.get('pollIntervalMs');
