@@ -10,7 +10,10 @@
 //
 // Default: 500,000 entries. ROUNDS (default 3) readings each way; the one-
 // process-per-part way only once for lists of more than 100,000 entries
-// (ONE_SHOT_ROUNDS overrides). Prints one line per reading and the medians.
+// (ONE_SHOT_ROUNDS overrides); IN_FLIGHT parts asked at once on the one
+// connection (default: as the extension asks). ENTRIES=long: each entry a
+// real browser's user agent (about 180 bytes an entry, not 80). Prints one
+// line per reading and the medians.
 
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
@@ -77,7 +80,8 @@ try {
   await page.goto(`chrome-extension://${EXTENSION_ID}/popup/popup.html`);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 120000 });
   // One reading: the time until the whole list is in the page, joined.
-  const reading = (way) => page.evaluate(async (way) => {
+  const inFlight = process.env.IN_FLIGHT ? Number(process.env.IN_FLIGHT) : null;
+  const reading = (way) => page.evaluate(async ([way, inFlight]) => {
     const { HostConnection, ONE_CONNECTION, requestSettings, sendOnce } = await import('../lib/host.js');
     const connection = new HostConnection(chrome.runtime);
     let parts = 0;
@@ -89,11 +93,11 @@ try {
       return reply;
     };
     const started = performance.now();
-    const settings = await requestSettings(request, way === 'one-shot' ? {} : ONE_CONNECTION);
+    const settings = await requestSettings(request, way === 'one-shot' ? {} : inFlight ? { inFlight } : ONE_CONNECTION);
     const ms = performance.now() - started;
     connection.close();
     return { ms, firstMs, parts, length: settings.siteSettings?.length ?? 0 };
-  }, way);
+  }, [way, inFlight]);
   for (const entries of sizes) {
     const bytes = writeList(entries);
     // The background reads the new list too: let it finish first.
@@ -116,8 +120,10 @@ try {
         }));
       }
     }
-    console.log(`${entries} entries: one host process per part ${Math.round(median(results['one-shot']))} ms, ` +
-      `one connection for all parts ${Math.round(median(results['one-connection']))} ms (medians)`);
+    const said = { 'one-shot': 'one host process per part', 'one-connection': 'one connection for all parts' };
+    console.log(`${entries} entries (${(Number(bytes) / 1e6).toFixed(1)} MB): ` + Object.entries(results)
+      .filter(([, times]) => times.length).map(([way, times]) => `${said[way]} ${Math.round(median(times))} ms`).join(', ') +
+      ' (medians)');
   }
 } finally {
   await context.close().catch(() => {});
