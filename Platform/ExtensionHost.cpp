@@ -2,11 +2,15 @@
 
 namespace vesmara::platform {
 
+const std::string* ExtensionItem::userInfoText() const {
+    if (!userInfo_) return nullptr;
+    if (!text_) text_ = userInfo_->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return &*text_;
+}
+
 std::string ExtensionItem::description() const {
-    std::string text = "<ExtensionItem: userInfo=";
-    text += userInfo_ ? userInfo_->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : "(null)";
-    text += ">";
-    return text;
+    const auto* text = userInfoText();
+    return "<ExtensionItem: userInfo=" + (text ? *text : std::string("(null)")) + ">";
 }
 
 void ExtensionContext::completeRequestReturningItems(std::vector<ExtensionItem> items) {

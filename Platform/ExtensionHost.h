@@ -21,13 +21,22 @@ inline constexpr const char* extensionMessageKey = "message";
 class ExtensionItem {
 public:
     const std::optional<nlohmann::json>& userInfo() const { return userInfo_; }
-    void setUserInfo(nlohmann::json userInfo) { userInfo_ = std::move(userInfo); }
+    void setUserInfo(nlohmann::json userInfo) {
+        userInfo_ = std::move(userInfo);
+        text_.reset();
+    }
+
+    // The user info as the browser receives it (compact JSON, text that is
+    // not UTF-8 replaced), or nothing when absent. Written once: a reply of
+    // a megabyte is logged and sent without being written twice.
+    const std::string* userInfoText() const;
 
     // Human-readable description (used in log lines only).
     std::string description() const;
 
 private:
     std::optional<nlohmann::json> userInfo_;
+    mutable std::optional<std::string> text_;
 };
 
 // The context of one request: its input items and the way to answer it.

@@ -158,8 +158,12 @@ int runNativeMessagingHost(int inputFd, int outputFd, int errorFd,
             }
             if (recheck < std::size(recheckAfter) && Clock::now() >= writtenAt + recheckAfter[recheck]) {
                 ++recheck;
-                if (!noticeUnanswered && watch->raised()) {
-                    recheck = std::size(recheckAfter);
+                // Looked at also while a notice is unanswered, so a change
+                // the extension is about to read anyway is no news later.
+                // Once the change shows, later looks would find no more.
+                const auto seen = watch->look();
+                if (seen.changed) recheck = std::size(recheckAfter);
+                if ((seen.raised || seen.changed) && !noticeUnanswered) {
                     noticeUnanswered = true;
                     if (!writeFrame(outputFd, std::string(updateNotice))) {
                         reportLine(errorFd, std::string("cannot write a notice: ") + std::strerror(errno));
@@ -219,8 +223,7 @@ int runNativeMessagingHost(int inputFd, int outputFd, int errorFd,
             request.push_back(std::move(item));  // an initializer list would copy the message
             platform::ExtensionContext context(std::move(request), [&](std::vector<platform::ExtensionItem> items) {
                 answered = true;
-                if (!items.empty() && items.front().userInfo())
-                    reply = replyText(*items.front().userInfo());
+                if (!items.empty() && items.front().userInfoText()) reply = *items.front().userInfoText();
             });
             handler->beginRequestWithExtensionContext(context);
             if (!answered) reportLine(errorFd, "the handler gave no reply; answering with an empty one");

@@ -21,7 +21,7 @@ struct NativeMessagingLimits {
 };
 
 // A reply's user info as the browser receives it: compact JSON, text that is
-// not UTF-8 replaced rather than refused.
+// not UTF-8 replaced rather than refused (ExtensionItem::userInfoText).
 std::string replyText(const nlohmann::json& userInfo);
 
 // Writes every byte (retrying short writes and interruptions); false when
@@ -30,7 +30,8 @@ bool writeAll(int fd, std::string_view bytes);
 
 // What a long-lived connection may ask for besides the handler's messages:
 // {"function":"watchSettings"} asks the host to tell it, between replies,
-// whenever the update flag is raised. The reply says whether it will:
+// whenever the update flag is raised or the settings change. The reply
+// says whether it will:
 // {"message":{"watching":true}} or {"message":{"watching":false}} (a host
 // that cannot watch; the extension then asks now and then instead). The
 // news itself is a frame of its own, never a reply:
@@ -48,10 +49,18 @@ public:
     virtual int descriptor() const = 0;
     // Takes in what is waiting on the descriptor; true when the store was
     // written. A writer's change may become visible a moment after the
-    // write is seen, so the host asks raised() again a few times after.
+    // write is seen, so the host looks again a few times after.
     virtual bool written() = 0;
-    // Whether the update flag is raised now.
-    virtual bool raised() = 0;
+    // What a look at the store finds: whether the update flag is raised
+    // now, and whether what the extension reads changed since the last look
+    // (the flag may have been raised and lowered again meanwhile: another
+    // browser's extension acknowledges a change of its own popup at once).
+    // Either is news for the extension.
+    struct Look {
+        bool raised = false;
+        bool changed = false;
+    };
+    virtual Look look() = 0;
 };
 
 // Made when the extension first asks to watch, after the handler; nothing

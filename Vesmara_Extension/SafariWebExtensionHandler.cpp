@@ -6,8 +6,11 @@
 #include "Model/Utf8.h"
 #include "NativeMessagingHost.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -38,28 +41,47 @@ KeptCopy keepForeignValue(const platform::KeyValueStore& store, std::string_view
 // The stored list escapes every forward slash ("\/"); the script wants
 // those plain. Only that escape is undone: an escaped quote or backslash
 // keeps its backslash, so the text stays valid JSON with the same content.
-std::string withPlainSlashes(const std::string& text) {
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            if (text[i + 1] != '/') result.push_back('\\');
-            result.push_back(text[++i]);
-        } else {
-            result.push_back(text[i]);
+// In place: the text only gets shorter.
+void makeSlashesPlain(std::string& text) {
+    std::size_t to = text.find('\\');
+    if (to == std::string::npos) return;
+    for (std::size_t from = to; from < text.size();) {
+        const std::size_t at = std::min(text.find('\\', from), text.size());
+        if (to != from) std::memmove(text.data() + to, text.data() + from, at - from);
+        to += at - from;
+        if (at == text.size()) break;
+        if (at + 1 == text.size()) {  // a backslash at the very end stays
+            text[to++] = '\\';
+            break;
         }
+        if (text[at + 1] != '/') text[to++] = '\\';
+        text[to++] = text[at + 1];
+        from = at + 2;
     }
-    return result;
+    text.resize(to);
 }
 
+std::string withPlainSlashes(std::string text) {
+    makeSlashesPlain(text);
+    return text;
+}
+
+// The longest global user agent a save may store. Real ones take a few
+// hundred bytes, and no server takes a request header of more than a few
+// kilobytes; a longer one is a mistake (or an attack on every later reply).
+constexpr std::size_t maxUserAgentBytes = 64 * 1024;
+
 // Why a value the script wants saved would break the browser's rules (a
-// user agent that is not one line of text) or the site list's (SiteList.h:
-// an entry naming a site an earlier one names, a domain that matches no
-// site or holds a control character, unless the stored list already had
-// that entry so), or nothing when it is fine. A site list that is no list
-// of site settings is stored as received.
+// user agent that is not one line of text, or far too long for a header)
+// or the site list's (SiteList.h: an entry naming a site an earlier one
+// names, a domain that matches no site or holds a control character, unless
+// the stored list already had that entry so), or nothing when it is fine. A
+// site list that is no list of site settings is stored as received.
 std::optional<std::string> refusal(std::string_view field, const std::string& value, platform::KeyValueStore& store) {
     if (field == "userAgent") {
+        if (value.size() > maxUserAgentBytes)
+            return "the user agent is " + std::to_string(value.size()) + " bytes long, more than the " +
+                   std::to_string(maxUserAgentBytes) + " a user agent may take";
         if (isOneLineText(value)) return std::nullopt;
         return "the user agent holds " + std::string(controlCharacterName(value));
     }
@@ -82,10 +104,15 @@ std::optional<std::string> refusal(std::string_view field, const std::string& va
     return std::nullopt;
 }
 
-// A site list whose "getSettings" reply would be larger than the browser
-// takes goes in parts: slices of the one text, each at most this many bytes
-// once written as a JSON string, so every reply stays well under the limit.
+// A site list (or presets text) whose reply would be larger than the
+// browser takes goes in parts: slices of the one text, each at most this
+// many bytes once written as a JSON string, so every reply stays well under
+// the limit.
 constexpr std::size_t partBudget = 900 * 1000;
+
+// Room kept in a "getSettings" reply beside its values, for the parts'
+// count and hash and the notes on what was left out.
+constexpr std::size_t replyRoom = 4096;
 
 // One character of the text at `at`: how many bytes it takes, and how many
 // it takes written inside a JSON string (as replyText writes it: quotes,
@@ -106,24 +133,57 @@ Character characterAt(std::string_view text, std::size_t at) {
     return {length, length};
 }
 
+// FNV-1a 64, byte by byte (siteListFingerprint).
+constexpr std::uint64_t fnvOffset = 0xcbf29ce484222325u;
+constexpr std::uint64_t fnvPrime = 0x100000001b3u;
+
+std::string hex(std::uint64_t hash) {
+    std::string text(16, '0');
+    for (std::size_t i = 16; i-- > 0; hash >>= 4) text[i] = "0123456789abcdef"[hash & 0xF];
+    return text;
+}
+
 // Where the text is cut into slices of at most `budget` written bytes
-// (offset and length of each), never inside a character. The cuts depend
-// on the text alone, so every host process cuts the same text the same way.
-std::vector<std::pair<std::size_t, std::size_t>> cutsOf(std::string_view text, std::size_t budget = partBudget) {
+// (offset and length of each), never inside a character, and its
+// fingerprint: one pass over a text of many megabytes. The cuts depend on
+// the text alone, so every host process cuts the same text the same way.
+struct Cut {
     std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    std::string hash;
+};
+
+Cut cutOf(std::string_view text, std::size_t budget = partBudget) {
+    Cut cut;
+    std::uint64_t hash = fnvOffset;
     std::size_t start = 0, written = 0;
     for (std::size_t at = 0; at < text.size();) {
         const auto character = characterAt(text, at);
         if (written + character.written > budget && at > start) {
-            cuts.emplace_back(start, at - start);
+            cut.cuts.emplace_back(start, at - start);
             start = at;
             written = 0;
         }
         written += character.written;
+        for (const auto end = at + character.length; at < end; ++at) {
+            hash ^= static_cast<unsigned char>(text[at]);
+            hash *= fnvPrime;
+        }
+    }
+    if (start < text.size()) cut.cuts.emplace_back(start, text.size() - start);
+    cut.hash = hex(hash);
+    return cut;
+}
+
+// How many bytes the text takes written inside a JSON string, quotes
+// included.
+std::size_t writtenSize(std::string_view text) {
+    std::size_t written = 2;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto character = characterAt(text, at);
+        written += character.written;
         at += character.length;
     }
-    if (start < text.size()) cuts.emplace_back(start, text.size() - start);
-    return cuts;
+    return written;
 }
 
 // A part's index as the message carries it: decimal digits only.
@@ -155,18 +215,32 @@ void SafariWebExtensionHandler::log(std::string_view text) const {
     if (log_) log_(platform::quotedLogLine(cutForLog(text)));
 }
 
-const SafariWebExtensionHandler::SiteListParts& SafariWebExtensionHandler::siteListParts(std::string stored) {
-    if (stored != parts_.stored || parts_.hash.empty()) {
-        parts_.text = withPlainSlashes(stored);
-        parts_.cuts = cutsOf(parts_.text);
-        parts_.hash = siteListFingerprint(parts_.text);
-        parts_.stored = std::move(stored);
-    }
-    return parts_;
+void SafariWebExtensionHandler::cut(PartedText& parted, std::string text) {
+    auto cut = cutOf(text);
+    parted.cuts = std::move(cut.cuts);
+    parted.hash = std::move(cut.hash);
+    parted.text = std::move(text);
+    parted.made = true;
+}
+
+Json SafariWebExtensionHandler::partReply(const PartedText& parted, const std::string& prefix, std::size_t index) {
+    Json part = {{prefix + "Parts", parted.cuts.size()}, {prefix + "Hash", parted.hash}};
+    if (index < parted.cuts.size())
+        part[prefix + "Part"] = parted.text.substr(parted.cuts[index].first, parted.cuts[index].second);
+    return part;
+}
+
+bool SafariWebExtensionHandler::fits(const Json& message) {
+    return replyText({{"message", message}}).size() <= NativeMessagingLimits{}.maxOutgoingMessage;
 }
 
 void SafariWebExtensionHandler::logFailure(std::string_view what, const platform::StoreResult& result) const {
     if (!result) log(std::string(what) + ": " + result.reason());
+}
+
+void SafariWebExtensionHandler::refuse(platform::ExtensionItem& reply, const std::string& what) {
+    log(what);
+    reply.setUserInfo({{"message", {{"error", what}}}});
 }
 
 void SafariWebExtensionHandler::beginRequestWithExtensionContext(platform::ExtensionContext& context) {
@@ -188,114 +262,211 @@ void SafariWebExtensionHandler::beginRequestWithExtensionContext(platform::Exten
 
 void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann::json& message,
                                        platform::ExtensionItem& reply) {
-    auto member = [&](const char* name) -> const std::string* {
-        auto it = message.find(name);
-        return it == message.end() ? nullptr : &it->get_ref<const std::string&>();
+    // A part's index, or nothing (then the reply is empty).
+    auto index = [&]() -> std::optional<std::size_t> {
+        auto it = message.find("index");
+        return it == message.end() ? std::nullopt : partIndex(it->get_ref<const std::string&>());
     };
 
     if (function == "shouldExtensionUpdate") {
         log("Extension just asked native app whether it should update");
         reply.setUserInfo({{"message", {{"shouldExtensionUpdate", defaults->boolean(keys::shouldExtensionUpdate)}}}});
     } else if (function == "getSettings") {
-        log("Extension just asked native app for site settings");
-        Json settings = Json::object();
-        std::optional<std::string> userAgent, viewport, sites;
-        bool autoRefresh = false;
-        defaults->readTogether([&] {
-            userAgent = defaults->string(keys::userAgent);
-            viewport = defaults->string(keys::globalViewport);
-            autoRefresh = defaults->boolean(keys::autoRefreshEnabled);
-            sites = defaults->string(keys::siteSettings);
-        });
-        if (userAgent) settings["userAgent"] = *userAgent;
-        if (viewport) settings["globalViewport"] = *viewport;
-        settings["autoRefreshEnabled"] = autoRefresh ? "true" : "false";
-        if (sites) {
-            // Too large for one reply: the count of its parts instead, which
-            // the extension asks for one by one ("getSettingsPart"). A text
-            // is never written shorter than it is, nor more than six times
-            // longer: only lists in between are written out to tell.
-            const auto limit = NativeMessagingLimits{}.maxOutgoingMessage;
-            auto text = withPlainSlashes(*sites);
-            bool fits = text.size() <= limit;
-            if (fits) {
-                const bool surely = 6 * text.size() + replyText({{"message", settings}}).size() + 32 <= limit;
-                settings["siteSettings"] = std::move(text);
-                fits = surely || replyText({{"message", settings}}).size() <= limit;
-            }
-            if (!fits) {
-                const auto& list = siteListParts(std::move(*sites));
-                settings.erase("siteSettings");
-                settings["siteSettingsParts"] = list.cuts.size();
-                settings["siteSettingsHash"] = list.hash;
-            }
-        }
-        reply.setUserInfo({{"message", settings}});
+        answerSettings(reply);
     } else if (function == "getSettingsPart") {
-        const auto* text = member("index");
-        const auto index = text ? partIndex(*text) : std::nullopt;
-        if (!index) return;
-        log("Extension just asked native app for part " + *text + " of the site settings");
-        const auto& list = siteListParts(defaults->string(keys::siteSettings).value_or(""));
-        Json part = {{"siteSettingsParts", list.cuts.size()}, {"siteSettingsHash", list.hash}};
-        if (*index < list.cuts.size())
-            part["siteSettingsPart"] = list.text.substr(list.cuts[*index].first, list.cuts[*index].second);
-        reply.setUserInfo({{"message", part}});
+        const auto part = index();
+        if (!part) return;
+        log("Extension just asked native app for part " + std::to_string(*part) + " of the site settings");
+        if (!siteList_.made) cut(siteList_, withPlainSlashes(defaults->string(keys::siteSettings).value_or("")));
+        reply.setUserInfo({{"message", partReply(siteList_, "siteSettings", *part)}});
     } else if (function == "getPresets") {
-        log("Extension just asked native app for presets");
-        Json presets = Json::object();
-        if (auto text = defaults->string(keys::extensionPresets)) presets["presets"] = *text;
-        reply.setUserInfo({{"message", presets}});
+        answerPresets(reply);
+    } else if (function == "getPresetsPart") {
+        const auto part = index();
+        if (!part) return;
+        log("Extension just asked native app for part " + std::to_string(*part) + " of the presets");
+        if (!presets_.made) cut(presets_, defaults->string(keys::extensionPresets).value_or(""));
+        reply.setUserInfo({{"message", partReply(presets_, "presets", *part)}});
     } else if (function == "saveSettings") {
-        log("Extension just asked native app to save settings");
-        // A sender that changed the site list it read names that list
-        // ("siteSettingsBase": the "siteSettingsHash" of its text as read).
-        // When the list changed meanwhile (the app or the command line added
-        // a site), nothing is written: the sender reads again and repeats
-        // its change, so neither change is lost.
-        const auto* base = member("siteSettingsBase");
-        bool changedMeanwhile = false;
-        // The three go in together: a settings change is never half saved.
-        logFailure("The settings could not be saved", defaults->transaction([&](platform::KeyValueStore& store) {
-            if (base && siteListFingerprint(withPlainSlashes(store.string(keys::siteSettings).value_or(""))) != *base) {
-                changedMeanwhile = true;
-                return platform::StoreResult();
-            }
-            const std::pair<const char*, std::string_view> fields[] = {
-                {"userAgent", keys::userAgent}, {"globalViewport", keys::globalViewport}, {"siteSettings", keys::siteSettings}};
-            for (const auto& [name, key] : fields) {
-                auto* value = member(name);
-                if (!value) continue;
-                // A value that would break the browser's rules is left out;
-                // the others are saved.
-                if (auto why = refusal(name, *value, store)) {
-                    log(std::string("The ") + name + " setting was not saved: " + *why);
-                    continue;
-                }
-                if (auto kept = keepForeignValue(store, key); !kept.result) return kept.result;
-                else if (!kept.path.empty())
-                    log("The stored " + std::string(key) + " could not be read; a copy was kept in " + kept.path.string());
-                if (auto written = store.setString(*value, key); !written) return written;
-            }
-            return platform::StoreResult();
-        }));
-        if (changedMeanwhile) {
-            log("The settings were not saved: the per-site list changed since the extension read it");
-            reply.setUserInfo({{"message", {{"siteSettingsChanged", "true"}}}});
-            return;
-        }
-        logFailure("The settings could not be synchronized", defaults->synchronize());
+        save(message, reply);
     } else if (function == "hasExtensionUpdated") {
         log("Extension just told native app it was updated");
         logFailure("The update flag could not be lowered", defaults->setBool(false, keys::shouldExtensionUpdate));
     } else if (function == "forceExtensionReset") {
-        log("Extension was just told to reset all rules");
-        logFailure("The settings could not be reset", defaults->transaction([&](platform::KeyValueStore& store) {
-            for (auto key : {keys::userAgent, keys::globalViewport, keys::siteSettings})
-                if (auto removed = store.remove(key); !removed) return removed;
-            return platform::StoreResult();
-        }));
+        reset(reply);
     }
+}
+
+void SafariWebExtensionHandler::answerSettings(platform::ExtensionItem& reply) {
+    log("Extension just asked native app for site settings");
+    Json settings = Json::object();
+    std::optional<std::string> userAgent, viewport, sites;
+    bool autoRefresh = false;
+    defaults->readTogether([&] {
+        userAgent = defaults->string(keys::userAgent);
+        viewport = defaults->string(keys::globalViewport);
+        autoRefresh = defaults->boolean(keys::autoRefreshEnabled);
+        sites = defaults->string(keys::siteSettings);
+    });
+    if (userAgent) settings["userAgent"] = std::move(*userAgent);
+    if (viewport) settings["globalViewport"] = std::move(*viewport);
+    settings["autoRefreshEnabled"] = autoRefresh ? "true" : "false";
+
+    // A global value too large for any reply (stored by another writer, or
+    // by an older host) is left out alone, the larger first, and named with
+    // the reason: every other setting still arrives.
+    const auto limit = NativeMessagingLimits{}.maxOutgoingMessage;
+    Json leftOut = Json::object();
+    for (;;) {
+        const char* largest = nullptr;
+        std::size_t total = 0, largestSize = 0;
+        for (const char* name : {"userAgent", "globalViewport"}) {
+            if (!settings.contains(name)) continue;
+            const auto size = writtenSize(settings[name].get_ref<const std::string&>());
+            total += size;
+            if (size > largestSize) {
+                largest = name;
+                largestSize = size;
+            }
+        }
+        if (!largest || total + replyRoom <= limit) break;
+        const auto bytes = settings[largest].get_ref<const std::string&>().size();
+        leftOut[largest] = "it is " + std::to_string(bytes) + " bytes long, more than one reply to the browser may carry (" +
+                           std::to_string(limit) + " bytes)";
+        log(std::string("The ") + largest + " setting was left out of the reply: " + leftOut[largest].get<std::string>());
+        settings.erase(largest);
+    }
+    if (!leftOut.empty()) settings["leftOut"] = std::move(leftOut);
+
+    // This reading decides which list any parts asked for next come from.
+    siteList_ = {};
+    if (sites) {
+        // Too large for one reply: the count of its parts instead, which
+        // the extension asks for one by one ("getSettingsPart"). A text
+        // is never written shorter than it is, nor more than six times
+        // longer: only lists in between are written out to tell.
+        std::string text = std::move(*sites);
+        sites.reset();
+        makeSlashesPlain(text);
+        bool whole = text.size() <= limit;
+        if (whole) {
+            const bool surely = 6 * text.size() + replyText({{"message", settings}}).size() + 32 <= limit;
+            settings["siteSettings"] = std::move(text);
+            whole = surely || fits(settings);
+            if (!whole) {
+                text = std::move(settings["siteSettings"].get_ref<std::string&>());
+                settings.erase("siteSettings");
+            }
+        }
+        if (!whole) {
+            cut(siteList_, std::move(text));
+            settings["siteSettingsParts"] = siteList_.cuts.size();
+            settings["siteSettingsHash"] = siteList_.hash;
+        }
+    }
+    reply.setUserInfo({{"message", std::move(settings)}});
+}
+
+void SafariWebExtensionHandler::answerPresets(platform::ExtensionItem& reply) {
+    log("Extension just asked native app for presets");
+    presets_ = {};
+    Json presets = Json::object();
+    if (auto text = defaults->string(keys::extensionPresets)) {
+        presets["presets"] = std::move(*text);
+        // Too large for one reply: in parts, as the site list goes.
+        if (!fits(presets)) {
+            std::string whole = std::move(presets["presets"].get_ref<std::string&>());
+            presets.erase("presets");
+            cut(presets_, std::move(whole));
+            presets["presetsParts"] = presets_.cuts.size();
+            presets["presetsHash"] = presets_.hash;
+        }
+    }
+    reply.setUserInfo({{"message", std::move(presets)}});
+}
+
+void SafariWebExtensionHandler::save(const nlohmann::json& message, platform::ExtensionItem& reply) {
+    log("Extension just asked native app to save settings");
+    auto member = [&](const char* name) -> const std::string* {
+        auto it = message.find(name);
+        return it == message.end() ? nullptr : &it->get_ref<const std::string&>();
+    };
+    const std::pair<const char*, std::string_view> fields[] = {
+        {"userAgent", keys::userAgent}, {"globalViewport", keys::globalViewport}, {"siteSettings", keys::siteSettings}};
+
+    // A sender that changed the site list it read names that list
+    // ("siteSettingsBase": the "siteSettingsHash" of its text as read).
+    // When the list changed meanwhile (the app or the command line added
+    // a site), nothing is written: the sender reads again and repeats
+    // its change, so neither change is lost.
+    const auto* base = member("siteSettingsBase");
+    bool changedMeanwhile = false;
+    std::optional<std::string> refused;
+    const auto saved = defaults->transaction([&](platform::KeyValueStore& store) {
+        // A value that would break the browser's rules or the list's refuses
+        // the whole save: a settings change is never half saved.
+        for (const auto& [name, key] : fields) {
+            if (const auto* value = member(name)) {
+                if (auto why = refusal(name, *value, store)) {
+                    refused = std::move(why);
+                    return platform::StoreResult();
+                }
+            }
+        }
+        if (base && siteListFingerprint(withPlainSlashes(store.string(keys::siteSettings).value_or(""))) != *base) {
+            changedMeanwhile = true;
+            return platform::StoreResult();
+        }
+        bool changed = false;
+        for (const auto& [name, key] : fields) {
+            const auto* value = member(name);
+            if (!value || store.string(key) == *value) continue;
+            // A value of a type this program does not read is kept aside
+            // before it is replaced.
+            if (auto kept = keepForeignValue(store, key); !kept.result) return kept.result;
+            else if (!kept.path.empty())
+                log("The stored " + std::string(key) + " could not be read; a copy was kept in " + kept.path.string());
+            if (auto written = store.setString(*value, key); !written) return written;
+            changed = true;
+        }
+        // Every other browser's watching host hears of it, as of the app's
+        // changes; the sender's own acknowledgement lowers the flag again.
+        return changed ? store.setBool(true, keys::shouldExtensionUpdate) : platform::StoreResult();
+    });
+    if (!saved) return refuse(reply, "The settings could not be saved: " + saved.reason());
+    if (refused) return refuse(reply, "The settings were not saved: " + *refused);
+    if (changedMeanwhile) {
+        log("The settings were not saved: the per-site list changed since the extension read it");
+        reply.setUserInfo({{"message", {{"siteSettingsChanged", "true"}}}});
+        return;
+    }
+    if (member("siteSettings")) siteList_ = {};
+    logFailure("The settings could not be synchronized", defaults->synchronize());
+}
+
+void SafariWebExtensionHandler::reset(platform::ExtensionItem& reply) {
+    log("Extension was just told to reset all rules");
+    const auto removed = defaults->transaction([&](platform::KeyValueStore& store) {
+        for (auto key : {keys::userAgent, keys::globalViewport, keys::siteSettings})
+            if (auto done = store.remove(key); !done) return done;
+        return store.setBool(true, keys::shouldExtensionUpdate);
+    });
+    if (!removed) return refuse(reply, "The settings could not be reset: " + removed.reason());
+    siteList_ = {};
+}
+
+std::uint64_t settingsStamp(const platform::KeyValueStore& store) {
+    std::uint64_t stamp = 0;
+    const auto mix = [&](std::uint64_t value) { stamp ^= value + 0x9e3779b97f4a7c15u + (stamp << 6) + (stamp >> 2); };
+    store.readTogether([&] {
+        for (auto key : {keys::userAgent, keys::globalViewport, keys::siteSettings, keys::extensionPresets}) {
+            const auto value = store.string(key);
+            mix(value ? std::hash<std::string>{}(*value) : 0x6e6f6e65u);
+            mix(value ? 1 : 0);
+        }
+        mix(store.boolean(keys::autoRefreshEnabled) ? 2 : 3);
+    });
+    return stamp;
 }
 
 } // namespace vesmara

@@ -5,6 +5,7 @@
 #include "Settings/SiteList.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,17 +24,35 @@ namespace vesmara {
 // "siteSettings", "siteSettingsParts" (how many) and "siteSettingsHash"
 // (which version of the list). {"function": "getSettingsPart", "index": "i"}
 // then answers part i ("siteSettingsPart", at most about 900 kB) with the
-// count and hash of the list as it is at that moment; the parts joined in
-// order are the text "siteSettings" would have been.
+// count and hash; the parts joined in order are the text "siteSettings"
+// would have been. A host that answered "getSettings" answers the parts of
+// the list it read then (one text, whatever was written meanwhile); one
+// that did not reads the list as it is. "getPresets" does the same with
+// "presetsParts", "presetsHash", "getPresetsPart" and "presetsPart".
+//
+// A global user agent or viewport too large for the reply is left out of it
+// alone, and "leftOut" names it with the reason: {"userAgent": "why"}.
+//
+// A "saveSettings" or "forceExtensionReset" that was not made (the store
+// refused it, or a value broke the rules: a user agent that is not one line
+// or is far too long, a site list that breaks the list's rules,
+// checkSiteList) is answered with
+// {"message": {"error": "<what failed>: <why>"}} instead of the empty reply
+// of a change that landed. A change that landed raises
+// "ShouldExtensionUpdate" in the same transaction, so every other watching
+// host tells its browser.
+//
 // Which version of a site list this is, as "siteSettingsHash" names it:
 // siteListFingerprint (Settings/SiteList.h) of the text as the extension
-// reads it. A "saveSettings" carrying "siteSettingsBase" is written only
-// while the stored list still has that hash; otherwise it writes nothing and
-// answers {"siteSettingsChanged": "true"}.
-//
-// A "saveSettings" whose site list breaks the list's rules (checkSiteList)
-// leaves the list unsaved, as a user agent that is not one line is, and
-// logs why; the other fields are saved.
+// reads it.
+// A "saveSettings" carrying "siteSettingsBase" is written only while the
+// stored list still has that hash; otherwise it writes nothing and answers
+// {"siteSettingsChanged": "true"}.
+
+// One value for everything "getSettings" and "getPresets" answer from, read
+// at one moment: it changes whenever any of that changes. Valid within one
+// process only (it is no fingerprint to hand on).
+std::uint64_t settingsStamp(const platform::KeyValueStore& store);
 
 class SafariWebExtensionHandler final : public platform::ExtensionRequestHandling {
 public:
@@ -41,9 +60,9 @@ public:
 
     // Uses the given store (the host's main opens it from the host's bundle
     // identifier) and log sink (each line arrives already quoted). A change
-    // the store refuses is still answered as usual, and logged with the
-    // store's reason. A log line longer than a few kilobytes is cut, with
-    // the length of the whole text noted.
+    // the store refuses is logged with the store's reason, and the reply
+    // says so. A log line longer than a few kilobytes is cut, with the
+    // length of the whole text noted.
     // `served`, when given, runs after each request that named a function,
     // once its reply is on its way (the host's main notes the check-in
     // there).
@@ -57,21 +76,33 @@ private:
     void handle(std::string_view function, const nlohmann::json& message, platform::ExtensionItem& reply);
     void logFailure(std::string_view what, const platform::StoreResult& result) const;
 
-    // The site list cut into parts, kept for the questions that follow while
-    // the stored text stays the same (a list of many megabytes is not cut
-    // again for every part).
-    struct SiteListParts {
-        std::string stored;                                    // as in the store
-        std::string text;                                      // as the extension reads it
+    // A text cut into parts (the site list as the extension reads it, or
+    // the presets), kept for the questions that follow: a list of many
+    // megabytes is read and cut once, not again for every part.
+    struct PartedText {
+        bool made = false;
+        std::string text;
         std::vector<std::pair<std::size_t, std::size_t>> cuts;  // each part's offset and length
         std::string hash;
     };
-    const SiteListParts& siteListParts(std::string stored);
+    static void cut(PartedText& parted, std::string text);
+    // The reply to a question for part `index` of `parted`, its members
+    // named `<prefix>Parts`, `<prefix>Hash` and `<prefix>Part`.
+    static nlohmann::json partReply(const PartedText& parted, const std::string& prefix, std::size_t index);
+    // Whether the reply with this message, written, stays within the
+    // browser's limit.
+    static bool fits(const nlohmann::json& message);
+    void answerSettings(platform::ExtensionItem& reply);
+    void answerPresets(platform::ExtensionItem& reply);
+    void save(const nlohmann::json& message, platform::ExtensionItem& reply);
+    void reset(platform::ExtensionItem& reply);
+    void refuse(platform::ExtensionItem& reply, const std::string& what);
 
     std::unique_ptr<platform::KeyValueStore> defaults;
     LogSink log_;
     std::function<void()> served_;
-    SiteListParts parts_;
+    PartedText siteList_;
+    PartedText presets_;
 };
 
 } // namespace vesmara

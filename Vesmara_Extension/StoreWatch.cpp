@@ -9,8 +9,9 @@
 
 namespace vesmara {
 
-std::unique_ptr<StoreWatch> StoreWatch::open(const std::filesystem::path& database, std::function<bool()> raised) {
-    if (database.empty() || !raised) return nullptr;
+std::unique_ptr<StoreWatch> StoreWatch::open(const std::filesystem::path& database, std::function<bool()> raised,
+                                             std::function<std::uint64_t()> stamp) {
+    if (database.empty() || !raised || !stamp) return nullptr;
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) return nullptr;
     // The folder rather than the files: the log comes and goes with the
@@ -20,11 +21,21 @@ std::unique_ptr<StoreWatch> StoreWatch::open(const std::filesystem::path& databa
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<StoreWatch>(new StoreWatch(fd, database.filename().string(), std::move(raised)));
+    return std::unique_ptr<StoreWatch>(
+        new StoreWatch(fd, database.filename().string(), std::move(raised), std::move(stamp)));
 }
 
-StoreWatch::StoreWatch(int fd, std::string name, std::function<bool()> raised)
-    : fd_(fd), name_(std::move(name)), raised_(std::move(raised)) {}
+// The first look is taken once the folder is watched: a change after it is
+// seen by a later one.
+StoreWatch::StoreWatch(int fd, std::string name, std::function<bool()> raised, std::function<std::uint64_t()> stamp)
+    : fd_(fd), name_(std::move(name)), raised_(std::move(raised)), stamp_(std::move(stamp)), seen_(stamp_()) {}
+
+ChangeWatch::Look StoreWatch::look() {
+    const auto now = stamp_();
+    const bool changed = now != seen_;
+    seen_ = now;
+    return {raised_(), changed};
+}
 
 StoreWatch::~StoreWatch() { ::close(fd_); }
 

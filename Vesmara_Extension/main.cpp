@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
         [&store]() -> std::unique_ptr<vesmara::ChangeWatch> {
             const char* setting = std::getenv("VESMARA_EXTENSION_WATCH");
             if (!store || (setting && std::string_view(setting) == "off")) return nullptr;
-            return vesmara::StoreWatch::open(store->location(),
-                                             [store] { return store->boolean(vesmara::keys::shouldExtensionUpdate); });
+            return vesmara::StoreWatch::open(
+                store->location(), [store] { return store->boolean(vesmara::keys::shouldExtensionUpdate); },
+                [store] { return vesmara::settingsStamp(*store); });
         });
 }

@@ -12,7 +12,7 @@
 // (lib/settle.js): the app stores a user agent as it is typed, and a tab
 // reloads once for what was typed, not once for each key.
 
-import { HostConnection, requestSettings } from './lib/host.js';
+import { HostConnection, ONE_CONNECTION, requestPresets, requestSettings } from './lib/host.js';
 import { MAX_SITES, checkedSettings, describeProblem, effectiveSetting, webHostname } from './lib/settings.js';
 import { WORKERS_METRIC, fallbackConfigs, settingsFromConfigs } from './lib/rules.js';
 import { applyRules } from './lib/install.js';
@@ -71,7 +71,7 @@ async function versionsKnown() {
   }
   let userAgents = [];
   try {
-    const list = JSON.parse((await host.request({ function: 'getPresets' })).message?.presets ?? '[]');
+    const list = JSON.parse((await requestPresets((message) => host.request(message), ONE_CONNECTION)).presets ?? '[]');
     if (Array.isArray(list)) userAgents = list.map((preset) => preset?.userAgent).filter((ua) => typeof ua === 'string');
   } catch {
     // no presets published: the browser's own and the built-in versions
@@ -244,7 +244,7 @@ function sync() {
   const run = chain.then(async () => {
     const readAt = Date.now();
     await host.request({ function: 'hasExtensionUpdated' });
-    await apply(await requestSettings((message) => host.request(message)));
+    await apply(await requestSettings((message) => host.request(message), ONE_CONNECTION));
     settle.applied(readAt);
     setStatus({ state: 'connected', error: null, browserMessage: null, lastSync: Date.now() });
   });
@@ -263,17 +263,19 @@ function changeSeen() {
 async function tick() {
   timer = null;
   try {
+    // The watch first: a change made while the settings are read is then
+    // told after, not lost between the reading and the watch.
+    if (!watchAsked) {
+      watchAsked = true;
+      watching = (await host.request({ function: 'watchSettings' })).message?.watching === true;
+      setStatus({ watching });
+    }
     // Where the host cannot tell of changes, it is asked.
     if (!watching && settle.known) {
       const reply = await host.request({ function: 'shouldExtensionUpdate' });
       if (reply.message?.shouldExtensionUpdate === true) await changeSeen();
     }
     if (settle.due(Date.now())) await sync();
-    if (!watchAsked) {
-      watchAsked = true;
-      watching = (await host.request({ function: 'watchSettings' })).message?.watching === true;
-      setStatus({ watching });
-    }
     let pollMs = null;
     if (!watching) {
       const { pollIntervalMs } = await api.storage.local.get('pollIntervalMs');

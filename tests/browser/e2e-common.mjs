@@ -90,6 +90,16 @@ print(round(max(b - a for a, b in zip(written, written[1:])) * 1000))`, store, S
     // as the app writes it), with the flag that tells the extension.
     writeSiteList: (list) => sql(`db.execute("INSERT OR REPLACE INTO defaults (key, type, value) VALUES ('SiteSettings', 'string', ?)", (sys.stdin.read(),))`,
       [], JSON.stringify(list).replace(/\//g, '\\/')),
+    // A store that refuses every change, as a read-only or full one does
+    // (the tests run as root, whom file modes do not stop), and takes them
+    // again.
+    refuseChanges: (on) => execFileSync('python3', ['-c', `import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for event in ("INSERT", "UPDATE", "DELETE"):
+    db.execute("DROP TRIGGER IF EXISTS refuse_%s" % event.lower())
+    if sys.argv[2] == "1":
+        db.execute("CREATE TRIGGER refuse_%s BEFORE %s ON defaults BEGIN SELECT RAISE(ABORT, 'this store takes no changes'); END" % (event.lower(), event))
+db.commit()`, store, on ? '1' : '0']),
   };
 }
 

@@ -11,7 +11,7 @@ import path from 'node:path';
 
 const resources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../Vesmara_Extension/Resources');
 const lib = (name) => import(path.join(resources, 'lib', name));
-const { HostConnection, requestSettings, SettingsReplyError } = await lib('host.js');
+const { HostConnection, requestPresets, requestSettings, SettingsReplyError } = await lib('host.js');
 const { applyRules } = await lib('install.js');
 const { describeProblem, effectiveSetting } = await lib('settings.js');
 
@@ -74,6 +74,40 @@ test('a site list sent in parts is joined again, and parts of two lists never ar
     await assert.rejects(requestSettings(async () => reply), (error) =>
       error instanceof SettingsReplyError && /without the settings/.test(error.message));
   await assert.rejects(requestSettings(async () => ({ message: { siteSettingsParts: 'x' } })), SettingsReplyError);
+});
+
+test('presets too large for one reply are joined from their parts, and parts of two texts never are', async () => {
+  const text = JSON.stringify(Array.from({ length: 9 }, (_, i) => ({ name: `Custom ${i}`, userAgent: `U/${i} ${'x'.repeat(40)}` })));
+  const other = JSON.stringify([{ name: 'Other', userAgent: 'O/1' }]);
+  // The host's answers for presets in parts of 50 characters; `texts` the
+  // stored text at each question.
+  const parted = (texts) => {
+    const asked = [];
+    let question = 0;
+    const request = async (message) => {
+      asked.push(message);
+      const stored = texts[Math.min(question++, texts.length - 1)];
+      const parts = stored.match(/[^]{1,50}/g);
+      const head = { presetsParts: parts.length, presetsHash: `h:${stored}` };
+      if (message.function === 'getPresets') return { message: head };
+      if (message.function === 'getPresetsPart') return { message: { ...head, presetsPart: parts[Number(message.index)] } };
+      return {};
+    };
+    return { request, asked };
+  };
+  const whole = parted([text]);
+  assert.deepEqual(await requestPresets(whole.request), { presets: text });
+  assert.deepEqual(whole.asked.map((m) => m.index ?? m.function),
+    ['getPresets', ...Array.from({ length: Math.ceil(text.length / 50) }, (_, i) => String(i))]);
+  const changed = parted([text, text, other]);
+  assert.deepEqual(await requestPresets(changed.request), { presets: other });
+  await assert.rejects(requestPresets(parted(Array.from({ length: 50 }, (_, i) => `${other} ${i}`)).request), (error) =>
+    error instanceof SettingsReplyError && /Vesmara’s presets changed each of the 3 times/.test(error.message));
+
+  // Presets that fit come as they always did; none at all are an empty map.
+  assert.deepEqual(await requestPresets(async () => ({ message: { presets: other } })), { presets: other });
+  assert.deepEqual(await requestPresets(async () => ({ message: {} })), {});
+  await assert.rejects(requestPresets(async () => ({})), (error) => error instanceof SettingsReplyError && /without the presets/.test(error.message));
 });
 
 test('a notice from the host is told apart from the replies it comes between', async () => {

@@ -28,7 +28,7 @@ const log = logger();
 // ------------------------------------------------------------------ set-up
 
 const vesmara = temporaryVesmara(binDir, 'vesmara-e2e-');
-const { tmp, env, run, cli, setAutoRefresh, writeSiteList } = vesmara;
+const { tmp, env, run, cli, setAutoRefresh, writeSiteList, refuseChanges } = vesmara;
 const profile = path.join(tmp, 'profile');
 const { server, port, assetHeaders, pageLoads, at } = await startPageServer();
 
@@ -392,6 +392,22 @@ try {
   const saved = await visit('localhost');
   assert.equal(saved.headers['user-agent'], sites[0].userAgent, 'what the popup saved applies at once');
   log(`saved from the popup: all sites "Safari (macOS)", localhost "${androidName}"`);
+
+  // ---------------------------------------------------------- the popup: a save the store refuses
+  // The popup says what failed and that nothing changed, never that the
+  // preset is in use; the store keeps what it had.
+  refuseChanges(true);
+  const globalBefore = cli('global', 'show');
+  await popup.click('#scope-global');
+  await popup.locator('#presets li', { hasText: 'Safari (iOS)' }).first().locator('.preset').click();
+  await popup.waitForFunction(() => !document.getElementById('problem').hidden && !document.querySelector('main button:disabled'));
+  assert.equal(await popup.textContent('#problem-text'),
+    'The settings could not be saved: this store takes no changes. Nothing was changed: the settings are as they were before.');
+  assert.equal(await popup.textContent('#done'), '');
+  assert.equal(cli('global', 'show'), globalBefore);
+  assert.equal(await row.locator('.preset').getAttribute('aria-current'), 'true', 'the preset in use is still the one marked');
+  refuseChanges(false);
+  log('a save the store refused is reported in the popup, and nothing changed');
 
   // ---------------------------------------------------------- zoom left behind
   // The viewport classes zoom the tab alone. The site's own saved zoom, the

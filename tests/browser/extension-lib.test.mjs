@@ -20,7 +20,7 @@ const { navigatorProfile, requestHeaderChanges, deviceSurface, CLIENT_HINT_HEADE
 const { buildRules, planRules, ruleLimits, fallbackConfigs, pageConfig } = await lib('rules.js');
 const { knownVersions, fullVersion, SHIPPED_VERSIONS } = await lib('versions.js');
 const { zoomFor, RANGE } = await lib('viewport.js');
-const { describeHostError, HOST_NAME, siteListFingerprint, saveSiteList } = await lib('host.js');
+const { describeHostError, HOST_NAME, HostRefusalError, checkedChange, siteListFingerprint, saveSiteList } = await lib('host.js');
 
 const SAFARI_IOS = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Mobile/15E148 Safari/604.1';
 const CHROME_MAC = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/144.0.0.0 Safari/537.36';
@@ -355,6 +355,20 @@ test('a setting that cannot apply is left out with its reason, and every other o
   assert.equal(describeProblem(checkedSettings({ siteSettings: JSON.stringify(long) }, { maxSites: 4 }).problems[0]),
     'The per-site list has 5 entries, more than the 4 the extension takes: the last one, s4.example, was skipped.');
   assert.equal(capped.settings.siteList.length, 5, 'saved back whole');
+
+  // A value the host left out of its reply (too large for any reply) is
+  // missing alone, and named; the rest applies.
+  const leftOut = checkedSettings({
+    globalViewport: 'Mobile', siteSettings: JSON.stringify(good), autoRefreshEnabled: 'true',
+    leftOut: { userAgent: 'it is 1572864 bytes long, more than one reply to the browser may carry (1048576 bytes)' },
+  });
+  assert.deepEqual([leftOut.settings.userAgent, leftOut.settings.globalViewport, leftOut.settings.sites.length, leftOut.settings.autoRefresh],
+    ['', 'Mobile', 2, true]);
+  assert.deepEqual(leftOut.problems.map(describeProblem), ['The user agent for all sites did not come from Vesmara (it is 1572864 ' +
+    'bytes long, more than one reply to the browser may carry (1048576 bytes)): sites without a setting of their own get the ' +
+    'browser’s own user agent.']);
+  assert.match(describeProblem(checkedSettings({ leftOut: { somethingNew: 'why' } }).problems[0]),
+    /^The setting “somethingNew” did not come from Vesmara \(why\)/);
 });
 
 // A small random generator, so that the cases are the same at every run.
@@ -553,4 +567,18 @@ test('a site list change is read and made again while the list changes under it'
   // A list that changes every time: it gives up, saying nothing was saved.
   const busy = async () => ({ message: { siteSettingsChanged: 'true' } });
   await assert.rejects(saveSiteList(busy, async () => ({ text: '[]' }), add), /nothing was saved/);
+});
+
+test('a change the host did not make is never taken for one it made', async () => {
+  const refusal = { message: { error: 'The settings could not be saved: attempt to write a readonly database' } };
+  const isRefusal = (error) => error instanceof HostRefusalError &&
+    error.reason === 'The settings could not be saved: attempt to write a readonly database';
+  assert.throws(() => checkedChange(refusal), isRefusal);
+  for (const made of [{}, { message: {} }, { message: { siteSettingsChanged: 'true' } }, undefined])
+    assert.equal(checkedChange(made), made, JSON.stringify(made));
+
+  // A site list save the store refused is not tried again, nor reported saved.
+  let asked = 0;
+  await assert.rejects(saveSiteList(async () => (asked++, refusal), async () => ({ text: '[]' }), (text) => text), isRefusal);
+  assert.equal(asked, 1);
 });

@@ -1,6 +1,6 @@
 // The popup's decisions (popup/model.js): which side the switch opens on
-// and what it shows, which preset is marked, what a save sends and what a
-// reset says it clears.
+// and what it shows, which preset is marked, what a save sends, what a
+// reset says it clears and what the popup says when a change was not made.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -108,4 +108,32 @@ test('the reset says what it clears before it clears anything', () => {
 test('the command to copy names the browser where it must', () => {
   assert.equal(model.registerCommand(false), 'vesmara-extension --register');
   assert.equal(model.registerCommand(true), 'vesmara-extension --register --browser firefox');
+});
+
+test('a change the host did not make says what failed and that nothing changed, never that it was made', () => {
+  const cases = [
+    ['The settings could not be saved: attempt to write a readonly database',
+      'The settings could not be saved: attempt to write a readonly database. Nothing was changed: the settings are as they were before.'],
+    ['The settings could not be reset: database or disk is full.',
+      'The settings could not be reset: database or disk is full. Nothing was changed: the settings are as they were before.'],
+    ['', 'Vesmara’s helper program did not make the change. Nothing was changed: the settings are as they were before.'],
+  ];
+  for (const [reason, said] of cases) {
+    assert.equal(model.refusedChangeText(reason), said, reason);
+    assert.doesNotMatch(said, /now use|are reset/);
+  }
+});
+
+test('a site list that did not read or did not come is never saved over', () => {
+  const { problems } = checkedSettings({ siteSettings: '[{"domain":"a.example"}]' });
+  assert.equal(model.siteListReadableIn(problems), false, 'unreadable');
+  assert.equal(model.siteListReadableIn([{ leftOut: 'siteSettings', reason: 'too large' }]), false, 'left out by the host');
+  assert.equal(model.siteListReadableIn([{ leftOut: 'userAgent', reason: 'too large' }]), true, 'another value left out');
+  assert.equal(model.siteListReadableIn(checkedSettings({ siteSettings: '[]' }).problems), true);
+});
+
+test('where no presets are listed, the popup says why', () => {
+  assert.match(model.presetsUnavailableText(null), /has not shared its presets yet/);
+  assert.equal(model.presetsUnavailableText(new Error('they changed each of the 3 times')),
+    'Vesmara’s presets could not be read: they changed each of the 3 times');
 });

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <optional>
+
 namespace vesmara {
 namespace {
 
@@ -144,20 +147,41 @@ TEST_F(HandlerTest, TheSiteListArrivesAsTheSameJsonItWasSaved) {
     }
 }
 
-TEST_F(HandlerTest, SaveSettingsLeavesOutUserAgentsThatAreNotOneLine) {
+// A save is made whole or not at all: a value that would break the
+// browser's rules (a user agent that is not one line, or far longer than any
+// header) refuses the save, and the reply says why.
+TEST_F(HandlerTest, SaveSettingsRefusesValuesThatBreakTheRulesWholeAndSaysWhy) {
     EXPECT_TRUE(store->setString("kept", "UserAgent").ok());
     const std::string sitesWithBreak = R"([{"domain":"a.example","userAgent":"A"},{"domain":"b.example","userAgent":"B\r\nX-Evil: 1"}])";
-    EXPECT_TRUE(send({{"function", "saveSettings"},
-                      {"userAgent", "Agent/1.0\r\nX-Evil: 1"},
-                      {"globalViewport", "Mobile"},
-                      {"siteSettings", sitesWithBreak}})
-                    .is_null());
-    EXPECT_EQ(replies, 1);
-    EXPECT_EQ(store->string("UserAgent"), "kept");
-    EXPECT_EQ(store->string("SiteSettings"), std::nullopt);
-    EXPECT_EQ(store->string("GlobalViewport"), "Mobile") << "the sound field is saved";
-    EXPECT_NE(log.find("The userAgent setting was not saved: the user agent holds a line break"), std::string::npos) << log;
-    EXPECT_NE(log.find("the user agent for b.example holds a line break"), std::string::npos) << log;
+    struct Case {
+        const char* what;
+        json message;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"line break", {{"userAgent", "Agent/1.0\r\nX-Evil: 1"}, {"globalViewport", "Mobile"}},
+         "The settings were not saved: the user agent holds a line break"},
+        {"line break in a site's user agent", {{"siteSettings", sitesWithBreak}, {"globalViewport", "Mobile"}},
+         "The settings were not saved: the user agent for b.example holds a line break"},
+        {"far too long", {{"userAgent", std::string(64 * 1024 + 1, 'a')}, {"globalViewport", "Mobile"}},
+         "The settings were not saved: the user agent is 65537 bytes long, more than the 65536 a user agent may take"},
+    };
+    for (const auto& c : cases) {
+        json message = c.message;
+        message["function"] = "saveSettings";
+        log.clear();
+        EXPECT_EQ(send(message), json({{"message", {{"error", c.reason}}}})) << c.what;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << c.what << "\n" << log;
+        EXPECT_EQ(store->string("UserAgent"), "kept") << c.what;
+        EXPECT_EQ(store->string("SiteSettings"), std::nullopt) << c.what;
+        EXPECT_EQ(store->string("GlobalViewport"), std::nullopt) << c.what << ": nor the sound field";
+        EXPECT_FALSE(store->boolean("ShouldExtensionUpdate")) << c.what;
+    }
+
+    // As long as a user agent may be: saved.
+    const std::string longest(64 * 1024, 'a');
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"userAgent", longest}}).is_null());
+    EXPECT_EQ(store->string("UserAgent"), longest);
 
     // Text that is no site list at all is still stored as received.
     EXPECT_TRUE(send({{"function", "saveSettings"}, {"siteSettings", "not a list"}}).is_null());
@@ -168,31 +192,32 @@ TEST_F(HandlerTest, SaveSettingsLeavesOutUserAgentsThatAreNotOneLine) {
 // (Settings/SiteList.h): a list that would gain an entry for a site already
 // listed, or a domain that matches no site or holds a control character,
 // is left unsaved, with the reason logged; the other fields are saved.
-TEST_F(HandlerTest, SaveSettingsLeavesOutSiteListsThatBreakTheListsRules) {
+TEST_F(HandlerTest, SaveSettingsRefusesSiteListsThatBreakTheListsRules) {
     struct Case {
         const char* name;
         std::string sites;
-        const char* logged;
+        const char* told;
     } cases[] = {
         {"the same site twice",
          R"([{"domain":"shop.example.com","userAgent":"A"},{"domain":"https://Shop.Example.com/path","userAgent":"B"}])",
-         R"(the entry for \"https://Shop.Example.com/path\" breaks the site list's rules: an earlier entry names the same site)"},
+         R"(the entry for "https://Shop.Example.com/path" breaks the site list's rules: an earlier entry names the same site)"},
         {"a domain that matches no site", R"([{"domain":"foo bar!","userAgent":"A"}])", "this matches no site"},
         {"a whole top-level domain", R"([{"domain":"\u3002com","userAgent":"A"}])", "this matches no site"},
         {"an escape sequence", R"([{"domain":"a.example\u001b[2J","userAgent":"A"}])",
-         R"(the entry for \"a.example\\u001b[2J\" breaks the site list's rules: a domain is one line of text; )"
+         R"(the entry for "a.example\u001b[2J" breaks the site list's rules: a domain is one line of text; )"
          "this one holds an escape character"},
     };
     for (const auto& c : cases) {
         log.clear();
-        EXPECT_TRUE(send({{"function", "saveSettings"}, {"siteSettings", c.sites}, {"globalViewport", "Tablet"}}).is_null())
-            << c.name;
-        EXPECT_EQ(store->string("SiteSettings"), std::nullopt) << c.name;
-        EXPECT_EQ(store->string("GlobalViewport"), "Tablet") << c.name << ": the sound field is saved";
-        EXPECT_NE(log.find("The siteSettings setting was not saved: the entry for "), std::string::npos) << log;
-        EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << ": " << log;
+        const auto reply = send({{"function", "saveSettings"}, {"siteSettings", c.sites}, {"globalViewport", "Tablet"}});
+        ASSERT_TRUE(reply.contains("message") && reply["message"].contains("error")) << c.name << ": " << reply.dump();
+        const auto error = reply["message"]["error"].get<std::string>();
+        EXPECT_EQ(error.rfind("The settings were not saved: the entry for ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.told), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(error.find('\x1b'), std::string::npos) << "told escaped";
         EXPECT_EQ(log.find('\x1b'), std::string::npos) << "logged escaped";
-        ASSERT_TRUE(store->remove("GlobalViewport").ok());
+        EXPECT_EQ(store->string("SiteSettings"), std::nullopt) << c.name;
+        EXPECT_EQ(store->string("GlobalViewport"), std::nullopt) << c.name << ": a change is never half saved";
     }
 
     // A list stored before these rules (or by another writer) may break
@@ -206,7 +231,7 @@ TEST_F(HandlerTest, SaveSettingsLeavesOutSiteListsThatBreakTheListsRules) {
     EXPECT_TRUE(send({{"function", "saveSettings"}, {"siteSettings", changed}}).is_null());
     EXPECT_EQ(store->string("SiteSettings"), changed);
     const std::string gaining = changed.substr(0, changed.size() - 1) + R"(,{"domain":"NEW.example","userAgent":"E"}])";
-    EXPECT_TRUE(send({{"function", "saveSettings"}, {"siteSettings", gaining}}).is_null());
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"siteSettings", gaining}})["message"].contains("error"));
     EXPECT_EQ(store->string("SiteSettings"), changed) << "a second entry for new.example is refused";
 }
 
@@ -319,34 +344,164 @@ TEST_F(HandlerTest, PartsTellWhichListTheyWereCutFrom) {
     EXPECT_EQ(send({{"function", "getSettingsPart"}, {"index", "0"}})["message"]["siteSettingsHash"],
               first["siteSettingsHash"]);
 
-    // The app changes the list while the extension reads it.
-    ASSERT_TRUE(store->setString(largeList(2 * browserLimit, "Agent/2").stored, "SiteSettings").ok());
+    // The app changes the list while the extension reads it. This host goes
+    // on with the text it read and cut (the extension hears of the change
+    // and reads again); a host started for the part alone reads the new
+    // list, and its hash says so.
+    const auto after = largeList(2 * browserLimit, "Agent/2");
+    ASSERT_TRUE(store->setString(after.stored, "SiteSettings").ok());
+    const auto same = send({{"function", "getSettingsPart"}, {"index", "1"}})["message"];
+    EXPECT_EQ(same["siteSettingsHash"], first["siteSettingsHash"]);
+    EXPECT_NE(same["siteSettingsPart"].get<std::string>().find("Agent/1"), std::string::npos);
+    auto restarted = [&] {
+        auto owned = test::openTemporaryStore(dir.path());
+        store = owned.get();
+        handler = std::make_unique<SafariWebExtensionHandler>(std::move(owned),
+                                                              [this](std::string_view line) { log += line; });
+    };
+    restarted();
     const auto part = send({{"function", "getSettingsPart"}, {"index", "1"}})["message"];
     EXPECT_NE(part["siteSettingsHash"], first["siteSettingsHash"]);
+    EXPECT_EQ(part["siteSettingsHash"], siteListFingerprint(after.plain));
+
+    // A new reading takes the list as it is now, also on the same host.
+    const auto again = send({{"function", "getSettings"}})["message"];
+    EXPECT_EQ(again["siteSettingsHash"], siteListFingerprint(after.plain));
 
     // And when it is gone: no parts at all.
     ASSERT_TRUE(store->remove("SiteSettings").ok());
+    restarted();
     const auto none = send({{"function", "getSettingsPart"}, {"index", "0"}})["message"];
     EXPECT_EQ(none["siteSettingsParts"], 0);
     EXPECT_FALSE(none.contains("siteSettingsPart"));
 }
 
-TEST_F(HandlerTest, ChangesTheStoreRefusesAreAnsweredAndLogged) {
+// A host that saved a list answers no part of the one before.
+TEST_F(HandlerTest, PartsAfterASaveAreOfTheListSaved) {
+    ASSERT_TRUE(store->setString(largeList(2 * browserLimit, "Agent/1").stored, "SiteSettings").ok());
+    send({{"function", "getSettings"}});
+    const auto saved = largeList(2 * browserLimit, "Agent/2");
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"siteSettings", saved.plain}}).is_null());
+    EXPECT_EQ(send({{"function", "getSettingsPart"}, {"index", "0"}})["message"]["siteSettingsHash"],
+              siteListFingerprint(saved.plain));
+    EXPECT_TRUE(send({{"function", "forceExtensionReset"}}).is_null());
+    EXPECT_EQ(send({{"function", "getSettingsPart"}, {"index", "0"}})["message"]["siteSettingsParts"], 0);
+}
+
+// A change that did not land is never answered as one that did: the
+// reply names what failed and the store's reason, and the popup says so.
+TEST_F(HandlerTest, ChangesTheStoreRefusesAreAnsweredWithTheReasonAndLogged) {
     // The same handler over a store that refuses every change.
     auto inner = test::openTemporaryStore(dir.path(), "refusing.sqlite3");
     EXPECT_TRUE(inner->setString("kept", "UserAgent").ok());
+    EXPECT_TRUE(inner->setString("[]", "SiteSettings").ok());
     auto refusing = std::make_unique<test::RefusingStore>(*inner, "database or disk is full");
     handler = std::make_unique<SafariWebExtensionHandler>(std::move(refusing),
                                                           [this](std::string_view line) { log += line; });
-    for (const json& message : {json{{"function", "saveSettings"}, {"userAgent", "new"}},
-                                json{{"function", "forceExtensionReset"}}, json{{"function", "hasExtensionUpdated"}}}) {
+    const std::pair<json, json> cases[] = {
+        {{{"function", "saveSettings"}, {"userAgent", "new"}},
+         {{"message", {{"error", "The settings could not be saved: database or disk is full"}}}}},
+        {{{"function", "saveSettings"}, {"siteSettings", R"([{"domain":"a.example","userAgent":"A"}])"},
+          {"siteSettingsBase", siteListFingerprint("[]")}},
+         {{"message", {{"error", "The settings could not be saved: database or disk is full"}}}}},
+        {{{"function", "forceExtensionReset"}},
+         {{"message", {{"error", "The settings could not be reset: database or disk is full"}}}}},
+        // Lowering the flag has no one to tell: the flag stays up, and the
+        // extension reads again at the next question.
+        {{{"function", "hasExtensionUpdated"}}, json()},
+    };
+    for (const auto& [message, expected] : cases) {
         log.clear();
         replies = 0;
-        EXPECT_TRUE(send(message).is_null()) << message;
+        EXPECT_EQ(send(message), expected) << message;
         EXPECT_EQ(replies, 1) << message;
         EXPECT_NE(log.find("database or disk is full"), std::string::npos) << message << "\n" << log;
     }
     EXPECT_EQ(inner->string("UserAgent"), "kept");
+    EXPECT_EQ(inner->string("SiteSettings"), "[]");
+}
+
+// A global value too large for any reply is left out of it alone, named
+// with the reason; everything else arrives as it would without it.
+TEST_F(HandlerTest, AValueTooLargeForAnyReplyIsLeftOutAlone) {
+    const std::string huge(1536 * 1024, 'u');  // stored by another writer, or an older host
+    const auto largeSites = largeList(2 * browserLimit, "Agent/1");
+    const std::string smallSites = R"([{"domain":"a.example","userAgent":"A\/1"}])";
+    struct Case {
+        const char* what;
+        std::optional<std::string> userAgent, viewport;
+        const std::string* sites;
+        std::vector<std::string> leftOut;
+    };
+    const Case cases[] = {
+        {"user agent", huge, "Mobile", &smallSites, {"userAgent"}},
+        {"user agent beside a list in parts", huge, "Mobile", &largeSites.stored, {"userAgent"}},
+        {"the larger of two that fit only apart", std::string(600 * 1024, 'u'), std::string(700 * 1024, 'v'), &smallSites,
+         {"globalViewport"}},
+        {"both", huge, std::string(1100 * 1024, 'v'), &smallSites, {"userAgent", "globalViewport"}},
+        {"viewport only", "UA/1", std::string(1100 * 1024, 'v'), &smallSites, {"globalViewport"}},
+        {"large, but fits", std::string(1000 * 1024, 'u'), "Mobile", &smallSites, {}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [key, value] : {std::pair{"UserAgent", c.userAgent}, std::pair{"GlobalViewport", c.viewport}})
+            ASSERT_TRUE(value ? store->setString(*value, key).ok() : store->remove(key).ok());
+        ASSERT_TRUE(store->setString(*c.sites, "SiteSettings").ok());
+        ASSERT_TRUE(store->setBool(true, "AutoRefreshEnabled").ok());
+        const auto reply = send({{"function", "getSettings"}});
+        EXPECT_LE(replyText(reply).size(), browserLimit) << c.what;
+        const auto& message = reply["message"];
+        EXPECT_EQ(message["autoRefreshEnabled"], "true") << c.what;
+        if (c.sites == &smallSites) {
+            EXPECT_EQ(message["siteSettings"], R"([{"domain":"a.example","userAgent":"A/1"}])") << c.what;
+        } else {
+            EXPECT_GE(message["siteSettingsParts"].get<std::size_t>(), 3u) << c.what;
+            EXPECT_EQ(message["siteSettingsHash"], siteListFingerprint(largeSites.plain)) << c.what;
+        }
+        for (const auto& [member, value] : {std::pair{"userAgent", c.userAgent}, std::pair{"globalViewport", c.viewport}}) {
+            const bool out = std::find(c.leftOut.begin(), c.leftOut.end(), member) != c.leftOut.end();
+            if (out) {
+                EXPECT_FALSE(message.contains(member)) << c.what << ": " << member;
+                EXPECT_EQ(message["leftOut"][member],
+                          "it is " + std::to_string(value->size()) +
+                              " bytes long, more than one reply to the browser may carry (1048576 bytes)")
+                    << c.what;
+            } else {
+                EXPECT_EQ(message[member], *value) << c.what << ": " << member;
+            }
+        }
+        EXPECT_EQ(message.contains("leftOut"), !c.leftOut.empty()) << c.what;
+        if (!c.leftOut.empty()) {
+            EXPECT_EQ(message["leftOut"].size(), c.leftOut.size()) << c.what;
+            EXPECT_NE(log.find("The " + c.leftOut.front() + " setting was left out of the reply"), std::string::npos)
+                << c.what;
+        }
+    }
+}
+
+// Presets too large for one reply come in parts, as the site list does:
+// nine custom presets of 120 kB each.
+TEST_F(HandlerTest, PresetsTooLargeForOneReplyComeInParts) {
+    json list = json::array();
+    for (int i = 0; i < 9; ++i)
+        list.push_back({{"name", "Custom " + std::to_string(i)}, {"userAgent", std::string(120 * 1000, 'a' + i) + "/\"q\""}});
+    const std::string text = withSlashesEscaped(list.dump());
+    ASSERT_TRUE(store->setString(text, "ExtensionPresets").ok());
+    const auto first = send({{"function", "getPresets"}})["message"];
+    EXPECT_FALSE(first.contains("presets"));
+    const auto count = first["presetsParts"].get<std::size_t>();
+    EXPECT_GE(count, 2u);
+    EXPECT_EQ(first["presetsHash"], siteListFingerprint(text));
+    std::string joined;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto reply = send({{"function", "getPresetsPart"}, {"index", std::to_string(i)}});
+        EXPECT_LE(replyText(reply).size(), browserLimit);
+        EXPECT_EQ(reply["message"]["presetsHash"], first["presetsHash"]);
+        EXPECT_EQ(reply["message"]["presetsParts"], count);
+        joined += reply["message"]["presetsPart"].get<std::string>();
+    }
+    EXPECT_TRUE(joined == text) << "the text unchanged, its slashes escaped as stored";
+    EXPECT_FALSE(send({{"function", "getPresetsPart"}, {"index", std::to_string(count)}})["message"].contains("presetsPart"));
+    EXPECT_NE(log.find("\"Extension just asked native app for part 1 of the presets\"\n"), std::string::npos);
 }
 
 TEST_F(HandlerTest, GetPresetsPassesTheTextOnOrAnswersAnEmptyMap) {
@@ -371,10 +526,36 @@ TEST_F(HandlerTest, SaveSettingsWritesOnlyWhatItCarries) {
     auto reply = send({{"function", "getSettings"}});
     EXPECT_EQ(reply["message"]["userAgent"], "new");
     EXPECT_EQ(reply["message"]["siteSettings"], R"([{"domain":"b","userAgent":"u/v"}])");
-    EXPECT_FALSE(store->boolean("ShouldExtensionUpdate")) << "saving does not raise the flag";
 
     send({{"function", "saveSettings"}});
     EXPECT_EQ(store->string("UserAgent"), "new");
+}
+
+// A change that landed raises the update flag with it, in one
+// transaction, so every other browser's watching host hears of it; one
+// that changed nothing, or was not made, raises nothing.
+TEST_F(HandlerTest, AChangeThatLandedRaisesTheUpdateFlagWithIt) {
+    EXPECT_TRUE(store->setString("old", "UserAgent").ok());
+    EXPECT_TRUE(store->setString("[]", "SiteSettings").ok());
+    struct Case {
+        const char* what;
+        json message;
+        bool raises;
+    };
+    const Case cases[] = {
+        {"a new user agent", {{"function", "saveSettings"}, {"userAgent", "new"}}, true},
+        {"the same again", {{"function", "saveSettings"}, {"userAgent", "new"}}, false},
+        {"nothing to save", {{"function", "saveSettings"}}, false},
+        {"a list read before a change", {{"function", "saveSettings"}, {"siteSettings", "[1]"}, {"siteSettingsBase", "0"}}, false},
+        {"a refused value", {{"function", "saveSettings"}, {"userAgent", "a\nb"}, {"globalViewport", "Mobile"}}, false},
+        {"a new list", {{"function", "saveSettings"}, {"siteSettings", R"([{"domain":"a","userAgent":"b"}])"}}, true},
+        {"a reset", {{"function", "forceExtensionReset"}}, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store->setBool(false, "ShouldExtensionUpdate").ok());
+        send(c.message);
+        EXPECT_EQ(store->boolean("ShouldExtensionUpdate"), c.raises) << c.what;
+    }
 }
 
 // The same vectors are checked on the extension's side (lib/host.js).

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Model/StoreKeys.h"
+#include "NativeMessagingHost.h"
+#include "SafariWebExtensionHandler.h"
 #include "Platform/KeyValueStore.h"
 
 #include <chrono>
@@ -233,19 +235,35 @@ TEST_F(HostTest, BrokenFramesEndTheHostWithoutTouchingTheStore) {
               std::vector<std::string>{R"({"message":{"shouldExtensionUpdate":false}})"});
 }
 
-TEST_F(HostTest, ReplyOverTheBrowserLimitBecomesAnEmptyReply) {
-    // A global user agent bigger than 1 MiB, saved through the host itself
-    // (a site list that large goes in parts instead, see below).
-    const std::string big(1100 * 1024, 'a');
-    json save = {{"function", "saveSettings"}, {"userAgent", big}};
-    const auto result = run(test::frame(save.dump()) + test::frame(R"({"function":"getSettings"})") +
-                            test::frame(R"({"function":"shouldExtensionUpdate"})"));
+// A global user agent too large for any reply: the host refuses to save
+// one, and one another writer stored is left out of the reply alone (it
+// once made every later "getSettings" answer {}).
+TEST_F(HostTest, AnOversizedUserAgentIsRefusedOrLeftOutAlone) {
+    const std::string big(1536 * 1024, 'a');
+    const json save = {{"function", "saveSettings"}, {"userAgent", big}, {"siteSettings", "[]"}};
+    auto result = run(test::frame(save.dump()));
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-    const auto replies = test::unframe(result.standardOutput);
-    ASSERT_EQ(replies.size(), 3u);
-    EXPECT_EQ(replies[1], "{}");
-    EXPECT_EQ(replies[2], R"({"message":{"shouldExtensionUpdate":false}})") << "the host keeps serving";
-    EXPECT_NE(result.standardError.find("over the browser's limit"), std::string::npos);
+    auto replies = test::unframe(result.standardOutput);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(json::parse(replies[0])["message"]["error"],
+              "The settings were not saved: the user agent is 1572864 bytes long, more than the 65536 a user agent may take");
+    {
+        auto writer = platform::openStoreAt(storeFile());
+        ASSERT_TRUE(writer.store) << writer.error;
+        EXPECT_EQ(writer.store->string(keys::siteSettings), std::nullopt) << "nothing of the save was made";
+        EXPECT_TRUE(writer.store->setString(big, keys::userAgent).ok());
+        EXPECT_TRUE(writer.store->setString(R"([{"domain":"a.example","userAgent":"A"}])", keys::siteSettings).ok());
+        EXPECT_TRUE(writer.store->setBool(true, keys::autoRefreshEnabled).ok());
+    }
+    result = run(test::frame(R"({"function":"getSettings"})") + test::frame(R"({"function":"shouldExtensionUpdate"})"));
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    replies = test::unframe(result.standardOutput);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(json::parse(replies[0]), json::parse(R"reply({"message":{"autoRefreshEnabled":"true",
+        "siteSettings":"[{\"domain\":\"a.example\",\"userAgent\":\"A\"}]",
+        "leftOut":{"userAgent":"it is 1572864 bytes long, more than one reply to the browser may carry (1048576 bytes)"}}})reply"));
+    EXPECT_EQ(replies[1], R"({"message":{"shouldExtensionUpdate":false}})") << "the host keeps serving";
+    EXPECT_EQ(result.standardError.find("over the browser's limit"), std::string::npos) << result.standardError;
 }
 
 TEST_F(HostTest, ASiteListOverTheBrowserLimitArrivesInParts) {
@@ -280,6 +298,37 @@ TEST_F(HostTest, ASiteListOverTheBrowserLimitArrivesInParts) {
         joined += part["siteSettingsPart"].get<std::string>();
     }
     EXPECT_EQ(json::parse(joined), list);
+    EXPECT_EQ(result.standardError.find("over the browser's limit"), std::string::npos) << result.standardError;
+}
+
+// Nine custom presets of 120 kB once made every "getPresets" answer {}.
+TEST_F(HostTest, PresetsOverTheBrowserLimitArriveInParts) {
+    json presets = json::array();
+    for (int i = 0; i < 9; ++i)
+        presets.push_back({{"name", "Custom " + std::to_string(i)}, {"userAgent", std::string(120 * 1000, 'a' + i)}});
+    {
+        auto writer = platform::openStoreAt(storeFile());
+        ASSERT_TRUE(writer.store) << writer.error;
+        EXPECT_TRUE(writer.store->setString(presets.dump(), keys::extensionPresets).ok());
+    }
+    auto result = run(test::frame(R"({"function":"getPresets"})"));
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const auto first = json::parse(test::unframe(result.standardOutput).at(0))["message"];
+    const auto count = first["presetsParts"].get<std::size_t>();
+    ASSERT_GE(count, 2u) << first;
+    std::string input;
+    for (std::size_t i = 0; i < count; ++i)
+        input += test::frame(json{{"function", "getPresetsPart"}, {"index", std::to_string(i)}}.dump());
+    result = run(input);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    std::string joined;
+    for (const auto& reply : test::unframe(result.standardOutput)) {
+        EXPECT_LE(reply.size(), 1u << 20);
+        const auto part = json::parse(reply)["message"];
+        EXPECT_EQ(part["presetsHash"], first["presetsHash"]);
+        joined += part["presetsPart"].get<std::string>();
+    }
+    EXPECT_EQ(json::parse(joined), presets);
     EXPECT_EQ(result.standardError.find("over the browser's limit"), std::string::npos) << result.standardError;
 }
 
@@ -366,13 +415,24 @@ TEST_F(HostTest, AWatchingConnectionIsToldWhenTheFlagIsRaised) {
     host.send(R"({"function":"watchSettings"})");
     EXPECT_EQ(host.receive(std::chrono::seconds(5)), R"({"message":{"watching":true}})");
 
-    // Another process (the app, the command line) saves and raises the flag.
+    // Another process (the app, the command line) writes what the extension
+    // does not read: no news.
     auto writer = platform::openStoreAt(storeFile());
     ASSERT_TRUE(writer.store) << writer.error;
-    EXPECT_TRUE(writer.store->setString("UA/2", keys::userAgent).ok());
-    EXPECT_FALSE(host.receive(std::chrono::milliseconds(300))) << "a change without the flag is no news";
-    EXPECT_TRUE(writer.store->setBool(true, keys::shouldExtensionUpdate).ok());
+    EXPECT_TRUE(writer.store->setString("[]", keys::customPresets).ok());
+    EXPECT_FALSE(host.receive(std::chrono::milliseconds(300))) << "a change the extension does not read is no news";
+
+    // It changes a setting: news, also while the flag is down (another
+    // browser's extension may have lowered it already).
     const std::string notice = R"({"notice":"shouldExtensionUpdate"})";
+    EXPECT_TRUE(writer.store->setString("UA/2", keys::userAgent).ok());
+    EXPECT_EQ(host.receive(std::chrono::seconds(5)), notice);
+    host.send(R"({"function":"getSettings"})");
+    ASSERT_TRUE(host.receive(std::chrono::seconds(5)));
+    EXPECT_FALSE(host.receive(std::chrono::milliseconds(300))) << "told once";
+
+    // It raises the flag.
+    EXPECT_TRUE(writer.store->setBool(true, keys::shouldExtensionUpdate).ok());
     EXPECT_EQ(host.receive(std::chrono::seconds(5)), notice);
 
     // Told once until the extension asks again.
@@ -392,6 +452,49 @@ TEST_F(HostTest, AWatchingConnectionIsToldWhenTheFlagIsRaised) {
     EXPECT_EQ(host.receive(std::chrono::seconds(5)), notice);
 }
 
+// A save from one browser's popup reaches every other browser: their
+// long-lived hosts hear of it as of the app's changes, also when the saving
+// browser's own extension acknowledged it before they looked at the flag.
+TEST_F(HostTest, EveryWatchingHostHearsOfASaveMadeThroughAnother) {
+    LiveHost first(config.path(), true), second(config.path(), true);
+    for (LiveHost* host : {&first, &second}) {
+        host->send(R"({"function":"getSettings"})");
+        ASSERT_TRUE(host->receive(std::chrono::seconds(5)));
+        host->send(R"({"function":"watchSettings"})");
+        ASSERT_EQ(host->receive(std::chrono::seconds(5)), R"({"message":{"watching":true}})");
+    }
+    const std::string acknowledged = test::frame(R"({"function":"hasExtensionUpdated"})");
+    const std::pair<const char*, std::string> cases[] = {
+        {"a save", test::frame(R"({"function":"saveSettings","userAgent":"UA/1"})")},
+        {"a save acknowledged at once",
+         test::frame(R"({"function":"saveSettings","userAgent":"UA/2","globalViewport":"Mobile"})") + acknowledged},
+        {"a site list saved against the list read, acknowledged at once",
+         test::frame(json({{"function", "saveSettings"},
+                           {"siteSettings", R"([{"domain":"a.example","userAgent":"A"}])"},
+                           {"siteSettingsBase", siteListFingerprint("")}})
+                         .dump()) +
+             acknowledged},
+        {"a reset acknowledged at once", test::frame(R"({"function":"forceExtensionReset"})") + acknowledged},
+    };
+    for (const auto& [what, input] : cases) {
+        // The popup's host, started for the one save.
+        const auto result = run(input);
+        ASSERT_EQ(result.exitStatus, 0) << what << ": " << result.standardError;
+        EXPECT_EQ(test::unframe(result.standardOutput).front(), "{}") << what;
+        for (LiveHost* host : {&first, &second}) {
+            EXPECT_EQ(host->receive(std::chrono::seconds(5)), R"({"notice":"shouldExtensionUpdate"})")
+                << what << (host == &first ? " (first)" : " (second)");
+            // It reads the settings, and hears nothing more of this change.
+            host->send(R"({"function":"hasExtensionUpdated"})");
+            EXPECT_EQ(host->receive(std::chrono::seconds(5)), "{}") << what;
+            host->send(R"({"function":"getSettings"})");
+            ASSERT_TRUE(host->receive(std::chrono::seconds(5))) << what;
+        }
+        for (LiveHost* host : {&first, &second})
+            EXPECT_FALSE(host->receive(std::chrono::milliseconds(300))) << what << ": told once";
+    }
+}
+
 TEST_F(HostTest, AHostThatCannotWatchSaysSoAndOnlyAnswers) {
     LiveHost host(config.path(), false);
     host.send(R"({"function":"watchSettings"})");
@@ -402,6 +505,45 @@ TEST_F(HostTest, AHostThatCannotWatchSaysSoAndOnlyAnswers) {
     EXPECT_FALSE(host.receive(std::chrono::milliseconds(300)));
     host.send(R"({"function":"shouldExtensionUpdate"})");
     EXPECT_EQ(host.receive(std::chrono::seconds(5)), R"({"message":{"shouldExtensionUpdate":true}})");
+}
+
+// A handler's reply the browser would refuse goes out as an empty reply
+// (the handler sends large texts in parts, so none of its own replies is
+// over the limit), and the host goes on serving.
+TEST(NativeMessagingHost, AReplyOverTheBrowserLimitGoesOutEmpty) {
+    class Echo final : public platform::ExtensionRequestHandling {
+    public:
+        void beginRequestWithExtensionContext(platform::ExtensionContext& context) override {
+            const auto& message = (*context.inputItems().front().userInfo())[platform::extensionMessageKey];
+            platform::ExtensionItem reply;
+            reply.setUserInfo({{"message", {{"text", std::string(std::stoul(message["size"].get<std::string>()), 'x')}}}});
+            context.completeRequestReturningItems({std::move(reply)});
+        }
+    };
+    int in[2], out[2], err[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    const std::string input = test::frame(R"({"size":"2000000"})") + test::frame(R"({"size":"3"})");
+    ASSERT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ::close(in[1]);
+    const int status = runNativeMessagingHost(in[0], out[1], err[1], [] { return std::make_unique<Echo>(); });
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    auto drain = [](int fd) {
+        std::string bytes;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
+        ::close(fd);
+        return bytes;
+    };
+    const auto replies = test::unframe(drain(out[0]));
+    const auto errors = drain(err[0]);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(replies, (std::vector<std::string>{"{}", R"({"message":{"text":"xxx"}})"}));
+    EXPECT_NE(errors.find("over the browser's limit of 1048576 bytes; answering with an empty one"), std::string::npos)
+        << errors;
 }
 
 TEST_F(HostTest, UnopenableStoreStopsTheHost) {

@@ -1,7 +1,8 @@
 // Talking to vesmara-extension, the native host, over the browser's native
 // messaging. Requests are the host's messages ({"function": ...}, every
 // member a string); replies are {"message": {...}} or {} and come back in
-// the order asked. A connection that asked {"function": "watchSettings"}
+// the order asked; a change the host could not make is answered with
+// {"message": {"error": ...}}. A connection that asked {"function": "watchSettings"}
 // also gets notices between replies, {"notice": "shouldExtensionUpdate"},
 // which are no replies.
 
@@ -126,37 +127,92 @@ export class SettingsReplyError extends Error {
   }
 }
 
-// How often a site list that changes while it comes in parts is read again.
+// How often a text that changes while it comes in parts is read again.
 const PART_ATTEMPTS = 3;
 
-// The message of the host's "getSettings" reply, asked through `request`
-// (a message in, a promise of the reply out). A site list too large for one
-// reply comes as "siteSettingsParts", the count of its parts, and each part
-// is asked for by index ("getSettingsPart"); the parts joined are the list,
-// put back as "siteSettings". Parts of a list that changed meanwhile carry
-// another "siteSettingsHash": the list is read again from the start.
-export async function requestSettings(request) {
+// How many parts to ask for at once on one connection (HostConnection). A
+// host started per message (sendOnce) is asked one part at a time: each
+// such host reads the whole text.
+export const ONE_CONNECTION = { inFlight: 4 };
+
+// A message whose text (`name`) may come in parts: asked with `ask`; a text
+// too large for one reply comes as `${name}Parts`, the count of its parts,
+// and each part is asked for by index (`partFunction`); the parts joined are
+// the text, put back as `name`. Parts of a text that changed meanwhile
+// carry another `${name}Hash`: the text is read again from the start.
+// Up to `inFlight` questions for parts are asked before the first is
+// answered: on one connection the host then writes the next part while the
+// browser takes in the one before.
+async function requestWhole(request, { ask, partFunction, name, what, missing, inFlight = 1 }) {
   for (let attempt = 1; ; attempt++) {
-    const message = (await request({ function: 'getSettings' }))?.message;
-    if (!message || typeof message !== 'object')
-      throw new SettingsReplyError('Vesmara’s helper program answered without the settings: most likely its reply ' +
-        'was larger than the browser takes (1 MiB) and this version of the helper cannot send it in parts. ' +
-        'The settings in use stay as they were.');
-    if (!('siteSettingsParts' in message)) return message;
-    const { siteSettingsParts: count, siteSettingsHash: hash, ...settings } = message;
+    const message = (await request({ function: ask }))?.message;
+    if (!message || typeof message !== 'object') throw new SettingsReplyError(missing);
+    if (!(`${name}Parts` in message)) return message;
+    const { [`${name}Parts`]: count, [`${name}Hash`]: hash, ...rest } = message;
     if (!Number.isInteger(count) || count < 0)
-      throw new SettingsReplyError(`Vesmara’s helper program named ${JSON.stringify(count)} parts of the per-site list.`);
-    const parts = [];
-    for (let index = 0; index < count; index++) {
-      const part = (await request({ function: 'getSettingsPart', index: String(index) }))?.message;
-      if (part?.siteSettingsHash !== hash || typeof part.siteSettingsPart !== 'string') break;
-      parts.push(part.siteSettingsPart);
-    }
-    if (parts.length === count) return { ...settings, siteSettings: parts.join('') };
+      throw new SettingsReplyError(`Vesmara’s helper program named ${JSON.stringify(count)} parts of ${what}.`);
+    const parts = new Array(count);
+    let next = 0;
+    let whole = true;
+    const askOn = async () => {
+      while (whole && next < count) {
+        const index = next++;
+        const part = (await request({ function: partFunction, index: String(index) }))?.message;
+        if (part?.[`${name}Hash`] !== hash || typeof part[`${name}Part`] !== 'string') whole = false;
+        else parts[index] = part[`${name}Part`];
+      }
+    };
+    await Promise.all(Array.from({ length: Math.min(Math.max(1, inFlight), count) }, askOn));
+    if (whole) return { ...rest, [name]: parts.join('') };
     if (attempt >= PART_ATTEMPTS)
-      throw new SettingsReplyError(`The per-site list changed each of the ${PART_ATTEMPTS} times it was read; ` +
+      throw new SettingsReplyError(`${what[0].toUpperCase()}${what.slice(1)} changed each of the ${PART_ATTEMPTS} times it was read; ` +
         'it is read again at the next change.');
   }
+}
+
+// The message of the host's "getSettings" reply, asked through `request`
+// (a message in, a promise of the reply out), the site list joined where it
+// came in parts ("siteSettingsParts", "getSettingsPart"). Ask on one
+// connection (HostConnection): one host process then reads the list once
+// and answers every part from it, and `inFlight` (ONE_CONNECTION) lets it
+// answer ahead. A global value too large for any reply is left out, and
+// "leftOut" says so (lib/settings.js reports it).
+export function requestSettings(request, { inFlight = 1 } = {}) {
+  return requestWhole(request, {
+    inFlight, ask: 'getSettings', partFunction: 'getSettingsPart', name: 'siteSettings', what: 'the per-site list',
+    missing: 'Vesmara’s helper program answered without the settings: most likely its reply ' +
+      'was larger than the browser takes (1 MiB) and this version of the helper cannot send it in parts. ' +
+      'The settings in use stay as they were.',
+  });
+}
+
+// The message of the host's "getPresets" reply, the presets text joined
+// where it came in parts ("presetsParts", "getPresetsPart").
+export function requestPresets(request, { inFlight = 1 } = {}) {
+  return requestWhole(request, {
+    inFlight, ask: 'getPresets', partFunction: 'getPresetsPart', name: 'presets', what: 'Vesmara’s presets',
+    missing: 'Vesmara’s helper program answered without the presets: most likely they were larger than ' +
+      'the browser takes in one reply (1 MiB) and this version of the helper cannot send them in parts.',
+  });
+}
+
+// A change ("saveSettings", "forceExtensionReset") the host did not make:
+// it answered {"message": {"error": "<what failed>: <why>"}} (the store
+// refused, or a value broke the rules), and nothing of the change was kept.
+export class HostRefusalError extends Error {
+  constructor(reason) {
+    super(reason);
+    this.name = 'HostRefusalError';
+    this.reason = reason;
+  }
+}
+
+// The host's reply to a change, or a HostRefusalError when the reply says
+// the change was not made. Any other reply ({} above all) means it was.
+export function checkedChange(reply) {
+  const error = reply?.message?.error;
+  if (typeof error === 'string') throw new HostRefusalError(error);
+  return reply;
 }
 
 // The host's name for one version of a site list ("siteSettingsHash"): the
@@ -187,12 +243,14 @@ const SAVE_ATTEMPTS = 5;
 // Saves a change to the site list made by `change` (the list as read in,
 // the new list's text out) against the list as `read` gives it ({text}),
 // read again and made again while the host answers that the list changed
-// meanwhile. Resolves to the text saved.
+// meanwhile. Resolves to the text saved; a save the host refused rejects
+// with a HostRefusalError.
 export async function saveSiteList(request, read, change) {
   for (let attempt = 1; ; attempt++) {
     const { text } = await read();
     const list = change(text);
-    const reply = await request({ function: 'saveSettings', siteSettings: list, siteSettingsBase: siteListFingerprint(text) });
+    const reply = checkedChange(
+      await request({ function: 'saveSettings', siteSettings: list, siteSettingsBase: siteListFingerprint(text) }));
     if (reply?.message?.siteSettingsChanged !== 'true') return list;
     if (attempt >= SAVE_ATTEMPTS)
       throw new SettingsReplyError(`The per-site list changed each of the ${SAVE_ATTEMPTS} times Vesmara tried to save; ` +

@@ -168,8 +168,9 @@ export function serialiseSiteSettings(sites) {
 //     autoRefresh: Boolean;
 //   problems: the settings left out, each {domain, reason} (domain null for
 //     the global setting), {list: true, reason} for a list that does not
-//     read, or {beyond: maxSites, total, first} for the entries past
-//     options.maxSites (first: the first of them).
+//     read, {beyond: maxSites, total, first} for the entries past
+//     options.maxSites (first: the first of them), or {leftOut: name,
+//     reason} for a value the host left out of its reply ("leftOut").
 // A setting is left out whole when its domain gives no host name, its user
 // agent is not one line of text or its viewport is none of VIEWPORTS, and a
 // site entry when an earlier one has the same domain (siteEntryEffects).
@@ -177,6 +178,10 @@ export function serialiseSiteSettings(sites) {
 export function checkedSettings(message, { maxSites = Infinity } = {}) {
   const m = message && typeof message === 'object' ? message : {};
   const problems = [];
+  // What the host could not send (a value too large for any reply): that
+  // value alone is missing, and said so.
+  if (m.leftOut && typeof m.leftOut === 'object')
+    for (const [name, reason] of Object.entries(m.leftOut)) problems.push({ leftOut: name, reason: String(reason) });
   const { list: siteList, problem: listProblem } = readSiteList(m.siteSettings);
   if (listProblem) problems.push({ list: true, reason: listProblem });
   const sites = [];
@@ -233,8 +238,18 @@ export function withoutSettings(settings, domains) {
 }
 
 // A problem of checkedSettings (or one the browser had) in words.
+const LEFT_OUT = {
+  userAgent: ['The user agent for all sites', 'sites without a setting of their own get the browser’s own user agent'],
+  globalViewport: ['The layout for all sites', 'sites without a setting of their own keep the browser’s own layout'],
+  siteSettings: ['The per-site list', 'no per-site setting applies'],
+};
+
 export function describeProblem(problem) {
   const count = (n) => n.toLocaleString('en-US');
+  if (problem.leftOut) {
+    const [what, then] = LEFT_OUT[problem.leftOut] ?? [`The setting “${problem.leftOut}”`, 'it does not apply'];
+    return `${what} did not come from Vesmara (${problem.reason}): ${then}.`;
+  }
   if (problem.list) return `The per-site list could not be read (${problem.reason}): no per-site setting applies.`;
   if (problem.beyond) {
     const over = problem.total - problem.beyond;

@@ -1,7 +1,7 @@
 // What the popup decides, apart from the page: which setting the switch
 // shows, which preset is marked, what a save sends or changes in the site
-// list, what a reset clears and what to copy when the helper program is not
-// set up.
+// list, what a reset clears, what it says when the host did not make a
+// change, and what to copy when the helper program is not set up.
 
 import { effectiveSetting, normaliseDomain, parseSiteSettings, serialiseSiteSettings } from '../lib/settings.js';
 
@@ -75,4 +75,25 @@ export function resetSummary(settings) {
   }
   if (!parts.length) return null;
   return `This clears ${parts.join(' and ')}. The browser then presents itself as it is. It cannot be undone.`;
+}
+
+// What the popup says when the host did not make a change (its error reply,
+// "<what failed>: <why>"): that, and that nothing changed, in place of the
+// confirmation.
+export function refusedChangeText(reason) {
+  const what = String(reason ?? '').trim().replace(/[.\s]+$/, '') || 'Vesmara’s helper program did not make the change';
+  return `${what}. Nothing was changed: the settings are as they were before.`;
+}
+
+// Whether the site list as read may be saved back changed: not when it did
+// not read, nor when the host left it out. A list of one would replace it.
+export function siteListReadableIn(problems) {
+  return !problems.some((problem) => problem.list || problem.leftOut === 'siteSettings');
+}
+
+// What the popup says where it has no presets to list: why, when they could
+// not be read.
+export function presetsUnavailableText(error) {
+  if (error) return `Vesmara’s presets could not be read: ${error.message}`;
+  return 'Vesmara has not shared its presets yet. Open the Vesmara app once, then try again.';
 }

@@ -1,25 +1,33 @@
 // The popup: whether Vesmara is reachable, one switch between the setting
 // for all sites and the one for this site, the presets Vesmara shares with
 // the one in use marked (a click uses it for the switch's side), and a
-// reset that asks first. It talks to the native host directly, so it can
-// tell when the host is missing, then asks the background to apply what
-// was saved. The decisions are in model.js.
+// reset that asks first. It talks to the native host directly, over one
+// connection while it is open (one host process reads a long list once and
+// answers all its parts), so it can tell when the host is missing, then
+// asks the background to apply what was saved. The decisions are in
+// model.js.
 
-import { HostError, SettingsReplyError, requestSettings, saveSiteList, sendOnce } from '../lib/host.js';
+import {
+  HostConnection, HostError, HostRefusalError, ONE_CONNECTION, SettingsReplyError, checkedChange, requestPresets, requestSettings,
+  saveSiteList,
+} from '../lib/host.js';
 import { checkedSettings, webHostname } from '../lib/settings.js';
 import { DISGUISE_LIMITS } from '../lib/help.js';
 import {
-  VIEWPORT_LABELS, globalSaveMessage, initialScope, presetInUse, registerCommand, resetSummary, scopeSetting, siteListWithPreset,
-  siteListWithout,
+  VIEWPORT_LABELS, globalSaveMessage, initialScope, presetInUse, presetsUnavailableText, refusedChangeText, registerCommand,
+  resetSummary, scopeSetting, siteListReadableIn, siteListWithPreset, siteListWithout,
 } from './model.js';
 
 const api = globalThis.browser ?? globalThis.chrome;
 const $ = (id) => document.getElementById(id);
 const isFirefox = location.protocol === 'moz-extension:';
+const host = new HostConnection(api.runtime);
+const request = (message) => host.request(message);
 
 let site = '';          // host name of the page the popup is about
 let settings = null;    // the settings of checkedSettings(), from the last reply
 let presets = [];
+let presetsError = null; // why the presets could not be read, if so
 let scope = null;       // 'global' or 'site'
 let siteListReadable = true;
 let siteListText = '';  // the site list as the host gave it, plain slashes
@@ -53,7 +61,8 @@ function showProblem(error) {
     return;
   }
   const known = error instanceof HostError || error instanceof SettingsReplyError;
-  $('problem-text').textContent = known ? error.message : `Something went wrong: ${error.message}`;
+  $('problem-text').textContent = error instanceof HostRefusalError ? refusedChangeText(error.reason)
+    : known ? error.message : `Something went wrong: ${error.message}`;
   $('problem-detail').textContent = error.browserMessage ? `The browser said: ${error.browserMessage}` : '';
   const command = error instanceof HostError && /--register/.test(error.message) ? registerCommand(isFirefox) : '';
   // Each word whole on its line.
@@ -100,6 +109,7 @@ function render() {
 
   const list = $('presets');
   $('presets-empty').hidden = presets.length > 0;
+  $('presets-empty').textContent = presetsUnavailableText(presetsError);
   const template = $('preset-row');
   const canSave = scope === 'global' || (site && siteListReadable);
   list.replaceChildren(...presets.map((preset) => {
@@ -148,13 +158,19 @@ async function showNotices() {
 }
 
 async function refresh() {
-  presets = readPresets((await sendOnce(api.runtime, { function: 'getPresets' })).message);
-  const reply = await requestSettings((message) => sendOnce(api.runtime, message));
+  // Presets that cannot be read leave the rest of the popup working.
+  presetsError = null;
+  presets = readPresets(await requestPresets(request, ONE_CONNECTION).catch((error) => {
+    if (error instanceof HostError) throw error;
+    presetsError = error;
+    return {};
+  }));
+  const reply = await requestSettings(request, ONE_CONNECTION);
   const checked = checkedSettings(reply);
   settings = checked.settings;
   siteListText = typeof reply.siteSettings === 'string' ? reply.siteSettings : '';
   // An unreadable list must not be overwritten with a list of one.
-  siteListReadable = !checked.problems.some((problem) => problem.list);
+  siteListReadable = siteListReadableIn(checked.problems);
   scope ??= initialScope(settings, site);
   setConnection('connected', 'Connected to Vesmara');
   $('main').hidden = false;
@@ -163,15 +179,17 @@ async function refresh() {
 }
 
 // Saves (a message for the host, or a function that saves), then has the
-// background apply at once (saving does not raise the host's "changed"
-// flag: the one who saved knows). The confirmation shows once the popup
-// shows the settings as saved.
+// background apply at once (the host raises its "changed" flag for the
+// other browsers; where the background cannot watch, it would only hear of
+// it at its next question). The confirmation shows once the popup shows
+// the settings as saved; a change the host did not make shows what failed
+// instead, and that nothing changed.
 async function save(message, done) {
   setBusy(true);
   say('');
   let result = '';
   try {
-    await (typeof message === 'function' ? message() : sendOnce(api.runtime, message));
+    await (typeof message === 'function' ? message() : request(message).then(checkedChange));
     const applied = await api.runtime.sendMessage({ type: 'vesmara-sync' });
     if (applied && applied.ok === false) throw new Error(applied.error);
     showProblem(null);
@@ -188,7 +206,7 @@ async function save(message, done) {
 // the command line changed the list since the popup read it, the host says
 // so, and the list is read again and the change made again on it.
 function saveSiteChange(change, done) {
-  return save(() => saveSiteList((message) => sendOnce(api.runtime, message), async () => {
+  return save(() => saveSiteList(request, async () => {
     await refresh();
     // An unreadable list must not be overwritten with a list of one.
     if (!siteListReadable) throw new SettingsReplyError('The per-site list could not be read, so it is left as it is.');
