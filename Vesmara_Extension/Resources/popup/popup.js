@@ -8,6 +8,7 @@
 import { HostError, SettingsReplyError, requestSettings, saveSiteList, sendOnce } from '../lib/host.js';
 import { checkedSettings, webHostname } from '../lib/settings.js';
 import { DISGUISE_LIMITS } from '../lib/help.js';
+import { showAccessNotice } from '../lib/access.js';
 import {
   VIEWPORT_LABELS, globalSaveMessage, initialScope, presetInUse, registerCommand, resetSummary, scopeSetting, siteListWithPreset,
   siteListWithout,
@@ -265,6 +266,9 @@ $('copy-command').addEventListener('click', async () => {
   }
   document.body.dataset.ready = 'true';
 })();
+
+// Where the browser has not let Vesmara reach the sites, a button that asks.
+showAccessNotice({ permissions: api.permissions, notice: $('access'), text: $('access-text'), button: $('access-allow') });
 
 // What no setting can hide, in plain sentences under the footer.
 $('limit-list').replaceChildren(...DISGUISE_LIMITS.map((text) => {
