@@ -23,6 +23,7 @@ if(NOT VESMARA_OPENSSL)
   message(FATAL_ERROR "openssl signs the Chromium extension: install openssl (scripts/install-deps does)")
 endif()
 
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/packaging")
 if(VESMARA_EXTENSION_SIGNING_KEY)
   set(signing_key "${VESMARA_EXTENSION_SIGNING_KEY}")
   if(NOT EXISTS "${signing_key}")
@@ -31,7 +32,6 @@ if(VESMARA_EXTENSION_SIGNING_KEY)
 else()
   set(signing_key "${CMAKE_BINARY_DIR}/packaging/extension-signing-key.pem")
   if(NOT EXISTS "${signing_key}")
-    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/packaging")
     execute_process(
       COMMAND "${VESMARA_OPENSSL}" genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "${signing_key}.part"
       RESULT_VARIABLE status ERROR_VARIABLE reason)

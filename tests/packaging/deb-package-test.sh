@@ -34,11 +34,15 @@ done
 
 work=$(mktemp -d)
 installed=0
-other_extension=/usr/share/chromium/extensions/vesmara-test-other  # made by installed-browsers.mjs
+# installed-browsers.mjs lays out another extension's folder there (and
+# removes it); should it end early, the folder goes here.
+other_extension=/usr/share/chromium/extensions/vesmara-test-other
+had_extension_folders=0
+[[ -d ${other_extension%/*} ]] && had_extension_folders=1
 cleanup() {
   if ((installed)); then dpkg -r vesmara >/dev/null 2>&1 || true; fi
   rm -rf "$work" "$other_extension"
-  rmdir /usr/share/chromium/extensions 2>/dev/null || true
+  if ((!had_extension_folders)); then rmdir "${other_extension%/*}" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 

@@ -33,7 +33,7 @@ import puppeteer from 'puppeteer-core';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { generateKeyPairSync } from 'node:crypto';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, rmdirSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { eventually, extensionIdOf, logger, startPageServer } from '../browser/e2e-common.mjs';
@@ -150,6 +150,8 @@ async function inChromium() {
   // Another package's extension, laid out as Debian's launcher reads it.
   const otherKey = generateKeyPairSync('rsa', { modulusLength: 2048 }).publicKey.export({ type: 'spki', format: 'der' }).toString('base64');
   const otherId = extensionIdOf(otherKey);
+  const folders = path.dirname(OTHER_EXTENSION_DIR);
+  const foldersExisted = existsSync(folders);
   mkdirSync(OTHER_EXTENSION_DIR, { recursive: true });
   writeFileSync(path.join(OTHER_EXTENSION_DIR, 'manifest.json'), JSON.stringify({
     manifest_version: 3, name: 'Another extension', version: '1.0', key: otherKey, background: { service_worker: 'worker.js' },
@@ -179,6 +181,7 @@ async function inChromium() {
   } finally {
     await process_.stop();
     rmSync(OTHER_EXTENSION_DIR, { recursive: true, force: true });
+    if (!foldersExisted) rmdirSync(folders);
   }
 }
 
