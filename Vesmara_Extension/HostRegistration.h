@@ -4,6 +4,8 @@
 // the small JSON manifests that tell Chromium, Google Chrome and Firefox
 // which program to start for our extension, and who may start it.
 
+#include "ExtensionIdentity.h"
+
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -15,8 +17,10 @@ namespace vesmara {
 
 // The name the extension connects to (chrome.runtime.connectNative).
 inline constexpr std::string_view nativeHostName = "org.vesmara.vesmara";
-// The Chromium extension's id, fixed by the public key in its manifest.
-inline constexpr std::string_view chromiumExtensionId = "ljkijgoacblpapnmejdfcccopakijkoi";
+// The Chromium extension's id: that of the key the build signs it with,
+// whose public key it also writes into the manifest
+// (packaging/ExtensionSigningKey.cmake).
+inline constexpr std::string_view chromiumExtensionId = build::chromiumExtensionId;
 // The Firefox add-on's id (browser_specific_settings.gecko.id).
 inline constexpr std::string_view geckoExtensionId = "vesmara@vesmara.org";
 

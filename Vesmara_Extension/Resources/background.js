@@ -20,6 +20,7 @@ import { SettleWait, tabsToReload } from './lib/settle.js';
 import { knownVersions } from './lib/versions.js';
 import { zoomFor } from './lib/viewport.js';
 import { tabZoom } from './lib/zoom.js';
+import { askForAccessOnce, watchSiteAccess } from './lib/access.js';
 
 const api = globalThis.browser ?? globalThis.chrome;
 
@@ -351,3 +352,10 @@ api.runtime.onInstalled.addListener(() => {
 });
 api.runtime.onStartup.addListener(start);
 start();
+
+// Without access to the sites nothing applies: the extension asks once
+// (lib/access.js), and applies the settings again once it is granted.
+askForAccessOnce(api).catch(() => {});
+watchSiteAccess(api.permissions, (has) => {
+  if (has && started) syncNow();
+});

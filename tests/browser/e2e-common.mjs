@@ -5,7 +5,8 @@
 
 import assert from 'node:assert/strict';
 import { execFile, execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
@@ -22,14 +23,25 @@ export function skipWithout(browserPath, name) {
   process.exit(77);
 }
 
+// The Chromium extension id a public key gives (the manifest's "key",
+// base64 DER): the first 16 bytes of its SHA-256 in hex, digits 0-f
+// written a-p.
+export function extensionIdOf(publicKey) {
+  const digest = createHash('sha256').update(Buffer.from(publicKey, 'base64')).digest('hex');
+  return [...digest.slice(0, 32)].map((c) => String.fromCharCode(97 + parseInt(c, 16))).join('');
+}
+
 // The build's programs (VESMARA_BIN_DIR) and unpacked extension
-// (VESMARA_EXTENSION_DIR), as CTest passes them.
+// (VESMARA_EXTENSION_DIR), as CTest passes them; for the Chromium variant
+// also its id, which the key the build wrote into its manifest fixes.
 export function builtVesmara() {
   const binDir = process.env.VESMARA_BIN_DIR;
   const extensionDir = process.env.VESMARA_EXTENSION_DIR;
   assert.ok(binDir && extensionDir, 'VESMARA_BIN_DIR and VESMARA_EXTENSION_DIR must be set');
-  assert.ok(existsSync(path.join(extensionDir, 'manifest.json')), `no extension at ${extensionDir}`);
-  return { binDir, extensionDir };
+  const manifestFile = path.join(extensionDir, 'manifest.json');
+  assert.ok(existsSync(manifestFile), `no extension at ${extensionDir}`);
+  const { key } = JSON.parse(readFileSync(manifestFile, 'utf8'));
+  return { binDir, extensionDir, chromiumExtensionId: key ? extensionIdOf(key) : null };
 }
 
 export function logger() {

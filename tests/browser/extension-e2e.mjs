@@ -18,10 +18,9 @@ import {
   startPageServer, temporaryVesmara, typingReloadsOnce,
 } from './e2e-common.mjs';
 
-const EXTENSION_ID = 'ljkijgoacblpapnmejdfcccopakijkoi';
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 skipWithout(chromiumPath, 'Chromium');
-const { binDir, extensionDir } = builtVesmara();
+const { binDir, extensionDir, chromiumExtensionId: EXTENSION_ID } = builtVesmara();
 
 const log = logger();
 

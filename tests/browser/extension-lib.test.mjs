@@ -5,7 +5,6 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
@@ -514,15 +513,15 @@ test('the browser\'s native-messaging errors are told in plain words', () => {
   assert.match(describeHostError('No such native application org.vesmara.vesmara'), /not set up/);
 });
 
-test('the extension id, add-on id and host name agree everywhere', () => {
+test('the add-on id and host name agree everywhere', () => {
   const header = readFileSync(path.join(root, 'Vesmara_Extension/HostRegistration.h'), 'utf8');
   const constant = (name) => new RegExp(`${name} = "([^"]+)"`).exec(header)[1];
   const chromium = JSON.parse(readFileSync(path.join(resources, 'manifest.json'), 'utf8'));
   const firefox = JSON.parse(readFileSync(path.join(resources, 'manifest.firefox.json'), 'utf8'));
 
-  const digest = createHash('sha256').update(Buffer.from(chromium.key, 'base64')).digest('hex');
-  const id = [...digest.slice(0, 32)].map((c) => String.fromCharCode(97 + parseInt(c, 16))).join('');
-  assert.equal(id, constant('chromiumExtensionId'));
+  // The Chromium id is that of the build's signing key, whose public key the
+  // build writes into the manifest (extension_crx checks them together).
+  assert.ok(!('key' in chromium));
   assert.equal(firefox.browser_specific_settings.gecko.id, constant('geckoExtensionId'));
   assert.equal(HOST_NAME, constant('nativeHostName'));
 

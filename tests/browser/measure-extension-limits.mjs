@@ -19,16 +19,18 @@
 import { chromium } from 'playwright-core';
 import puppeteer from 'puppeteer-core';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { extensionIdOf } from './e2e-common.mjs';
 
-const EXTENSION_ID = 'ljkijgoacblpapnmejdfcccopakijkoi';
 const FIREFOX_UUID = '3c0f5a9e-6b1d-4e57-9a2c-8f4d7e1b2a60';
 const firefox = process.env.BROWSER === 'firefox';
 const binDir = process.env.VESMARA_BIN_DIR;
 const extensionDir = process.env.VESMARA_EXTENSION_DIR;
+const { key } = JSON.parse(readFileSync(path.join(extensionDir, 'manifest.json'), 'utf8'));
+const EXTENSION_ID = key ? extensionIdOf(key) : null;
 const SAFARI_IOS = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Mobile/15E148 Safari/604.1';
 const EDGE_WINDOWS = 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/144.0.0.0 Safari/537.36 Edg/144.0.3719.92';
 const FIREFOX_LINUX = 'Mozilla/5.0 (X11; Linux x86_64; rv:140.0) Gecko/20100101 Firefox/140.0';

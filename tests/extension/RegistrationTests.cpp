@@ -16,6 +16,15 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
+// The build's extension id (that of its signing key).
+const std::string ourId(chromiumExtensionId);
+const std::string ourOrigin = "chrome-extension://" + ourId + "/";
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return text;
+}
+
 class RegistrationTest : public ::testing::Test {
 protected:
     test::TemporaryDirectory root;
@@ -58,7 +67,7 @@ TEST_F(RegistrationTest, RegisterWritesOneManifestPerBrowserAllowingOnlyOurExten
         EXPECT_EQ(manifest["name"], "org.vesmara.vesmara");
         EXPECT_EQ(manifest["type"], "stdio");
         EXPECT_EQ(manifest["path"], executable) << "the running program, by absolute path";
-        EXPECT_EQ(manifest["allowed_origins"], json::array({"chrome-extension://ljkijgoacblpapnmejdfcccopakijkoi/"}));
+        EXPECT_EQ(manifest["allowed_origins"], json::array({ourOrigin}));
         EXPECT_FALSE(manifest.contains("allowed_extensions"));
         EXPECT_NE(result.standardOutput.find(file.string()), std::string::npos) << "tells where it wrote";
     }
@@ -84,7 +93,7 @@ TEST_F(RegistrationTest, UserDataDirectoryTakesTheManifestForThatProfileOnly) {
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     const fs::path file = profile / "NativeMessagingHosts/org.vesmara.vesmara.json";
     ASSERT_TRUE(fs::exists(file));
-    EXPECT_EQ(readJson(file)["allowed_origins"], json::array({"chrome-extension://ljkijgoacblpapnmejdfcccopakijkoi/"}));
+    EXPECT_EQ(readJson(file)["allowed_origins"], json::array({ourOrigin}));
     EXPECT_EQ(allFiles(), std::vector<fs::path>{file}) << "no per-user manifest besides";
 
     // Without --browser a profile directory means Chromium; the = form works too.
@@ -221,7 +230,7 @@ TEST_F(RegistrationTest, WithoutXdgConfigHomeChromiumLooksUnderDotConfig) {
 TEST_F(RegistrationTest, HostServesOnlyTheCallersTheBrowserMayName) {
     const std::string input = test::frame(R"({"function":"shouldExtensionUpdate"})");
     const std::string answer = R"({"message":{"shouldExtensionUpdate":false}})";
-    const std::string origin = "chrome-extension://ljkijgoacblpapnmejdfcccopakijkoi/";
+    const std::string& origin = ourOrigin;
     const std::string manifest = "/home/x/.mozilla/native-messaging-hosts/org.vesmara.vesmara.json";
     const std::string addOn = "vesmara@vesmara.org";
 
@@ -235,12 +244,12 @@ TEST_F(RegistrationTest, HostServesOnlyTheCallersTheBrowserMayName) {
     };
     const std::vector<std::vector<std::string>> refused = {
         {"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/"},
-        {"chrome-extension://ljkijgoacblpapnmejdfcccopakijkoi.evil/"},
-        {"CHROME-EXTENSION://ljkijgoacblpapnmejdfcccopakijkoi/"},
-        {"chrome-extension://LJKIJGOACBLPAPNMEJDFCCCOPAKIJKOI/"},
-        {"chrome-extension://ljkijgoacblpapnmejdfcccopakijkoi"},
-        {"chrome-extension://ljkijgoacblpapnmejdfcccopakijkoi/x"},
-        {"moz-extension://ljkijgoacblpapnmejdfcccopakijkoi/"},
+        {"chrome-extension://" + ourId + ".evil/"},
+        {"CHROME-EXTENSION://" + ourId + "/"},
+        {"chrome-extension://" + upper(ourId) + "/"},
+        {"chrome-extension://" + ourId},
+        {"chrome-extension://" + ourId + "/x"},
+        {"moz-extension://" + ourId + "/"},
         {"moz-extension://0a1b2c3d-0000-4000-8000-000000000000/"},
         {addOn},
         {""},

@@ -4,6 +4,8 @@
 #   prefix  the install prefix (/usr)
 #   app     1 when the app is part of the build
 #   work    a scratch folder
+#   files   a file listing every installed path (as on the system)
+# check_extension_ids sets chromium_id, which the later checks use.
 
 # The files of the layout, as an install under $prefix lays them out.
 check_layout() {
@@ -13,6 +15,7 @@ check_layout() {
     "$p/share/vesmara/Presets.json" "$p/share/vesmara/Localizable.json"
     "$p/share/vesmara/extension/chromium/manifest.json" "$p/share/vesmara/extension/chromium/background.js"
     "$p/share/vesmara/extension/firefox/manifest.json" "$p/share/vesmara/extension/vesmara-firefox.xpi"
+    "$p/share/vesmara/extension/vesmara-chromium.crx" "$p/share/vesmara/extension/chromium/access/access.html"
     "$p/share/man/man1/vesmara-cli.1.gz" "$p/share/man/man1/vesmara-extension.1.gz"
   )
   if ((app)); then
@@ -45,8 +48,23 @@ check_layout() {
   echo "layout: ok"
 }
 
+# The extension where the browsers load it, and the one id of each
+# variant (installed-ids.mjs): the signed CRX, the unpacked folder, the
+# external-extension files and Firefox's system-wide add-on, and the host
+# manifests allowing exactly those ids.
+#   check_extension_ids BROWSER_EXTENSIONS(0|1) HOST_MANIFESTS(0|1)
+check_extension_ids() {
+  command -v node >/dev/null || fail "node is missing (scripts/install-deps installs it)"
+  local out
+  out=$(node "$here/installed-ids.mjs" "$root" "$prefix" "$1" "$2" <"$files") || fail "the installed extension and its ids"
+  chromium_id=$(tail -n1 <<<"$out")
+  [[ $chromium_id =~ ^[a-p]{32}$ ]] || fail "no Chromium id: $out"
+  head -n -1 <<<"$out"
+  echo "extension ids: ok"
+}
+
 # The system-wide host manifests: where each browser looks, naming the
-# installed host and only our extension.
+# installed host (which ids they allow: check_extension_ids).
 check_host_manifests() {
   local host=$prefix/libexec/vesmara/vesmara-extension
   local dir browser manifest
@@ -68,10 +86,7 @@ path, host, browser = sys.argv[1:]
 m = json.load(open(path))
 assert m["name"] == "org.vesmara.vesmara" and m["type"] == "stdio", m
 assert m["path"] == host, f'path {m["path"]}, expected {host}'
-if browser == "firefox":
-    assert m["allowed_extensions"] == ["vesmara@vesmara.org"], m
-else:
-    assert m["allowed_origins"] == ["chrome-extension://ljkijgoacblpapnmejdfcccopakijkoi/"], m
+assert ("allowed_extensions" if browser == "firefox" else "allowed_origins") in m, m
 PY
   done
   echo "host manifests: ok"
@@ -101,10 +116,10 @@ check_programs_run() {
     fail "installed vesmara-cli sites add"
   # A framed getSettings to the installed host, as a browser sends it.
   local reply
-  reply=$(cd / && "${env_[@]}" python3 - "$p/libexec/vesmara/vesmara-extension" <<'PY'
+  reply=$(cd / && "${env_[@]}" python3 - "$p/libexec/vesmara/vesmara-extension" "$chromium_id" <<'PY'
 import json, struct, subprocess, sys
 message = json.dumps({"function": "getSettings"}).encode()
-out = subprocess.run([sys.argv[1], "chrome-extension://ljkijgoacblpapnmejdfcccopakijkoi/"],
+out = subprocess.run([sys.argv[1], f"chrome-extension://{sys.argv[2]}/"],
                      input=struct.pack("=I", len(message)) + message, stdout=subprocess.PIPE, check=True).stdout
 (n,) = struct.unpack("=I", out[:4])
 assert len(out) == 4 + n, "one reply frame"

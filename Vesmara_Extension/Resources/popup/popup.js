@@ -13,6 +13,7 @@ import {
 } from '../lib/host.js';
 import { checkedSettings, webHostname } from '../lib/settings.js';
 import { DISGUISE_LIMITS } from '../lib/help.js';
+import { showAccessNotice } from '../lib/access.js';
 import {
   VIEWPORT_LABELS, globalSaveMessage, initialScope, presetInUse, presetsUnavailableText, refusedChangeText, registerCommand,
   resetSummary, scopeSetting, siteListReadableIn, siteListWithPreset, siteListWithout,
@@ -283,6 +284,9 @@ $('copy-command').addEventListener('click', async () => {
   }
   document.body.dataset.ready = 'true';
 })();
+
+// Where the browser has not let Vesmara reach the sites, a button that asks.
+showAccessNotice({ permissions: api.permissions, notice: $('access'), text: $('access-text'), button: $('access-allow') });
 
 // What no setting can hide, in plain sentences under the footer.
 $('limit-list').replaceChildren(...DISGUISE_LIMITS.map((text) => {
