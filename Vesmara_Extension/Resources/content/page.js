@@ -7,10 +7,11 @@
 //
 // The values come with the document itself: the extension's header rules
 // add a Server-Timing entry named "vesmara" to every document they apply to
-// (see lib/rules.js), which a page can read at once. Frames without a
-// response of their own (about:blank, srcdoc, blob:) take their parent's or
-// opener's. A document that has neither (one a service worker made up) gets
-// its values a moment later from content/fallback.js.
+// (see lib/rules.js), which a page can read at once, and which no document
+// shows its page afterwards. Frames without a response of their own
+// (about:blank, srcdoc, blob:) take their parent's or opener's. A document
+// that has neither (one a service worker made up, one of no origin of its
+// own) gets its values a moment later from content/fallback.js.
 //
 // What the page can inspect of the functions put in place here looks as the
 // browser's own would, from every realm of the page: each realm's
