@@ -304,8 +304,15 @@ test('the rules for documents without an origin follow each tab\'s page and the 
   await tracker.apply(settings);
   assert.equal(browser.changes, changes, 'nothing changed, nothing sent');
 
-  // A new page in the tab starts its hosts again; a page the global setting
-  // speaks for needs no rule.
+  // A page on its way into the tab decides its rule before it arrives (one
+  // the global setting speaks for needs none); once it is there, the tab's
+  // hosts start again.
+  tracker.starting({ tabId: 7, frameId: 0, url: 'https://other.example/' });
+  await tracker.apply(settings);
+  assert.deepEqual(excluded(), []);
+  tracker.starting({ tabId: 7, frameId: 0, url: 'https://site.example/again' });
+  await tracker.apply(settings);
+  assert.deepEqual(excluded(), [[7, 'site.example', 'embed.example', 'ads.example', 'other.example']]);
   frames.set(7, [{ frameId: 0, url: 'https://other.example/' }]);
   tracker.committed({ tabId: 7, frameId: 0, url: 'https://other.example/' });
   await settle();

@@ -312,10 +312,19 @@ export async function hostileReport({ frameTemplate, workerSource }) {
     document.body.append(frame);
     reports[kind] = await answer;
   }));
-  // Read at once, before anything could have run in them.
+  // Read at once, before anything could have run in them; and listened to,
+  // in case the extension's scripts come to it only afterwards.
   const blank = document.createElement('iframe');
   document.body.append(blank);
+  const heard = [];
+  window.hooks.pause(true); // (the names themselves are no finding)
+  for (const target of [blank.contentWindow, blank.contentDocument]) {
+    for (const type of ['vesmara-offer', 'vesmara-ask', 'vesmara-config']) target.addEventListener(type, () => heard.push(type), true);
+  }
+  window.hooks.pause(false);
   reports['about:blank frame'] = { first: blank.contentWindow.navigator.userAgent, later: blank.contentWindow.navigator.userAgent };
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  if (heard.length) reports['about:blank frame'].error = `heard ${heard.join()}`;
   const opened = window.open('about:blank');
   reports['opened window'] = opened ? { first: opened.navigator.userAgent, later: opened.navigator.userAgent } : { error: 'popups refused' };
   opened?.close();

@@ -89,8 +89,9 @@
   // ran (see the end), for a frame covered from here; a worker's prelude
   // runs before the worker's own script, so there it is the scope itself.
   // Whatever the page may have put in place since (a Reflect, an
-  // Array.prototype method, an Object.prototype.toJSON of its own) is never
-  // called: it would learn what we do and with which values.
+  // Array.prototype method, an Object.prototype.toJSON of its own) never
+  // gets our values, our source or our entries: it would learn what we do
+  // and with which values.
   function install(scope, config, workers, base, preludeLines, home) {
     // Every function a page may meet opens with this directive (see
     // isOurs): the same text in every realm.

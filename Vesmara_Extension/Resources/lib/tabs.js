@@ -4,9 +4,11 @@
 // session rules kept in step with them and with the settings in force.
 //
 // A host joins its tab as soon as a frame starts loading from it, before
-// that document can ask for anything; the hosts of a tab start again when
-// its top document changes (read from the browser then, which also lists
-// the frames of a page it brings back from its cache).
+// that document can ask for anything, and a page on its way into the tab
+// decides its rule from then on, so the rule is in place before the page's
+// own frames start. The hosts of a tab start again when its top document
+// has changed (read from the browser then, which also lists the frames of a
+// page it brings back from its cache).
 
 import { tabRules } from './rules.js';
 import { webHostname } from './settings.js';
@@ -63,7 +65,9 @@ export function tabRequests({ dnr, webNavigation, tabs }) {
     const host = webHostname(details.url);
     if (details.tabId < 0 || !host) return;
     const entry = entryOf(details.tabId);
-    if (entry.hosts.has(host)) return;
+    const top = details.frameId === 0 && entry.host !== host;
+    if (top) entry.host = host;
+    if (!top && entry.hosts.has(host)) return;
     entry.hosts.add(host);
     update();
   }
