@@ -2,7 +2,8 @@
 // which tells it when the settings change (or, where the host cannot watch
 // the store, asks it every POLL_MS), and applies them:
 //   - header rules for the user agent and client hints (lib/rules.js), which
-//     also hand the page script its navigator values (content/page.js);
+//     also hand the page script its navigator values (content/page.js), and
+//     per tab for the requests of documents without an origin (lib/tabs.js);
 //   - the viewport class through each tab's own zoom (lib/viewport.js,
 //     lib/zoom.js), never the zoom the browser keeps for the site; where the
 //     browser zooms whole sites only (Firefox), through the site's zoom, put
@@ -17,6 +18,7 @@ import { MAX_SITES, checkedSettings, describeProblem, effectiveSetting, webHostn
 import { WORKERS_METRIC, fallbackConfigs, settingsFromConfigs } from './lib/rules.js';
 import { applyRules } from './lib/install.js';
 import { SettleWait, tabsToReload } from './lib/settle.js';
+import { tabRequests } from './lib/tabs.js';
 import { knownVersions } from './lib/versions.js';
 import { zoomFor } from './lib/viewport.js';
 import { tabZoom } from './lib/zoom.js';
@@ -89,6 +91,7 @@ async function apply(message) {
   const applied = await applyRules(api.declarativeNetRequest, checked.settings, { responseHeaderConditions, versions });
   responseHeaderConditions = applied.responseHeaderConditions;
   const settings = applied.settings;
+  await tabRules.apply(settings, versions);
   const problems = [...checked.problems, ...applied.problems].map(describeProblem);
   cachedSettings = settings;
   // Only what is in force is kept, each user agent once: the list as the
@@ -118,14 +121,22 @@ async function apply(message) {
 let responseHeaderConditions = !api.webRequest?.onHeadersReceived;
 
 // The workers marker where the header rules cannot place it (Firefox, whose
-// manifest asks for webRequest): every document that came without a
-// Content-Security-Policy header gets it, so the page script may start its
-// dedicated workers from a blob: prelude there (content/page.js).
-api.webRequest?.onHeadersReceived.addListener((details) => {
+// manifest asks for webRequest): every document that gets values and came
+// without a Content-Security-Policy header gets it, so the page script may
+// start its dedicated workers from a blob: prelude there (content/page.js).
+api.webRequest?.onHeadersReceived.addListener(async (details) => {
   const headers = details.responseHeaders ?? [];
   if (headers.some((header) => header.name.toLowerCase() === 'content-security-policy')) return {};
+  const hostname = webHostname(details.url);
+  if (!hostname || !effectiveSetting(await storedSettings(), hostname).userAgent) return {};
   return { responseHeaders: [...headers, { name: 'Server-Timing', value: `${WORKERS_METRIC};desc="1"` }] };
 }, { urls: ['<all_urls>'], types: ['main_frame', 'sub_frame'] }, ['blocking', 'responseHeaders']);
+
+// The requests of documents without an origin of their own follow their tab.
+const tabRules = tabRequests({ dnr: api.declarativeNetRequest, webNavigation: api.webNavigation, tabs: api.tabs });
+api.webNavigation.onBeforeNavigate.addListener(tabRules.starting);
+api.webNavigation.onCommitted.addListener(tabRules.committed);
+api.tabs.onRemoved.addListener(tabRules.closed);
 
 const SCRIPTS = [
   { id: 'vesmara-page', js: ['content/page.js'], world: 'MAIN' },

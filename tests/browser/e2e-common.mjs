@@ -10,6 +10,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { hostileRoutes } from './hostile-page.mjs';
 
 export const SAFARI_IOS = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Mobile/15E148 Safari/604.1';
 export const EDGE_WINDOWS = 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/144.0.0.0 Safari/537.36 Edg/144.0.3719.92';
@@ -115,9 +116,10 @@ db.commit()`, store, on ? '1' : '0']),
   };
 }
 
-// Pages that show what the browser sent, and a worker that reports what it
-// sees. Requests may come through it as a proxy (absolute addresses).
-// pageLoads counts the pages sent for each "id" in the address.
+// Pages that show what the browser sent, a worker that reports what it
+// sees, and the hostile page (hostile-page.mjs). Requests may come through
+// it as a proxy (absolute addresses). pageLoads counts the pages sent for
+// each "id" in the address.
 export async function startPageServer() {
   const assetHeaders = new Map();
   const pageLoads = new Map();
@@ -137,6 +139,7 @@ export async function startPageServer() {
                       location: location.href, hasUserAgentData: 'userAgentData' in navigator });`);
     if (url.pathname === '/helper.js') return send('text/javascript', 'self.helperLoaded = true;');
     if (url.pathname === '/echo') return send('application/json', JSON.stringify(req.headers), { 'access-control-allow-origin': '*' });
+    if (hostileRoutes(url, send)) return undefined;
     // A site's service worker that makes up one page itself.
     if (url.pathname === '/sw.js')
       return send('text/javascript', `self.addEventListener('install', () => self.skipWaiting());

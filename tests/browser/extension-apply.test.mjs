@@ -1,8 +1,9 @@
 // How settings reach the browser, without a browser: the site list read
-// from the host in parts (lib/host.js), and the header rules installed
-// around whatever the browser refuses (lib/install.js), against stand-ins
-// for the host and for declarativeNetRequest that refuse as Chromium was
-// seen to.
+// from the host in parts (lib/host.js), the header rules installed around
+// whatever the browser refuses (lib/install.js), and the rules per tab
+// following the tabs' documents (lib/tabs.js), against stand-ins for the
+// host, for declarativeNetRequest that refuse as Chromium was seen to, and
+// for the browser's tabs and frames.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -13,7 +14,7 @@ const resources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..
 const lib = (name) => import(path.join(resources, 'lib', name));
 const { HostConnection, requestPresets, requestSettings, SettingsReplyError } = await lib('host.js');
 const { applyRules } = await lib('install.js');
-const { describeProblem, effectiveSetting } = await lib('settings.js');
+const { checkedSettings, describeProblem, effectiveSetting } = await lib('settings.js');
 
 const CHROME_MAC = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/144.0.0.0 Safari/537.36';
 
@@ -287,4 +288,85 @@ test('a change the browser refuses never leaves the old rules half replaced', as
   assert.deepEqual(applied.problems.map((p) => p.domain), ['a.example']);
   assert.deepEqual(['a.example', 'b.example', 'c.example'].map((host) => userAgentOn(rules, host)), ['New/1', 'NewB/1', 'New/1']);
   assert.equal(new Set(rules.map((rule) => rule.id)).size, rules.length);
+});
+
+// ------------------------------------------------------------ per tab
+
+// The browser's session rules, its tabs and their frames, as lib/tabs.js
+// asks them; `refuse` makes the next rule change fail.
+function tabsBrowser(frames) {
+  const browser = { session: [], changes: 0, refuse: false };
+  browser.dnr = {
+    getSessionRules: async () => browser.session,
+    updateSessionRules: async ({ removeRuleIds, addRules }) => {
+      if (browser.refuse) {
+        browser.refuse = false;
+        throw new Error('refused');
+      }
+      browser.changes++;
+      browser.session = [...browser.session.filter((rule) => !removeRuleIds.includes(rule.id)), ...addRules];
+    },
+  };
+  browser.tabs = { query: async () => [...frames.keys()].map((id) => ({ id })) };
+  browser.webNavigation = { getAllFrames: async ({ tabId }) => frames.get(tabId) ?? [] };
+  return browser;
+}
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+test('the rules for documents without an origin follow each tab\'s page and the hosts that have documents in it', async () => {
+  const { tabRequests } = await lib('tabs.js');
+  const frames = new Map([[7, [{ frameId: 0, url: 'https://site.example/' }, { frameId: 3, url: 'https://embed.example/x' },
+    { frameId: 4, url: 'about:srcdoc' }]]]);
+  const browser = tabsBrowser(frames);
+  const tracker = tabRequests(browser);
+  const settings = checkedSettings({ userAgent: 'G/1', siteSettings: JSON.stringify([{ domain: 'site.example', userAgent: 'S/1' }]) }).settings;
+  const excluded = () => browser.session.map((rule) => [rule.condition.tabIds[0], ...(rule.condition.excludedInitiatorDomains ?? [])]);
+
+  // Frames loaded before the extension started are read from the browser.
+  await tracker.apply(settings);
+  assert.deepEqual(excluded(), [[7, 'site.example', 'embed.example']]);
+  assert.equal(browser.session[0].action.requestHeaders.find((h) => h.header === 'user-agent').value, 'S/1');
+
+  // A frame of another host joins before it can ask for anything; one the
+  // tab already has changes nothing.
+  tracker.starting({ tabId: 7, frameId: 5, url: 'https://ads.example/frame' });
+  tracker.starting({ tabId: 7, frameId: 6, url: 'https://embed.example/other' });
+  tracker.starting({ tabId: 7, frameId: 8, url: 'data:text/html,x' });
+  await tracker.apply(settings);
+  assert.deepEqual(excluded(), [[7, 'site.example', 'embed.example', 'ads.example']]);
+  const changes = browser.changes;
+  await tracker.apply(settings);
+  assert.equal(browser.changes, changes, 'nothing changed, nothing sent');
+
+  // A page on its way into the tab decides its rule before it arrives (one
+  // the global setting speaks for needs none); once it is there, the tab's
+  // hosts start again.
+  tracker.starting({ tabId: 7, frameId: 0, url: 'https://other.example/' });
+  await tracker.apply(settings);
+  assert.deepEqual(excluded(), []);
+  tracker.starting({ tabId: 7, frameId: 0, url: 'https://site.example/again' });
+  await tracker.apply(settings);
+  assert.deepEqual(excluded(), [[7, 'site.example', 'embed.example', 'ads.example', 'other.example']]);
+  frames.set(7, [{ frameId: 0, url: 'https://other.example/' }]);
+  tracker.committed({ tabId: 7, frameId: 0, url: 'https://other.example/' });
+  await settle();
+  await tracker.apply(settings);
+  assert.deepEqual(excluded(), []);
+  frames.set(7, [{ frameId: 0, url: 'https://site.example/' }]);
+  tracker.committed({ tabId: 7, frameId: 0, url: 'https://site.example/' });
+  tracker.committed({ tabId: 7, frameId: 2, url: 'https://late.example/' });
+  await settle();
+  await tracker.apply(settings);
+  assert.deepEqual(excluded(), [[7, 'site.example', 'late.example']]);
+
+  // A refused change is made again at the next one; a closed tab takes its rule along.
+  browser.refuse = true;
+  tracker.starting({ tabId: 7, frameId: 9, url: 'https://more.example/' });
+  await settle();
+  assert.deepEqual(excluded(), [[7, 'site.example', 'late.example']]);
+  await tracker.apply(settings);
+  assert.deepEqual(excluded(), [[7, 'site.example', 'late.example', 'more.example']]);
+  tracker.closed(7);
+  await tracker.apply(settings);
+  assert.deepEqual(browser.session, []);
 });

@@ -20,6 +20,7 @@ import {
   CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, logger, pageSelfReport, skipWithout,
   startPageServer, temporaryVesmara, typingReloadsOnce,
 } from './e2e-common.mjs';
+import { PRELOAD_LIMIT, checkHostile, checkUnvalued, probeHostile, probeUnvalued } from './hostile-page.mjs';
 
 const ADDON_ID = 'vesmara@vesmara.org';
 // The add-on's internal id, fixed by a preference, so its pages have a known address.
@@ -58,6 +59,8 @@ const browser = await puppeteer.launch({
     'network.proxy.allow_hijacking_localhost': false,
     'network.dns.disablePrefetch': true,
     'network.http.speculative-parallel-limit': 0,
+    // The hostile page opens windows without a click.
+    'dom.disable_open_during_load': false,
     // 0: dark, 1: light.
     'layout.css.prefers-color-scheme.content-override': scheme === 'dark' ? 0 : 1,
   },
@@ -106,6 +109,21 @@ try {
   const ownWidth = await widthOf(page);
   assert.ok(ownWidth >= 1024, `the browser's own page is desktop-wide: ${ownWidth}`);
   log(`the browser's own user agent: ${browserUserAgent}, ${ownWidth} CSS pixels wide`);
+
+  // ---------------------------------------------------------- a hostile page
+  // As in Chromium (extension-e2e.mjs), on a loopback page (a secure one,
+  // where Firefox shows Server-Timing).
+  cli('sites', 'add', 'localhost', '--user-agent', EDGE_WINDOWS);
+  await eventually('the hostile page has its values from the start', async () => {
+    await page.goto(at('localhost', 'hostile'));
+    return (await page.evaluate(() => window.early.userAgent)) === EDGE_WINDOWS;
+  });
+  checkHostile(await probeHostile(page), { userAgent: EDGE_WINDOWS, known: { 'service worker preload': PRELOAD_LIMIT } });
+  await page.goto(at('127.0.0.1'));
+  checkUnvalued(await probeUnvalued(page, `${at('localhost', 'probe-frame')}?kind=framed&want=`), EDGE_WINDOWS);
+  cli('sites', 'remove', 'localhost');
+  await eventually('the hostile site is gone again', async () => (await visit('localhost')).headers['user-agent'] === browserUserAgent);
+  log('a hostile page found every frame and worker disguised and nothing of the extension');
 
   // ---------------------------------------------------------- a global setting
   cli('global', 'set', '--user-agent', SAFARI_IOS, '--viewport', 'mobile');

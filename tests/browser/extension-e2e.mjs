@@ -17,6 +17,7 @@ import {
   CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, logger, pageSelfReport, skipWithout,
   startPageServer, temporaryVesmara, typingReloadsOnce,
 } from './e2e-common.mjs';
+import { PRELOAD_LIMIT, checkHostile, checkUnvalued, probeHostile, probeUnvalued } from './hostile-page.mjs';
 
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 skipWithout(chromiumPath, 'Chromium');
@@ -116,6 +117,23 @@ try {
   assert.match(own.headers['sec-ch-ua'], /Chromium/);
   assert.equal(await widthNow(), 1280);
   log(`the browser's own user agent: ${browserUserAgent}`);
+
+  // ---------------------------------------------------------- a hostile page
+  // A site with a setting of its own and none for all sites: every frame,
+  // popup and worker its page makes shows the site's values, their requests
+  // carry its user agent, and the page finds nothing of the extension. A
+  // page without values finds nothing either, with that site in a frame.
+  cli('sites', 'add', 'localhost', '--user-agent', EDGE_WINDOWS);
+  await eventually('the hostile page has its values from the start', async () => {
+    await page.goto(at('localhost', 'hostile'));
+    return (await page.evaluate(() => window.early.userAgent)) === EDGE_WINDOWS;
+  });
+  checkHostile(await probeHostile(page), { userAgent: EDGE_WINDOWS, known: { 'service worker preload': PRELOAD_LIMIT } });
+  await page.goto(at('127.0.0.1'));
+  checkUnvalued(await probeUnvalued(page, `${at('localhost', 'probe-frame')}?kind=framed&want=`), EDGE_WINDOWS);
+  cli('sites', 'remove', 'localhost');
+  await eventually('the hostile site is gone again', async () => (await userAgentSeen(page, 'localhost')) === browserUserAgent);
+  log('a hostile page found every frame and worker disguised and nothing of the extension');
 
   // ---------------------------------------------------------- told at once
   // The host tells the extension of a saved change: the next request

@@ -16,7 +16,7 @@ const lib = (name) => import(path.join(resources, 'lib', name));
 const { normaliseDomain, readSettings, checkedSettings, describeProblem, effectiveSetting, serialiseSiteSettings, parseSiteSettings } =
   await lib('settings.js');
 const { navigatorProfile, requestHeaderChanges, deviceSurface, CLIENT_HINT_HEADERS } = await lib('profile.js');
-const { buildRules, planRules, ruleLimits, fallbackConfigs, pageConfig } = await lib('rules.js');
+const { buildRules, planRules, ruleLimits, fallbackConfigs, pageConfig, tabRules } = await lib('rules.js');
 const { knownVersions, fullVersion, SHIPPED_VERSIONS } = await lib('versions.js');
 const { zoomFor, RANGE } = await lib('viewport.js');
 const { describeHostError, HOST_NAME, HostRefusalError, checkedChange, siteListFingerprint, saveSiteList } = await lib('host.js');
@@ -219,8 +219,11 @@ test('client hints are set to match a Chromium user agent and removed for any ot
 function covers(domains, host) {
   return domains.some((d) => host === d || host.endsWith(`.${d}`));
 }
-function matches(condition, { host, initiator, type, url = `https://${host}/` }) {
+// An initiator of null is an opaque one (a document of no origin of its
+// own): no domain list names it.
+function matches(condition, { host, initiator, type, url = `https://${host}/`, tabId = -1 }) {
   if (condition.regexFilter && !new RegExp(condition.regexFilter).test(url)) return false;
+  if (condition.tabIds && !condition.tabIds.includes(tabId)) return false;
   if (condition.resourceTypes && !condition.resourceTypes.includes(type)) return false;
   if (condition.excludedResourceTypes && condition.excludedResourceTypes.includes(type)) return false;
   if (condition.requestDomains && !covers(condition.requestDomains, host)) return false;
@@ -235,6 +238,17 @@ function headerChanges(rules, request, header) {
     .map((h) => (h.operation === 'set' ? h.value : h.operation));
 }
 const userAgentsFor = (rules, request) => headerChanges(rules, request, 'user-agent');
+// What a header ends up as where several rules match: the highest priority
+// change wins, and an allow rule sets aside every rule below it.
+function decidedHeader(rules, request, header) {
+  const matching = rules.filter((rule) => matches(rule.condition, request)).sort((a, b) => b.priority - a.priority);
+  for (const rule of matching) {
+    if (rule.action.type === 'allow') return 'own';
+    const change = (rule.action.requestHeaders ?? []).find((h) => h.header === header);
+    if (change) return change.operation === 'set' ? change.value : change.operation;
+  }
+  return 'own';
+}
 
 test('exactly one rule decides the user agent of every request, documents by their host, the rest by their document', () => {
   const settings = readSettings({
@@ -288,6 +302,95 @@ test('exactly one rule decides the user agent of every request, documents by the
 
   assert.deepEqual(buildRules(readSettings({})), [], 'nothing set, nothing changed');
   assert.deepEqual(buildRules(readSettings({ globalViewport: 'Mobile' })), [], 'a viewport alone needs no header rule');
+});
+
+test('documents are marked for the workers only where they get values', () => {
+  const sites = JSON.stringify([
+    { domain: 'named.com', userAgent: 'Site/1' },
+    { domain: 'quiet.named.com', userAgent: '' },
+    { domain: 'quiet.org', userAgent: '' },
+    { domain: 'deep.quiet.org', userAgent: 'Deep/1' },
+  ]);
+  const cases = [
+    // [global user agent, host, marked]
+    ['', 'named.com', true],
+    ['', 'www.named.com', true],
+    ['', 'quiet.named.com', false],
+    ['', 'deep.quiet.org', true],
+    ['', 'quiet.org', false],
+    ['', 'other.net', false],
+    ['Global/1', 'other.net', true],
+    ['Global/1', 'quiet.org', false],
+    ['Global/1', 'quiet.named.com', false],
+    ['Global/1', 'named.com', true],
+  ];
+  for (const [userAgent, host, marked] of cases) {
+    const rules = buildRules(readSettings({ userAgent, siteSettings: sites }), { responseHeaderConditions: true });
+    const marker = rules.find((rule) => rule.condition.excludedResponseHeaders);
+    assert.equal(matches(marker.condition, { host, type: 'main_frame' }), marked, `${userAgent || 'no global'}: ${host}`);
+    // Where it marks, a document rule hands over values too.
+    const values = rules.filter((rule) => rule.action.responseHeaders?.some((h) => h.value.startsWith('vesmara;')) &&
+      matches(rule.condition, { host, type: 'main_frame' }));
+    if (marked) assert.equal(values.length, 1, host);
+  }
+});
+
+test('requests of documents without an origin of their own carry their tab\'s user agent, and no other request changes', () => {
+  const settings = readSettings({
+    userAgent: 'Global/1',
+    siteSettings: JSON.stringify([
+      { domain: 'example.com', userAgent: 'Site/1' },
+      { domain: 'quiet.org', userAgent: '' },
+      { domain: 'same.net', userAgent: 'Global/1' },
+      { domain: 'hinted.com', userAgent: CHROME_MAC },
+    ]),
+  });
+  const tabs = [
+    { tabId: 1, host: 'example.com', hosts: ['example.com', 'embed.net', 'www.example.com'] },
+    { tabId: 2, host: 'quiet.org', hosts: ['quiet.org'] },
+    { tabId: 3, host: 'other.net', hosts: ['other.net'] },
+    { tabId: 4, host: 'same.net', hosts: ['same.net'] },
+    { tabId: 5, host: 'hinted.com', hosts: ['hinted.com'] },
+    { tabId: 6, host: '', hosts: [] },
+  ];
+  const perTab = tabRules(settings, tabs, { firstId: 100 });
+  const rules = [...buildRules(settings, { responseHeaderConditions: true }), ...perTab];
+  assert.equal(new Set(perTab.map((r) => r.id)).size, perTab.length);
+  assert.ok(perTab.every((r) => r.id >= 100));
+  // Tabs whose page the global rule already speaks for need none.
+  assert.deepEqual([...new Set(perTab.map((r) => r.condition.tabIds[0]))], [1, 2, 5]);
+  const cases = [
+    // an opaque initiator: its tab's page
+    [{ host: 'cdn.net', type: 'script', initiator: null, tabId: 1 }, 'Site/1'],
+    [{ host: 'cdn.net', type: 'xmlhttprequest', initiator: null, tabId: 2 }, 'own'],
+    [{ host: 'cdn.net', type: 'xmlhttprequest', initiator: null, tabId: 3 }, 'Global/1'],
+    [{ host: 'cdn.net', type: 'xmlhttprequest', initiator: null, tabId: 4 }, 'Global/1'],
+    [{ host: 'cdn.net', type: 'xmlhttprequest', initiator: null, tabId: 6 }, 'Global/1'],
+    // outside a tab (a service worker's): as before
+    [{ host: 'cdn.net', type: 'xmlhttprequest', initiator: null }, 'Global/1'],
+    // every document that has a host keeps its own
+    [{ host: 'cdn.net', type: 'script', initiator: 'embed.net', tabId: 1 }, 'Global/1'],
+    [{ host: 'cdn.net', type: 'script', initiator: 'www.example.com', tabId: 1 }, 'Site/1'],
+    [{ host: 'cdn.net', type: 'script', initiator: 'quiet.org', tabId: 2 }, 'own'],
+    [{ host: 'embed.net', type: 'sub_frame', initiator: 'example.com', tabId: 1 }, 'Global/1'],
+    [{ host: 'quiet.org', type: 'sub_frame', initiator: null, tabId: 1 }, 'own'],
+  ];
+  for (const [request, expected] of cases) assert.equal(decidedHeader(rules, request, 'user-agent'), expected, JSON.stringify(request));
+  // Every header as on the requests of the tab's page itself, client hints
+  // on secure addresses and elsewhere too.
+  for (const { tabId, host } of tabs.slice(0, 5)) {
+    for (const url of ['https://cdn.net/x.js', 'http://cdn.net/x.js']) {
+      for (const header of ['user-agent', 'sec-ch-ua', 'sec-ch-ua-platform', 'sec-ch-ua-model']) {
+        const request = { host: 'cdn.net', type: 'script', tabId, url };
+        // (Over plain http the browser sends no client hints: removing them changes nothing.)
+        const sent = (value) => (url.startsWith('http:') && header.startsWith('sec-ch-') && value === 'remove' ? 'own' : value);
+        assert.equal(sent(decidedHeader(rules, { ...request, initiator: null }, header)), sent(decidedHeader(rules, { ...request, initiator: host }, header)),
+          `${host} ${url} ${header}`);
+      }
+    }
+  }
+  assert.match(decidedHeader(rules, { host: 'cdn.net', type: 'script', initiator: null, tabId: 5 }, 'sec-ch-ua'), /"Google Chrome";v="144"/);
+  assert.deepEqual(tabRules(readSettings({}), tabs), [], 'nothing set, nothing per tab');
 });
 
 // A setting of which some values cannot apply, and what is left of it.

@@ -1,12 +1,32 @@
 // Runs in the extension's isolated world of every frame at document_start.
 // Documents normally bring their navigator values in a header (see
-// content/page.js). Those that do not (made by a site's service worker,
-// or, in Firefox, pages outside secure contexts, where Server-Timing is
-// hidden) get them from here: read from the extension's storage, so a
-// moment later than the page's first scripts, but still applied.
+// content/page.js). Those that do not get them from here, read from the
+// extension's storage, so a moment later than the page's first scripts, but
+// still applied: documents a site's service worker made, in Firefox pages
+// outside secure contexts (where Server-Timing is hidden), and documents of
+// no origin of their own, which reach no other document's values (frames
+// sandboxed without allow-same-origin, data: frames): their page is the
+// nearest ancestor with an origin.
 (() => {
   'use strict';
   const api = globalThis.browser ?? globalThis.chrome;
+
+  // The channel to the page script: an event name made up for this
+  // document, handed over before any script of the page runs (whichever of
+  // the two scripts comes second completes it; see the end of page.js).
+  const OFFER = 'vesmara-offer';
+  const ASK = 'vesmara-ask';
+  const random = new Uint32Array(4);
+  crypto.getRandomValues(random);
+  const channel = Array.from(random, (n) => n.toString(36)).join('');
+  const offer = () => !document.dispatchEvent(new CustomEvent(OFFER, { detail: channel, cancelable: true }));
+  if (!offer()) {
+    const onAsk = (event) => {
+      event.stopImmediatePropagation();
+      if (offer()) document.removeEventListener(ASK, onAsk, true);
+    };
+    document.addEventListener(ASK, onAsk, true);
+  }
 
   function hasHeaderConfig(win) {
     try {
@@ -36,28 +56,39 @@
     return false;
   }
 
-  function hostOf(win) {
-    for (let depth = 0; depth < 32 && win; depth++) {
-      try {
-        if (/^https?:$/.test(win.location.protocol)) return win.location.hostname;
-        win = win.parent !== win ? win.parent : win.opener;
-      } catch {
-        return '';
-      }
+  const webHost = (origin) => {
+    try {
+      const url = new URL(origin);
+      return /^https?:$/.test(url.protocol) ? url.hostname : '';
+    } catch {
+      return '';
+    }
+  };
+
+  // The host whose setting applies: this document's origin (which about:,
+  // srcdoc and blob: documents take from their creator), else that of the
+  // nearest ancestor that has one.
+  function host() {
+    const own = webHost(self.origin);
+    if (own) return own;
+    for (const origin of location.ancestorOrigins ?? []) {
+      const found = webHost(origin);
+      if (found) return found;
+      if (origin !== 'null') return '';
     }
     return '';
   }
 
   const IPV4 = /^\d{1,3}(\.\d{1,3}){3}$/;
-  const covers = (domain, host) => host === domain ||
-    (!IPV4.test(host) && !host.startsWith('[') && host.endsWith(`.${domain}`));
+  const covers = (domain, name) => name === domain ||
+    (!IPV4.test(name) && !name.startsWith('[') && name.endsWith(`.${domain}`));
 
   if (configArrived()) return;
-  const host = hostOf(window).toLowerCase().replace(/\.+$/, '');
-  if (!host) return;
+  const name = host().toLowerCase().replace(/\.+$/, '');
+  if (!name) return;
   api.storage.local.get('pageConfigs').then(({ pageConfigs }) => {
     if (!pageConfigs) return;
-    const site = pageConfigs.sites.find((entry) => covers(entry.domain, host));
+    const site = pageConfigs.sites.find((entry) => covers(entry.domain, name));
     const chosen = site ? site.config : pageConfigs.global;
     const screen = (site ? site.viewport : pageConfigs.globalViewport) ?? '';
     // Each configuration is kept once and named by its index (an older
@@ -66,6 +97,6 @@
     if (!config) return;
     // Workers stay as they are: without the header nothing tells whether the
     // page's policy would let our prelude start.
-    document.dispatchEvent(new CustomEvent('vesmara-config', { detail: JSON.stringify({ config, workers: false, screen }) }));
+    document.dispatchEvent(new CustomEvent(channel, { detail: JSON.stringify({ config, workers: false, screen }) }));
   }, () => {});
 })();

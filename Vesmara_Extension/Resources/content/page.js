@@ -7,10 +7,11 @@
 //
 // The values come with the document itself: the extension's header rules
 // add a Server-Timing entry named "vesmara" to every document they apply to
-// (see lib/rules.js), which a page can read at once. Frames without a
-// response of their own (about:blank, srcdoc, blob:) take their parent's or
-// opener's. A document that has neither (one a service worker made up) gets
-// its values a moment later from content/fallback.js.
+// (see lib/rules.js), which a page can read at once, and which no document
+// shows its page afterwards. Frames without a response of their own
+// (about:blank, srcdoc, blob:) take their parent's or opener's. A document
+// that has neither (one a service worker made up, one of no origin of its
+// own) gets its values a moment later from content/fallback.js.
 //
 // What the page can inspect of the functions put in place here looks as the
 // browser's own would, from every realm of the page: each realm's
@@ -28,24 +29,31 @@
   const CONFIG_METRIC = 'vesmara';
   const WORKERS_METRIC = 'vesmara-workers';
   const SCREEN_METRIC = 'vesmara-screen';
-  const FALLBACK_EVENT = 'vesmara-config';
 
-  // Our own references, taken before anything is changed.
+  // Our own references, taken before anything is changed: a parent's
+  // entries are read with this realm's functions, never with what its page
+  // may have put in their place since.
   const getEntriesByType = Performance.prototype.getEntriesByType;
-  const serverTimingGetter = Object.getOwnPropertyDescriptor(PerformanceResourceTiming.prototype, 'serverTiming')?.get;
+  const getter = (proto, name) => (proto ? Object.getOwnPropertyDescriptor(proto.prototype, name)?.get : undefined);
+  const serverTimingGetter = getter(globalThis.PerformanceResourceTiming, 'serverTiming');
+  const timingName = getter(globalThis.PerformanceServerTiming, 'name');
+  const timingDescription = getter(globalThis.PerformanceServerTiming, 'description');
   const parse = JSON.parse;
+  const decode = decodeURIComponent;
 
   function entriesOf(win) {
     try {
       const navigation = Reflect.apply(getEntriesByType, win.performance, ['navigation'])[0];
-      if (!navigation || !serverTimingGetter) return null;
+      if (!navigation || !serverTimingGetter || !timingName || !timingDescription) return null;
       let config = null;
       let workers = false;
       let screen = '';
-      for (const timing of Reflect.apply(serverTimingGetter, navigation, [])) {
-        if (timing.name === CONFIG_METRIC && !config) config = parse(decodeURIComponent(timing.description));
-        else if (timing.name === WORKERS_METRIC) workers = true;
-        else if (timing.name === SCREEN_METRIC) screen = timing.description;
+      const list = Reflect.apply(serverTimingGetter, navigation, []);
+      for (let index = 0; index < list.length; index++) {
+        const name = Reflect.apply(timingName, list[index], []);
+        if (name === CONFIG_METRIC && !config) config = parse(decode(Reflect.apply(timingDescription, list[index], [])));
+        else if (name === WORKERS_METRIC) workers = true;
+        else if (name === SCREEN_METRIC) screen = Reflect.apply(timingDescription, list[index], []);
       }
       return config ? { config, workers, screen } : null;
     } catch {
@@ -77,11 +85,22 @@
   // base: for a worker started from our prelude, the address of the worker's
   // real script, which relative addresses inside the worker resolve against.
   // preludeLines: there, how many lines of the worker's script are ours.
-  function install(scope, config, workers, base, preludeLines) {
+  // home: what this script's own realm had before any script of the page
+  // ran (see the end), for a frame covered from here; a worker's prelude
+  // runs before the worker's own script, so there it is the scope itself.
+  // Whatever the page may have put in place since (a Reflect, an
+  // Array.prototype method, an Object.prototype.toJSON of its own) never
+  // gets our values, our source or our entries: it would learn what we do
+  // and with which values.
+  function install(scope, config, workers, base, preludeLines, home) {
     // Every function a page may meet opens with this directive (see
     // isOurs): the same text in every realm.
     const MARK = "'[native code]';";
-    const { apply, construct, defineProperty, getOwnPropertyDescriptor, getPrototypeOf, ownKeys, setPrototypeOf } = Reflect;
+    if (!home) {
+      home = { Reflect: scope.Reflect, Error: scope.Error, FunctionProto: scope.Function.prototype, String: scope.String,
+        iterator: scope.Symbol.iterator };
+    }
+    const { apply, construct, defineProperty, getOwnPropertyDescriptor, getPrototypeOf, ownKeys, setPrototypeOf } = home.Reflect;
     const ErrorCtor = scope.Error;
     const FunctionProto = scope.Function.prototype;
     const nativeToString = FunctionProto.toString;
@@ -91,6 +110,21 @@
     const arrayFilter = scope.Array.prototype.filter;
     const arrayJoin = scope.Array.prototype.join;
     const arrayMap = scope.Array.prototype.map;
+    const stringSplit = scope.String.prototype.split;
+    const stringSlice = scope.String.prototype.slice;
+    const jsonParse = scope.JSON.parse;
+    const jsonStringify = scope.JSON.stringify;
+    const freeze = scope.Object.freeze;
+    const isArray = scope.Array.isArray;
+    const MapCtor = scope.Map;
+    const mapGet = scope.Map.prototype.get;
+    const mapSet = scope.Map.prototype.set;
+    const mapHas = scope.Map.prototype.has;
+    const mapDelete = scope.Map.prototype.delete;
+    const URLCtor = scope.URL;
+    const BlobCtor = scope.Blob;
+    const createObjectURL = scope.URL && scope.URL.createObjectURL;
+    const encodeComponent = scope.encodeURIComponent;
     const errorToString = ErrorCtor.prototype.toString;
     const regexpTest = scope.RegExp.prototype.test;
     const promiseThen = scope.Promise.prototype.then;
@@ -157,7 +191,7 @@
           if (!apply(hasOwn, error, ['stack'])) return error;
           // The engine asks the Error of the realm that reads the stack: this
           // one's, or ours where we cover a frame from its parent.
-          const ctors = ErrorCtor === Error ? [ErrorCtor] : [ErrorCtor, Error];
+          const ctors = ErrorCtor === home.Error ? [ErrorCtor] : [ErrorCtor, home.Error];
           const own = getOwnPropertyDescriptor(ErrorCtor, PREPARE);
           const saved = own ? (own.get ? apply(own.get, ErrorCtor, []) : own.value) : undefined;
           const prepare = (e, sites) => {
@@ -176,7 +210,7 @@
         } else if (ourLine) {
           const stack = error.stack;
           if (typeof stack === 'string' && apply(stringIndexOf, stack, [ourLine]) >= 0) {
-            const lines = apply(arrayFilter, stack.split('\n'), [(line) => apply(stringIndexOf, line, [ourLine]) < 0]);
+            const lines = apply(arrayFilter, apply(stringSplit, stack, ['\n']), [(line) => apply(stringIndexOf, line, [ourLine]) < 0]);
             defineProperty(error, 'stack', { value: apply(arrayJoin, lines, ['\n']), writable: true, configurable: true });
           }
         }
@@ -205,9 +239,22 @@
     };
     // The browser's own way of writing a function of its own, as it writes
     // its toString ("function toString() { [native code] }" in Chromium).
+    // Accessors as it writes them: "get userAgent" in Chromium, the bare
+    // "userAgent" in Firefox (told by a getter of its own we never change).
     const nativeTemplate = apply(nativeToString, nativeToString, []);
-    const nativeText = (name) => (apply(stringStartsWith, nativeTemplate, ['function toString()'])
-      ? `function ${name}()${nativeTemplate.slice('function toString()'.length)}` : `function ${name}() { [native code] }`);
+    const ownGetter = getOwnPropertyDescriptor((scope.Navigator || scope.WorkerNavigator).prototype, 'onLine')?.get;
+    const bareAccessors = (() => {
+      try {
+        return !!ownGetter && apply(stringStartsWith, apply(nativeToString, ownGetter, []), ['function onLine()']);
+      } catch {
+        return false;
+      }
+    })();
+    const nativeText = (name) => {
+      const shown = bareAccessors && (apply(stringStartsWith, name, ['get ']) || apply(stringStartsWith, name, ['set '])) ? apply(stringSlice, name, [4]) : name;
+      return apply(stringStartsWith, nativeTemplate, ['function toString()'])
+        ? `function ${shown}()${apply(stringSlice, nativeTemplate, ['function toString()'.length])}` : `function ${shown}() { [native code] }`;
+    };
 
     const toString = {
       toString() {
@@ -227,13 +274,62 @@
     // first, see below) take that realm's Function.prototype.
     const native = (fn, name) => {
       apply(setDisguised, disguised, [fn, nativeText(name)]);
-      if (getPrototypeOf(fn) === Function.prototype && Function.prototype !== FunctionProto) setPrototypeOf(fn, FunctionProto);
+      if (getPrototypeOf(fn) === home.FunctionProto && home.FunctionProto !== FunctionProto) setPrototypeOf(fn, FunctionProto);
       return fn;
     };
     native(toString, 'toString');
     defineProperty(FunctionProto, 'toString', { value: toString, writable: true, configurable: true });
-    // Values are made in the scope's own realm, as the browser's would be.
-    const make = (value) => scope.JSON.parse(JSON.stringify(value));
+    // Values are made in the scope's own realm, as the browser's would be:
+    // copies of our plain values, own property by own property.
+    const make = (value) => {
+      if (value === null || typeof value !== 'object') return value;
+      const list = apply(isArray, scope.Array, [value]);
+      const copy = apply(jsonParse, scope.JSON, [list ? '[]' : '{}']);
+      const keys = ownKeys(value);
+      for (let index = 0; index < keys.length; index++) {
+        const key = keys[index];
+        if (list && key === 'length') continue;
+        defineProperty(copy, key, { value: make(getOwnPropertyDescriptor(value, key).value), writable: true, enumerable: true, configurable: true });
+      }
+      return copy;
+    };
+    // Our plain values as JSON text, the same way: only texts of primitives
+    // are left to the browser's JSON (which asks no toJSON of them).
+    const encode = (value) => {
+      if (value === null || typeof value !== 'object') return value === undefined ? 'null' : apply(jsonStringify, scope.JSON, [value]);
+      const keys = ownKeys(value);
+      let text = '';
+      if (apply(isArray, scope.Array, [value])) {
+        for (let index = 0; index < value.length; index++) text += `${index ? ',' : ''}${encode(getOwnPropertyDescriptor(value, index).value)}`;
+        return `[${text}]`;
+      }
+      for (let index = 0; index < keys.length; index++) {
+        const key = keys[index];
+        text += `${index ? ',' : ''}${apply(jsonStringify, scope.JSON, [key])}:${encode(getOwnPropertyDescriptor(value, key).value)}`;
+      }
+      return `{${text}}`;
+    };
+    // A list the browser reads as a sequence without asking anything the
+    // page may have changed (an array's iterator, its next).
+    const sequence = (items) => {
+      let at = 0;
+      const iterable = {};
+      defineProperty(iterable, home.iterator, {
+        value: () => {
+          const iterator = {};
+          defineProperty(iterator, 'next', {
+            value: () => {
+              const step = {};
+              defineProperty(step, 'done', { value: at >= items.length, enumerable: true });
+              defineProperty(step, 'value', { value: at < items.length ? items[at++] : undefined, enumerable: true });
+              return step;
+            },
+          });
+          return iterator;
+        },
+      });
+      return iterable;
+    };
 
     // An accessor that keeps the browser's own receiver check and returns
     // value (or value() when it is a function).
@@ -321,459 +417,515 @@
       defineProperty(scope, name, { ...desc, value: native(Wrapped, name) });
     };
 
-    const navigatorProto = (scope.Navigator || scope.WorkerNavigator).prototype;
-    redefine(navigatorProto, 'userAgent', config.userAgent);
-    redefine(navigatorProto, 'appVersion', config.appVersion);
-    redefine(navigatorProto, 'platform', config.platform);
-    redefine(navigatorProto, 'vendor', config.vendor);
-    redefine(navigatorProto, 'productSub', config.productSub);
-
-    const hints = config.clientHints;
-    if (!hints) {
-      // Browsers without client hints have no userAgentData at all.
-      delete navigatorProto.userAgentData;
-      delete scope.NavigatorUAData;
-    } else {
-      const low = () => make({ brands: hints.brands, mobile: hints.mobile, platform: hints.platform });
-      const HIGH = ['architecture', 'bitness', 'formFactors', 'fullVersionList', 'model', 'platformVersion', 'uaFullVersion', 'wow64'];
-      const brands = scope.Object.freeze(make(hints.brands));
-      if (scope.NavigatorUAData) {
-        const proto = scope.NavigatorUAData.prototype;
-        redefine(proto, 'brands', brands);
-        redefine(proto, 'mobile', hints.mobile);
-        redefine(proto, 'platform', hints.platform);
-        // The browser reads the list and answers with the values it was asked
-        // for (and refuses what it would refuse); ours replace its own.
-        replaceMethod(proto, 'getHighEntropyValues', (original, self, args) => {
-          const answer = apply(original, self, args);
-          return apply(promiseThen, answer, [(values) => {
-            for (const key of ownKeys(values)) {
-              if (key === 'brands' || key === 'mobile' || key === 'platform') values[key] = make(hints[key]);
-              else if (HIGH.includes(key) && key in hints) values[key] = make(hints[key]);
-            }
-            return values;
-          }, (error) => apply(promiseReject, PromiseCtor, [clean(error)])]);
-        });
-        replaceMethod(proto, 'toJSON', (original, self) => {
-          apply(original, self, []);
-          return low();
-        });
-      } else if (scope.isSecureContext) {
-        // A browser without client hints of its own presenting one that has
-        // them (outside secure contexts no browser shows them).
-        const high = (list) => {
-          const result = low();
-          for (const hint of list) if (HIGH.includes(hint)) result[hint] = make(hints[hint]);
-          return result;
-        };
-        const data = make({});
-        const getter = (name, value) => native(getOwnPropertyDescriptor({ get [name]() { '[native code]'; return value; } }, name).get, `get ${name}`);
-        defineProperty(data, 'brands', { get: getter('brands', brands), enumerable: true });
-        defineProperty(data, 'mobile', { get: getter('mobile', hints.mobile), enumerable: true });
-        defineProperty(data, 'platform', { get: getter('platform', hints.platform), enumerable: true });
-        defineProperty(data, 'getHighEntropyValues', {
-          value: method('getHighEntropyValues', 1, null, (original, self, [list]) => {
-            if (list === null || typeof list !== 'object' || typeof list[Symbol.iterator] !== 'function')
-              return apply(promiseReject, PromiseCtor, [clean(new scope.TypeError(
-                "Failed to execute 'getHighEntropyValues' on 'NavigatorUAData': The provided value cannot be converted to a sequence."))]);
-            return apply(promiseResolve, PromiseCtor, [high(scope.Array.from(list, String))]);
-          }),
-        });
-        defineProperty(data, 'toJSON', { value: method('toJSON', 0, null, () => low()) });
-        defineProperty(navigatorProto, 'userAgentData', {
-          get: getter('userAgentData', data),
-          enumerable: true,
-          configurable: true,
-        });
+    // Our Server-Timing entries are ours: no document shows them, whatever
+    // asks (the entries' serverTiming, the toJSON of any entry type, the
+    // entries of frames a page sees in its own timeline), and whether or not
+    // this document got values of its own. The lists are read and made with
+    // the browser's own functions taken now, so nothing the page put in
+    // place later ever sees them.
+    const OURS = ['vesmara', 'vesmara-workers', 'vesmara-screen'];
+    const ArrayCtor = scope.Array;
+    const arrayIncludes = scope.Array.prototype.includes;
+    const timingName = scope.PerformanceServerTiming &&
+      getOwnPropertyDescriptor(scope.PerformanceServerTiming.prototype, 'name')?.get;
+    // A timing's name: an entry's by the browser's getter, or what a toJSON
+    // wrote down (its own property, never one the page defined above it).
+    const timingNameOf = (timing) => {
+      try {
+        return apply(timingName, timing, []);
+      } catch {
+        const own = timing !== null && typeof timing === 'object' ? getOwnPropertyDescriptor(timing, 'name') : undefined;
+        return own ? own.value : undefined;
       }
-    }
-
-    // A phone or tablet: touch points, touch events, and for a page laid out
-    // for one (config.screenClass) its portrait screen.
-    const device = config.device;
-    const screenSize = device && device.screens && (config.screenClass === 'Mobile' || config.screenClass === 'Tablet')
-      ? device.screens[config.screenClass] : null;
-    const surface = device && (device.handheld || screenSize)
-      ? { touch: true, touchPoints: device.touchPoints, screen: screenSize } : null;
-    if (surface) {
-      if (scope.Navigator) redefine(scope.Navigator.prototype, 'maxTouchPoints', surface.touchPoints);
-      const screen = surface.screen;
-      if (screen && scope.Screen) {
-        const proto = scope.Screen.prototype;
-        // Never narrower than the page itself: the outermost window of the
-        // page this realm belongs to (its frames and the windows it opened
-        // see the same screen).
-        const pageWidth = () => {
-          let win = scope;
-          for (let depth = 0; depth < 32; depth++) {
-            let next;
-            try {
-              next = win.parent !== win ? win.parent : win.opener;
-              if (!next || next === win) break;
-              void next.innerWidth; // throws for another origin
-            } catch {
-              break;
-            }
-            win = next;
-          }
+    };
+    // The list without ours, or null when none of them is in it.
+    const withoutOurs = (list) => {
+      let found = false;
+      const kept = new ArrayCtor();
+      for (let index = 0; index < list.length; index++) {
+        const timing = list[index];
+        if (apply(arrayIncludes, OURS, [timingNameOf(timing)])) found = true;
+        else defineProperty(kept, kept.length, { value: timing, writable: true, enumerable: true, configurable: true });
+      }
+      return found ? kept : null;
+    };
+    const resourceTiming = scope.PerformanceResourceTiming && scope.PerformanceResourceTiming.prototype;
+    const serverTimingDesc = resourceTiming && getOwnPropertyDescriptor(resourceTiming, 'serverTiming');
+    if (serverTimingDesc && serverTimingDesc.get) {
+      const original = serverTimingDesc.get;
+      const get = getOwnPropertyDescriptor({
+        get serverTiming() {
+          '[native code]';
+          let list;
           try {
-            return typeof win.innerWidth === 'number' ? win.innerWidth : 0;
-          } catch {
-            return 0;
+            list = apply(original, this, []);
+          } catch (error) {
+            throw clean(error);
           }
-        };
-        const wide = (value) => () => {
-          const inner = pageWidth();
-          return inner > value ? inner : value;
-        };
-        redefine(proto, 'width', wide(screen.width));
-        redefine(proto, 'availWidth', wide(screen.width));
-        redefine(proto, 'height', screen.height);
-        redefine(proto, 'availHeight', screen.height);
-        redefine(proto, 'availLeft', 0);
-        redefine(proto, 'availTop', 0);
-      }
-      if (screen && scope.ScreenOrientation) {
-        redefine(scope.ScreenOrientation.prototype, 'type', 'portrait-primary');
-        redefine(scope.ScreenOrientation.prototype, 'angle', 0);
-      }
-      if (surface.touch && scope.document) {
-        // The touch event handlers a touch device has, where this browser
-        // leaves them out.
-        const handlers = new scope.WeakMap();
-        const handlerOf = scope.WeakMap.prototype.get;
-        const setHandler = scope.WeakMap.prototype.set;
-        const addListener = scope.EventTarget.prototype.addEventListener;
-        const removeListener = scope.EventTarget.prototype.removeEventListener;
-        const TOUCH = ['touchstart', 'touchend', 'touchmove', 'touchcancel'];
-        const addHandlers = (target, enumerable, types = TOUCH) => {
-          // The browser's own receiver check, that of its click handler.
-          const click = target && getOwnPropertyDescriptor(target, 'onclick');
-          if (!click || !click.get) return;
-          const checkReceiver = (self) => {
-            try {
-              apply(click.get, self, []);
-            } catch (error) {
-              throw clean(error);
-            }
-          };
-          for (const type of types) {
-            const name = `on${type}`;
-            if (name in target) continue;
-            const key = (self) => (self === null || self === undefined ? scope : self);
-            const get = getOwnPropertyDescriptor({
-              get [name]() {
-                '[native code]';
-                checkReceiver(this);
-                const entry = apply(handlerOf, handlers, [key(this)]);
-                return entry && entry[type] ? entry[type].handler : null;
-              },
-            }, name).get;
-            const set = getOwnPropertyDescriptor({
-              set [name](value) {
-                '[native code]';
-                checkReceiver(this);
-                const self = key(this);
-                let entry = apply(handlerOf, handlers, [self]);
-                if (!entry) apply(setHandler, handlers, [self, entry = {}]);
-                if (entry[type]) apply(removeListener, self, [type, entry[type].handler]);
-                entry[type] = null;
-                if (typeof value !== 'function' && (typeof value !== 'object' || value === null)) return;
-                // The page's own function is the listener: no function of ours
-                // is between the event and it (or in its stack).
-                entry[type] = { handler: value };
-                apply(addListener, self, [type, value]);
-              },
-            }, name).set;
-            native(get, `get ${name}`);
-            native(set, `set ${name}`);
-            defineProperty(target, name, { get, set, enumerable, configurable: true });
-          }
-        };
-        addHandlers(scope, true, [...TOUCH, 'orientationchange']);
-        // Phones' browsers still have the old window.orientation: upright.
-        const windowClick = getOwnPropertyDescriptor(scope, 'onclick');
-        if (!('orientation' in scope) && windowClick && windowClick.get) {
-          const get = getOwnPropertyDescriptor({
-            get orientation() {
-              '[native code]';
-              try {
-                apply(windowClick.get, this, []);
-              } catch (error) {
-                throw clean(error);
-              }
-              return 0;
-            },
-          }, 'orientation').get;
-          defineProperty(scope, 'orientation', { get: native(get, 'get orientation'), set: undefined, enumerable: true, configurable: true });
-        }
-        for (const name of ['Document', 'HTMLElement', 'SVGElement', 'MathMLElement'])
-          if (scope[name]) addHandlers(scope[name].prototype, true);
-        if (scope.Document && scope.TouchEvent) {
-          replaceMethod(scope.Document.prototype, 'createEvent', (original, self, args) => {
-            try {
-              return apply(original, self, args);
-            } catch (error) {
-              if (typeof args[0] === 'string' && apply(regexpTest, /^touchevents?$/i, [args[0]]))
-                return new scope.TouchEvent('');
-              throw error;
-            }
-          });
-        }
-      }
-      // What the device answers to media queries in scripts: a touch
-      // screen's coarse pointer and no hover, and a phone's or tablet's
-      // screen size (style sheets still see the browser's own).
-      const matchMedia = getOwnPropertyDescriptor(scope, 'matchMedia');
-      const mediaOf = scope.MediaQueryList && getOwnPropertyDescriptor(scope.MediaQueryList.prototype, 'media');
-      if (scope.document && matchMedia && typeof matchMedia.value === 'function' && mediaOf && mediaOf.get) {
-        const asked = new scope.WeakMap();
-        const askedGet = scope.WeakMap.prototype.get;
-        const askedSet = scope.WeakMap.prototype.set;
-        const values = { pointer: ['coarse', 'fine', 'none'], hover: ['none', 'hover'] };
-        const matchesOf = getOwnPropertyDescriptor(scope.MediaQueryList.prototype, 'matches').get;
-        const engineMatches = (original, self, feature, value) =>
-          apply(matchesOf, apply(original, self, [`(${feature}: ${value})`]), []);
-        // Each test becomes one the browser answers as that device would.
-        const ALWAYS = '(min-width: 0px)';
-        const NEVER = '(max-width: 0px)';
-        const screenValue = (dimension) => (dimension.toLowerCase() === 'width'
-          ? apply(getOwnPropertyDescriptor(scope.Screen.prototype, 'width').get, scope.screen, [])
-          : surface.screen.height);
-        const rewrite = (original, self, query) => {
-          let text = query.replace(/\b((?:any-)?(pointer|hover))(\s*:\s*)([a-z]+)\b/gi, (all, feature, kind, colon, value) => {
-            const known = values[kind.toLowerCase()];
-            const wanted = value.toLowerCase() === known[0];
-            if (!known.includes(value.toLowerCase())) return all;
-            const answer = known.find((v) => engineMatches(original, self, feature, v) === wanted);
-            return answer ? `${feature}${colon}${answer}` : all;
-          });
-          if (surface.screen) {
-            text = text.replace(/\(\s*(min-|max-)?device-(width|height)\s*:\s*(\d+(?:\.\d+)?)px\s*\)/gi, (all, bound, dimension, number) => {
-              const actual = screenValue(dimension);
-              const limit = Number(number);
-              const kind = (bound || '').toLowerCase();
-              const holds = kind === 'min-' ? actual >= limit : kind === 'max-' ? actual <= limit : actual === limit;
-              return holds ? ALWAYS : NEVER;
-            });
-          }
-          return text;
-        };
-        defineProperty(scope, 'matchMedia', {
-          ...matchMedia,
-          value: method('matchMedia', matchMedia.value.length, matchMedia.value, (original, self, args) => {
-            // Only texts: the browser itself would call anything else's toString.
-            if (typeof args[0] !== 'string') return apply(original, self, args);
-            const query = args[0];
-            const changed = rewrite(original, self, query);
-            if (changed === query) return apply(original, self, args);
-            const list = apply(original, self, [changed, ...args.slice(1)]);
-            // The query as the browser writes the one it was asked.
-            apply(askedSet, asked, [list, apply(mediaOf.get, apply(original, self, [query]), [])]);
-            return list;
-          }),
-        });
-        const originalMedia = mediaOf.get;
-        redefine(scope.MediaQueryList.prototype, 'media', (self) => {
-          const kept = apply(askedGet, asked, [self]);
-          return kept !== undefined ? kept : apply(originalMedia, self, []);
-        });
-      }
+          const kept = withoutOurs(list);
+          return kept ? apply(freeze, scope.Object, [kept]) : list;
+        },
+      }, 'serverTiming').get;
+      defineProperty(resourceTiming, 'serverTiming', { ...serverTimingDesc, get: native(get, 'get serverTiming') });
     }
-
-    // A same-origin frame the page reaches before the browser ran this
-    // script in it (the empty document of a frame about to load its srcdoc
-    // or address): covered from here, with the same values.
-    if (scope.HTMLIFrameElement) {
-      const covered = (win) => {
-        try {
-          return isOurs(apply(nativeToString, win.Function.prototype.toString, []));
-        } catch {
-          return true; // going away
-        }
-      };
-      const cover = (win) => {
-        if (win && win !== scope && !covered(win)) {
-          try {
-            install(win, config, workers, null, 0);
-          } catch {
-            // a frame going away
-          }
-        }
-      };
-      const windowDocument = getOwnPropertyDescriptor(scope, 'document');
-      for (const name of ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement']) {
-        if (!scope[name]) continue;
-        const proto = scope[name].prototype;
-        // The browser's contentDocument answers null for another origin's
-        // frame, without an error: only same-origin frames are looked into.
-        const contentDocument = getOwnPropertyDescriptor(proto, 'contentDocument');
-        if (!contentDocument || !contentDocument.get) continue;
-        const coverFrameOf = (element) => {
-          try {
-            const doc = apply(contentDocument.get, element, []);
-            if (doc) cover(doc.defaultView);
-          } catch {
-            // not a frame element
-          }
-        };
-        wrapGetter(proto, 'contentWindow', (win, self) => {
-          if (win) coverFrameOf(self);
-          return win;
-        });
-        wrapGetter(proto, 'contentDocument', (doc) => {
-          if (doc) cover(doc.defaultView);
-          return doc;
-        });
-      }
-      const open = getOwnPropertyDescriptor(scope, 'open');
-      if (open && typeof open.value === 'function' && windowDocument && windowDocument.get) {
-        defineProperty(scope, 'open', {
-          ...open,
-          value: method('open', open.value.length, open.value, (original, self, args) => {
-            const opened = apply(original, self, args);
-            if (opened) {
-              try {
-                if (apply(windowDocument.get, opened, [])) cover(opened);
-              } catch {
-                // another origin's window
-              }
-            }
-            return opened;
-          }),
-        });
-      }
-    }
-
-    // Our Server-Timing entries are ours: the page does not see them.
-    if (scope.PerformanceResourceTiming) {
-      const proto = scope.PerformanceResourceTiming.prototype;
-      const desc = getOwnPropertyDescriptor(proto, 'serverTiming');
-      const ours = (timing) => timing.name === 'vesmara' || timing.name === 'vesmara-workers' || timing.name === 'vesmara-screen';
-      if (desc && desc.get) {
-        const original = desc.get;
-        const get = getOwnPropertyDescriptor({
-          get serverTiming() {
-            '[native code]';
-            let list;
-            try {
-              list = apply(original, this, []);
-            } catch (error) {
-              throw clean(error);
-            }
-            return list.some(ours) ? scope.Object.freeze(list.filter((t) => !ours(t))) : list;
-          },
-        }, 'serverTiming').get;
-        defineProperty(proto, 'serverTiming', { ...desc, get: native(get, 'get serverTiming') });
-      }
-      replaceMethod(proto, 'toJSON', (original, self) => {
+    // Every entry type's toJSON that tells a timing entry's serverTiming
+    // (PerformanceEntry's own does too, for the types under it).
+    for (const name of ['PerformanceEntry', 'PerformanceResourceTiming', 'PerformanceNavigationTiming']) {
+      if (!scope[name]) continue;
+      replaceMethod(scope[name].prototype, 'toJSON', (original, self) => {
         const json = apply(original, self, []);
-        if (scope.Array.isArray(json.serverTiming)) json.serverTiming = json.serverTiming.filter((t) => !ours(t));
+        const listed = json !== null && typeof json === 'object' && apply(hasOwn, json, ['serverTiming']) ? json.serverTiming : null;
+        if (apply(isArray, scope.Array, [listed])) {
+          const kept = withoutOurs(listed);
+          if (kept) defineProperty(json, 'serverTiming', { value: kept, writable: true, enumerable: true, configurable: true });
+        }
         return json;
       });
     }
 
-    // Inside a worker started from our prelude: addresses resolve against
-    // the real script's, as they would have without the prelude.
-    if (base) {
-      const resolve = (url) => {
-        try {
-          return new scope.URL(String(url), base).href;
-        } catch {
-          return url;
+    // What the chosen user agent's browser shows: here at once when the
+    // values came with the document, or once content/fallback.js brings them.
+    function disguise(config, workers) {
+      const navigatorProto = (scope.Navigator || scope.WorkerNavigator).prototype;
+      redefine(navigatorProto, 'userAgent', config.userAgent);
+      redefine(navigatorProto, 'appVersion', config.appVersion);
+      redefine(navigatorProto, 'platform', config.platform);
+      redefine(navigatorProto, 'vendor', config.vendor);
+      redefine(navigatorProto, 'productSub', config.productSub);
+
+      const hints = config.clientHints;
+      if (!hints) {
+        // Browsers without client hints have no userAgentData at all.
+        delete navigatorProto.userAgentData;
+        delete scope.NavigatorUAData;
+      } else {
+        const low = () => make({ brands: hints.brands, mobile: hints.mobile, platform: hints.platform });
+        const HIGH = ['architecture', 'bitness', 'formFactors', 'fullVersionList', 'model', 'platformVersion', 'uaFullVersion', 'wow64'];
+        const brands = scope.Object.freeze(make(hints.brands));
+        if (scope.NavigatorUAData) {
+          const proto = scope.NavigatorUAData.prototype;
+          redefine(proto, 'brands', brands);
+          redefine(proto, 'mobile', hints.mobile);
+          redefine(proto, 'platform', hints.platform);
+          // The browser reads the list and answers with the values it was asked
+          // for (and refuses what it would refuse); ours replace its own.
+          replaceMethod(proto, 'getHighEntropyValues', (original, self, args) => {
+            const answer = apply(original, self, args);
+            return apply(promiseThen, answer, [(values) => {
+              for (const key of ownKeys(values)) {
+                if (key === 'brands' || key === 'mobile' || key === 'platform') values[key] = make(hints[key]);
+                else if (HIGH.includes(key) && key in hints) values[key] = make(hints[key]);
+              }
+              return values;
+            }, (error) => apply(promiseReject, PromiseCtor, [clean(error)])]);
+          });
+          replaceMethod(proto, 'toJSON', (original, self) => {
+            apply(original, self, []);
+            return low();
+          });
+        } else if (scope.isSecureContext) {
+          // A browser without client hints of its own presenting one that has
+          // them (outside secure contexts no browser shows them).
+          const high = (list) => {
+            const result = low();
+            for (const hint of list) if (HIGH.includes(hint)) result[hint] = make(hints[hint]);
+            return result;
+          };
+          const data = make({});
+          const getter = (name, value) => native(getOwnPropertyDescriptor({ get [name]() { '[native code]'; return value; } }, name).get, `get ${name}`);
+          defineProperty(data, 'brands', { get: getter('brands', brands), enumerable: true });
+          defineProperty(data, 'mobile', { get: getter('mobile', hints.mobile), enumerable: true });
+          defineProperty(data, 'platform', { get: getter('platform', hints.platform), enumerable: true });
+          defineProperty(data, 'getHighEntropyValues', {
+            value: method('getHighEntropyValues', 1, null, (original, self, [list]) => {
+              if (list === null || typeof list !== 'object' || typeof list[home.iterator] !== 'function')
+                return apply(promiseReject, PromiseCtor, [clean(new scope.TypeError(
+                  "Failed to execute 'getHighEntropyValues' on 'NavigatorUAData': The provided value cannot be converted to a sequence."))]);
+              return apply(promiseResolve, PromiseCtor, [high(scope.Array.from(list, home.String))]);
+            }),
+          });
+          defineProperty(data, 'toJSON', { value: method('toJSON', 0, null, () => low()) });
+          defineProperty(navigatorProto, 'userAgentData', {
+            get: getter('userAgentData', data),
+            enumerable: true,
+            configurable: true,
+          });
         }
-      };
-      const real = new scope.URL(base);
-      for (const location of [scope.WorkerLocation]) {
-        if (!location) continue;
-        const proto = location.prototype;
-        for (const name of ['href', 'origin', 'protocol', 'host', 'hostname', 'port', 'pathname', 'search', 'hash'])
-          redefine(proto, name, real[name]);
-        replaceMethod(proto, 'toString', () => real.href);
       }
-      const globalProto = scope.WorkerGlobalScope && scope.WorkerGlobalScope.prototype;
-      replaceMethod(globalProto, 'importScripts', (original, self, urls) => apply(original, self, urls.map(resolve)));
-      replaceMethod(globalProto, 'fetch', (original, self, [input, ...rest]) => {
-        const isRequest = scope.Request && input instanceof scope.Request;
-        return apply(original, self, [isRequest ? input : resolve(input), ...rest]);
-      });
-      if (scope.XMLHttpRequest)
-        replaceMethod(scope.XMLHttpRequest.prototype, 'open', (original, self, [method, url, ...rest]) =>
-          apply(original, self, [method, resolve(url), ...rest]));
-      const firstResolved = (args) => (args.length && !(scope.Request && args[0] instanceof scope.Request)
-        ? [resolve(args[0]), ...args.slice(1)] : args);
-      for (const name of ['Request', 'EventSource', 'WebSocket']) wrapConstructor(name, firstResolved);
+
+      // A phone or tablet: touch points, touch events, and for a page laid out
+      // for one (config.screenClass) its portrait screen.
+      const device = config.device;
+      const screenSize = device && device.screens && (config.screenClass === 'Mobile' || config.screenClass === 'Tablet')
+        ? device.screens[config.screenClass] : null;
+      const surface = device && (device.handheld || screenSize)
+        ? { touch: true, touchPoints: device.touchPoints, screen: screenSize } : null;
+      if (surface) {
+        if (scope.Navigator) redefine(scope.Navigator.prototype, 'maxTouchPoints', surface.touchPoints);
+        const screen = surface.screen;
+        if (screen && scope.Screen) {
+          const proto = scope.Screen.prototype;
+          // Never narrower than the page itself: the outermost window of the
+          // page this realm belongs to (its frames and the windows it opened
+          // see the same screen).
+          const pageWidth = () => {
+            let win = scope;
+            for (let depth = 0; depth < 32; depth++) {
+              let next;
+              try {
+                next = win.parent !== win ? win.parent : win.opener;
+                if (!next || next === win) break;
+                void next.innerWidth; // throws for another origin
+              } catch {
+                break;
+              }
+              win = next;
+            }
+            try {
+              return typeof win.innerWidth === 'number' ? win.innerWidth : 0;
+            } catch {
+              return 0;
+            }
+          };
+          const wide = (value) => () => {
+            const inner = pageWidth();
+            return inner > value ? inner : value;
+          };
+          redefine(proto, 'width', wide(screen.width));
+          redefine(proto, 'availWidth', wide(screen.width));
+          redefine(proto, 'height', screen.height);
+          redefine(proto, 'availHeight', screen.height);
+          redefine(proto, 'availLeft', 0);
+          redefine(proto, 'availTop', 0);
+        }
+        if (screen && scope.ScreenOrientation) {
+          redefine(scope.ScreenOrientation.prototype, 'type', 'portrait-primary');
+          redefine(scope.ScreenOrientation.prototype, 'angle', 0);
+        }
+        if (surface.touch && scope.document) {
+          // The touch event handlers a touch device has, where this browser
+          // leaves them out.
+          const handlers = new scope.WeakMap();
+          const handlerOf = scope.WeakMap.prototype.get;
+          const setHandler = scope.WeakMap.prototype.set;
+          const addListener = scope.EventTarget.prototype.addEventListener;
+          const removeListener = scope.EventTarget.prototype.removeEventListener;
+          const TOUCH = ['touchstart', 'touchend', 'touchmove', 'touchcancel'];
+          const addHandlers = (target, enumerable, types = TOUCH) => {
+            // The browser's own receiver check, that of its click handler.
+            const click = target && getOwnPropertyDescriptor(target, 'onclick');
+            if (!click || !click.get) return;
+            const checkReceiver = (self) => {
+              try {
+                apply(click.get, self, []);
+              } catch (error) {
+                throw clean(error);
+              }
+            };
+            for (const type of types) {
+              const name = `on${type}`;
+              if (name in target) continue;
+              const key = (self) => (self === null || self === undefined ? scope : self);
+              const get = getOwnPropertyDescriptor({
+                get [name]() {
+                  '[native code]';
+                  checkReceiver(this);
+                  const entry = apply(handlerOf, handlers, [key(this)]);
+                  return entry && entry[type] ? entry[type].handler : null;
+                },
+              }, name).get;
+              const set = getOwnPropertyDescriptor({
+                set [name](value) {
+                  '[native code]';
+                  checkReceiver(this);
+                  const self = key(this);
+                  let entry = apply(handlerOf, handlers, [self]);
+                  if (!entry) apply(setHandler, handlers, [self, entry = {}]);
+                  if (entry[type]) apply(removeListener, self, [type, entry[type].handler]);
+                  entry[type] = null;
+                  if (typeof value !== 'function' && (typeof value !== 'object' || value === null)) return;
+                  // The page's own function is the listener: no function of ours
+                  // is between the event and it (or in its stack).
+                  entry[type] = { handler: value };
+                  apply(addListener, self, [type, value]);
+                },
+              }, name).set;
+              native(get, `get ${name}`);
+              native(set, `set ${name}`);
+              defineProperty(target, name, { get, set, enumerable, configurable: true });
+            }
+          };
+          addHandlers(scope, true, [...TOUCH, 'orientationchange']);
+          // Phones' browsers still have the old window.orientation: upright.
+          const windowClick = getOwnPropertyDescriptor(scope, 'onclick');
+          if (!('orientation' in scope) && windowClick && windowClick.get) {
+            const get = getOwnPropertyDescriptor({
+              get orientation() {
+                '[native code]';
+                try {
+                  apply(windowClick.get, this, []);
+                } catch (error) {
+                  throw clean(error);
+                }
+                return 0;
+              },
+            }, 'orientation').get;
+            defineProperty(scope, 'orientation', { get: native(get, 'get orientation'), set: undefined, enumerable: true, configurable: true });
+          }
+          for (const name of ['Document', 'HTMLElement', 'SVGElement', 'MathMLElement'])
+            if (scope[name]) addHandlers(scope[name].prototype, true);
+          if (scope.Document && scope.TouchEvent) {
+            replaceMethod(scope.Document.prototype, 'createEvent', (original, self, args) => {
+              try {
+                return apply(original, self, args);
+              } catch (error) {
+                if (typeof args[0] === 'string' && apply(regexpTest, /^touchevents?$/i, [args[0]]))
+                  return new scope.TouchEvent('');
+                throw error;
+              }
+            });
+          }
+        }
+        // What the device answers to media queries in scripts: a touch
+        // screen's coarse pointer and no hover, and a phone's or tablet's
+        // screen size (style sheets still see the browser's own).
+        const matchMedia = getOwnPropertyDescriptor(scope, 'matchMedia');
+        const mediaOf = scope.MediaQueryList && getOwnPropertyDescriptor(scope.MediaQueryList.prototype, 'media');
+        if (scope.document && matchMedia && typeof matchMedia.value === 'function' && mediaOf && mediaOf.get) {
+          const asked = new scope.WeakMap();
+          const askedGet = scope.WeakMap.prototype.get;
+          const askedSet = scope.WeakMap.prototype.set;
+          const values = { pointer: ['coarse', 'fine', 'none'], hover: ['none', 'hover'] };
+          const matchesOf = getOwnPropertyDescriptor(scope.MediaQueryList.prototype, 'matches').get;
+          const engineMatches = (original, self, feature, value) =>
+            apply(matchesOf, apply(original, self, [`(${feature}: ${value})`]), []);
+          // Each test becomes one the browser answers as that device would.
+          const ALWAYS = '(min-width: 0px)';
+          const NEVER = '(max-width: 0px)';
+          const screenValue = (dimension) => (dimension.toLowerCase() === 'width'
+            ? apply(getOwnPropertyDescriptor(scope.Screen.prototype, 'width').get, scope.screen, [])
+            : surface.screen.height);
+          const rewrite = (original, self, query) => {
+            let text = query.replace(/\b((?:any-)?(pointer|hover))(\s*:\s*)([a-z]+)\b/gi, (all, feature, kind, colon, value) => {
+              const known = values[kind.toLowerCase()];
+              const wanted = value.toLowerCase() === known[0];
+              if (!known.includes(value.toLowerCase())) return all;
+              const answer = known.find((v) => engineMatches(original, self, feature, v) === wanted);
+              return answer ? `${feature}${colon}${answer}` : all;
+            });
+            if (surface.screen) {
+              text = text.replace(/\(\s*(min-|max-)?device-(width|height)\s*:\s*(\d+(?:\.\d+)?)px\s*\)/gi, (all, bound, dimension, number) => {
+                const actual = screenValue(dimension);
+                const limit = +number;
+                const kind = (bound || '').toLowerCase();
+                const holds = kind === 'min-' ? actual >= limit : kind === 'max-' ? actual <= limit : actual === limit;
+                return holds ? ALWAYS : NEVER;
+              });
+            }
+            return text;
+          };
+          defineProperty(scope, 'matchMedia', {
+            ...matchMedia,
+            value: method('matchMedia', matchMedia.value.length, matchMedia.value, (original, self, args) => {
+              // Only texts: the browser itself would call anything else's toString.
+              if (typeof args[0] !== 'string') return apply(original, self, args);
+              const query = args[0];
+              const changed = rewrite(original, self, query);
+              if (changed === query) return apply(original, self, args);
+              const list = apply(original, self, [changed, ...args.slice(1)]);
+              // The query as the browser writes the one it was asked.
+              apply(askedSet, asked, [list, apply(mediaOf.get, apply(original, self, [query]), [])]);
+              return list;
+            }),
+          });
+          const originalMedia = mediaOf.get;
+          redefine(scope.MediaQueryList.prototype, 'media', (self) => {
+            const kept = apply(askedGet, asked, [self]);
+            return kept !== undefined ? kept : apply(originalMedia, self, []);
+          });
+        }
+      }
+
+      // A same-origin frame the page reaches before the browser ran this
+      // script in it (the empty document of a frame about to load its srcdoc
+      // or address): covered from here, with the same values.
+      if (scope.HTMLIFrameElement) {
+        const covered = (win) => {
+          try {
+            return isOurs(apply(nativeToString, win.Function.prototype.toString, []));
+          } catch {
+            return true; // going away
+          }
+        };
+        const cover = (win) => {
+          if (win && win !== scope && !covered(win)) {
+            try {
+              install(win, config, workers, null, 0, home);
+            } catch {
+              // a frame going away
+            }
+          }
+        };
+        const windowDocument = getOwnPropertyDescriptor(scope, 'document');
+        for (const name of ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement']) {
+          if (!scope[name]) continue;
+          const proto = scope[name].prototype;
+          // The browser's contentDocument answers null for another origin's
+          // frame, without an error: only same-origin frames are looked into.
+          const contentDocument = getOwnPropertyDescriptor(proto, 'contentDocument');
+          if (!contentDocument || !contentDocument.get) continue;
+          const coverFrameOf = (element) => {
+            try {
+              const doc = apply(contentDocument.get, element, []);
+              if (doc) cover(doc.defaultView);
+            } catch {
+              // not a frame element
+            }
+          };
+          wrapGetter(proto, 'contentWindow', (win, self) => {
+            if (win) coverFrameOf(self);
+            return win;
+          });
+          wrapGetter(proto, 'contentDocument', (doc) => {
+            if (doc) cover(doc.defaultView);
+            return doc;
+          });
+        }
+        const open = getOwnPropertyDescriptor(scope, 'open');
+        if (open && typeof open.value === 'function' && windowDocument && windowDocument.get) {
+          defineProperty(scope, 'open', {
+            ...open,
+            value: method('open', open.value.length, open.value, (original, self, args) => {
+              const opened = apply(original, self, args);
+              if (opened) {
+                try {
+                  if (apply(windowDocument.get, opened, [])) cover(opened);
+                } catch {
+                  // another origin's window
+                }
+              }
+              return opened;
+            }),
+          });
+        }
+      }
+
+      // Inside a worker started from our prelude: addresses resolve against
+      // the real script's, as they would have without the prelude.
+      if (base) {
+        const resolve = (url) => {
+          try {
+            return new URLCtor(home.String(url), base).href;
+          } catch {
+            return url;
+          }
+        };
+        const real = new scope.URL(base);
+        for (const location of [scope.WorkerLocation]) {
+          if (!location) continue;
+          const proto = location.prototype;
+          for (const name of ['href', 'origin', 'protocol', 'host', 'hostname', 'port', 'pathname', 'search', 'hash'])
+            redefine(proto, name, real[name]);
+          replaceMethod(proto, 'toString', () => real.href);
+        }
+        const globalProto = scope.WorkerGlobalScope && scope.WorkerGlobalScope.prototype;
+        replaceMethod(globalProto, 'importScripts', (original, self, urls) => apply(original, self, urls.map(resolve)));
+        replaceMethod(globalProto, 'fetch', (original, self, [input, ...rest]) => {
+          const isRequest = scope.Request && input instanceof scope.Request;
+          return apply(original, self, [isRequest ? input : resolve(input), ...rest]);
+        });
+        if (scope.XMLHttpRequest)
+          replaceMethod(scope.XMLHttpRequest.prototype, 'open', (original, self, [method, url, ...rest]) =>
+            apply(original, self, [method, resolve(url), ...rest]));
+        const firstResolved = (args) => (args.length && !(scope.Request && args[0] instanceof scope.Request)
+          ? [resolve(args[0]), ...args.slice(1)] : args);
+        for (const name of ['Request', 'EventSource', 'WebSocket']) wrapConstructor(name, firstResolved);
+      }
+
+      // Dedicated and shared workers start from a prelude that runs install()
+      // in them first. Only where the document's policy allows blob: workers
+      // (no Content-Security-Policy header, no policy in a meta element), so
+      // that no page's workers ever fail because of us. A data: worker stays
+      // one, its prelude in an address of the same kind. The worker's own
+      // script is loaded by the prelude and named as the page named it, so
+      // its stacks show its own address and lines.
+      if (workers && (typeof scope.Worker === 'function' || typeof scope.SharedWorker === 'function')) {
+        const source = apply(nativeToString, install, []);
+        const preludeLength = apply(stringSplit, source, ['\n']).length;
+        // Taken now: the page may call its workers with anything in place.
+        const configText = encode(config);
+        const blobs = new MapCtor();
+        if (URLCtor && BlobCtor) {
+          replaceMethod(URLCtor, 'createObjectURL', (original, self, args) => {
+            const url = apply(original, self, args);
+            if (args[0] instanceof BlobCtor) apply(mapSet, blobs, [url, args[0]]);
+            return url;
+          });
+          replaceMethod(URLCtor, 'revokeObjectURL', (original, self, args) => {
+            apply(mapDelete, blobs, [home.String(args[0])]);
+            return apply(original, self, args);
+          });
+        }
+        const querySelector = scope.Document && scope.Document.prototype.querySelector;
+        const policyInMeta = () => !!(scope.document && querySelector &&
+          apply(querySelector, scope.document, ['meta[http-equiv="content-security-policy" i]']));
+        const quoted = (text) => apply(jsonStringify, scope.JSON, [text]);
+        const textType = () => {
+          const options = {};
+          defineProperty(options, 'type', { value: 'text/javascript', enumerable: true });
+          defineProperty(options, 'endings', { value: 'transparent', enumerable: true });
+          return options;
+        };
+        const preludeOf = (href) => `(${source})(self, ${configText}, true, ${quoted(href)}, ${preludeLength});\n`;
+        // A shared worker is one per address and name: the same prelude for the
+        // same script while this document lives.
+        const shared = new MapCtor();
+        const preludeFor = (kind) => (args) => {
+          if (!args.length || policyInMeta()) return args;
+          // Texts and addresses; whatever else the browser reads itself.
+          const address = args[0];
+          if (typeof address !== 'string' && !(address instanceof URLCtor) &&
+              !(scope.TrustedScriptURL && address instanceof scope.TrustedScriptURL)) return args;
+          let target;
+          try {
+            target = new URLCtor(home.String(address), scope.location.href);
+          } catch {
+            return args; // the browser reports a bad address itself
+          }
+          const protocol = target.protocol;
+          const sameOrigin = protocol === 'blob:' || target.origin === scope.location.origin;
+          if (protocol !== 'data:' && (!sameOrigin || (protocol !== 'http:' && protocol !== 'https:' && protocol !== 'blob:'))) return args;
+          const options = args[1];
+          const module = options && typeof options === 'object' && options.type === 'module';
+          const href = target.href;
+          const key = `${href}\n${module}\n${typeof options === 'string' ? options : options?.name ?? ''}`;
+          if (kind === 'SharedWorker' && apply(mapHas, shared, [key])) return [apply(mapGet, shared, [key]), ...args.slice(1)];
+          // The prelude is the first lines of the worker's script: errors
+          // thrown through it name none of them (see clean).
+          const prelude = preludeOf(href);
+          try {
+            // A page's own blob may be revoked right after this call: its
+            // contents, not its address, under the name it had.
+            const blob = protocol === 'blob:' ? apply(mapGet, blobs, [href]) : undefined;
+            const code = blob ? apply(createObjectURL, URLCtor, [new BlobCtor(sequence([blob, `\n//# sourceURL=${href}\n`]), textType())]) : href;
+            // (Our own frames beneath the worker's first run name no address.)
+            const script = `${prelude}${module ? `await import(${quoted(code)});` : `importScripts(${quoted(code)});`}\n//# sourceURL=<anonymous>\n`;
+            const url = protocol === 'data:'
+              ? `data:text/javascript,${apply(encodeComponent, scope, [script])}`
+              : apply(createObjectURL, URLCtor, [new BlobCtor(sequence([script]), textType())]);
+            if (kind === 'SharedWorker') apply(mapSet, shared, [key, url]);
+            return [url, ...args.slice(1)];
+          } catch {
+            return args;
+          }
+        };
+        wrapConstructor('Worker', preludeFor('Worker'));
+        wrapConstructor('SharedWorker', preludeFor('SharedWorker'));
+      }
     }
 
-    // Dedicated and shared workers start from a prelude that runs install()
-    // in them first. Only where the document's policy allows blob: workers
-    // (no Content-Security-Policy header, no policy in a meta element), so
-    // that no page's workers ever fail because of us.
-    if (workers && (typeof scope.Worker === 'function' || typeof scope.SharedWorker === 'function')) {
-      const source = apply(nativeToString, install, []);
-      const preludeLength = source.split('\n').length;
-      const blobs = new Map();
-      const createObjectURL = scope.URL.createObjectURL;
-      const BlobCtor = scope.Blob;
-      if (scope.URL && BlobCtor) {
-        replaceMethod(scope.URL, 'createObjectURL', (original, self, args) => {
-          const url = apply(original, self, args);
-          if (args[0] instanceof BlobCtor) blobs.set(url, args[0]);
-          return url;
-        });
-        replaceMethod(scope.URL, 'revokeObjectURL', (original, self, args) => {
-          blobs.delete(String(args[0]));
-          return apply(original, self, args);
-        });
-      }
-      const querySelector = scope.Document && scope.Document.prototype.querySelector;
-      const policyInMeta = () => !!(scope.document && querySelector &&
-        apply(querySelector, scope.document, ['meta[http-equiv="content-security-policy" i]']));
-      // A shared worker is one per address and name: the same prelude for the
-      // same script while this document lives.
-      const shared = new Map();
-      const preludeFor = (kind) => (args) => {
-        if (!args.length || policyInMeta()) return args;
-        // Texts and addresses; whatever else the browser reads itself.
-        const address = args[0];
-        if (typeof address !== 'string' && !(address instanceof scope.URL) &&
-            !(scope.TrustedScriptURL && address instanceof scope.TrustedScriptURL)) return args;
-        let target;
-        try {
-          target = new scope.URL(String(address), scope.location.href);
-        } catch {
-          return args; // the browser reports a bad address itself
-        }
-        const sameOrigin = target.protocol === 'blob:' || target.origin === scope.location.origin;
-        if (!sameOrigin || !/^(https?|blob):$/.test(target.protocol)) return args;
-        const options = args[1];
-        const module = options && typeof options === 'object' && options.type === 'module';
-        const key = `${target.href}\n${module}\n${typeof options === 'string' ? options : options?.name ?? ''}`;
-        if (kind === 'SharedWorker' && shared.has(key)) return [shared.get(key), ...args.slice(1)];
-        // The prelude is the first lines of the worker's script: errors
-        // thrown through it name none of them (see clean).
-        const prelude = `(${source})(self, ${JSON.stringify(config)}, true, ${JSON.stringify(target.href)}, ${preludeLength});\n`;
-        // A page's own blob may be revoked right after this call: keep its
-        // contents, not its address.
-        const blob = blobs.get(target.href);
-        let parts;
-        if (module) {
-          const code = blob ? apply(createObjectURL, scope.URL, [blob]) : target.href;
-          parts = [prelude, `await import(${JSON.stringify(code)});\n`];
-        } else {
-          parts = blob ? [prelude, blob] : [prelude, `importScripts(${JSON.stringify(target.href)});\n`];
-        }
-        try {
-          const url = apply(createObjectURL, scope.URL, [new BlobCtor(parts, { type: 'text/javascript' })]);
-          if (kind === 'SharedWorker') shared.set(key, url);
-          return [url, ...args.slice(1)];
-        } catch {
-          return args;
-        }
-      };
-      wrapConstructor('Worker', preludeFor('Worker'));
-      wrapConstructor('SharedWorker', preludeFor('SharedWorker'));
-    }
+    if (config) disguise(config, workers);
+    return disguise;
   }
 
   // A realm the page's other realm covered first (see install) keeps that.
@@ -788,28 +940,60 @@
     }
   })();
 
-  let installed = alreadyCovered;
-  const apply = (found) => {
-    if (installed || !found || !found.config || typeof found.config.userAgent !== 'string') return;
-    installed = true;
-    const screenClass = typeof found.screen === 'string' ? found.screen : '';
-    install(window, { ...found.config, screenClass }, found.workers, null, 0);
-  };
+  // This realm's own, for frames covered from here (see install).
+  const home = { Reflect, Error, FunctionProto: Function.prototype, String, iterator: Symbol.iterator };
+  const usable = (found) => !!found && !!found.config && typeof found.config.userAgent === 'string';
+  const withScreen = (found) => ({ ...found.config, screenClass: typeof found.screen === 'string' ? found.screen : '' });
 
-  const found = findConfig();
-  if (found) {
-    apply(found);
-  } else {
-    // Values that come later (content/fallback.js); the first one counts.
-    const listener = (event) => {
-      document.removeEventListener(FALLBACK_EVENT, listener, true);
+  let installed = alreadyCovered;
+  let disguise = null;
+  if (!alreadyCovered) {
+    const found = findConfig();
+    installed = usable(found);
+    disguise = install(window, installed ? withScreen(found) : null, installed && found.workers === true, null, 0, home);
+  }
+
+  // Values that come later (content/fallback.js, in the extension's own
+  // world) travel on an event whose name that script makes up for this
+  // document and hands over before any script of the page runs. Whichever
+  // of the two scripts runs second completes the exchange and neither leaves
+  // a listener behind, so a page can neither hear the values nor send its
+  // own; the page's own event functions are never called.
+  const OFFER = 'vesmara-offer';
+  const ASK = 'vesmara-ask';
+  const eventTarget = EventTarget.prototype;
+  const addListener = eventTarget.addEventListener;
+  const removeListener = eventTarget.removeEventListener;
+  const dispatch = eventTarget.dispatchEvent;
+  const stop = Event.prototype.stopImmediatePropagation;
+  const cancel = Event.prototype.preventDefault;
+  const detailOf = getter(globalThis.CustomEvent, 'detail');
+  const EventCtor = Event;
+  const doc = document;
+  const onOffer = (event) => {
+    Reflect.apply(stop, event, []);
+    Reflect.apply(cancel, event, []);
+    Reflect.apply(removeListener, doc, [OFFER, onOffer, true]);
+    const channel = Reflect.apply(detailOf, event, []);
+    if (installed || typeof channel !== 'string') return;
+    // The first values count.
+    const onValues = (values) => {
+      Reflect.apply(stop, values, []);
+      Reflect.apply(removeListener, doc, [channel, onValues, true]);
       try {
-        apply(parse(event.detail));
+        const found = parse(Reflect.apply(detailOf, values, []));
+        if (installed || !usable(found)) return;
+        installed = true;
+        disguise(withScreen(found), found.workers === true);
       } catch {
         // not ours
       }
     };
-    document.addEventListener(FALLBACK_EVENT, listener, true);
+    Reflect.apply(addListener, doc, [channel, onValues, true]);
+  };
+  if (doc) {
+    Reflect.apply(addListener, doc, [OFFER, onOffer, true]);
+    Reflect.apply(dispatch, doc, [new EventCtor(ASK)]);
   }
 })();
 //# sourceURL=<anonymous>

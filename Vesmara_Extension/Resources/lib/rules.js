@@ -22,10 +22,19 @@
 // The document rules also append a Server-Timing entry named "vesmara" that
 // carries the navigator values for the page script: the one channel a page
 // can read synchronously, before its own scripts run, on every load,
-// without anything reaching the site's server.
+// without anything reaching the site's server. The page script hides it
+// (and the markers below) from every way a page reads timings; only a
+// site's service worker that asks for navigation preloads sees the header
+// itself. The entries go only to documents that get values, so documents
+// of sites without a setting never carry anything of ours.
+//
+// Requests of documents without an origin of their own (frames sandboxed
+// without allow-same-origin, data: frames and workers) name an opaque
+// initiator, which no initiatorDomains list matches; tabRules (below)
+// gives them their tab's user agent.
 
 import { LOW_ENTROPY_HINTS, deviceProfile, navigatorProfile, requestHeaderChanges } from './profile.js';
-import { withoutSettings } from './settings.js';
+import { domainCovers, effectiveSetting, withoutSettings } from './settings.js';
 
 export const CONFIG_METRIC = 'vesmara';
 // Present on documents that came without a Content-Security-Policy header:
@@ -145,14 +154,19 @@ function costOf(userAgent) {
   return { rules: hinted ? 4 : 2, regex: hinted ? 2 : 0 };
 }
 
-function headerRules(userAgent, known, scope, priority, nextId) {
+// The request headers of a user agent, in two parts: the client hints a
+// browser sends unasked go only to secure addresses (loopback counts as
+// secure), so the rules that set them (hinted) match only those; the others
+// leave the hints alone, and the browser sends none.
+function requestChanges(userAgent, known) {
   const profile = navigatorProfile(userAgent, known);
   const changes = requestHeaderChanges(profile);
-  // Client hints a browser sends unasked go only to secure addresses
-  // (loopback counts as secure), so the rules that set them match only
-  // those; the others leave the hints alone, and the browser sends none.
   const hinted = profile.clientHints ? changes.filter((c) => LOW_ENTROPY_HINTS.includes(c.header)) : [];
-  const requestHeaders = changes.filter((c) => !hinted.includes(c));
+  return { requestHeaders: changes.filter((c) => !hinted.includes(c)), hinted };
+}
+
+function headerRules(userAgent, known, scope, priority, nextId) {
+  const { requestHeaders, hinted } = requestChanges(userAgent, known);
   const documentCondition = { resourceTypes: DOCUMENTS, ...scope.documents };
   const requestCondition = { excludedResourceTypes: DOCUMENTS, ...scope.requests };
   const rules = [{
@@ -256,11 +270,58 @@ export function planRules(settings, { responseHeaderConditions = false, limits =
           type: 'modifyHeaders',
           responseHeaders: [{ header: 'server-timing', operation: 'append', value: `${WORKERS_METRIC};desc="1"` }],
         },
-        condition: { resourceTypes: DOCUMENTS, excludedResponseHeaders: [{ header: 'content-security-policy' }] },
+        condition: { resourceTypes: DOCUMENTS, excludedResponseHeaders: [{ header: 'content-security-policy' }], ...valuedDocuments(settings) },
       }],
     });
   }
   return { groups, settings, left };
+}
+
+// The documents that get values (as a rule's condition): all but those of
+// entries without a user agent where the global setting has one, else those
+// of the entries with one. An entry with a user agent under one without
+// (under one with) is left out too: a worker there keeps its own values,
+// but no document without values is ever marked.
+function valuedDocuments(settings) {
+  const named = settings.sites.filter((site) => site.userAgent).map((site) => site.domain);
+  const quiet = settings.sites.filter((site) => !site.userAgent).map((site) => site.domain)
+    .filter((domain) => settings.userAgent || named.some((outer) => domainCovers(outer, domain)));
+  const condition = settings.userAgent ? {} : { requestDomains: named };
+  if (quiet.length) condition.excludedRequestDomains = quiet;
+  return condition;
+}
+
+// Between the global setting's rules (priority 1) and the entries' (2 and up).
+export const TAB_PRIORITY = 2;
+
+// The rules for the requests of documents without an origin of their own,
+// which the rules above leave to the global setting: per tab, its page's user
+// agent (none, the browser's own, by an allow rule that sets the global one
+// aside). Each leaves out the hosts of every document in the tab, whose
+// requests the rules above decide, so it takes only those with an opaque
+// initiator. tabs: [{tabId, host (its top document's), hosts (all its
+// documents')}]. For the browser's session rules, which alone can name tabs.
+export function tabRules(settings, tabs, { versions = null, firstId = 1 } = {}) {
+  let id = firstId;
+  const rules = [];
+  for (const { tabId, host, hosts } of tabs) {
+    const { userAgent } = effectiveSetting(settings, host);
+    if (userAgent === settings.userAgent) continue; // as the global rule does
+    const condition = { tabIds: [tabId], excludedResourceTypes: DOCUMENTS };
+    const excluded = [...new Set(hosts)].filter((name) => name);
+    if (excluded.length) condition.excludedInitiatorDomains = excluded;
+    if (!userAgent) {
+      rules.push({ id: id++, priority: TAB_PRIORITY, action: { type: 'allow' }, condition });
+      continue;
+    }
+    const { requestHeaders, hinted } = requestChanges(userAgent, versions);
+    rules.push({ id: id++, priority: TAB_PRIORITY, action: { type: 'modifyHeaders', requestHeaders }, condition });
+    if (hinted.length) {
+      rules.push({ id: id++, priority: TAB_PRIORITY, action: { type: 'modifyHeaders', requestHeaders: hinted },
+        condition: { ...condition, regexFilter: SECURE_ADDRESS } });
+    }
+  }
+  return rules;
 }
 
 // The rules alone (see planRules).
