@@ -12,10 +12,16 @@
 //
 //   TinyMembers        a "getSettings" with 4,000,000 members besides, each
 //                      a short name with an empty text (about 48 MB)
+//   BigMember          a "getSettings" with a "siteSettings" of 48 MB beside
+//                      (decoded, as a member the host reads, then unused):
+//                      what reading the frame costs
 //   BigSiteList/Text   a "saveSettings" whose "siteSettings" is one text of
 //                      48 MB that is no list (stored as received)
 //   BigSiteList/List   a "saveSettings" whose "siteSettings" is a list of
 //                      site settings of 48 MB (checked, then stored)
+//
+// The store takes two copies of a value it writes (SQLite's bound text and
+// its record): the two saves cost that beside the decoded message.
 
 #include <benchmark/benchmark.h>
 
@@ -74,6 +80,12 @@ std::string saveWith(const std::string& value) {
 }
 
 std::string bigText() { return saveWith(std::string(frameBytes - 64, 'x')); }
+
+std::string bigMember() {
+    std::string text = saveWith(std::string(frameBytes - 64, 'x'));
+    text.replace(0, std::string_view(R"({"function":"saveSettings")").size(), R"({"function":"getSettings")");
+    return text;
+}
 
 // A list of distinct sites, escaped into the message to about frameBytes.
 std::string bigList() {
@@ -200,6 +212,10 @@ void TinyMembers(benchmark::State& state) {
     static const std::string body = tinyMembers();
     measure(state, body);
 }
+void BigMember(benchmark::State& state) {
+    static const std::string body = bigMember();
+    measure(state, body);
+}
 void BigSiteListText(benchmark::State& state) {
     static const std::string body = bigText();
     measure(state, body);
@@ -210,6 +226,7 @@ void BigSiteListList(benchmark::State& state) {
 }
 
 BENCHMARK(TinyMembers)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BigMember)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BigSiteListText)->Name("BigSiteList/Text")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BigSiteListList)->Name("BigSiteList/List")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
