@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vesmara::platform {
@@ -62,6 +64,12 @@ class ExtensionRequestHandling {
 public:
     virtual ~ExtensionRequestHandling() = default;
     virtual void beginRequestWithExtensionContext(ExtensionContext& context) = 0;
+
+    // The members of a message this handler reads. The host still checks
+    // every member of a message (each must be a string), but keeps only
+    // these, so a message of millions of members costs no more than its
+    // bytes. Empty: every member is kept.
+    virtual std::span<const std::string_view> messageMembers() const { return {}; }
 };
 
 // Writes one log line in quoted form: the text in double quotes with each

@@ -1,5 +1,7 @@
 #include "NativeMessagingHost.h"
 
+#include "Model/Utf8.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -8,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <poll.h>
+#include <span>
 #include <string>
 #include <unistd.h>
 
@@ -41,65 +45,196 @@ bool writeFrame(int fd, const std::string& body) {
 }
 
 // Reads the only shape of message the handler answers, a JSON object whose
-// members are all strings, straight into its value as the bytes stream past.
-// A message of any other shape (deeply nested, or millions of tiny values)
-// stops the reading at its first value that does not fit, so it costs no
-// more than reading it, and nothing is copied.
-class FlatStringMap final : public nlohmann::json::json_sax_t {
+// members are all strings (strict JSON: UTF-8, no trailing data), straight
+// into its value as the bytes stream past. A message of any other shape
+// (nested, or a value that is no string) stops the reading at its first
+// value that does not fit, so it costs no more than reading it. Of the
+// members, only those named in `kept` (all of them when it is empty),
+// "function" and "version" are kept, each value decoded once into a text of
+// the right size; the others are checked and passed over, so a million
+// tiny members cost nothing but their bytes. (A general JSON reader keeps
+// each token's bytes beside its decoded value: a value of 48 MB would take
+// three times that while it is read.) A repeated member counts by its last
+// occurrence, as when the text is read whole.
+class FlatStringMap {
 public:
-    nlohmann::json map = nlohmann::json::object();
+    FlatStringMap(std::string_view text, std::span<const std::string_view> kept) : text_(text), kept_(kept) {}
 
-    bool null() override { return false; }
-    bool boolean(bool) override { return false; }
-    bool number_integer(number_integer_t) override { return false; }
-    bool number_unsigned(number_unsigned_t) override { return false; }
-    bool number_float(number_float_t, const string_t&) override { return false; }
-    bool string(string_t& value) override {
-        if (depth_ != 1) return false;
-        map[key_] = std::move(value);  // a repeated member counts by its last occurrence
-        return true;
+    // The members kept, or nothing when the text is no such object.
+    std::optional<nlohmann::json> read() {
+        nlohmann::json map = nlohmann::json::object();
+        skipSpace();
+        if (!take('{')) return std::nullopt;
+        skipSpace();
+        if (!take('}')) {
+            std::string key, value;
+            do {
+                skipSpace();
+                if (!readString(&key)) return std::nullopt;
+                skipSpace();
+                if (!take(':')) return std::nullopt;
+                skipSpace();
+                const bool keep = keeps(key);
+                if (!readString(keep ? &value : nullptr)) return std::nullopt;
+                if (keep) map[key] = std::move(value);
+                skipSpace();
+            } while (take(','));
+            if (!take('}')) return std::nullopt;
+        }
+        skipSpace();
+        if (at_ != text_.size()) return std::nullopt;
+        return map;
     }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override { return ++depth_ == 1; }
-    bool key(string_t& value) override {
-        key_ = std::move(value);
-        return true;
-    }
-    bool end_object() override { return --depth_ == 0; }
-    bool start_array(std::size_t) override { return false; }
-    bool end_array() override { return false; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override { return false; }
 
 private:
-    int depth_ = 0;
-    std::string key_;
+    bool keeps(std::string_view name) const {
+        if (kept_.empty() || name == "function" || name == versionMember) return true;
+        return std::find(kept_.begin(), kept_.end(), name) != kept_.end();
+    }
+
+    void skipSpace() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+            ++at_;
+    }
+
+    bool take(char c) {
+        if (at_ >= text_.size() || text_[at_] != c) return false;
+        ++at_;
+        return true;
+    }
+
+    // Four hex digits after "\u".
+    std::optional<unsigned> hex4() {
+        if (text_.size() - at_ < 4) return std::nullopt;
+        unsigned value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = text_[at_++];
+            value <<= 4;
+            if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
+            else return std::nullopt;
+        }
+        return value;
+    }
+
+    static void appendUtf8(std::string& out, unsigned code) {
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+
+    // A JSON string at the reading position, decoded into `out` when given
+    // (never longer than its text), else only checked.
+    bool readString(std::string* out) {
+        if (!take('"')) return false;
+        if (out) {
+            std::size_t end = at_;
+            while (end < text_.size() && text_[end] != '"') end += text_[end] == '\\' ? 2 : 1;
+            out->clear();
+            out->reserve(std::min(end, text_.size()) - at_);
+        }
+        for (;;) {
+            // A run of plain characters goes at once.
+            const std::size_t start = at_;
+            while (at_ < text_.size()) {
+                const auto c = static_cast<unsigned char>(text_[at_]);
+                if (c == '"' || c == '\\' || c < 0x20) break;
+                if (c < 0x80) {
+                    ++at_;
+                    continue;
+                }
+                const std::size_t length = utf8SequenceLength(text_, at_);
+                if (length == 0) return false;
+                at_ += length;
+            }
+            if (out) out->append(text_.substr(start, at_ - start));
+            if (at_ >= text_.size()) return false;
+            const char c = text_[at_++];
+            if (c == '"') return true;
+            if (c != '\\' || at_ >= text_.size()) return false;  // a control character, or a cut escape
+            char plain = 0;
+            switch (text_[at_++]) {
+            case '"': plain = '"'; break;
+            case '\\': plain = '\\'; break;
+            case '/': plain = '/'; break;
+            case 'b': plain = '\b'; break;
+            case 'f': plain = '\f'; break;
+            case 'n': plain = '\n'; break;
+            case 'r': plain = '\r'; break;
+            case 't': plain = '\t'; break;
+            case 'u': {
+                auto code = hex4();
+                if (!code || (*code >= 0xDC00 && *code <= 0xDFFF)) return false;  // a low surrogate alone
+                if (*code >= 0xD800 && *code <= 0xDBFF) {
+                    if (!take('\\') || !take('u')) return false;
+                    const auto low = hex4();
+                    if (!low || *low < 0xDC00 || *low > 0xDFFF) return false;
+                    code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
+                }
+                if (out) appendUtf8(*out, *code);
+                continue;
+            }
+            default: return false;
+            }
+            if (out) *out += plain;
+        }
+    }
+
+    std::string_view text_;
+    std::span<const std::string_view> kept_;
+    std::size_t at_ = 0;
 };
 
 // The request's single input item: the decoded message under the message
 // key, or an item without user info when the bytes are not a flat map of
-// strings (the handler answers both alike, with an empty reply).
-platform::ExtensionItem requestItem(const std::string& body) {
+// strings (the handler answers that as a message it cannot read).
+platform::ExtensionItem requestItem(const std::string& body, std::span<const std::string_view> kept) {
     platform::ExtensionItem item;
-    FlatStringMap message;
-    if (!nlohmann::json::sax_parse(body, &message)) return item;
+    auto message = FlatStringMap(body, kept).read();
+    if (!message) return item;
     nlohmann::json userInfo = nlohmann::json::object();
-    userInfo[platform::extensionMessageKey] = std::move(message.map);  // moved, never copied
+    userInfo[platform::extensionMessageKey] = std::move(*message);  // moved, never copied
     item.setUserInfo(std::move(userInfo));
     return item;
 }
 
-// Whether the message is {"function":"watchSettings"}.
-bool asksToWatch(const platform::ExtensionItem& item) {
+// A member of the message, or nothing.
+const std::string* member(const platform::ExtensionItem& item, std::string_view name) {
     const auto& info = item.userInfo();
-    if (!info) return false;
+    if (!info) return nullptr;
     const auto message = info->find(platform::extensionMessageKey);
-    if (message == info->end() || !message->is_object()) return false;
-    const auto function = message->find("function");
-    return function != message->end() && function->is_string() &&
-           function->get_ref<const std::string&>() == watchSettingsFunction;
+    if (message == info->end() || !message->is_object()) return nullptr;
+    const auto value = message->find(name);
+    return value != message->end() && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
+// Whether the message is {"function":"watchSettings"}, from an extension
+// of this build or one that does not say.
+bool asksToWatch(const platform::ExtensionItem& item) {
+    const auto* function = member(item, "function");
+    const auto* version = member(item, versionMember);
+    return function && *function == watchSettingsFunction && (!version || *version == buildVersion());
+}
+
+// A frame buffer larger than this is given back once read.
+constexpr std::size_t keptBuffer = 1u << 20;
+
 } // namespace
+
+std::string_view buildVersion() { return VESMARA_VERSION; }
 
 std::string replyText(const nlohmann::json& userInfo) {
     return userInfo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -208,7 +343,10 @@ int runNativeMessagingHost(int inputFd, int outputFd, int errorFd,
         noticeUnanswered = false;
 
         std::string reply = "{}";
-        platform::ExtensionItem item = requestItem(body);
+        platform::ExtensionItem item = requestItem(body, handler->messageMembers());
+        // What the handler does next (a site list checked and stored) may
+        // take memory of its own: the frame's is not kept beside it.
+        if (body.capacity() > keptBuffer) std::string().swap(body);
         if (makeWatch && asksToWatch(item)) {
             if (!watchAsked) {
                 watchAsked = true;

@@ -39,6 +39,14 @@ bool writeAll(int fd, std::string_view bytes);
 // extension has not yet asked about: after a notice the next goes out only
 // once another message has come in.
 inline constexpr std::string_view watchSettingsFunction = "watchSettings";
+
+// The version of this build, the project's. The extension, the host and the
+// app come from one build: the extension's manifest carries the same
+// version, and the extension sends it as the "version" member of each
+// message. A message whose version is another is answered by the handler
+// (with its error, see SafariWebExtensionHandler.h), never watched for.
+std::string_view buildVersion();
+inline constexpr std::string_view versionMember = "version";
 inline constexpr std::string_view updateNotice = R"({"notice":"shouldExtensionUpdate"})";
 
 // Something the host waits on beside its input.
@@ -70,6 +78,12 @@ using ChangeWatchFactory = std::function<std::unique_ptr<ChangeWatch>()>;
 // Serves messages from inputFd until end of input, one request and exactly
 // one reply per message. The handler is created on the first complete
 // message, so input that is malformed from the start never opens the store.
+// A message is read as the only shape the handler answers, an object whose
+// members are all strings, while its bytes stream past; of its members
+// only those the handler reads (messageMembers), "function" and "version"
+// are kept, and a frame's buffer of more than 1 MiB is given back before
+// the handler runs. So a frame costs at most a few times its length,
+// whatever it holds (bench_extension_memory).
 // A factory that gives no handler has reported why itself; the host then
 // ends with status 1.
 // Returns the process exit status: 0 at a clean end of input, 1 when the

@@ -194,6 +194,20 @@ std::optional<std::size_t> partIndex(const std::string& text) {
     return index;
 }
 
+// A text the extension sent (a function's name, its version), as a reply
+// or log line quotes it: its first 64 bytes at most, never cut inside a
+// character, control characters escaped.
+std::string shown(std::string_view text) {
+    constexpr std::size_t most = 64;
+    if (text.size() <= most) return escapedForDisplay(text);
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return escapedForDisplay(text.substr(0, end)) + "...";
+}
+
+constexpr std::string_view knownMembers[] = {"function",     "version",        "index",           "userAgent",
+                                             "globalViewport", "siteSettings", "siteSettingsBase"};
+
 // A log line keeps this much of its text at most (a reply with a large site
 // list would otherwise put megabytes into the browser's log for every page).
 constexpr std::size_t maxLogText = 4096;
@@ -243,29 +257,48 @@ void SafariWebExtensionHandler::refuse(platform::ExtensionItem& reply, const std
     reply.setUserInfo({{"message", {{"error", what}}}});
 }
 
+void SafariWebExtensionHandler::mismatch(platform::ExtensionItem& reply, const std::string& what) {
+    const std::string text = "Vesmara and its browser extension are from different versions: " + what;
+    log(text);
+    reply.setUserInfo({{"message", {{"error", text}, {"vesmaraVersion", std::string(buildVersion())}}}});
+}
+
+std::span<const std::string_view> SafariWebExtensionHandler::messageMembers() const { return knownMembers; }
+
 void SafariWebExtensionHandler::beginRequestWithExtensionContext(platform::ExtensionContext& context) {
     platform::ExtensionItem reply;
-    bool named = false;
+    bool served = false;
     const auto& items = context.inputItems();
-    if (!items.empty()) {
-        if (const Json* message = messageMap(items.front())) {
-            if (auto function = message->find("function"); function != message->end()) {
-                named = true;
-                handle(function->get_ref<const std::string&>(), *message, reply);
-            }
-        }
+    const Json* message = items.empty() ? nullptr : messageMap(items.front());
+    const std::string ours(buildVersion());
+    if (!message) {
+        mismatch(reply, "Vesmara " + ours + " cannot read a message that is not an object whose members are all text");
+    } else if (auto version = message->find(versionMember);
+               version != message->end() && version->get_ref<const std::string&>() != ours) {
+        mismatch(reply, "the extension is " + shown(version->get_ref<const std::string&>()) + ", Vesmara is " + ours);
+    } else if (auto function = message->find("function"); function == message->end()) {
+        mismatch(reply, "Vesmara " + ours + " cannot read a message that names no function");
+    } else {
+        served = handle(function->get_ref<const std::string&>(), *message, reply);
     }
     log("Extension is going to be told:\n" + reply.description());
     context.completeRequestReturningItems({std::move(reply)});
-    if (named && served_) served_();
+    if (served && served_) served_();
 }
 
-void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann::json& message,
+bool SafariWebExtensionHandler::handle(std::string_view function, const nlohmann::json& message,
                                        platform::ExtensionItem& reply) {
-    // A part's index, or nothing (then the reply is empty).
+    // A part's index, or nothing (then the reply says it cannot be read).
     auto index = [&]() -> std::optional<std::size_t> {
         auto it = message.find("index");
-        return it == message.end() ? std::nullopt : partIndex(it->get_ref<const std::string&>());
+        auto part = it == message.end() ? std::nullopt : partIndex(it->get_ref<const std::string&>());
+        if (!part)
+            mismatch(reply, "Vesmara " + std::string(buildVersion()) + " cannot read which part \"" + shown(function) +
+                                "\" asks for (" +
+                                (it == message.end() ? std::string("no index")
+                                                     : "index \"" + shown(it->get_ref<const std::string&>()) + "\"") +
+                                ")");
+        return part;
     };
 
     if (function == "shouldExtensionUpdate") {
@@ -275,7 +308,7 @@ void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann
         answerSettings(reply);
     } else if (function == "getSettingsPart") {
         const auto part = index();
-        if (!part) return;
+        if (!part) return false;
         log("Extension just asked native app for part " + std::to_string(*part) + " of the site settings");
         if (!siteList_.made) cut(siteList_, withPlainSlashes(defaults->string(keys::siteSettings).value_or("")));
         reply.setUserInfo({{"message", partReply(siteList_, "siteSettings", *part)}});
@@ -283,7 +316,7 @@ void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann
         answerPresets(reply);
     } else if (function == "getPresetsPart") {
         const auto part = index();
-        if (!part) return;
+        if (!part) return false;
         log("Extension just asked native app for part " + std::to_string(*part) + " of the presets");
         if (!presets_.made) cut(presets_, defaults->string(keys::extensionPresets).value_or(""));
         reply.setUserInfo({{"message", partReply(presets_, "presets", *part)}});
@@ -294,7 +327,14 @@ void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann
         logFailure("The update flag could not be lowered", defaults->setBool(false, keys::shouldExtensionUpdate));
     } else if (function == "forceExtensionReset") {
         reset(reply);
+    } else if (function == watchSettingsFunction) {
+        // Asked of a host that does not watch (NativeMessagingHost.h).
+        reply.setUserInfo({{"message", {{"watching", false}}}});
+    } else {
+        mismatch(reply, "Vesmara " + std::string(buildVersion()) + " does not know the message \"" + shown(function) + "\"");
+        return false;
     }
+    return true;
 }
 
 void SafariWebExtensionHandler::answerSettings(platform::ExtensionItem& reply) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,17 @@ namespace vesmara {
 // A "saveSettings" carrying "siteSettingsBase" is written only while the
 // stored list still has that hash; otherwise it writes nothing and answers
 // {"siteSettingsChanged": "true"}.
+//
+// Messages of a shape this host does not know come from an extension of
+// another build, and are answered so, never with silence:
+// {"message": {"error": "Vesmara and its browser extension are from
+// different versions: <what>", "vesmaraVersion": "<buildVersion()>"}}.
+// That is a message that is no object whose members are all strings, one
+// that names no function or one this host does not know, a question for a
+// part without a readable "index", and any message whose "version" member
+// is not this build's (a message without one, as older extensions and the
+// command-line tools send, is answered by its shape alone). The members a
+// message may carry besides are passed over.
 
 // One value for everything "getSettings" and "getPresets" answer from, read
 // at one moment: it changes whenever any of that changes. Valid within one
@@ -70,10 +82,15 @@ public:
                               std::function<void()> served = {});
 
     void beginRequestWithExtensionContext(platform::ExtensionContext& context) override;
+    // Those of the messages above: "function", "version", "index" and the
+    // values "saveSettings" carries.
+    std::span<const std::string_view> messageMembers() const override;
 
 private:
     void log(std::string_view text) const;
-    void handle(std::string_view function, const nlohmann::json& message, platform::ExtensionItem& reply);
+    // False when the function is not one of this host's (the reply then
+    // says so).
+    bool handle(std::string_view function, const nlohmann::json& message, platform::ExtensionItem& reply);
     void logFailure(std::string_view what, const platform::StoreResult& result) const;
 
     // A text cut into parts (the site list as the extension reads it, or
@@ -97,6 +114,9 @@ private:
     void save(const nlohmann::json& message, platform::ExtensionItem& reply);
     void reset(platform::ExtensionItem& reply);
     void refuse(platform::ExtensionItem& reply, const std::string& what);
+    // Answers a message from an extension of another build: `what` names
+    // what differs.
+    void mismatch(platform::ExtensionItem& reply, const std::string& what);
 
     std::unique_ptr<platform::KeyValueStore> defaults;
     LogSink log_;

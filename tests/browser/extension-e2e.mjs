@@ -495,6 +495,41 @@ try {
   await zoomTab.goto(at('off.vesmara.test'));
   await eventually('off.vesmara.test mobile', async () => (await zoomTab.evaluate(() => window.innerWidth)) < 600);
 
+  // ---------------------------------------------------------- the popup: a host of another build
+  // A host that answers as one of another version does: the popup says so,
+  // with the version the extension sent, and shows nothing else.
+  const hostManifest = path.join(profile, 'NativeMessagingHosts', 'org.vesmara.vesmara.json');
+  const registered = readFileSync(hostManifest, 'utf8');
+  const otherBuild = path.join(tmp, 'other-build-host.mjs');
+  writeFileSync(otherBuild, `#!${process.execPath}
+let input = Buffer.alloc(0);
+process.stdin.on('data', (chunk) => {
+  input = Buffer.concat([input, chunk]);
+  while (input.length >= 4 && input.length >= 4 + input.readUInt32LE(0)) {
+    const message = JSON.parse(input.subarray(4, 4 + input.readUInt32LE(0)).toString());
+    input = input.subarray(4 + input.readUInt32LE(0));
+    const reply = Buffer.from(JSON.stringify({ message: {
+      error: 'Vesmara and its browser extension are from different versions: the extension is ' + message.version +
+        ', Vesmara is 9.9.9', vesmaraVersion: '9.9.9' } }));
+    const header = Buffer.alloc(4);
+    header.writeUInt32LE(reply.length);
+    process.stdout.write(Buffer.concat([header, reply]));
+  }
+});
+`, { mode: 0o755 });
+  writeFileSync(hostManifest, JSON.stringify({ ...JSON.parse(registered), path: otherBuild }));
+  await openPopup();
+  const version = await popup.evaluate(() => chrome.runtime.getManifest().version);
+  assert.equal(await popup.textContent('#problem-text'),
+    `Vesmara and its browser extension are from different versions: the extension is ${version}, Vesmara is 9.9.9. ` +
+    'Restart the browser, so that it loads the extension installed with Vesmara; where the extension was loaded by hand, ' +
+    'load the one of the same build again. Nothing was changed: the settings are as they were before.');
+  assert.equal(await popup.textContent('#connection'), 'Vesmara is of another version');
+  assert.equal(await popup.isVisible('#main'), false, 'the error alone');
+  assert.equal(await popup.isVisible('#command-row'), false, 'no command to run');
+  writeFileSync(hostManifest, registered);
+  log(`a host of another build is reported in the popup (the extension sent ${version})`);
+
   // ---------------------------------------------------------- the popup: no host
   run('vesmara-extension', ['--unregister', '--user-data-dir', profile]);
   await openPopup();

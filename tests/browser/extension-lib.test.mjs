@@ -5,7 +5,8 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { readFileSync, readdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 
@@ -19,7 +20,10 @@ const { navigatorProfile, requestHeaderChanges, deviceSurface, CLIENT_HINT_HEADE
 const { buildRules, planRules, ruleLimits, fallbackConfigs, pageConfig, tabRules } = await lib('rules.js');
 const { knownVersions, fullVersion, SHIPPED_VERSIONS } = await lib('versions.js');
 const { zoomFor, RANGE } = await lib('viewport.js');
-const { describeHostError, HOST_NAME, HostRefusalError, checkedChange, siteListFingerprint, saveSiteList } = await lib('host.js');
+const {
+  describeHostError, HOST_NAME, HostConnection, HostMismatchError, HostRefusalError, checkedChange, requestSettings, sendOnce,
+  siteListFingerprint, saveSiteList,
+} = await lib('host.js');
 
 const SAFARI_IOS = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Mobile/15E148 Safari/604.1';
 const CHROME_MAC = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/144.0.0.0 Safari/537.36';
@@ -683,4 +687,99 @@ test('a change the host did not make is never taken for one it made', async () =
   let asked = 0;
   await assert.rejects(saveSiteList(async () => (asked++, refusal), async () => ({ text: '[]' }), (text) => text), isRefusal);
   assert.equal(asked, 1);
+});
+
+// A host of another build answers this way (SafariWebExtensionHandler.h).
+const mismatchReply = (what) => ({
+  message: { error: `Vesmara and its browser extension are from different versions: ${what}`, vesmaraVersion: '0.1.0' },
+});
+
+// A runtime whose native host answers each message with `answer(message)`,
+// over a port (connectNative) or one message at a time (sendNativeMessage,
+// by callback, or by promise where `promises`).
+function fakeRuntime(answer, { version = '0.1.0', promises = false } = {}) {
+  const sent = [];
+  return {
+    sent,
+    lastError: undefined,
+    getManifest: version === null ? undefined : () => ({ version }),
+    connectNative() {
+      const listeners = { message: [], disconnect: [] };
+      return {
+        onMessage: { addListener: (f) => listeners.message.push(f) },
+        onDisconnect: { addListener: (f) => listeners.disconnect.push(f) },
+        postMessage(message) {
+          sent.push(message);
+          const reply = answer(message);
+          queueMicrotask(() => listeners.message.forEach((f) => f(reply)));
+        },
+        disconnect() {},
+      };
+    },
+    sendNativeMessage(name, message, callback) {
+      sent.push(message);
+      if (promises) return Promise.resolve(answer(message));
+      queueMicrotask(() => callback(answer(message)));
+      return undefined;
+    },
+  };
+}
+
+test('every message names the extension\'s version, and a host of another build fails the request with its reason', async () => {
+  const isMismatch = (error) => error instanceof HostMismatchError && error.vesmaraVersion === '0.1.0' &&
+    error.reason === 'Vesmara and its browser extension are from different versions: the extension is 0.0.9, Vesmara is 0.1.0';
+  const other = () => mismatchReply('the extension is 0.0.9, Vesmara is 0.1.0');
+  const runtime = fakeRuntime(other, { version: '0.0.9' });
+  const host = new HostConnection(runtime);
+  await assert.rejects(host.request({ function: 'shouldExtensionUpdate' }), isMismatch);
+  await assert.rejects(host.request({ function: 'watchSettings' }), isMismatch);
+  // The settings of such a host are never taken for an empty list.
+  await assert.rejects(requestSettings((message) => host.request(message)), isMismatch);
+  for (const promises of [false, true])
+    await assert.rejects(sendOnce(fakeRuntime(other, { promises }), { function: 'getSettings' }), isMismatch);
+  assert.deepEqual(runtime.sent, [
+    { function: 'shouldExtensionUpdate', version: '0.0.9' },
+    { function: 'watchSettings', version: '0.0.9' },
+    { function: 'getSettings', version: '0.0.9' },
+  ]);
+  assert.throws(() => checkedChange(other()), isMismatch, 'a change is not reported as refused by the store');
+  // Even through a request of its own making.
+  await assert.rejects(requestSettings(async () => other()), isMismatch);
+
+  // The same build: replies as ever, errors of a change included.
+  const same = fakeRuntime((message) => (message.function === 'getSettings' ? { message: { userAgent: 'UA/1' } }
+    : { message: { error: 'The settings could not be saved: database or disk is full' } }));
+  const connection = new HostConnection(same);
+  assert.deepEqual(await requestSettings((message) => connection.request(message)), { userAgent: 'UA/1' });
+  assert.throws(() => checkedChange({ message: { error: 'The settings could not be saved: x' } }), HostRefusalError);
+  await assert.rejects(connection.request({ function: 'saveSettings', userAgent: 'x' }).then(checkedChange), HostRefusalError);
+  assert.deepEqual(same.sent.map((message) => message.version), ['0.1.0', '0.1.0']);
+  // A runtime that does not tell its version sends none.
+  const unnamed = fakeRuntime(() => ({}), { version: null });
+  await sendOnce(unnamed, { function: 'hasExtensionUpdated' });
+  assert.deepEqual(unnamed.sent, [{ function: 'hasExtensionUpdated' }]);
+});
+
+test('every message the extension sends is one the host knows', () => {
+  // What the host's handler answers (and the host's loop: watchSettings).
+  const handler = readFileSync(path.join(root, 'Vesmara_Extension/SafariWebExtensionHandler.cpp'), 'utf8');
+  const known = new Set([...handler.matchAll(/function == "([A-Za-z]+)"/g)].map((m) => m[1]));
+  const loop = readFileSync(path.join(root, 'Vesmara_Extension/NativeMessagingHost.h'), 'utf8');
+  known.add(/watchSettingsFunction = "([A-Za-z]+)"/.exec(loop)[1]);
+  assert.ok(known.size >= 9, [...known].join(' '));
+
+  const sent = new Set();
+  const walk = (dir) => {
+    for (const entry of readdirSync(dir, { withFileTypes: true })) {
+      const file = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(file);
+      else if (entry.name.endsWith('.js'))
+        for (const m of readFileSync(file, 'utf8').matchAll(/\b(?:function|ask|partFunction): *'([A-Za-z]+)'/g)) sent.add(m[1]);
+    }
+  };
+  walk(resources);
+  for (const name of ['getSettings', 'getSettingsPart', 'getPresets', 'getPresetsPart', 'saveSettings', 'hasExtensionUpdated',
+    'shouldExtensionUpdate', 'watchSettings', 'forceExtensionReset'])
+    assert.ok(sent.has(name), `the extension sends ${name} (found: ${[...sent].join(' ')})`);
+  for (const name of sent) assert.ok(known.has(name), `the host knows ${name}`);
 });

@@ -1,6 +1,7 @@
 // The popup's decisions (popup/model.js): which side the switch opens on
 // and what it shows, which preset is marked, what a save sends, what a
-// reset says it clears and what the popup says when a change was not made.
+// reset says it clears and what the popup says when a change was not made
+// or Vesmara is of another version.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -136,4 +137,23 @@ test('where no presets are listed, the popup says why', () => {
   assert.match(model.presetsUnavailableText(null), /has not shared its presets yet/);
   assert.equal(model.presetsUnavailableText(new Error('they changed each of the 3 times')),
     'Vesmara’s presets could not be read: they changed each of the 3 times');
+});
+
+test('a host of another build says so, with both versions, and what to do', () => {
+  const prefix = 'Vesmara and its browser extension are from different versions';
+  const advice = 'Restart the browser, so that it loads the extension installed with Vesmara; where the extension was loaded ' +
+    'by hand, load the one of the same build again. Nothing was changed: the settings are as they were before.';
+  const cases = [
+    [`${prefix}: the extension is 0.0.9, Vesmara is 0.1.0`, '0.0.9', `${prefix}: the extension is 0.0.9, Vesmara is 0.1.0. ${advice}`],
+    [`${prefix}: Vesmara 0.1.0 does not know the message "nextYearsMessage".`, '0.2.0',
+      `${prefix}: Vesmara 0.1.0 does not know the message "nextYearsMessage" (this extension is 0.2.0). ${advice}`],
+    [`${prefix}: Vesmara 0.1.0 cannot read a message that names no function`, undefined,
+      `${prefix}: Vesmara 0.1.0 cannot read a message that names no function. ${advice}`],
+    ['', '0.2.0', `${prefix}: Vesmara’s helper program did not know the extension’s message (this extension is 0.2.0). ${advice}`],
+    ['the extension is 1, Vesmara is 2', undefined, `${prefix}: the extension is 1, Vesmara is 2. ${advice}`],
+  ];
+  for (const [reason, version, said] of cases) {
+    assert.equal(model.versionMismatchText(reason, version), said, reason);
+    assert.doesNotMatch(said, /now use|are reset|--register/);
+  }
 });

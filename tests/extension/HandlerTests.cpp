@@ -646,40 +646,84 @@ TEST_F(HandlerTest, ForceResetRemovesOnlyTheThreeSettings) {
     EXPECT_EQ(send({{"function", "getSettings"}}), json::parse(R"({"message":{"autoRefreshEnabled":"true"}})"));
 }
 
-TEST_F(HandlerTest, MalformedRequestsGetAnEmptyReplyAndChangeNothing) {
+// A message of a shape this host does not know comes from an extension of
+// another build: the reply says so, and why, and nothing is changed.
+TEST_F(HandlerTest, MessagesOfAShapeItDoesNotKnowAreAnsweredAsFromAnotherVersion) {
     EXPECT_TRUE(store->setString("keep", "UserAgent").ok());
-    const json messages[] = {
-        {{"function", "saveSettings"}, {"userAgent", 5}},
-        {{"function", "saveSettings"}, {"userAgent", "x"}, {"flag", true}},
-        {{"function", "forceExtensionReset"}, {"n", nullptr}},
-        {{"userAgent", "x"}},
-        {{"function", "ForceExtensionReset"}},
-        {{"function", "getsettings"}},
-        json::array({"function", "getSettings"}),
-        "getSettings",
-        {{"function", {{"name", "getSettings"}}}},
-        {{"function", "getSettingsPart"}},
-        {{"function", "getSettingsPart"}, {"index", 0}},
-        {{"function", "getSettingsPart"}, {"index", ""}},
-        {{"function", "getSettingsPart"}, {"index", "-1"}},
-        {{"function", "getSettingsPart"}, {"index", "+1"}},
-        {{"function", "getSettingsPart"}, {"index", " 1"}},
-        {{"function", "getSettingsPart"}, {"index", "1.0"}},
-        {{"function", "getSettingsPart"}, {"index", "0x1"}},
-        {{"function", "getSettingsPart"}, {"index", "99999999999999999999999"}},
+    const std::string ours(buildVersion());
+    const std::string unreadable = "Vesmara " + ours + " cannot read a message that is not an object whose members are all text";
+    const std::string unnamed = "Vesmara " + ours + " cannot read a message that names no function";
+    auto unknown = [&](const std::string& name) { return "Vesmara " + ours + " does not know the message \"" + name + "\""; };
+    auto part = [&](const std::string& function, const char* index) {
+        return "Vesmara " + ours + " cannot read which part \"" + function + "\" asks for (" +
+               (index ? "index \"" + std::string(index) + "\"" : std::string("no index")) + ")";
     };
-    for (const auto& message : messages) {
+    const struct {
+        json message;
+        std::string what;
+    } cases[] = {
+        {{{"function", "saveSettings"}, {"userAgent", 5}}, unreadable},
+        {{{"function", "saveSettings"}, {"userAgent", "x"}, {"flag", true}}, unreadable},
+        {{{"function", "forceExtensionReset"}, {"n", nullptr}}, unreadable},
+        {json::array({"function", "getSettings"}), unreadable},
+        {"getSettings", unreadable},
+        {{{"function", {{"name", "getSettings"}}}}, unreadable},
+        {{{"function", "getSettingsPart"}, {"index", 0}}, unreadable},
+        {{{"userAgent", "x"}}, unnamed},
+        {json::object(), unnamed},
+        {{{"function", "ForceExtensionReset"}}, unknown("ForceExtensionReset")},
+        {{{"function", "getsettings"}}, unknown("getsettings")},
+        {{{"function", ""}}, unknown("")},
+        {{{"function", "get\nSettings\x1b"}}, unknown("get\\u000aSettings\\u001b")},
+        {{{"function", std::string(70, 'f')}}, unknown(std::string(64, 'f') + "...")},
+        {{{"function", "getSettingsPart"}}, part("getSettingsPart", nullptr)},
+        {{{"function", "getSettingsPart"}, {"index", ""}}, part("getSettingsPart", "")},
+        {{{"function", "getSettingsPart"}, {"index", "-1"}}, part("getSettingsPart", "-1")},
+        {{{"function", "getSettingsPart"}, {"index", "+1"}}, part("getSettingsPart", "+1")},
+        {{{"function", "getSettingsPart"}, {"index", " 1"}}, part("getSettingsPart", " 1")},
+        {{{"function", "getSettingsPart"}, {"index", "1.0"}}, part("getSettingsPart", "1.0")},
+        {{{"function", "getSettingsPart"}, {"index", "0x1"}}, part("getSettingsPart", "0x1")},
+        {{{"function", "getPresetsPart"}, {"index", "99999999999999999999999"}},
+         part("getPresetsPart", "99999999999999999999999")},
+        // An extension of another build, whatever it asks.
+        {{{"function", "forceExtensionReset"}, {"version", "0.0.9"}}, "the extension is 0.0.9, Vesmara is " + ours},
+        {{{"function", "saveSettings"}, {"userAgent", "x"}, {"version", ours + ".1"}},
+         "the extension is " + ours + ".1, Vesmara is " + ours},
+        {{{"function", "getSettings"}, {"version", ""}}, "the extension is , Vesmara is " + ours},
+        {{{"function", "nextYearsMessage"}, {"version", "9.0.0"}}, "the extension is 9.0.0, Vesmara is " + ours},
+    };
+    for (const auto& c : cases) {
         log.clear();
-        EXPECT_TRUE(send(message).is_null()) << message;
-        EXPECT_EQ(log.rfind("\"Extension is going to be told:\\n<ExtensionItem: userInfo=(null)>\"\n", 0), 0u)
-            << "only the final line is logged for " << message;
+        const json expected = {{"message",
+                                {{"error", "Vesmara and its browser extension are from different versions: " + c.what},
+                                 {"vesmaraVersion", ours}}}};
+        EXPECT_EQ(send(c.message), expected) << c.message;
+        EXPECT_EQ(log.find(platform::quotedLogLine(expected["message"]["error"].get<std::string>())), 0u)
+            << "logged first for " << c.message << ": " << log;
     }
-    EXPECT_TRUE(send(std::vector<ExtensionItem>{}).is_null());
-    EXPECT_TRUE(send(std::vector<ExtensionItem>{ExtensionItem{}}).is_null());
     ExtensionItem wrongKey;
     wrongKey.setUserInfo({{"msg", {{"function", "forceExtensionReset"}}}});
-    EXPECT_TRUE(send(std::vector<ExtensionItem>{wrongKey}).is_null());
+    for (auto& items : {std::vector<ExtensionItem>{}, std::vector<ExtensionItem>{ExtensionItem{}},
+                        std::vector<ExtensionItem>{wrongKey}})
+        EXPECT_EQ(send(items)["message"]["error"],
+                  "Vesmara and its browser extension are from different versions: " + unreadable);
     EXPECT_EQ(store->string("UserAgent"), "keep");
+    EXPECT_FALSE(store->boolean("ShouldExtensionUpdate")) << "nothing was changed";
+}
+
+// The extension of this build names its version; members it may add in
+// later versions are passed over.
+TEST_F(HandlerTest, MessagesOfThisBuildAreServedWhateverElseTheyCarry) {
+    const std::string ours(buildVersion());
+    EXPECT_EQ(send({{"function", "shouldExtensionUpdate"}, {"version", ours}, {"later", "x"}}),
+              json::parse(R"({"message":{"shouldExtensionUpdate":false}})"));
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"version", ours}, {"userAgent", "UA/1"}}).is_null());
+    EXPECT_EQ(store->string("UserAgent"), "UA/1");
+    // Asked of a host that does not watch (one that does answers it itself).
+    EXPECT_EQ(send({{"function", "watchSettings"}, {"version", ours}}), json::parse(R"({"message":{"watching":false}})"));
+    const auto members = handler->messageMembers();
+    for (const char* name : {"function", "version", "index", "userAgent", "globalViewport", "siteSettings", "siteSettingsBase"})
+        EXPECT_NE(std::find(members.begin(), members.end(), name), members.end()) << name << " is read, so kept";
 }
 
 TEST_F(HandlerTest, OnlyTheFirstInputItemCounts) {

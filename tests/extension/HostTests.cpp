@@ -41,6 +41,16 @@ protected:
         return config.path() / "group.org.vesmara.Vesmara" / "defaults.sqlite3";
     }
 
+    // Whether a reply is the host's answer to a message of a shape it does
+    // not know (SafariWebExtensionHandler.h).
+    static bool fromAnotherVersion(const std::string& reply) {
+        const auto parsed = json::parse(reply, nullptr, false);
+        return parsed.is_object() && parsed.contains("message") && parsed["message"].is_object() &&
+               parsed["message"].value("vesmaraVersion", "") == buildVersion() &&
+               parsed["message"].value("error", "").starts_with(
+                   "Vesmara and its browser extension are from different versions: ");
+    }
+
     static std::string lengthOnly(std::uint32_t length) {
         std::string bytes(sizeof length, '\0');
         std::memcpy(bytes.data(), &length, sizeof length);
@@ -60,10 +70,10 @@ TEST_F(HostTest, AnswersEveryMessageOfALongLivedConnectionInOrder) {
     EXPECT_EQ(replies[1], "{}");
     EXPECT_EQ(json::parse(replies[2]), json::parse(R"({"message":{"autoRefreshEnabled":"false","userAgent":"UA/1",
         "siteSettings":"[{\"domain\":\"a\",\"userAgent\":\"x/y\"}]"}})"));
-    EXPECT_EQ(replies[3], "{}");
-    EXPECT_EQ(replies[4], "{}");
+    EXPECT_TRUE(fromAnotherVersion(replies[3])) << replies[3];
+    EXPECT_TRUE(fromAnotherVersion(replies[4])) << replies[4];
     EXPECT_EQ(replies[5], R"({"message":{}})");
-    EXPECT_EQ(replies[6], "{}");
+    EXPECT_TRUE(fromAnotherVersion(replies[6])) << replies[6];
     // Log lines go to standard error, never into the frames.
     EXPECT_NE(result.standardError.find("\"Extension just asked native app for site settings\"\n"), std::string::npos);
     EXPECT_NE(result.standardError.find("\"Extension just asked native app to save settings\"\n"), std::string::npos);
@@ -84,7 +94,7 @@ TEST_F(HostTest, HostileShapesAreAnsweredAsMalformedWithoutBuildingThem) {
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     const auto replies = test::unframe(result.standardOutput);
     ASSERT_EQ(replies.size(), 5u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(replies[i], "{}") << i;
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(fromAnotherVersion(replies[i])) << i << ": " << replies[i];
     EXPECT_EQ(replies[4], R"({"message":{"autoRefreshEnabled":"false"}})") << "and it goes on serving";
 }
 
@@ -335,7 +345,34 @@ TEST_F(HostTest, PresetsOverTheBrowserLimitArriveInParts) {
 TEST_F(HostTest, InvalidUtf8IsAMalformedRequest) {
     const auto result = run(test::frame("{\"function\":\"getSettings\xff\"}"));
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(test::unframe(result.standardOutput), std::vector<std::string>{"{}"});
+    const auto replies = test::unframe(result.standardOutput);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(fromAnotherVersion(replies[0])) << replies[0];
+}
+
+// Members the host does not read cost it nothing but their bytes (a frame
+// of millions once took 14 times its size; bench_extension_memory): they
+// are checked, then passed over, and the message is served.
+TEST_F(HostTest, MembersItDoesNotReadArePassedOver) {
+    std::string many = R"({"function":"getSettings")";
+    for (int i = 0; i < 1000000; ++i) many += ",\"" + std::to_string(i) + "\":\"\"";
+    many += "}";
+    const auto result = run(test::frame(many) + test::frame(many.substr(0, many.size() - 1) + R"(,"last":1})"));
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const auto replies = test::unframe(result.standardOutput);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0], R"({"message":{"autoRefreshEnabled":"false"}})");
+    EXPECT_TRUE(fromAnotherVersion(replies[1])) << "a member that is no string, even the last: " << replies[1];
+}
+
+// The extension's manifests carry the project's version, the one this host
+// compares with what each message says.
+TEST(ExtensionVersion, TheManifestsAreOfThisBuild) {
+    for (const char* variant : {"chromium", "firefox"}) {
+        const auto text = test::readFile(std::filesystem::path(VESMARA_EXTENSION_DIR) / variant / "manifest.json");
+        EXPECT_EQ(json::parse(text).value("version", ""), buildVersion()) << variant;
+    }
+    EXPECT_FALSE(buildVersion().empty());
 }
 
 // The host on a long-lived connection: frames go in and come out one at a
@@ -505,6 +542,117 @@ TEST_F(HostTest, AHostThatCannotWatchSaysSoAndOnlyAnswers) {
     EXPECT_FALSE(host.receive(std::chrono::milliseconds(300)));
     host.send(R"({"function":"shouldExtensionUpdate"})");
     EXPECT_EQ(host.receive(std::chrono::seconds(5)), R"({"message":{"shouldExtensionUpdate":true}})");
+}
+
+// Another build's extension asking to watch is answered as such, and told
+// of no change; this build's (or one that does not say) is watched for.
+TEST_F(HostTest, OnlyAnExtensionOfThisBuildIsWatchedFor) {
+    LiveHost host(config.path(), true);
+    host.send(R"({"function":"watchSettings","version":"0.0.0-other"})");
+    const auto refused = host.receive(std::chrono::seconds(5));
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(fromAnotherVersion(*refused)) << *refused;
+    EXPECT_NE(refused->find("the extension is 0.0.0-other, Vesmara is "), std::string::npos) << *refused;
+    auto writer = platform::openStoreAt(storeFile());
+    ASSERT_TRUE(writer.store) << writer.error;
+    EXPECT_TRUE(writer.store->setBool(true, keys::shouldExtensionUpdate).ok());
+    EXPECT_FALSE(host.receive(std::chrono::milliseconds(300))) << "no notice for a connection that is not watched";
+
+    host.send(json({{"function", "watchSettings"}, {"version", std::string(buildVersion())}}).dump());
+    EXPECT_EQ(host.receive(std::chrono::seconds(5)), R"({"message":{"watching":true}})");
+}
+
+// The host reads each message as strict JSON would be read, keeping only the
+// members its handler names, and hands anything else on as unreadable.
+TEST(NativeMessagingHost, ReadsFlatMapsOfStringsAsJsonDoesAndKeepsOnlyWhatIsRead) {
+    class Echo final : public platform::ExtensionRequestHandling {
+    public:
+        void beginRequestWithExtensionContext(platform::ExtensionContext& context) override {
+            const auto& info = context.inputItems().front().userInfo();
+            platform::ExtensionItem reply;
+            reply.setUserInfo(info ? (*info)[platform::extensionMessageKey] : json{{"unreadable", true}});
+            context.completeRequestReturningItems({std::move(reply)});
+        }
+        std::span<const std::string_view> messageMembers() const override { return kept; }
+        std::string_view kept[2] = {"kept", "\xc3\xa9"};
+    };
+    const json unreadable = {{"unreadable", true}};
+    const struct {
+        std::string text;
+        json read;  // the members kept, or `unreadable`
+    } cases[] = {
+        {R"({"function":"f","kept":"a","dropped":"b","version":"1"})", {{"function", "f"}, {"kept", "a"}, {"version", "1"}}},
+        {" \t\r\n{ \"kept\" :\n\"a\" , \"dropped\":\"\" }\n ", {{"kept", "a"}}},
+        {R"({})", json::object()},
+        {R"({"kept":"1","kept":"2"})", {{"kept", "2"}}},
+        {R"({"kept":"\"\\\/\b\f\n\r\t\u00e9\u20AC\ud83d\ude00\u0000x"})",
+         {{"kept", std::string("\"\\/\b\f\n\r\t\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80") + std::string(1, '\0') + "x"}}},
+        {"{\"kept\":\"caf\xc3\xa9 \xf0\x9f\x98\x80\"}", {{"kept", "caf\xc3\xa9 \xf0\x9f\x98\x80"}}},
+        {R"({"\u00e9":"named by an escape"})", {{"\xc3\xa9", "named by an escape"}}},
+        {R"({"kept":"a"} x)", unreadable},
+        {R"({"kept":"a"}{})", unreadable},
+        {R"({"kept":"a",})", unreadable},
+        {R"({,"kept":"a"})", unreadable},
+        {R"({"kept":"a")", unreadable},
+        {R"({"kept" "a"})", unreadable},
+        {R"({kept:"a"})", unreadable},
+        {R"({'kept':'a'})", unreadable},
+        {R"({"kept":1})", unreadable},
+        {R"({"dropped":[]})", unreadable},
+        {R"({"dropped":{}})", unreadable},
+        {R"({"dropped":null})", unreadable},
+        {R"({"dropped":true})", unreadable},
+        {R"({"dropped":"\ud800"})", unreadable},
+        {R"({"dropped":"\ud800x"})", unreadable},
+        {R"({"dropped":"\ud83d\u0041"})", unreadable},
+        {R"({"dropped":"\udc00"})", unreadable},
+        {R"({"dropped":"\u12g4"})", unreadable},
+        {R"({"dropped":"\u12"})", unreadable},
+        {R"({"dropped":"\x"})", unreadable},
+        {R"({"dropped":"\)", unreadable},
+        {"{\"dropped\":\"a\nb\"}", unreadable},
+        {"{\"dropped\":\"a\x7f\"}", {}},
+        {"{\"dropped\":\"\xff\"}", unreadable},
+        {"{\"dropped\":\"\xc0\xaf\"}", unreadable},
+        {"{\"dropped\":\"\xed\xa0\x80\"}", unreadable},
+        {"{\"dropped\":\"\xe2\x82\"}", unreadable},
+        {"{\"\xff\":\"a\"}", unreadable},
+        {R"(["kept","a"])", unreadable},
+        {R"("kept")", unreadable},
+        {"", unreadable},
+        {" ", unreadable},
+    };
+    std::string input;
+    for (const auto& c : cases) input += test::frame(c.text);
+    int in[2], out[2], err[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    ::fcntl(out[1], F_SETPIPE_SZ, 1 << 20);
+    ASSERT_LT(input.size(), 60000u) << "written before the host reads";
+    ASSERT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ::close(in[1]);
+    const int status = runNativeMessagingHost(in[0], out[1], err[1], [] { return std::make_unique<Echo>(); });
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    ::close(err[0]);
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    EXPECT_EQ(status, 0);
+    const auto replies = test::unframe(bytes);
+    ASSERT_EQ(replies.size(), std::size(cases));
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        const auto& c = cases[i];
+        const json expected = c.read.is_null() ? json::object() : c.read;
+        EXPECT_EQ(json::parse(replies[i]), expected) << c.text;
+        // What a strict JSON reader makes of the same text.
+        const auto whole = json::parse(c.text, nullptr, false);
+        const bool flat = whole.is_object() && std::all_of(whole.begin(), whole.end(), [](const json& v) { return v.is_string(); });
+        EXPECT_EQ(flat, expected != unreadable) << "as JSON reads it: " << c.text;
+    }
 }
 
 // A handler's reply the browser would refuse goes out as an empty reply

@@ -1,10 +1,15 @@
 // Talking to vesmara-extension, the native host, over the browser's native
 // messaging. Requests are the host's messages ({"function": ...}, every
-// member a string); replies are {"message": {...}} or {} and come back in
-// the order asked; a change the host could not make is answered with
-// {"message": {"error": ...}}. A connection that asked {"function": "watchSettings"}
-// also gets notices between replies, {"notice": "shouldExtensionUpdate"},
-// which are no replies.
+// member a string), each with the extension's version as "version" (its
+// manifest's, the project's: the host and the extension come from one
+// build); replies are {"message": {...}} or {} and come back in the order
+// asked; a change the host could not make is answered with
+// {"message": {"error": ...}}. A host of another build, or one that does not
+// know the message, answers {"message": {"error": "Vesmara and its browser
+// extension are from different versions: ...", "vesmaraVersion": ...}}: the
+// request then fails with a HostMismatchError. A connection that asked
+// {"function": "watchSettings"} also gets notices between replies,
+// {"notice": "shouldExtensionUpdate"}, which are no replies.
 
 export const HOST_NAME = 'org.vesmara.vesmara';
 
@@ -37,6 +42,44 @@ export function describeHostError(text) {
   return `Vesmara’s helper program cannot be reached (${message || 'no reason given'}).`;
 }
 
+// The host is of another build than the extension, or did not know its
+// message: `reason` is the host's text, which says what differs;
+// `vesmaraVersion` the host's version.
+export class HostMismatchError extends Error {
+  constructor(reason, vesmaraVersion) {
+    super(reason);
+    this.name = 'HostMismatchError';
+    this.reason = reason;
+    this.vesmaraVersion = vesmaraVersion;
+  }
+}
+
+// The reply, or a HostMismatchError when it is the host's answer to a
+// message of another build.
+export function checkedReply(reply) {
+  const message = reply?.message;
+  if (typeof message?.error === 'string' && typeof message.vesmaraVersion === 'string')
+    throw new HostMismatchError(message.error, message.vesmaraVersion);
+  return reply;
+}
+
+// The extension's version (its manifest's), or undefined where the runtime
+// does not tell.
+export function extensionVersion(runtime) {
+  try {
+    const version = runtime?.getManifest?.()?.version;
+    return typeof version === 'string' ? version : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+// The message as it goes to the host: with the extension's version.
+export function versioned(message, version) {
+  return version === undefined || message === null || typeof message !== 'object' || 'version' in message
+    ? message : { ...message, version };
+}
+
 // One long-lived connection: the host serves it until the port closes, and
 // while it is open the browser keeps the extension's background running.
 export class HostConnection {
@@ -62,7 +105,12 @@ export class HostConnection {
       this.lastError = null;
       if (isNotice(reply)) return this.onNotice?.(reply.notice);
       const waiter = this.pending.shift();
-      if (waiter) waiter.resolve(reply ?? {});
+      if (!waiter) return;
+      try {
+        waiter.resolve(checkedReply(reply ?? {}));
+      } catch (error) {
+        waiter.reject(error);
+      }
     });
     port.onDisconnect.addListener(() => {
       const reason = this.runtime.lastError?.message ?? port.error?.message ?? 'Native host has exited.';
@@ -82,14 +130,15 @@ export class HostConnection {
     for (const waiter of this.pending.splice(0)) waiter.reject(error);
   }
 
-  // Sends one message; resolves with the reply object.
+  // Sends one message; resolves with the reply object, or rejects with a
+  // HostMismatchError when the host is of another build.
   request(message) {
     this.open();
     const port = this.port;
     return new Promise((resolve, reject) => {
       this.pending.push({ resolve, reject });
       try {
-        port.postMessage(message);
+        port.postMessage(versioned(message, extensionVersion(this.runtime)));
       } catch (error) {
         this.pending.pop();
         reject(error instanceof HostError ? error : new HostError(error?.message));
@@ -106,13 +155,20 @@ export const isNotice = (frame) => typeof frame?.notice === 'string' && !('messa
 export function sendOnce(runtime, message, name = HOST_NAME) {
   return new Promise((resolve, reject) => {
     try {
-      const result = runtime.sendNativeMessage(name, message, (reply) => {
+      const answered = (reply) => {
+        try {
+          resolve(checkedReply(reply ?? {}));
+        } catch (error) {
+          reject(error);
+        }
+      };
+      const result = runtime.sendNativeMessage(name, versioned(message, extensionVersion(runtime)), (reply) => {
         const error = runtime.lastError;
         if (error) reject(new HostError(error.message));
-        else resolve(reply ?? {});
+        else answered(reply);
       });
       // Browsers with promise-only APIs ignore the callback and return a promise.
-      if (result && typeof result.then === 'function') result.then((reply) => resolve(reply ?? {}), (e) => reject(new HostError(e?.message)));
+      if (result && typeof result.then === 'function') result.then(answered, (e) => reject(new HostError(e?.message)));
     } catch (error) {
       reject(new HostError(error?.message));
     }
@@ -145,7 +201,7 @@ export const ONE_CONNECTION = { inFlight: 4 };
 // browser takes in the one before.
 async function requestWhole(request, { ask, partFunction, name, what, missing, inFlight = 1 }) {
   for (let attempt = 1; ; attempt++) {
-    const message = (await request({ function: ask }))?.message;
+    const message = checkedReply(await request({ function: ask }))?.message;
     if (!message || typeof message !== 'object') throw new SettingsReplyError(missing);
     if (!(`${name}Parts` in message)) return message;
     const { [`${name}Parts`]: count, [`${name}Hash`]: hash, ...rest } = message;
@@ -157,7 +213,7 @@ async function requestWhole(request, { ask, partFunction, name, what, missing, i
     const askOn = async () => {
       while (whole && next < count) {
         const index = next++;
-        const part = (await request({ function: partFunction, index: String(index) }))?.message;
+        const part = checkedReply(await request({ function: partFunction, index: String(index) }))?.message;
         if (part?.[`${name}Hash`] !== hash || typeof part[`${name}Part`] !== 'string') whole = false;
         else parts[index] = part[`${name}Part`];
       }
@@ -208,9 +264,10 @@ export class HostRefusalError extends Error {
 }
 
 // The host's reply to a change, or a HostRefusalError when the reply says
-// the change was not made. Any other reply ({} above all) means it was.
+// the change was not made (a HostMismatchError when the host is of another
+// build). Any other reply ({} above all) means it was.
 export function checkedChange(reply) {
-  const error = reply?.message?.error;
+  const error = checkedReply(reply)?.message?.error;
   if (typeof error === 'string') throw new HostRefusalError(error);
   return reply;
 }

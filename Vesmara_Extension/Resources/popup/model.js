@@ -1,7 +1,8 @@
 // What the popup decides, apart from the page: which setting the switch
 // shows, which preset is marked, what a save sends or changes in the site
 // list, what a reset clears, what it says when the host did not make a
-// change, and what to copy when the helper program is not set up.
+// change or is of another build, and what to copy when the helper program
+// is not set up.
 
 import { effectiveSetting, normaliseDomain, parseSiteSettings, serialiseSiteSettings } from '../lib/settings.js';
 
@@ -83,6 +84,23 @@ export function resetSummary(settings) {
 export function refusedChangeText(reason) {
   const what = String(reason ?? '').trim().replace(/[.\s]+$/, '') || 'Vesmara’s helper program did not make the change';
   return `${what}. Nothing was changed: the settings are as they were before.`;
+}
+
+// How the host begins its answer to a message of another build.
+export const MISMATCH_PREFIX = 'Vesmara and its browser extension are from different versions';
+
+// What the popup says when the host is of another build than the extension
+// (its error reply, which says what differs): that, with the extension's own
+// version where the host did not name it, and what to do. The browser keeps
+// running an extension it loaded before Vesmara was installed or updated
+// until it starts again.
+export function versionMismatchText(reason, extensionVersion) {
+  let what = String(reason ?? '').trim().replace(/[.\s]+$/, '');
+  if (!what.startsWith(MISMATCH_PREFIX))
+    what = `${MISMATCH_PREFIX}: ${what || 'Vesmara’s helper program did not know the extension’s message'}`;
+  if (extensionVersion && !what.includes(`extension is ${extensionVersion}`)) what += ` (this extension is ${extensionVersion})`;
+  return `${what}. Restart the browser, so that it loads the extension installed with Vesmara; where the extension ` +
+    'was loaded by hand, load the one of the same build again. Nothing was changed: the settings are as they were before.';
 }
 
 // Whether the site list as read may be saved back changed: not when it did

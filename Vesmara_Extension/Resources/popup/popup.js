@@ -8,15 +8,15 @@
 // model.js.
 
 import {
-  HostConnection, HostError, HostRefusalError, ONE_CONNECTION, SettingsReplyError, checkedChange, requestPresets, requestSettings,
-  saveSiteList,
+  HostConnection, HostError, HostMismatchError, HostRefusalError, ONE_CONNECTION, SettingsReplyError, checkedChange,
+  extensionVersion, requestPresets, requestSettings, saveSiteList,
 } from '../lib/host.js';
 import { checkedSettings, webHostname } from '../lib/settings.js';
 import { DISGUISE_LIMITS } from '../lib/help.js';
 import { showAccessNotice } from '../lib/access.js';
 import {
   VIEWPORT_LABELS, globalSaveMessage, initialScope, presetInUse, presetsUnavailableText, refusedChangeText, registerCommand,
-  resetSummary, scopeSetting, siteListReadableIn, siteListWithPreset, siteListWithout,
+  resetSummary, scopeSetting, siteListReadableIn, siteListWithPreset, siteListWithout, versionMismatchText,
 } from './model.js';
 
 const api = globalThis.browser ?? globalThis.chrome;
@@ -62,8 +62,10 @@ function showProblem(error) {
     return;
   }
   const known = error instanceof HostError || error instanceof SettingsReplyError;
-  $('problem-text').textContent = error instanceof HostRefusalError ? refusedChangeText(error.reason)
-    : known ? error.message : `Something went wrong: ${error.message}`;
+  $('problem-text').textContent = error instanceof HostMismatchError
+    ? versionMismatchText(error.reason, extensionVersion(api.runtime))
+    : error instanceof HostRefusalError ? refusedChangeText(error.reason)
+      : known ? error.message : `Something went wrong: ${error.message}`;
   $('problem-detail').textContent = error.browserMessage ? `The browser said: ${error.browserMessage}` : '';
   const command = error instanceof HostError && /--register/.test(error.message) ? registerCommand(isFirefox) : '';
   // Each word whole on its line.
@@ -162,7 +164,7 @@ async function refresh() {
   // Presets that cannot be read leave the rest of the popup working.
   presetsError = null;
   presets = readPresets(await requestPresets(request, ONE_CONNECTION).catch((error) => {
-    if (error instanceof HostError) throw error;
+    if (error instanceof HostError || error instanceof HostMismatchError) throw error;
     presetsError = error;
     return {};
   }));
@@ -279,7 +281,7 @@ $('copy-command').addEventListener('click', async () => {
   try {
     await refresh();
   } catch (error) {
-    setConnection('error', 'Not connected');
+    setConnection('error', error instanceof HostMismatchError ? 'Vesmara is of another version' : 'Not connected');
     showProblem(error);
   }
   document.body.dataset.ready = 'true';
