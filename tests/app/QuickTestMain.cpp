@@ -11,7 +11,9 @@
 // hostReply(json) sends one framed message to vesmara-extension and returns
 // its reply; storeSiteListText(text) writes the per-site list as it is,
 // unchecked. "referencePage" is the address of a loopback page for the
-// in-app browser.
+// in-app browser. No web browser is ever started: openedInWebBrowser()
+// gives the addresses the app handed to it, in order (and empties the
+// record).
 
 #include "AppGraphFromEnvironment.h"
 #include "LoopbackServer.h"
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
@@ -96,6 +99,15 @@ public:
     // another writer may have stored it (rules unchecked).
     Q_INVOKABLE bool storeSiteListText(const QString& text) {
         return graph_ && graph_->sharedDefaults->setString(text.toStdString(), "SiteSettings").ok();
+    }
+
+    Q_INVOKABLE QStringList openedInWebBrowser() {
+        QStringList opened;
+        if (auto* browser = graph_ ? graph_->recordingWebBrowser() : nullptr) {
+            for (const auto& address : browser->opened()) opened << QString::fromStdString(address);
+            browser->clear();
+        }
+        return opened;
     }
 
     Q_INVOKABLE QString hostReply(const QString& message) {
