@@ -53,8 +53,15 @@ public:
         server_.serve("/reference", vesmara::test::respond(200,
                                                            "<!doctype html><title>Reference page</title>"
                                                            "<p><a id=\"local\" href=\"file:///etc/hostname\">"
-                                                           "a local file</a></p>",
+                                                           "a local file</a></p>"
+                                                           "<p><input id=\"field\"></p>"
+                                                           // The lower half of the page, for a real click.
+                                                           "<a id=\"next\" href=\"/reference/next\" "
+                                                           "style=\"position:fixed;left:0;top:50%;width:100%;"
+                                                           "height:50%;display:block\">the next page</a>",
                                                            "text/html"));
+        server_.serve("/reference/next",
+                      vesmara::test::respond(200, "<!doctype html><title>Next page</title><p>Next</p>", "text/html"));
         referencePage_ = QString::fromStdString(server_.url("/reference"));
         // The web engine's sandbox cannot start for root (as in CI's run).
         if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

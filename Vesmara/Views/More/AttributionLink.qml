@@ -20,9 +20,10 @@ Text {
     }
 
     text: shownText
-    font: Fonts.footnote
+    // Underlined while pointed at or focused, as links are.
+    font: Qt.font({ family: Fonts.family, pixelSize: Fonts.footnoteSize,
+                    underline: linkArea.containsMouse || activeFocus })
     color: Colors.accent
-    font.underline: linkArea.containsMouse || activeFocus
     elide: Text.ElideRight
     activeFocusOnTab: address.length > 0
     Accessible.role: Accessible.Link

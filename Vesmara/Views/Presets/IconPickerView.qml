@@ -35,9 +35,11 @@ FocusScope {
     }
     function moveTo(index) {
         if (choices.length === 0) return
-        currentIndex = Math.max(0, Math.min(choices.length - 1, index))
-        const tile = tiles.itemAt(currentIndex)
+        const next = Math.max(0, Math.min(choices.length - 1, index))
+        // The focus first: the tile that had it leaves the Tab chain.
+        const tile = tiles.itemAt(next)
         if (tile) tile.forceActiveFocus(Qt.TabFocusReason)
+        currentIndex = next
     }
     function confirm() {
         if (currentIcon.length > 0) picked(currentIcon)
