@@ -80,11 +80,13 @@ Sheet {
                     Keys.onEnterPressed: sheet.dismiss()
                     FocusRing { target: closeButton; inset: -3; radius: width / 2 }
                 }
+                // Centred in the room between the two buttons.
                 Text {
                     objectName: "browserTitle"
-                    anchors.centerIn: parent
-                    width: Math.min(implicitWidth, parent.width - 2 * Math.max(closeButton.width + 32,
-                                                                               openButton.width + 24))
+                    x: closeButton.x + closeButton.width + 12
+                    width: openButton.x - 12 - x
+                    anchors.verticalCenter: parent.verticalCenter
+                    horizontalAlignment: Text.AlignHCenter
                     text: pageLoader.item && pageLoader.item.title.length > 0 ? pageLoader.item.title : browser.host
                     font: Fonts.headline
                     color: Colors.label
