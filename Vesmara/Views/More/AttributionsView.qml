@@ -33,7 +33,16 @@ NavigationScreen {
             screen.navigationStack.push(licenseTextScreen, { sectionId: entry.id, name: entry.name })
     }
 
-    StackView.onActivated: if (!Window.activeFocusItem || !isInside(Window.activeFocusItem)) screen.forceActiveFocus()
+    // The row whose full text was opened takes the focus back.
+    property Item focusOnReturn: null
+    StackView.onActivated: {
+        if (focusOnReturn) {
+            focusOnReturn.forceActiveFocus(Qt.TabFocusReason)
+            focusOnReturn = null
+        } else if (!Window.activeFocusItem || !isInside(Window.activeFocusItem)) {
+            screen.forceActiveFocus()
+        }
+    }
     function isInside(item) {
         for (let p = item; p; p = p.parent)
             if (p === screen) return true
@@ -102,7 +111,10 @@ NavigationScreen {
                     Accessible.role: Accessible.Link
                     Accessible.name: modelData.name
                     Accessible.description: modelData.licenseName
-                    onClicked: screen.showLicenseText(modelData.id)
+                    onClicked: {
+                        screen.focusOnReturn = libraryRow
+                        screen.showLicenseText(modelData.id)
+                    }
                     Column {
                         spacing: 3
                         Text {

@@ -277,7 +277,7 @@ Item {
             keyClick(Qt.Key_Escape)
             tryCompare(stack, "depth", 2)
             tryVerify(() => !stack.currentScreen.parent.busy)
-            stack.currentScreen.forceActiveFocus()
+            tryVerify(() => sqlite.activeFocus, 2000, "the row that opened the text has the focus back")
             keyClick(Qt.Key_Escape)
             tryCompare(stack, "depth", 1)
         }
