@@ -37,8 +37,9 @@ if(VESMARA_BUILD_APP)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, fonts-inter, fonts-dejavu-core, hicolor-icon-theme")
   # The in-app browser of preset references, loaded only when one is opened
-  # (without it the app shows the address).
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qml6-module-qtwebengine, qml6-module-qtwebchannel")
+  # (without it references open in the web browser), and xdg-open, which
+  # hands addresses to the web browser where the desktop has no portal.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qml6-module-qtwebengine, qml6-module-qtwebchannel, xdg-utils")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chromium | firefox-esr | firefox")
 

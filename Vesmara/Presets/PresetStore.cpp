@@ -657,4 +657,16 @@ std::string fillPlaceholders(std::string_view userAgent) {
     return fillPlaceholders(userAgent, platform::presetOsVersion());
 }
 
+const Preset* presetSending(const std::vector<Preset>& presets, std::string_view userAgent,
+                            const platform::OsVersion& version) {
+    if (userAgent.empty()) return nullptr;
+    for (const auto& preset : presets)
+        if (!preset.userAgent.empty() && fillPlaceholders(preset.userAgent, version) == userAgent) return &preset;
+    return nullptr;
+}
+
+const Preset* presetSending(const std::vector<Preset>& presets, std::string_view userAgent) {
+    return presetSending(presets, userAgent, platform::presetOsVersion());
+}
+
 } // namespace vesmara

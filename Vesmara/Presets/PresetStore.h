@@ -237,4 +237,11 @@ std::string versionedName(std::string_view name, std::string_view userAgent);
 std::string fillPlaceholders(std::string_view userAgent);
 std::string fillPlaceholders(std::string_view userAgent, const platform::OsVersion& version);
 
+// The preset a user agent was taken from: the first of the presets whose
+// user agent, placeholders filled in (as picking it stores it), is exactly
+// the text; nothing for the empty text, which no preset sends.
+const Preset* presetSending(const std::vector<Preset>& presets, std::string_view userAgent);
+const Preset* presetSending(const std::vector<Preset>& presets, std::string_view userAgent,
+                            const platform::OsVersion& version);
+
 } // namespace vesmara

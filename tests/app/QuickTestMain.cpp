@@ -11,7 +11,9 @@
 // hostReply(json) sends one framed message to vesmara-extension and returns
 // its reply; storeSiteListText(text) writes the per-site list as it is,
 // unchecked. "referencePage" is the address of a loopback page for the
-// in-app browser.
+// in-app browser. No web browser is ever started: openedInWebBrowser()
+// gives the addresses the app handed to it, in order (and empties the
+// record).
 
 #include "AppGraphFromEnvironment.h"
 #include "LoopbackServer.h"
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
@@ -50,8 +53,15 @@ public:
         server_.serve("/reference", vesmara::test::respond(200,
                                                            "<!doctype html><title>Reference page</title>"
                                                            "<p><a id=\"local\" href=\"file:///etc/hostname\">"
-                                                           "a local file</a></p>",
+                                                           "a local file</a></p>"
+                                                           "<p><input id=\"field\"></p>"
+                                                           // The lower half of the page, for a real click.
+                                                           "<a id=\"next\" href=\"/reference/next\" "
+                                                           "style=\"position:fixed;left:0;top:50%;width:100%;"
+                                                           "height:50%;display:block\">the next page</a>",
                                                            "text/html"));
+        server_.serve("/reference/next",
+                      vesmara::test::respond(200, "<!doctype html><title>Next page</title><p>Next</p>", "text/html"));
         referencePage_ = QString::fromStdString(server_.url("/reference"));
         // The web engine's sandbox cannot start for root (as in CI's run).
         if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -96,6 +106,15 @@ public:
     // another writer may have stored it (rules unchecked).
     Q_INVOKABLE bool storeSiteListText(const QString& text) {
         return graph_ && graph_->sharedDefaults->setString(text.toStdString(), "SiteSettings").ok();
+    }
+
+    Q_INVOKABLE QStringList openedInWebBrowser() {
+        QStringList opened;
+        if (auto* browser = graph_ ? graph_->recordingWebBrowser() : nullptr) {
+            for (const auto& address : browser->opened()) opened << QString::fromStdString(address);
+            browser->clear();
+        }
+        return opened;
     }
 
     Q_INVOKABLE QString hostReply(const QString& message) {

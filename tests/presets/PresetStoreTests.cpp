@@ -178,6 +178,36 @@ TEST(FillPlaceholders, ReplacesEveryOccurrenceLiterally) {
     ::unsetenv("VESMARA_OS_VERSION");
 }
 
+// The preset a stored user agent came from: by the text as picking stores
+// it (placeholders filled in), the first of equal ones, never for "".
+TEST(PresetSending, FindsThePresetByItsFilledInUserAgent) {
+    const platform::OsVersion version{18, 5, 0};
+    auto preset = [](const char* name, const char* userAgent) {
+        Preset p;
+        p.name = name;
+        p.userAgent = userAgent;
+        return p;
+    };
+    const std::vector<Preset> presets{preset("Default", ""), preset("Mobile", "iPhone OS %OS_MAJOR%_%OS_MINOR%"),
+                                      preset("Plain", "Plain/1"), preset("Plain again", "Plain/1")};
+    struct Case {
+        const char* userAgent;
+        const char* expected;  // nullptr: no preset
+    };
+    const Case cases[] = {
+        {"iPhone OS 18_5", "Mobile"},
+        {"iPhone OS %OS_MAJOR%_%OS_MINOR%", nullptr},  // as written is not as sent
+        {"iPhone OS 18_5 ", nullptr},
+        {"Plain/1", "Plain"},
+        {"plain/1", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const Preset* found = presetSending(presets, c.userAgent, version);
+        EXPECT_EQ(found ? found->name : "(none)", c.expected ? c.expected : "(none)") << c.userAgent;
+    }
+}
+
 TEST_F(PresetStoreTest, PublishedListFormat) {
     EXPECT_TRUE(defaults->setBool(true, "HiddenBuiltInPresetsInitialized").ok());
     EXPECT_TRUE(defaults->setStringArray({"Google Chrome 145 (iOS)"}, "HiddenBuiltInPresets").ok());

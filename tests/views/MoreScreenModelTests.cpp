@@ -489,22 +489,33 @@ std::map<std::string, std::string> sourcePackagesOfFiles(const std::set<std::str
 
 TEST(Attributions, TheSourcesThenEveryLicenceAsPublishedThenTheTranslations) {
     const auto bundle = platform::Bundle::forExecutable();
-    const auto entries = attributions(bundle, "https://example.org/edge-notes");
+    const auto entries = attributions(bundle);
     const auto components = licensedComponents(bundle);
     ASSERT_FALSE(components.empty()) << "the bundle lists its licences";
     ASSERT_EQ(entries.size(), components.size() + 4);
 
+    using Kind = Dependency::Kind;
     EXPECT_EQ(entries[0].id, "itunes-lookup-api");
     EXPECT_EQ(entries[1].id, "chrome-versions");
     EXPECT_EQ(entries[1].name, "berstend/chrome-versions");
+    EXPECT_EQ(entries[1].homepage, "https://github.com/berstend/chrome-versions");
     EXPECT_EQ(entries[2].id, "edge-release-notes");
-    EXPECT_TRUE(entries[2].licenseText.ends_with("\n\nFor more information, visit https://example.org/edge-notes"));
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(entries[i].kind, Kind::dataSource) << entries[i].id;
+        EXPECT_NE(entries[i].description.find("Vesmara uses data from"), std::string::npos) << entries[i].id;
+        EXPECT_TRUE(entries[i].licenseText.empty()) << entries[i].id;
+    }
     EXPECT_EQ(entries.back().id, "translations");
-    EXPECT_NE(entries.back().licenseText.find("English only"), std::string::npos);
+    EXPECT_EQ(entries.back().kind, Kind::note);
+    EXPECT_NE(entries.back().description.find("English only"), std::string::npos);
     for (std::size_t i = 0; i < components.size(); ++i) {
         const auto& entry = entries[i + 3];
         EXPECT_EQ(entry.id, components[i].id);
         EXPECT_EQ(entry.name, components[i].name);
+        EXPECT_EQ(entry.kind, Kind::library);
+        EXPECT_FALSE(entry.licenseName.empty()) << entry.id << ": the licence by its name";
+        EXPECT_EQ(entry.licenseName, components[i].licenseName);
+        EXPECT_EQ(entry.homepage, components[i].homepage);
         // Unchanged from what the package installs.
         const auto published = platform::readFile("/usr/share/doc/" + components[i].package + "/copyright");
         ASSERT_TRUE(published) << components[i].package;
@@ -513,6 +524,52 @@ TEST(Attributions, TheSourcesThenEveryLicenceAsPublishedThenTheTranslations) {
 
     std::set<std::string> ids;
     for (const auto& entry : entries) EXPECT_TRUE(ids.insert(entry.id).second) << "one section per id: " << entry.id;
+}
+
+// Every address the screen shows is a public https page, whatever the run
+// or the build points the version checks at (a test's loopback server, as
+// here through the environment).
+TEST(Attributions, EveryAddressIsAPublicPageNeverTheConfiguredSources) {
+    test::LoopbackServer server;
+    const std::string local = server.url("/edge-desktop");
+    for (const char* name : {"VESMARA_CHROME_VERSIONS_URL", "VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL",
+                             "VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL", "VESMARA_APP_STORE_LOOKUP_URL"})
+        ::setenv(name, local.c_str(), 1);
+    test::TemporaryDirectory dir;
+    AppGraph graph{test::openTemporaryStore(dir.path()), test::openTemporaryStore(dir.path(), "standard.sqlite3"),
+                   platform::Bundle::forExecutable(), std::make_unique<platform::CurlHttpClient>(),
+                   updates::Endpoints::configured()};
+    AttributionsModel model;
+    model.setServices(graph.services.get());
+    const auto entries = model.entries();
+    ASSERT_FALSE(entries.isEmpty());
+    for (const auto& value : entries) {
+        const auto entry = value.toMap();
+        const std::string id = entry["id"].toString().toStdString();
+        const QString homepage = entry["homepage"].toString();
+        if (entry["kind"].toString() != QLatin1String("note")) {
+            const QUrl url(homepage, QUrl::StrictMode);
+            EXPECT_EQ(url.scheme(), QStringLiteral("https")) << id;
+            EXPECT_FALSE(url.host().isEmpty()) << id;
+            EXPECT_EQ(url.port(), -1) << id;
+            EXPECT_FALSE(url.host() == QLatin1String("localhost") || url.host().startsWith(QLatin1String("127.")) ||
+                         url.host().startsWith(u'['))
+                << id << ": " << homepage.toStdString();
+            // Shown without its scheme.
+            EXPECT_TRUE(homepage.endsWith(entry["homepageText"].toString()) ||
+                        homepage.endsWith(entry["homepageText"].toString() + u'/'))
+                << id;
+            EXPECT_FALSE(entry["homepageText"].toString().startsWith(QLatin1String("https:"))) << id;
+        }
+        for (const auto& key : {"homepage", "description", "name", "licenseName"})
+            EXPECT_EQ(entry[QLatin1String(key)].toString().indexOf(QString::fromStdString(local).section(u'/', 0, 2)),
+                      -1)
+                << id << " " << key;
+        EXPECT_EQ(entry["hasLicenseText"].toBool(), entry["kind"].toString() == QLatin1String("library")) << id;
+    }
+    for (const char* name : {"VESMARA_CHROME_VERSIONS_URL", "VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL",
+                             "VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL", "VESMARA_APP_STORE_LOOKUP_URL"})
+        ::unsetenv(name);
 }
 
 TEST(Attributions, TheScreenKeepsEveryLineOfEveryText) {
@@ -538,6 +595,18 @@ TEST(Attributions, TheScreenKeepsEveryLineOfEveryText) {
     EXPECT_EQ(joined["c"], "");
     EXPECT_EQ(model.firstRowOf("b"), 1);
     EXPECT_EQ(model.sectionNames(), (QStringList{"A", "B", "C"}));
+
+    // One section's text alone, as its full-text screen shows it.
+    model.setSectionId(QStringLiteral("b"));
+    ASSERT_EQ(model.count(), 3);
+    EXPECT_EQ(model.get(0)["isFirst"].toBool(), true);
+    EXPECT_EQ(model.get(2)["isLast"].toBool(), true);
+    for (int row = 0; row < model.count(); ++row) EXPECT_EQ(model.get(row)["sectionId"].toString(), "b");
+    EXPECT_EQ(model.get(0)["text"].toString().section(u'\n', 0, 0), QStringLiteral("line 1"));
+    EXPECT_EQ(model.get(2)["text"].toString().section(u'\n', -1), QStringLiteral("line 95"));
+    EXPECT_EQ(model.sectionNames(), (QStringList{"A", "B", "C"})) << "the entries stay all there";
+    model.setSectionId(QString());
+    EXPECT_EQ(model.count(), 5);
 }
 
 #ifdef VESMARA_APP_LINK_INPUTS

@@ -314,13 +314,24 @@ TEST_F(PresetsScreenTest, TheEditorsButtonsFollowModeAndName) {
     EXPECT_EQ(editor.titleKey(), QStringLiteral("ViewTitle.Presets.Edit"));
     EXPECT_EQ(editor.confirmKey(), QStringLiteral("Shared.Save"));
 
-    // The picker's thirteen tiles, each an image of the app.
+    // The picker's fourteen tiles: thirteen images of the app, then the
+    // plain globe (a symbol, as the built-in presets without a brand use
+    // it); each with a name to show under it.
     const auto choices = editor.iconChoices();
-    ASSERT_EQ(choices.size(), 13);
+    ASSERT_EQ(choices.size(), 14);
     EXPECT_EQ(choices.front().toMap()["name"].toString(), QStringLiteral("Safari"));
-    EXPECT_EQ(choices.back().toMap()["name"].toString(), QStringLiteral("Xbox"));
-    for (const auto& choice : choices) EXPECT_FALSE(choice.toMap()["imageUrl"].toUrl().isEmpty());
-    // A symbol name is no image: the icon row stays empty.
+    EXPECT_EQ(choices[12].toMap()["name"].toString(), QStringLiteral("Xbox"));
+    EXPECT_EQ(choices.back().toMap()["name"].toString(), QStringLiteral("globe"));
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        const auto choice = choices[i].toMap();
+        EXPECT_EQ(choice["imageUrl"].toUrl().isEmpty(), i == 13) << choice["name"].toString().toStdString();
+        const QString shown = choice["displayName"].toString();
+        EXPECT_FALSE(shown.isEmpty() || shown.startsWith(QLatin1String("Presets.Icon.")))
+            << "a name from the string table for " << choice["name"].toString().toStdString();
+    }
+    EXPECT_EQ(choices[2].toMap()["displayName"].toString(), QStringLiteral("Edge"));
+    EXPECT_EQ(choices[11].toMap()["displayName"].toString(), QStringLiteral("PlayStation 5"));
+    // A symbol name is no image: the icon row shows the symbol instead.
     editor.setImageName("globe");
     EXPECT_TRUE(editor.imageUrl().isEmpty());
     editor.chooseIcon("Claude");
@@ -563,7 +574,16 @@ TEST_F(PresetsScreenTest, TheDetailShowsItsCopyAndRefreshesWhenTheEditorCloses) 
     detail.setPreset(*find(kSafariId));
     EXPECT_EQ(detail.displayName(), QStringLiteral("Safari (iOS)"));
     EXPECT_EQ(detail.viewportCaption(), QStringLiteral("Mobile"));
+    // As the browser receives it; the text as stored one click away.
+    QSignalSpy shown(&detail, &PresetDetailModel::userAgentShownChanged);
+    EXPECT_EQ(detail.userAgentText(), QStringLiteral("Safari/iOS 18_5")) << "placeholders filled in";
+    EXPECT_TRUE(detail.hasPlaceholders());
+    EXPECT_EQ(detail.userAgentAsWritten(), QStringLiteral("Safari/iOS %OS_MAJOR%_%OS_MINOR%"));
+    detail.setShowsUserAgentAsWritten(true);
     EXPECT_EQ(detail.userAgentText(), QStringLiteral("Safari/iOS %OS_MAJOR%_%OS_MINOR%")) << "as stored";
+    EXPECT_EQ(shown.count(), 1);
+    detail.setShowsUserAgentAsWritten(false);
+    EXPECT_EQ(detail.userAgentText(), QStringLiteral("Safari/iOS 18_5"));
     ASSERT_EQ(detail.references().size(), 2) << "the source, then the address; the empty text is no reference";
     EXPECT_EQ(detail.references()[0].toMap()["text"].toString(), QStringLiteral("1. developer.example"));
     EXPECT_EQ(detail.references()[1].toMap()["text"].toString(), QStringLiteral("2. notes.example"));
@@ -588,6 +608,7 @@ TEST_F(PresetsScreenTest, TheDetailShowsItsCopyAndRefreshesWhenTheEditorCloses) 
     detail.setShowingEditor(false);
     EXPECT_EQ(detail.displayName(), QStringLiteral("Safari (Phone)"));
     EXPECT_EQ(detail.userAgentText(), QStringLiteral("Phone/1.0"));
+    EXPECT_FALSE(detail.hasPlaceholders()) << "nothing to fill in: no choice to offer";
     EXPECT_TRUE(detail.viewportCaption().isEmpty());
     EXPECT_EQ(detail.references().size(), 2) << "kept by the edit";
 
@@ -650,6 +671,44 @@ TEST_F(PresetsScreenTest, ATappedReferenceOpensTheWholeAddress) {
     editor.setEditingPreset(preset);
     editor.openReference(0);
     EXPECT_EQ(editor.safariURL(), QStringLiteral("https://deep.example/path/page?q=1"));
+    EXPECT_TRUE(graph.recordingWebBrowser()->opened().empty()) << "the in-app browser, not the web browser";
+}
+
+// Where the in-app browser cannot run (as root, or without its engine), a
+// reference opens in the web browser at once: no sheet that only says so.
+TEST_F(PresetsScreenTest, WithoutTheInAppBrowserAReferenceOpensInTheWebBrowser) {
+    Preset preset = custom("Refs");
+    preset.sources = std::vector<std::string>{"https://deep.example/path/page?q=1", "example", "file:///etc/hostname"};
+    ASSERT_TRUE(library.addPreset(preset).ok());
+    graph.services->setInAppBrowserAvailable(false);
+    auto& opened = *graph.recordingWebBrowser();
+
+    PresetDetailModel detail;
+    detail.setServices(graph.services.get());
+    detail.setPreset(preset);
+    detail.openReference(1);
+    detail.openReference(2);
+    EXPECT_TRUE(opened.opened().empty()) << "a bare word and a local file open nothing";
+    detail.openReference(0);
+    EXPECT_TRUE(detail.safariURL().isEmpty()) << "no sheet";
+    EXPECT_EQ(opened.opened(), (std::vector<std::string>{"https://deep.example/path/page?q=1"}));
+
+    PresetEditorModel editor;
+    editor.setServices(graph.services.get());
+    editor.setMode(EditorMode::edit);
+    editor.setEditingPreset(preset);
+    editor.openReference(0);
+    EXPECT_TRUE(editor.safariURL().isEmpty());
+    EXPECT_EQ(opened.opened().size(), 2u);
+
+    // The services hand on web addresses only, whoever asks.
+    opened.clear();
+    for (const char* address : {"file:///etc/hostname", "javascript:alert(1)", "example", "http://", ""})
+        EXPECT_FALSE(graph.services->openInWebBrowser(QString::fromLatin1(address))) << address;
+    EXPECT_FALSE(graph.services->openInWebBrowser(QStringLiteral("http://example.org/a b")))
+        << "not an address (strictly)";
+    EXPECT_TRUE(graph.services->openInWebBrowser(QStringLiteral("HTTPS://Example.org/x")));
+    EXPECT_EQ(opened.opened(), (std::vector<std::string>{"https://example.org/x"}));
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vesmara {
@@ -365,6 +366,77 @@ TEST_F(SettingsScreenTest, RowsSayWhichEntriesDoNothingAndWhy) {
                                                 ""}));
     EXPECT_GE(changed.count(), 1) << "the row that now applies is announced";
     EXPECT_EQ(model.siteSettings()->siteLimit(), 50000);
+}
+
+// A row shows the viewport its entry sets: by the key of its name, none
+// for `none` or an entry without one.
+TEST_F(SettingsScreenTest, RowsNameTheViewportTheirEntrySets) {
+    ASSERT_TRUE(store
+                    ->setString(R"([{"domain":"a.example","userAgent":"UA","viewport":"Desktop"},
+                                    {"domain":"b.example","userAgent":"UA","viewport":"Mobile"},
+                                    {"domain":"c.example","userAgent":"UA"},
+                                    {"domain":"d.example","userAgent":"UA","viewport":""},
+                                    {"domain":"e.example","userAgent":"UA","viewport":"Tablet"}])",
+                                "SiteSettings")
+                    .ok());
+    model.refresh();
+    std::vector<std::string> keys;
+    for (int row = 0; row < model.siteSettings()->count(); ++row)
+        keys.push_back(model.siteSettings()->get(row).value("viewportNameKey").toString().toStdString());
+    EXPECT_EQ(keys, (std::vector<std::string>{"Viewport.Desktop", "Viewport.Mobile", "", "", "Viewport.Tablet"}));
+
+    // An edit that changes only the viewport reaches its row.
+    QSignalSpy changed(model.siteSettings(), &QAbstractItemModel::dataChanged);
+    ASSERT_TRUE(SettingsService(*store).updateSite("c.example", {"c.example", "UA", Viewport::tablet}).ok());
+    model.refresh();
+    EXPECT_EQ(model.siteSettings()->get(2).value("viewportNameKey").toString(), QStringLiteral("Viewport.Tablet"));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+// The row that leads to the global settings names the preset whose user
+// agent is in force, as picking it stores it (placeholders filled in); any
+// other text is shown as it is. It follows the library as it changes.
+TEST_F(SettingsScreenTest, TheGlobalRowNamesThePresetOfTheUserAgent) {
+    SettingsModel screen;
+    screen.setServices(graph.services.get());
+    PresetStore& library = *graph.presets;
+    const auto visible = library.visibleBuiltInPresets();
+    const auto mobile = std::find_if(visible.begin(), visible.end(),
+                                     [](const Preset& p) { return p.userAgent.find("%OS_MAJOR%") != std::string::npos; });
+    ASSERT_NE(mobile, visible.end()) << "a shown preset with placeholders";
+    const std::string mobileName = displayName(*mobile, graph.bundle);
+
+    struct Case {
+        std::string userAgent;
+        std::string name;
+    };
+    const Case cases[] = {
+        {fillPlaceholders(mobile->userAgent), mobileName},
+        {mobile->userAgent, ""},  // as written is not what a browser is sent
+        {fillPlaceholders(mobile->userAgent) + " ", ""},
+        {"Custom/1.0", ""},
+        {"", ""},  // the browser's own, which the row says in words
+    };
+    QSignalSpy named(&screen, &SettingsModel::globalPresetNameChanged);
+    for (const auto& c : cases) {
+        screen.setGlobalUserAgent(QString::fromStdString(c.userAgent));
+        EXPECT_EQ(screen.globalPresetName().toStdString(), c.name) << c.userAgent;
+    }
+    EXPECT_EQ(named.count(), 2) << "announced only when it changes";
+
+    // A custom preset with that text names it; deleted, the text shows again.
+    screen.setGlobalUserAgent(QStringLiteral("Custom/1.0"));
+    Preset kiosk = preset("Kiosk", "Custom/1.0");
+    ASSERT_TRUE(library.addPreset(kiosk).ok());
+    EXPECT_EQ(screen.globalPresetName(), QStringLiteral("Kiosk"));
+    ASSERT_TRUE(library.removeCustomPresets({kiosk.id}).ok());
+    EXPECT_EQ(screen.globalPresetName(), QString());
+
+    // A hidden preset still names its user agent.
+    screen.setGlobalUserAgent(QString::fromStdString(fillPlaceholders(mobile->userAgent)));
+    ASSERT_TRUE(library.hidePreset(*mobile).ok());
+    EXPECT_EQ(screen.globalPresetName().toStdString(), mobileName);
+    ASSERT_TRUE(library.unhidePreset(mobile->name).ok());
 }
 
 TEST_F(SettingsScreenTest, ALineBreakTypedOrPastedIntoAUserAgentIsDropped) {

@@ -1,5 +1,7 @@
 #include "AppServices.h"
 
+#include "Views/Presets/ReferenceRow.h"
+
 #include <QMetaObject>
 #include <QPointer>
 
@@ -7,9 +9,10 @@ namespace vesmara {
 
 AppGraph::AppGraph(std::unique_ptr<platform::KeyValueStore> shared, std::unique_ptr<platform::KeyValueStore> standard,
                    platform::Bundle bundleIn, std::unique_ptr<platform::HttpClient> httpIn,
-                   updates::Endpoints endpoints)
+                   updates::Endpoints endpoints, std::unique_ptr<platform::WebBrowser> webBrowserIn)
     : sharedDefaults(std::move(shared)), standardDefaults(std::move(standard)), bundle(std::move(bundleIn)),
-      http(std::move(httpIn)) {
+      http(std::move(httpIn)),
+      webBrowser(webBrowserIn ? std::move(webBrowserIn) : std::make_unique<platform::RecordingWebBrowser>()) {
     settings = std::make_unique<SettingsService>(*sharedDefaults);
     presets = std::make_unique<PresetStore>(*sharedDefaults, bundle);
     QPointer<QObject> target(&mainThread);
@@ -18,7 +21,25 @@ AppGraph::AppGraph(std::unique_ptr<platform::KeyValueStore> shared, std::unique_
             if (target) QMetaObject::invokeMethod(target.data(), std::move(task), Qt::QueuedConnection);
         });
     services = std::make_unique<AppServices>(
-        AppServices::Parts{*sharedDefaults, *standardDefaults, bundle, *settings, *presets, *updater, reviews});
+        AppServices::Parts{*sharedDefaults, *standardDefaults, bundle, *settings, *presets, *updater, reviews,
+                           *webBrowser});
+}
+
+platform::RecordingWebBrowser* AppGraph::recordingWebBrowser() const {
+    return dynamic_cast<platform::RecordingWebBrowser*>(webBrowser.get());
+}
+
+void AppServices::setInAppBrowserAvailable(bool available) {
+    if (available == inAppBrowserAvailable_) return;
+    inAppBrowserAvailable_ = available;
+    emit inAppBrowserAvailableChanged();
+}
+
+bool AppServices::openInWebBrowser(const QString& address) {
+    const QUrl url = referenceUrl(address);
+    if (!isWebAddress(url)) return false;
+    parts_.webBrowser.open(url.toString().toStdString());
+    return true;
 }
 
 } // namespace vesmara

@@ -4,11 +4,13 @@
 #include "Platform/HttpClient.h"
 #include "Platform/KeyValueStore.h"
 #include "Platform/ReviewRequest.h"
+#include "Platform/WebBrowser.h"
 #include "Presets/PresetStore.h"
 #include "Settings/SettingsService.h"
 #include "Updates/PresetUpdater.h"
 
 #include <QObject>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -24,6 +26,10 @@ class AppServices : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made once by the program that shows the screens")
+    // Whether references open in the in-app browser; where its web engine
+    // cannot run (see registerViews) they open in the web browser instead.
+    Q_PROPERTY(bool inAppBrowserAvailable READ inAppBrowserAvailable WRITE setInAppBrowserAvailable NOTIFY
+                   inAppBrowserAvailableChanged)
 
 public:
     struct Parts {
@@ -34,6 +40,7 @@ public:
         PresetStore& presets;
         updates::PresetUpdater& updater;
         platform::ReviewRequester& reviews;
+        platform::WebBrowser& webBrowser;
     };
 
     explicit AppServices(Parts parts, QObject* parent = nullptr) : QObject(parent), parts_(parts) {}
@@ -45,9 +52,21 @@ public:
     PresetStore& presets() const { return parts_.presets; }
     updates::PresetUpdater& updater() const { return parts_.updater; }
     platform::ReviewRequester& reviews() const { return parts_.reviews; }
+    platform::WebBrowser& webBrowser() const { return parts_.webBrowser; }
+
+    bool inAppBrowserAvailable() const { return inAppBrowserAvailable_; }
+    void setInAppBrowserAvailable(bool available);
+
+    // Hands a web address (http or https with a host) to the desktop's web
+    // browser; anything else goes nowhere. True when it was handed on.
+    Q_INVOKABLE bool openInWebBrowser(const QString& address);
+
+signals:
+    void inAppBrowserAvailableChanged();
 
 private:
     Parts parts_;
+    bool inAppBrowserAvailable_ = true;
 };
 
 // Everything the app is made of, owned in one place. The program's main
@@ -60,6 +79,9 @@ struct AppGraph {
     platform::Bundle bundle;
     std::unique_ptr<platform::HttpClient> http;
     platform::RecordingReviewRequester reviews;
+    // The desktop's web browser as given, or (none given: tests, renders)
+    // one that only records what it was asked to open.
+    std::unique_ptr<platform::WebBrowser> webBrowser;
     // The updater hands its state changes to this object's thread (the main
     // thread), so screens only ever see whole changes; changes still queued
     // when the graph goes away are dropped with it.
@@ -70,7 +92,10 @@ struct AppGraph {
     std::unique_ptr<AppServices> services;
 
     AppGraph(std::unique_ptr<platform::KeyValueStore> shared, std::unique_ptr<platform::KeyValueStore> standard,
-             platform::Bundle bundle, std::unique_ptr<platform::HttpClient> http, updates::Endpoints endpoints);
+             platform::Bundle bundle, std::unique_ptr<platform::HttpClient> http, updates::Endpoints endpoints,
+             std::unique_ptr<platform::WebBrowser> webBrowser = nullptr);
+    // The recording web browser, when the graph was made without one.
+    platform::RecordingWebBrowser* recordingWebBrowser() const;
     AppGraph(const AppGraph&) = delete;
     AppGraph& operator=(const AppGraph&) = delete;
 };

@@ -4,7 +4,9 @@ import Vesmara.Platform
 // The tab bar: one item per tab (symbol over label), the selected one in the
 // accent colour, an optional numeric badge on an item (none for zero). It
 // sits on an opaque bar colour under a hairline, so nothing scrolls through
-// its items.
+// its items; in a wide window the items keep to a centred span of at most
+// 120 points each, as a phone's bar has them, while the bar itself spans
+// the window.
 Item {
     id: bar
 
@@ -18,8 +20,15 @@ Item {
     MaterialBackground { anchors.fill: parent; kind: "bar"; opaque: true }
     Hairline { objectName: "tabBarDivider"; width: parent.width }
 
+    // The items keep a readable spread in a wide window, centred.
+    readonly property real maximumItemsWidth: 120 * Math.max(1, tabs.length)
+
     Row {
-        anchors.fill: parent
+        id: items
+        objectName: "tabBarItems"
+        width: Math.min(bar.width, bar.maximumItemsWidth)
+        height: parent.height
+        x: Math.round((bar.width - width) / 2)
         Repeater {
             model: bar.tabs
             delegate: Item {
@@ -27,7 +36,7 @@ Item {
                 required property var modelData
                 readonly property bool selected: modelData.tag === bar.selectedTab
                 objectName: "tab." + modelData.tag
-                width: bar.width / Math.max(1, bar.tabs.length)
+                width: items.width / Math.max(1, bar.tabs.length)
                 height: bar.height
 
                 SymbolImage {

@@ -4,11 +4,14 @@
 #include "Brevant/BrevantKit.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <unistd.h>
+
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(VesmaraViewsPlugin)
 
@@ -17,15 +20,21 @@ namespace vesmara {
 std::string registerViews(QQmlEngine& engine, AppServices& services) {
     if (auto problem = brevant::registerKit(engine, services.bundle()); !problem.empty()) return problem;
     engine.rootContext()->setContextProperty(QStringLiteral("appServices"), &services);
-    engine.rootContext()->setContextProperty(QStringLiteral("inAppBrowserCanRun"), inAppBrowserCanRun());
+    services.setInAppBrowserAvailable(inAppBrowserCanRun(engine));
     return {};
 }
 
-bool inAppBrowserCanRun() {
+bool inAppBrowserCanRun(const QQmlEngine& engine) {
     // The engine's sandbox refuses to start for root and takes the whole
     // program down with it; only a run that switched the sandbox off on
     // purpose (the tests' and renders' loopback pages) may use it as root.
-    return ::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) return false;
+    // Installed: its QML module is on the import path (looked up as a
+    // file, so nothing of the engine is loaded).
+    const QStringList paths = engine.importPathList();
+    return std::any_of(paths.begin(), paths.end(), [](const QString& path) {
+        return QFileInfo::exists(path + QStringLiteral("/QtWebEngine/qmldir"));
+    });
 }
 
 void prepareApplication() {

@@ -15,10 +15,11 @@ class AppServices;
 // resources are missing), or the empty text.
 [[nodiscard]] std::string registerViews(QQmlEngine& engine, AppServices& services);
 
-// Whether the in-app browser's web engine may start in this process (QML
-// sees it as "inAppBrowserCanRun"): not for root, where its sandbox cannot
-// run, unless the sandbox was switched off on purpose.
-bool inAppBrowserCanRun();
+// Whether the in-app browser's web engine may start in this process (the
+// services' inAppBrowserAvailable): it is installed where the engine finds
+// QML modules, and the process is not root, where its sandbox cannot run,
+// unless the sandbox was switched off on purpose.
+bool inAppBrowserCanRun(const QQmlEngine& engine);
 
 // What has to be settled before the program's QGuiApplication exists: the
 // in-app browser's web engine (loaded only once a reference is opened)

@@ -6,6 +6,7 @@
 // the first frame does not wait for it.
 
 #include "AppServices.h"
+#include "DesktopWebBrowser.h"
 #include "Model/SharedDefaults.h"
 #include "Platform/HttpModule.h"
 #include "ViewsModule.h"
@@ -56,7 +57,8 @@ int main(int argc, char* argv[]) {
         }
     }
     AppGraph graph(std::move(shared.store), std::move(standard.store), std::move(bundle),
-                   std::make_unique<platform::ModuleHttpClient>(), updates::Endpoints::configured());
+                   std::make_unique<platform::ModuleHttpClient>(), updates::Endpoints::configured(),
+                   std::make_unique<DesktopWebBrowser>());
 
     const long long engineAt = nowNanoseconds();
     QQmlApplicationEngine engine;

@@ -1,6 +1,8 @@
 #include "AttributionsModel.h"
 
-#include "Updates/VersionSources.h"
+#include <QVariantMap>
+
+#include <cstring>
 
 namespace vesmara {
 
@@ -9,18 +11,27 @@ AttributionsModel::AttributionsModel(QObject* parent) : QAbstractListModel(paren
 void AttributionsModel::setServices(AppServices* services) {
     if (services == services_) return;
     services_ = services;
-    // The release notes the build reads, as published (not a local
-    // stand-in a run may be pointed at).
-    setSections(services_ ? attributions(services_->bundle(), updates::Endpoints::fromBuild().edgeDesktopReleaseNotesURL)
-                          : std::vector<Dependency>{});
+    setSections(services_ ? attributions(services_->bundle()) : std::vector<Dependency>{});
     emit servicesChanged();
 }
 
+void AttributionsModel::setSectionId(const QString& id) {
+    if (id == sectionId_) return;
+    sectionId_ = id;
+    layOut();
+}
+
 void AttributionsModel::setSections(std::vector<Dependency> sections) {
-    beginResetModel();
     sections_ = std::move(sections);
+    layOut();
+}
+
+void AttributionsModel::layOut() {
+    beginResetModel();
     pieces_.clear();
+    const std::string only = sectionId_.toStdString();
     for (std::size_t s = 0; s < sections_.size(); ++s) {
+        if (!only.empty() && sections_[s].id != only) continue;
         QStringList lines = QString::fromStdString(sections_[s].licenseText).split(u'\n');
         if (lines.size() > 1 && lines.back().isEmpty()) lines.removeLast();  // the text's closing line break
         const auto first = pieces_.size();
@@ -29,6 +40,31 @@ void AttributionsModel::setSections(std::vector<Dependency> sections) {
         pieces_.back().isLast = true;
     }
     endResetModel();
+    emit sectionsChanged();
+}
+
+QVariantList AttributionsModel::entries() const {
+    QVariantList result;
+    for (const auto& section : sections_) {
+        const char* kind = section.kind == Dependency::Kind::dataSource ? "dataSource"
+                           : section.kind == Dependency::Kind::library  ? "library"
+                                                                        : "note";
+        QString shown = QString::fromStdString(section.homepage);
+        for (const auto* scheme : {"https://", "http://"})
+            if (shown.startsWith(QLatin1String(scheme))) shown.remove(0, static_cast<qsizetype>(std::strlen(scheme)));
+        if (shown.endsWith(u'/')) shown.chop(1);
+        result.append(QVariantMap{
+            {QStringLiteral("id"), QString::fromStdString(section.id)},
+            {QStringLiteral("name"), QString::fromStdString(section.name)},
+            {QStringLiteral("kind"), QString::fromLatin1(kind)},
+            {QStringLiteral("licenseName"), QString::fromStdString(section.licenseName)},
+            {QStringLiteral("homepage"), QString::fromStdString(section.homepage)},
+            {QStringLiteral("homepageText"), shown},
+            {QStringLiteral("description"), QString::fromStdString(section.description)},
+            {QStringLiteral("hasLicenseText"), !section.licenseText.empty()},
+        });
+    }
+    return result;
 }
 
 int AttributionsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }

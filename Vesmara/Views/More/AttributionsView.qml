@@ -4,19 +4,18 @@ import Brevant
 import Vesmara.Platform
 import Vesmara.Views
 
-// Credits: the public sources the version check reads, the licence texts of
-// the libraries and fonts the app is built with (each as its package
-// publishes it), and the translations. Titles and texts are shown as they
-// are, the texts in a small monospaced face with their line breaks.
-//
-// The list builds only the pieces on screen (see AttributionsModel), so
-// the longest licences cost nothing until scrolled to. The keyboard
-// scrolls it (arrows, Page Up/Down, Home/End); Escape goes back.
+// Credits: the public sources the version check reads (what each gives and
+// its page), the libraries and fonts the app is built with (each with its
+// licence's name and its homepage; the row opens the full licence text as
+// the package publishes it), and the translations. Names and texts are
+// shown as they are, and every address is a link that opens in the web
+// browser. Tab goes from row to link; Escape goes back.
 NavigationScreen {
     id: screen
 
     readonly property AttributionsModel model: attributions
     readonly property alias list: list
+    readonly property alias libraryRows: libraryRows
 
     title: Strings.text("More.Attribution")
     largeTitle: false
@@ -26,85 +25,159 @@ NavigationScreen {
         services: appServices
     }
 
-    StackView.onActivated: list.forceActiveFocus()
-
-    function scrollBy(distance) {
-        const top = list.originY - list.topMargin
-        const bottom = Math.max(top, list.originY + list.contentHeight + list.bottomMargin - list.height)
-        list.contentY = Math.max(top, Math.min(bottom, list.contentY + distance))
+    function entriesOfKind(kind) { return attributions.entries.filter(entry => entry.kind === kind) }
+    // Pushes the full licence text of the library with that id.
+    function showLicenseText(id) {
+        const entry = attributions.entries.find(e => e.id === id)
+        if (entry && screen.navigationStack)
+            screen.navigationStack.push(licenseTextScreen, { sectionId: entry.id, name: entry.name })
     }
 
-    ListView {
+    // The row whose full text was opened takes the focus back.
+    property Item focusOnReturn: null
+    StackView.onActivated: {
+        if (focusOnReturn) {
+            focusOnReturn.forceActiveFocus(Qt.TabFocusReason)
+            focusOnReturn = null
+        } else if (!Window.activeFocusItem || !isInside(Window.activeFocusItem)) {
+            screen.forceActiveFocus()
+        }
+    }
+    function isInside(item) {
+        for (let p = item; p; p = p.parent)
+            if (p === screen) return true
+        return false
+    }
+    Keys.onEscapePressed: if (screen.navigationStack) screen.navigationStack.pop()
+
+    GroupedList {
         id: list
         objectName: "attributionsList"
         anchors.fill: parent
-        focus: true
-        clip: true
-        model: attributions
-        topMargin: 8
-        bottomMargin: 32 + screen.bottomInset
-        boundsBehavior: Flickable.StopAtBounds
-        cacheBuffer: 600
-        // Scrolled by the keys below, not moved from piece to piece.
-        keyNavigationEnabled: false
+        scrollContentBackgroundHidden: true
+        bottomPadding: 32 + screen.bottomInset
 
-        delegate: Column {
-            id: piece
-            required property string sectionId
-            required property string name
-            required property string text
-            required property bool isFirst
-            required property bool isLast
-
-            objectName: isFirst ? "section." + sectionId : ""
-            // A readable column, centred in a wide window, as the grouped lists keep.
-            width: Math.min(ListView.view.width, 720)
-            x: Math.round((ListView.view.width - width) / 2)
-
-            Item {
-                width: parent.width
-                height: piece.isFirst ? header.implicitHeight + 26 : 0
-                visible: piece.isFirst
-                ListSectionHeader {
-                    id: header
-                    objectName: "sectionTitle"
-                    x: 20
-                    y: 18
-                    width: parent.width - 40
-                    // The name as it is, not looked up in a string table.
-                    bundle: null
-                    text: piece.name
+        ListSection {
+            objectName: "dataSourcesSection"
+            headerText: Strings.text("Attributions.DataSources")
+            Repeater {
+                model: screen.entriesOfKind("dataSource")
+                delegate: ListCell {
+                    id: sourceRow
+                    required property var modelData
+                    objectName: "entry." + modelData.id
+                    Column {
+                        spacing: 4
+                        Text {
+                            objectName: "entryName"
+                            width: parent.width
+                            text: sourceRow.modelData.name
+                            font: Fonts.body
+                            color: Colors.label
+                            wrapMode: Text.Wrap
+                        }
+                        Text {
+                            objectName: "entryDescription"
+                            width: parent.width
+                            text: sourceRow.modelData.description
+                            textFormat: Text.PlainText
+                            font: Fonts.footnote
+                            color: Colors.secondaryLabel
+                            wrapMode: Text.Wrap
+                        }
+                        AttributionLink {
+                            objectName: "entryHomepage"
+                            width: Math.min(implicitWidth, parent.width)
+                            address: sourceRow.modelData.homepage
+                            shownText: sourceRow.modelData.homepageText
+                        }
+                    }
                 }
             }
-            Text {
-                objectName: "licenseText"
-                x: 20
-                width: parent.width - 40
-                bottomPadding: piece.isLast ? 8 : 0
-                text: piece.text
-                textFormat: Text.PlainText
-                font: Fonts.monospaced(Fonts.captionSize)
-                color: Colors.label
-                wrapMode: Text.Wrap
+        }
+
+        ListSection {
+            objectName: "librariesSection"
+            headerText: Strings.text("Attributions.Libraries")
+            footerText: Strings.text("Attributions.Libraries.Footer")
+            Repeater {
+                id: libraryRows
+                model: screen.entriesOfKind("library")
+                delegate: ListCell {
+                    id: libraryRow
+                    required property var modelData
+                    objectName: "entry." + modelData.id
+                    accessory: ListCell.Disclosure
+                    Accessible.role: Accessible.Link
+                    Accessible.name: modelData.name
+                    Accessible.description: modelData.licenseName
+                    onClicked: {
+                        screen.focusOnReturn = libraryRow
+                        screen.showLicenseText(modelData.id)
+                    }
+                    Column {
+                        spacing: 3
+                        Text {
+                            objectName: "entryName"
+                            width: parent.width
+                            text: libraryRow.modelData.name
+                            font: Fonts.body
+                            color: Colors.label
+                            wrapMode: Text.Wrap
+                        }
+                        Text {
+                            objectName: "entryLicense"
+                            width: parent.width
+                            text: libraryRow.modelData.licenseName
+                            font: Fonts.subheadline
+                            color: Colors.secondaryLabel
+                            wrapMode: Text.Wrap
+                        }
+                        AttributionLink {
+                            objectName: "entryHomepage"
+                            width: Math.min(implicitWidth, parent.width)
+                            address: libraryRow.modelData.homepage
+                            shownText: libraryRow.modelData.homepageText
+                        }
+                    }
+                }
             }
         }
 
-        Keys.onUpPressed: screen.scrollBy(-40)
-        Keys.onDownPressed: screen.scrollBy(40)
-        Keys.onPressed: event => {
-            switch (event.key) {
-            case Qt.Key_PageUp: screen.scrollBy(-(list.height - 60)); break
-            case Qt.Key_PageDown:
-            case Qt.Key_Space: screen.scrollBy(list.height - 60); break
-            case Qt.Key_Home: list.positionViewAtBeginning(); break
-            case Qt.Key_End: list.positionViewAtEnd(); break
-            case Qt.Key_Escape:
-            case Qt.Key_Back:
-                if (screen.navigationStack) screen.navigationStack.pop()
-                break
-            default: return
+        ListSection {
+            objectName: "notesSection"
+            Repeater {
+                model: screen.entriesOfKind("note")
+                delegate: ListCell {
+                    id: noteRow
+                    required property var modelData
+                    objectName: "entry." + modelData.id
+                    Column {
+                        spacing: 4
+                        Text {
+                            objectName: "entryName"
+                            width: parent.width
+                            text: noteRow.modelData.name
+                            font: Fonts.body
+                            color: Colors.label
+                        }
+                        Text {
+                            objectName: "entryDescription"
+                            width: parent.width
+                            text: noteRow.modelData.description
+                            textFormat: Text.PlainText
+                            font: Fonts.footnote
+                            color: Colors.secondaryLabel
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
             }
-            event.accepted = true
         }
+    }
+
+    Component {
+        id: licenseTextScreen
+        LicenseTextView {}
     }
 }

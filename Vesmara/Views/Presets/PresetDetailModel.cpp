@@ -1,13 +1,16 @@
 #include "PresetDetailModel.h"
 
 #include "Platform/Bundle.h"
+#include "Presets/PresetStore.h"
 #include "PresetListModel.h"
 #include "PresetValue.h"
 #include "ReferenceRow.h"
 
 namespace vesmara {
 
-PresetDetailModel::PresetDetailModel(QObject* parent) : QObject(parent) {}
+PresetDetailModel::PresetDetailModel(QObject* parent) : QObject(parent) {
+    connect(this, &PresetDetailModel::presetChanged, this, &PresetDetailModel::userAgentShownChanged);
+}
 
 void PresetDetailModel::setServices(AppServices* services) {
     if (services == services_) return;
@@ -41,7 +44,21 @@ QString PresetDetailModel::userAgentText() const {
     if (!preset_ || !services_) return {};
     if (preset_->userAgent.empty())
         return QString::fromStdString(services_->bundle().localizedString("Presets.Detail.Default"));
-    return QString::fromStdString(preset_->userAgent);
+    return showsUserAgentAsWritten_ ? userAgentAsWritten() : userAgentAsSent();
+}
+
+QString PresetDetailModel::userAgentAsWritten() const {
+    return preset_ ? QString::fromStdString(preset_->userAgent) : QString();
+}
+
+QString PresetDetailModel::userAgentAsSent() const {
+    return preset_ ? QString::fromStdString(fillPlaceholders(preset_->userAgent)) : QString();
+}
+
+void PresetDetailModel::setShowsUserAgentAsWritten(bool shows) {
+    if (shows == showsUserAgentAsWritten_) return;
+    showsUserAgentAsWritten_ = shows;
+    emit userAgentShownChanged();
 }
 
 QVariantList PresetDetailModel::references() const {
@@ -73,7 +90,12 @@ void PresetDetailModel::openReference(int index) {
     const auto rows = referenceRows(allSources(*preset_), services_->bundle());
     if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) return;
     const auto& row = rows[static_cast<std::size_t>(index)];
-    if (row.opensInApp) setSafariURL(row.url.toString());
+    if (!row.opensInApp) return;
+    // Where the in-app browser cannot run, the web browser shows it.
+    if (services_->inAppBrowserAvailable())
+        setSafariURL(row.url.toString());
+    else
+        services_->openInWebBrowser(row.url.toString());
 }
 
 } // namespace vesmara

@@ -29,8 +29,17 @@ class PresetDetailModel : public QObject {
     Q_PROPERTY(QString displayName READ displayName NOTIFY presetChanged)
     // The viewport's name; empty for `none` or no viewport (no such row).
     Q_PROPERTY(QString viewportCaption READ viewportCaption NOTIFY presetChanged)
-    // The user agent as stored, or the default preset's text when empty.
-    Q_PROPERTY(QString userAgentText READ userAgentText NOTIFY presetChanged)
+    // The user agent as the screen shows it: as the browser receives it
+    // (its placeholders filled in, PresetStore's fillPlaceholders), or as
+    // written while showsUserAgentAsWritten; the default preset's text when
+    // there is none.
+    Q_PROPERTY(QString userAgentText READ userAgentText NOTIFY userAgentShownChanged)
+    Q_PROPERTY(QString userAgentAsWritten READ userAgentAsWritten NOTIFY presetChanged)
+    Q_PROPERTY(QString userAgentAsSent READ userAgentAsSent NOTIFY presetChanged)
+    // Whether filling in changes the text (only then is there a choice).
+    Q_PROPERTY(bool hasPlaceholders READ hasPlaceholders NOTIFY presetChanged)
+    Q_PROPERTY(bool showsUserAgentAsWritten READ showsUserAgentAsWritten WRITE setShowsUserAgentAsWritten NOTIFY
+                   userAgentShownChanged)
     // The reference rows (see ReferenceRow.h); empty: no such section.
     Q_PROPERTY(QVariantList references READ references NOTIFY presetChanged)
     Q_PROPERTY(bool isShowingEditor READ isShowingEditor WRITE setShowingEditor NOTIFY isShowingEditorChanged)
@@ -50,6 +59,11 @@ public:
     QString displayName() const;
     QString viewportCaption() const;
     QString userAgentText() const;
+    QString userAgentAsWritten() const;
+    QString userAgentAsSent() const;
+    bool hasPlaceholders() const { return userAgentAsWritten() != userAgentAsSent(); }
+    bool showsUserAgentAsWritten() const { return showsUserAgentAsWritten_; }
+    void setShowsUserAgentAsWritten(bool shows);
     QVariantList references() const;
     bool isShowingEditor() const { return isShowingEditor_; }
     // Closing the editor takes the preset with the shown id from the
@@ -59,12 +73,14 @@ public:
     void setSafariURL(const QString& url);
 
     // A tap on the reference row at the index: web addresses open in the
-    // in-app browser; anything else does nothing.
+    // in-app browser, or in the web browser where that cannot run
+    // (AppServices::inAppBrowserAvailable); anything else does nothing.
     Q_INVOKABLE void openReference(int index);
 
 signals:
     void servicesChanged();
     void presetChanged();
+    void userAgentShownChanged();
     void isShowingEditorChanged();
     void safariURLChanged();
 
@@ -72,6 +88,7 @@ private:
     QPointer<AppServices> services_;
     std::optional<Preset> preset_;
     bool isShowingEditor_ = false;
+    bool showsUserAgentAsWritten_ = false;
     QString safariURL_;
 };
 

@@ -3,9 +3,10 @@ import Brevant
 import Vesmara.Platform
 import Vesmara.Views
 
-// One preset, read-only: its name and viewport, its user agent (selectable,
-// so it can be copied) and its references, which open in the in-app
-// browser. "Shared.Edit" opens the editor; when the editor closes the screen
+// One preset, read-only: its name and viewport, its user agent as the
+// browser receives it (selectable, so it can be copied; one click shows it
+// as written, placeholders and all) and its references, which open in the
+// in-app browser (or, where that cannot run, in the web browser). "Shared.Edit" opens the editor; when the editor closes the screen
 // shows the preset as the library now holds it.
 NavigationScreen {
     id: screen
@@ -107,9 +108,48 @@ NavigationScreen {
             }
         }
 
+        // The user agent as sent, with its placeholders filled in; where it
+        // has placeholders, the header's button shows it as written.
         ListSection {
             objectName: "userAgentSection"
-            headerText: Strings.text("UserAgent")
+            footerText: detail.hasPlaceholders
+                        ? Strings.text(detail.showsUserAgentAsWritten ? "Presets.Detail.AsWritten"
+                                                                      : "Presets.Detail.AsSent")
+                        : ""
+            header: Item {
+                implicitHeight: Math.max(userAgentHeader.implicitHeight, asWrittenButton.implicitHeight)
+                Text {
+                    id: userAgentHeader
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - (asWrittenButton.visible ? asWrittenButton.width + 12 : 0)
+                    text: Strings.text("UserAgent").toUpperCase()
+                    font: Fonts.footnote
+                    color: Colors.secondaryLabel
+                    elide: Text.ElideRight
+                }
+                Text {
+                    id: asWrittenButton
+                    objectName: "asWrittenButton"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: detail.hasPlaceholders
+                    text: Strings.text(detail.showsUserAgentAsWritten ? "Presets.Detail.ShowAsSent"
+                                                                      : "Presets.Detail.ShowAsWritten")
+                    font: Fonts.make(Fonts.footnoteSize, Font.DemiBold)
+                    color: Colors.accent
+                    opacity: asWrittenArea.pressed ? 0.5 : 1
+                    activeFocusOnTab: visible
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    Accessible.onPressAction: toggle()
+                    function toggle() { detail.showsUserAgentAsWritten = !detail.showsUserAgentAsWritten }
+                    Keys.onReturnPressed: toggle()
+                    Keys.onEnterPressed: toggle()
+                    Keys.onSpacePressed: toggle()
+                    FocusRing { target: asWrittenButton; inset: -4; radius: 6 }
+                    MouseArea { id: asWrittenArea; anchors.fill: parent; anchors.margins: -8; onClicked: asWrittenButton.toggle() }
+                }
+            }
             ListCell {
                 Item {
                     implicitHeight: userAgentText.implicitHeight

@@ -27,7 +27,7 @@ const QStringList& PresetEditorModel::iconNames() {
         QStringLiteral("EdgeHTML"), QStringLiteral("IE"),     QStringLiteral("Apple"),
         QStringLiteral("Google"), QStringLiteral("Bing"),     QStringLiteral("OpenAI"),
         QStringLiteral("Claude"), QStringLiteral("SonyPlaystation"), QStringLiteral("SonyPlaystation5"),
-        QStringLiteral("Xbox"),
+        QStringLiteral("Xbox"), QStringLiteral("globe"),
     };
     return names;
 }
@@ -124,6 +124,9 @@ QVariantList PresetEditorModel::iconChoices() const {
     for (const auto& name : iconNames())
         choices.append(QVariantMap{
             {QStringLiteral("name"), name},
+            {QStringLiteral("displayName"), services_ ? QString::fromStdString(services_->bundle().localizedString(
+                                                             "Presets.Icon." + name.toStdString()))
+                                                      : name},
             {QStringLiteral("imageUrl"), services_ ? presetImageUrl(name, services_->bundle()) : QUrl()},
         });
     return choices;
@@ -244,7 +247,12 @@ void PresetEditorModel::openReference(int index) {
     const auto rows = referenceRows(allSources(*editingPreset_), services_->bundle());
     if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) return;
     const auto& row = rows[static_cast<std::size_t>(index)];
-    if (row.opensInApp) setSafariURL(row.url.toString());
+    if (!row.opensInApp) return;
+    // Where the in-app browser cannot run, the web browser shows it.
+    if (services_->inAppBrowserAvailable())
+        setSafariURL(row.url.toString());
+    else
+        services_->openInWebBrowser(row.url.toString());
 }
 
 } // namespace vesmara

@@ -53,7 +53,8 @@ class PresetEditorModel : public UserAgentBinding {
     // the source field.
     Q_PROPERTY(QVariantList references READ references NOTIFY editingPresetChanged)
     Q_PROPERTY(bool showsSourceField READ showsSourceField NOTIFY editingPresetChanged)
-    // The icon picker's tiles: { name, imageUrl } in the picker's order.
+    // The icon picker's tiles: { name, displayName, imageUrl } in the
+    // picker's order (imageUrl empty for a symbol).
     Q_PROPERTY(QVariantList iconChoices READ iconChoices NOTIFY servicesChanged)
     Q_PROPERTY(bool isShowingIconPicker READ isShowingIconPicker WRITE setShowingIconPicker NOTIFY
                    isShowingIconPickerChanged)
@@ -71,7 +72,8 @@ class PresetEditorModel : public UserAgentBinding {
 public:
     explicit PresetEditorModel(QObject* parent = nullptr);
 
-    // The thirteen icons the picker offers, in order.
+    // The icons the picker offers, in order: the app's thirteen images,
+    // then the plain globe (a symbol).
     static const QStringList& iconNames();
 
     AppServices* services() const { return services_; }
@@ -125,8 +127,8 @@ public:
     Q_INVOKABLE void save();
     // Asks to close without saving.
     Q_INVOKABLE void cancel();
-    // The icon picker's tap: the tile's name becomes the icon, the picker
-    // closes.
+    // The icon picker's choice (Done, Return or a double click on a tile):
+    // the tile's name becomes the icon, the picker closes.
     Q_INVOKABLE void chooseIcon(const QString& name);
     // A tap on the reference row at the index (see PresetDetailModel).
     Q_INVOKABLE void openReference(int index);

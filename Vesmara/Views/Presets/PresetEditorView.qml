@@ -237,15 +237,24 @@ FocusScope {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 10
-                        // The image asset only: a symbol name leaves it empty.
+                        // The image asset, or the symbol of that name (the globe).
                         Image {
                             objectName: "iconImage"
                             anchors.verticalCenter: parent.verticalCenter
                             width: 24; height: 24
+                            visible: editorModel.imageUrl.toString().length > 0
                             source: editorModel.imageUrl
                             sourceSize: Qt.size(48, 48)
                             fillMode: Image.PreserveAspectFit
                             smooth: true
+                        }
+                        SymbolImage {
+                            objectName: "iconSymbol"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 22; height: 22
+                            visible: editorModel.imageUrl.toString().length === 0
+                            name: visible ? editorModel.imageName : ""
+                            color: Colors.secondaryLabel
                         }
                         SymbolImage {
                             anchors.verticalCenter: parent.verticalCenter

@@ -2,6 +2,7 @@
 
 #include "Model/UserAgentText.h"
 #include "Platform/Qt/FaviconLoader.h"
+#include "Presets/PresetStore.h"
 
 #include <QGuiApplication>
 
@@ -45,6 +46,7 @@ SettingsModel::SettingsModel(QObject* parent)
     undoTimer_.setSingleShot(true);
     undoTimer_.setInterval(defaultUndoMilliseconds);
     connect(&undoTimer_, &QTimer::timeout, this, &SettingsModel::dismissUndo);
+    connect(this, &SettingsModel::globalUserAgentChanged, this, &SettingsModel::updateGlobalPresetName);
     watch_.setInterval(watchIntervalMilliseconds);
     connect(&watch_, &QTimer::timeout, this, &SettingsModel::refresh);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -59,9 +61,38 @@ SettingsModel::SettingsModel(SettingsService& settings, QObject* parent) : Setti
 
 void SettingsModel::setServices(AppServices* services) {
     if (services == services_) return;
+    stopObservingPresets();
     services_ = services;
+    if (services_) {
+        PresetStore& library = services_->presets();
+        presetObservers_ = {library.observePresets([this] { updateGlobalPresetName(); }),
+                            library.observeHiddenPresetNames([this] { updateGlobalPresetName(); })};
+    }
     useService(services ? &services->settings() : nullptr);
+    updateGlobalPresetName();
     emit servicesChanged();
+}
+
+void SettingsModel::stopObservingPresets() {
+    if (services_)
+        for (auto id : presetObservers_) services_->presets().removeObserver(id);
+    presetObservers_.clear();
+}
+
+void SettingsModel::updateGlobalPresetName() {
+    QString name;
+    if (services_) {
+        const PresetStore& library = services_->presets();
+        auto menu = library.visibleBuiltInPresets();
+        const auto custom = library.customPresets();
+        menu.insert(menu.end(), custom.begin(), custom.end());
+        const Preset* preset = presetSending(menu, userAgentSeen_);
+        if (!preset) preset = presetSending(library.presets(), userAgentSeen_);
+        if (preset) name = QString::fromStdString(displayName(*preset, services_->bundle()));
+    }
+    if (name == globalPresetName_) return;
+    globalPresetName_ = name;
+    emit globalPresetNameChanged();
 }
 
 void SettingsModel::useService(SettingsService* service) {
@@ -90,7 +121,7 @@ bool SettingsModel::report(const SettingsResult& result) {
     return false;
 }
 
-SettingsModel::~SettingsModel() = default;
+SettingsModel::~SettingsModel() { stopObservingPresets(); }
 
 void SettingsModel::setFetchesFavicons(bool fetches) {
     if (fetches == fetchesFavicons_) return;
@@ -239,6 +270,9 @@ void SettingsModel::flagExtensionUpdate() {
 
 void SettingsModel::refresh() {
     if (!service_) return;
+    // What other programs did to the library (a look at its keys; the
+    // observers above follow when it changed).
+    if (services_ && active_) services_->presets().refresh();
     if (auto text = service_->globalUserAgent(); text != userAgentSeen_) {
         userAgentSeen_ = std::move(text);
         emit globalUserAgentChanged();

@@ -46,6 +46,11 @@ class SettingsModel : public QObject {
     // it (shown once); empty otherwise. Setting it to "" closes the notice.
     Q_PROPERTY(QString keptCopy READ keptCopy WRITE setKeptCopy NOTIFY keptCopyChanged)
     Q_PROPERTY(QString globalUserAgent READ globalUserAgent WRITE setGlobalUserAgent NOTIFY globalUserAgentChanged)
+    // The name of the preset the global user agent is (presetSending: a
+    // preset of the menu first, then a hidden one), for the row that leads
+    // to the global settings; empty when it is no preset's. Follows the
+    // user agent and the library.
+    Q_PROPERTY(QString globalPresetName READ globalPresetName NOTIFY globalPresetNameChanged)
     Q_PROPERTY(QString globalViewportString READ globalViewportString NOTIFY globalViewportChanged)
     // The global viewport in the form of ViewportText.h; a stored text that
     // is no raw value reads as absent. Writing raises the update flag.
@@ -90,6 +95,7 @@ public:
     void setKeptCopy(const QString& path);
 
     QString globalUserAgent() const { return QString::fromStdString(userAgentSeen_); }
+    QString globalPresetName() const { return globalPresetName_; }
     // Stores the text; a changed value raises the update flag.
     void setGlobalUserAgent(const QString& userAgent);
     QString globalViewportString() const { return QString::fromStdString(viewportSeen_); }
@@ -143,6 +149,7 @@ signals:
     void saveErrorChanged();
     void keptCopyChanged();
     void globalUserAgentChanged();
+    void globalPresetNameChanged();
     void globalViewportChanged();
     void isShowingNewSiteSettingViewChanged();
     void isShowingEditSiteSettingViewChanged();
@@ -152,6 +159,8 @@ signals:
 
 private:
     void useService(SettingsService* service);
+    void updateGlobalPresetName();
+    void stopObservingPresets();
     // True when stored; otherwise shows why.
     bool report(const SettingsResult& result);
 
@@ -177,6 +186,9 @@ private:
     std::string userAgentSeen_;
     std::string viewportSeen_;
     std::string siteSettingsSeen_;
+    QString globalPresetName_;
+    // The library's observers this model registered (with services_).
+    std::vector<PresetStore::ObserverId> presetObservers_;
 };
 
 // The global settings screen's values: a binding to the Settings screen's

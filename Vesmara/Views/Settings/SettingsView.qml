@@ -75,7 +75,9 @@ NavigationScreen {
                         name: "globe"
                         color: Colors.accent
                     }
-                    // What is in force now: the user agent (one line) and the viewport.
+                    // What is in force now: the preset's name when the user
+                    // agent is a preset's, else the user agent (one line),
+                    // and the viewport.
                     Column {
                         id: globalTexts
                         x: 36
@@ -93,8 +95,9 @@ NavigationScreen {
                         Text {
                             objectName: "globalSummary"
                             width: parent.width
-                            text: (settings.globalUserAgent.length > 0 ? settings.globalUserAgent
-                                                                       : Strings.text("UserAgent.BrowserOwn"))
+                            text: (settings.globalPresetName.length > 0 ? settings.globalPresetName
+                                   : settings.globalUserAgent.length > 0 ? settings.globalUserAgent
+                                   : Strings.text("UserAgent.BrowserOwn"))
                                   + "  ·  " + Strings.text(settings.globalViewportNameKey)
                             font: Fonts.footnote
                             color: Colors.secondaryLabel
@@ -172,6 +175,8 @@ NavigationScreen {
                     objectName: "siteSetting." + domain
                     domain: model.domain
                     userAgent: model.userAgent
+                    viewport: model.viewport
+                    viewportNameKey: model.viewportNameKey
                     doesNothingKey: model.doesNothingKey
                     siteLimit: settings.siteSettings.siteLimit
                     isFirstRow: index === 0

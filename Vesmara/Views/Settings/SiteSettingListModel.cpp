@@ -51,13 +51,21 @@ QVariant SiteSettingListModel::data(const QModelIndex& index, int role) const {
     case DomainRole: return QString::fromStdString(setting->domain);
     case UserAgentRole: return QString::fromStdString(setting->userAgent);
     case ViewportRole: return viewportText(setting->viewport);
+    case ViewportNameKeyRole: {
+        if (!setting->viewport || *setting->viewport == Viewport::none) return QString();
+        const std::string_view raw = rawValue(*setting->viewport);
+        return QStringLiteral("Viewport.") + QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+    }
     case DoesNothingKeyRole: return doesNothingKey(rows_[static_cast<std::size_t>(index.row())].effect);
     default: return {};
     }
 }
 
 QHash<int, QByteArray> SiteSettingListModel::roleNames() const {
-    return {{DomainRole, "domain"}, {UserAgentRole, "userAgent"}, {ViewportRole, "viewport"},
+    return {{DomainRole, "domain"},
+            {UserAgentRole, "userAgent"},
+            {ViewportRole, "viewport"},
+            {ViewportNameKeyRole, "viewportNameKey"},
             {DoesNothingKeyRole, "doesNothingKey"}};
 }
 

@@ -31,7 +31,10 @@ class SiteSettingListModel : public QAbstractListModel {
     Q_PROPERTY(int siteLimit READ siteLimit CONSTANT)
 
 public:
-    enum Role { DomainRole = Qt::UserRole + 1, UserAgentRole, ViewportRole, DoesNothingKeyRole };
+    // "viewport" is the case's name (ViewportText.h); "viewportNameKey"
+    // the string-table key of its name, "" when the entry sets no viewport
+    // (absent or `none`).
+    enum Role { DomainRole = Qt::UserRole + 1, UserAgentRole, ViewportRole, ViewportNameKeyRole, DoesNothingKeyRole };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -15,6 +15,9 @@ Item {
 
     property string domain: ""
     property string userAgent: ""
+    // The viewport's case name and string-table key ("" for none).
+    property string viewport: ""
+    property string viewportNameKey: ""
     // Why the entry does nothing in the browser: a string-table key
     // ("SiteSettings.DoesNothing.*"), "" when it applies.
     property string doesNothingKey: ""
@@ -152,6 +155,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 title: row.domain
                 subtitle: row.userAgent
+                viewport: row.viewport
+                viewportName: row.viewportNameKey.length > 0 ? Strings.text(row.viewportNameKey) : ""
                 note: row.doesNothing
                 faviconLoader: row.faviconLoader
             }

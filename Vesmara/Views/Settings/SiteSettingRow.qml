@@ -3,8 +3,9 @@ import Vesmara.Platform
 import Vesmara.Views
 
 // One entry of the per-site list: the site's icon, its domain and, under
-// it, its user agent (neither text has a line limit), and for an entry that
-// does nothing in the browser a line that says why. The icon is the globe
+// it, its user agent (neither text has a line limit), the viewport when the
+// entry sets one, and for an entry that does nothing in the browser a line
+// that says why. The icon is the globe
 // until the site's own icon arrives; the row asks for it once, when it is
 // first shown.
 Item {
@@ -16,6 +17,10 @@ Item {
     property string subtitle: ""
     // Why the entry does nothing ("" when it applies).
     property string note: ""
+    // The viewport the entry sets: its case's name ("desktop", "tablet",
+    // "mobile") and its shown name; no line without one.
+    property string viewport: ""
+    property string viewportName: ""
     // Looks up the site's icon (SettingsModel.faviconLoader); none, none
     // is looked up.
     property QtObject faviconLoader: null
@@ -70,6 +75,25 @@ Item {
             font: Fonts.caption
             color: Colors.secondaryLabel
             wrapMode: Text.Wrap
+        }
+        Row {
+            objectName: "siteViewport"
+            visible: row.viewportName.length > 0
+            spacing: 4
+            SymbolImage {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 14; height: 14
+                name: row.viewport === "desktop" ? "desktopcomputer" : row.viewport === "tablet" ? "ipad"
+                      : row.viewport === "mobile" ? "iphone" : ""
+                color: Colors.secondaryLabel
+            }
+            Text {
+                objectName: "siteViewportName"
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.viewportName
+                font: Fonts.caption
+                color: Colors.secondaryLabel
+            }
         }
         Text {
             objectName: "siteNote"

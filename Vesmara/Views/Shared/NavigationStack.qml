@@ -40,6 +40,14 @@ Item {
     // 0 with the large title in full, 1 once it is gone under the bar.
     readonly property real titleCollapse: !showsLargeTitle ? 1
                                           : largeTitleScrolls ? Math.min(1, scrolledUnder / largeTitleSpace) : 0
+    // Where the large title starts: in line with the content's leading
+    // edge (a grouped list's centred cards in a wide window), and never
+    // nearer the edge than 20 points.
+    readonly property real largeTitleX: {
+        const list = scrollView
+        if (!list || list.sectionColumn === undefined || list.cardMargin === undefined) return 20
+        return Math.max(20, Math.round(list.sectionColumn.x + list.cardMargin))
+    }
     // Content lies under the bar: the bar turns opaque with a divider.
     readonly property bool contentUnderBar: largeTitleScrolls ? scrolledUnder >= largeTitleSpace : scrolledUnder > 0
 
@@ -97,9 +105,9 @@ Item {
 
         Text {
             objectName: "largeTitle"
-            x: 20
+            x: nav.largeTitleX
             y: 2 - (nav.largeTitleScrolls ? nav.scrolledUnder : 0)
-            width: parent.width - 40
+            width: parent.width - 2 * x
             text: nav.currentScreen ? nav.currentScreen.title : ""
             font: Fonts.largeTitle
             color: Colors.label

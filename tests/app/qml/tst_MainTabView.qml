@@ -30,6 +30,36 @@ Item {
             compare(findChild(findChild(view, "stack.Settings"), "largeTitle").text, "Settings")
         }
 
+        // A wide window: the large title starts where the centred cards
+        // do, and the tab bar's items keep a readable span in the middle;
+        // a narrow one keeps both at the usual places.
+        function test_wideWindowsKeepTheTitleAndTabsWithTheContent_data() {
+            return [{ tag: "narrow", width: 400 }, { tag: "wide", width: 1920 }]
+        }
+        function test_wideWindowsKeepTheTitleAndTabsWithTheContent(data) {
+            const view = createTemporaryObject(tabViewComponent, host, { width: data.width, height: 900 })
+            for (const tag of ["Settings", "Presets", "SetUp"]) {
+                view.model.selectedTab = tag
+                const stack = findChild(view, "stack." + tag)
+                tryVerify(() => stack !== null && stack.currentScreen !== null && stack.scrollView !== null)
+                const list = stack.scrollView
+                const card = list.sectionColumn.mapToItem(view, list.cardMargin, 0).x
+                const title = findChild(stack, "largeTitle")
+                const titleX = title.mapToItem(view, 0, 0).x
+                if (data.width > 1000)
+                    verify(Math.abs(titleX - card) < 1, tag + ": title at " + titleX + ", cards at " + card)
+                else
+                    compare(titleX, 20, tag)
+            }
+            const items = findChild(view, "tabBarItems")
+            const bar = items.parent
+            verify(items.width <= 480 && items.width <= bar.width)
+            compare(Math.round(items.x + items.width / 2), Math.round(bar.width / 2), "centred")
+            const first = findChild(view, "tab.SetUp")
+            const last = findChild(view, "tab.More")
+            verify(last.mapToItem(bar, 0, 0).x + last.width - first.mapToItem(bar, 0, 0).x <= 480)
+        }
+
         function test_pickingATabShowsItsStack() {
             const view = createTemporaryObject(tabViewComponent, host)
             const tab = findChild(view, "tab.SetUp")

@@ -229,29 +229,55 @@ Item {
             for (const library of ["gumbo-parser", "libcurl", "RE2", "SQLite", "Inter (font)"])
                 verify(names.some(n => n.startsWith(library)), library)
 
-            // Every section is on the screen when scrolled to, with its
-            // title and its text, line breaks kept.
-            const list = attributions.list
-            for (let i = 0; i < attributions.model.count; ++i) {
-                const piece = attributions.model.get(i)
-                if (!piece.isFirst)
+            // Each entry with its name, and for a library its licence's
+            // name and its homepage, as links to public pages.
+            for (const entry of attributions.model.entries) {
+                const row = findChild(attributions.list, "entry." + entry.id)
+                verify(row !== null, entry.id)
+                compare(findChild(row, "entryName").text, entry.name)
+                if (entry.kind === "note")
                     continue
-                list.positionViewAtIndex(i, ListView.Beginning)
-                const section = findChild(list, "section." + piece.sectionId)
-                verify(section !== null, piece.sectionId)
-                compare(findChild(section, "sectionTitle").text, piece.name)
-                const text = findChild(section, "licenseText")
-                compare(text.text, piece.text)
-                if (piece.text.indexOf("\n") >= 0)
-                    verify(text.lineCount > 1, piece.sectionId)
+                const link = findChild(row, "entryHomepage")
+                verify(entry.homepage.startsWith("https://"), entry.homepage)
+                verify(entry.homepage.indexOf("127.0.0.1") < 0 && entry.homepage.indexOf("localhost") < 0)
+                compare(link.text, entry.homepageText)
+                if (entry.kind === "library")
+                    compare(findChild(row, "entryLicense").text, entry.licenseName)
+                else
+                    verify(findChild(row, "entryDescription").text.length > 0, entry.id)
             }
+            testSources.openedInWebBrowser()
+            const sqlite = findChild(attributions.list, "entry.sqlite")
+            mouseClick(findChild(sqlite, "entryHomepage"))
+            compare(testSources.openedInWebBrowser(), ["https://sqlite.org/"])
+            compare(stack.depth, 2, "the link opens the page, not the text")
 
-            // Keys scroll it; Escape goes back.
+            // A library's row opens its full text, line breaks kept, as
+            // the package publishes it.
+            sqlite.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryCompare(stack, "depth", 3)
+            const text = stack.currentScreen
+            tryVerify(() => text.x === 0 && !text.parent.busy)
+            compare(findChild(stack, "inlineTitle").text, "SQLite")
+            verify(text.model.count > 0)
+            for (let i = 0; i < text.model.count; ++i)
+                compare(text.model.get(i).sectionId, "sqlite")
+            const list = text.list
+            const first = findChild(list, "licenseText")
+            compare(first.text, text.model.get(0).text)
+            verify(first.lineCount > 1)
+
+            // Keys scroll it; Escape goes back, twice.
             list.positionViewAtBeginning()
-            attributions.list.forceActiveFocus()
+            list.forceActiveFocus()
             const top = list.contentY
             keyClick(Qt.Key_PageDown)
             verify(list.contentY > top)
+            keyClick(Qt.Key_Escape)
+            tryCompare(stack, "depth", 2)
+            tryVerify(() => !stack.currentScreen.parent.busy)
+            tryVerify(() => sqlite.activeFocus, 2000, "the row that opened the text has the focus back")
             keyClick(Qt.Key_Escape)
             tryCompare(stack, "depth", 1)
         }

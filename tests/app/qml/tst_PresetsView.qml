@@ -177,11 +177,16 @@ Item {
             type(findChild(editor, "nameField"), "Kiosk")
             verify(findChild(editor, "confirmButton").enabled)
 
-            // The icon from the picker; the picker marks the chosen tile.
+            // The icon from the picker: a click marks a tile, Done takes it.
             mouseClick(findChild(editor, "iconRow"))
             let picker = opened(editor.iconPickerSheet)
             verify(findChild(picker, "tile.Safari").selected, "Safari at first")
             mouseClick(findChild(picker, "tile.Claude"))
+            verify(findChild(picker, "tile.Claude").selected)
+            verify(!findChild(picker, "tile.Safari").selected)
+            compare(editor.model.imageName, "Safari", "a click only marks it")
+            verify(editor.iconPickerSheet.showing)
+            mouseClick(findChild(picker, "doneButton"))
             tryVerify(() => !editor.iconPickerSheet.visible)
             compare(editor.model.imageName, "Claude")
             verify(findChild(editor, "iconImage").source.toString().indexOf("Claude") >= 0)
@@ -273,6 +278,70 @@ Item {
 
         // A name another preset has: the alert says so over the sheet, which
         // stays as typed; OK gives the name field back for another name.
+        // The picker by keys: the current tile has the focus, the arrows
+        // (Home, End) move it, Return takes it, Escape leaves the icon as
+        // it was; a double click takes a tile at once. Each tile is named.
+        function test_theIconPickerByKeysAndDoubleClick() {
+            const tabView = createTemporaryObject(tabs, host)
+            const view = presetsView(tabView)
+            mouseClick(findChild(view, "addPresetButton"))
+            const editor = opened(view.newPresetSheet)
+            const iconRow = findChild(editor, "iconRow")
+            iconRow.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            let picker = opened(editor.iconPickerSheet)
+            const current = () => {
+                for (const choice of editor.model.iconChoices) {
+                    const tile = findChild(picker, "tile." + choice.name)
+                    if (tile.selected) {
+                        verify(tile.activeFocus, choice.name + " is marked and has the focus")
+                        return choice.name
+                    }
+                }
+                return ""
+            }
+            tryCompare(picker, "currentIcon", "Safari")
+            tryVerify(() => findChild(picker, "tile.Safari").activeFocus)
+            compare(findChild(findChild(picker, "tile.Edgeium"), "tileName").text, "Edge")
+            compare(findChild(findChild(picker, "tile.globe"), "tileName").text, "Globe")
+            compare(findChild(picker, "tile.Chrome").Accessible.name, "Chrome")
+
+            const steps = [[Qt.Key_Right, "Chrome"], [Qt.Key_Right, "Edgeium"], [Qt.Key_Down, "Bing"],
+                           [Qt.Key_Down, "Xbox"], [Qt.Key_Down, "Xbox"],   // no row below it: stays
+                           [Qt.Key_End, "globe"], [Qt.Key_Right, "globe"], [Qt.Key_Up, "OpenAI"],
+                           [Qt.Key_Home, "Safari"], [Qt.Key_Left, "Safari"], [Qt.Key_Up, "Safari"],
+                           [Qt.Key_Space, "Safari"], [Qt.Key_Right, "Chrome"]]
+            for (const [key, expected] of steps) {
+                keyClick(key)
+                compare(current(), expected, "after key " + key)
+            }
+            compare(editor.model.imageName, "Safari", "moving changes nothing yet")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !editor.iconPickerSheet.visible)
+            compare(editor.model.imageName, "Safari", "Escape keeps the icon")
+            tryVerify(() => iconRow.activeFocus, 2000, "the focus is back on the icon row")
+
+            keyClick(Qt.Key_Return)
+            picker = opened(editor.iconPickerSheet)
+            tryVerify(() => findChild(picker, "tile.Safari").activeFocus)
+            keyClick(Qt.Key_Down)
+            compare(current(), "Apple")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !editor.iconPickerSheet.visible)
+            compare(editor.model.imageName, "Apple")
+
+            // The globe (a symbol) from a double click; the row shows it.
+            keyClick(Qt.Key_Return)
+            picker = opened(editor.iconPickerSheet)
+            compare(picker.currentIcon, "Apple", "the icon it has is the current one")
+            mouseDoubleClickSequence(findChild(picker, "tile.globe"))
+            tryVerify(() => !editor.iconPickerSheet.visible)
+            compare(editor.model.imageName, "globe")
+            verify(findChild(editor, "iconSymbol").visible)
+            verify(!findChild(editor, "iconImage").visible)
+            view.newPresetSheet.dismiss()
+        }
+
         function test_aTakenNameIsRefusedAndTheSheetStaysOpen() {
             const tabView = createTemporaryObject(tabs, host)
             const view = presetsView(tabView)
@@ -410,9 +479,77 @@ Item {
             wait(500)
             compare(page.url.toString(), referencePage)
 
-            keyClick(Qt.Key_Escape)
-            tryVerify(() => !detail.browserSheet.showing)
-            compare(detail.model.safariURL, "")
+            // The bar: the address as it is now, Back once the page went on,
+            // and the web browser given the address shown.
+            const browser = detail.browserSheet.contentItem
+            compare(findChild(browser, "browserAddress").text, referencePage)
+            verify(!browser.canGoBack && !browser.backButton.enabled)
+            // A click of the user's (a page's own navigation is no step
+            // Back returns to).
+            mouseClick(page, page.width / 2, page.height * 0.75)
+            tryVerify(() => page.title === "Next page" && !page.loading, 20000)
+            compare(findChild(browser, "browserAddress").text, referencePage + "/next")
+            compare(findChild(browser, "browserTitle").text, "Next page")
+            testSources.openedInWebBrowser()
+            mouseClick(browser.openButton)
+            compare(testSources.openedInWebBrowser(), [referencePage + "/next"])
+            verify(detail.browserSheet.showing, "the sheet stays")
+            tryVerify(() => browser.backButton.enabled, 5000, "canGoBack " + page.canGoBack)
+            mouseClick(browser.backButton)
+            tryVerify(() => page.title === "Reference page" && !page.loading, 20000)
+            compare(findChild(browser, "browserAddress").text, referencePage)
+
+            // Escape and Ctrl+W close it with the page itself in the focus
+            // (a text field of the page, which takes every key it gets).
+            for (const key of [[Qt.Key_Escape, Qt.NoModifier], [Qt.Key_W, Qt.ControlModifier]]) {
+                if (!detail.browserSheet.showing) {
+                    mouseClick(findChild(detail, "reference.0"))
+                    tryVerify(() => detail.browserSheet.webView !== null && !detail.browserSheet.webView.loading
+                                    && detail.browserSheet.webView.title === "Reference page", 20000)
+                }
+                const shown = detail.browserSheet.webView
+                shown.forceActiveFocus()
+                shown.runJavaScript("document.getElementById('field').focus()")
+                tryVerify(() => shown.activeFocus, 5000, "the page has the focus")
+                wait(200)
+                keyClick(key[0], key[1])
+                tryVerify(() => !detail.browserSheet.showing, 5000, "closed by key " + key[0])
+                compare(detail.model.safariURL, "")
+                compare(stack.currentScreen, detail, "the key went no further than the browser")
+                tryVerify(() => findChild(detail, "reference.0").activeFocus || !detail.browserSheet.visible)
+            }
+            compare(testSources.openedInWebBrowser(), [])
+        }
+
+        // Where the in-app browser cannot run (root, or no web engine), a
+        // reference goes to the web browser at once, without a sheet.
+        function test_withoutTheInAppBrowserAReferenceOpensInTheWebBrowser() {
+            const tabView = createTemporaryObject(tabs, host)
+            const view = presetsView(tabView)
+            const stack = findChild(tabView, "stack.Presets")
+            const editor = createTemporaryObject(editorModel, host)
+            editor.name = "Web"
+            editor.userAgent = "Web/1.0"
+            editor.source = referencePage
+            editor.save()
+            testSources.openedInWebBrowser()
+            appServices.inAppBrowserAvailable = false
+            try {
+                view.openDetail(rowIn(view.customRows, "Web").presetId)
+                const detail = stack.currentScreen
+                pushed(detail)
+                const reference = findChild(detail, "reference.0")
+                mouseClick(reference)
+                compare(testSources.openedInWebBrowser(), [referencePage])
+                reference.forceActiveFocus()
+                keyClick(Qt.Key_Return)
+                compare(testSources.openedInWebBrowser(), [referencePage], "by keyboard too")
+                wait(300)
+                verify(!detail.browserSheet.visible, "no sheet")
+                compare(detail.model.safariURL, "")
+            } finally {
+                appServices.inAppBrowserAvailable = true
+            }
         }
 
         // As a new user would: bring back a preset the first start hid, and

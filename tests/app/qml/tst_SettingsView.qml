@@ -708,6 +708,24 @@ Item {
             verify(text.activeFocus, "a click low in the box reaches the text")
         }
 
+        // A row shows the viewport its entry sets, and no such line without.
+        function test_rowsShowTheirViewport() {
+            const tabView = makeTabs()
+            const view = settingsView(tabView)
+            view.model.isShowingNewSiteSettingView = true
+            view.model.newSiteSetting.domain = "wide.example"
+            view.model.newSiteSetting.userAgent = "UA"
+            view.model.newSiteSetting.viewport = "desktop"
+            verify(view.model.newSiteSetting.save())
+            view.model.isShowingNewSiteSettingView = false
+            addThroughModel(view.model, "plain.example", "UA", view)
+            tryVerify(() => rowOf(view, "wide.example") !== null && rowOf(view, "plain.example") !== null)
+            const wide = findChild(rowOf(view, "wide.example"), "siteViewport")
+            verify(wide.visible)
+            compare(findChild(wide, "siteViewportName").text, Strings.text("Viewport.Desktop"))
+            verify(!findChild(rowOf(view, "plain.example"), "siteViewport").visible)
+        }
+
         function test_anotherWritersChangesShowWhenTheTabIsShownAgain() {
             const tabView = makeTabs()
             const view = settingsView(tabView)
@@ -750,6 +768,8 @@ Item {
             compare(view.model.globalUserAgent, text.text)
             compare(choice.text, Strings.text("Viewport.Mobile"))
             compare(view.model.globalViewportString, "Mobile")
+            // The row that leads here names the preset, not its text.
+            compare(findChild(view, "globalSummary").text, "Safari (iOS)  ·  " + Strings.text("Viewport.Mobile"))
 
             // The preset without a user agent empties the text and clears
             // the viewport.

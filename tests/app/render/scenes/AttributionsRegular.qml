@@ -2,7 +2,8 @@ import QtQuick
 import Vesmara.Views
 import "MoreScene.js" as Scene
 
-// The Attributions screen in a wide window: a readable column, centred.
+// The Attributions screen in a wide window: a readable column, centred;
+// then the full licence text of ICU there.
 MainTabView {
     id: root
     width: 1280
@@ -15,7 +16,6 @@ MainTabView {
             Scene.moreStack(root).currentScreen.showAttributions()
             return
         }
-        const screen = Scene.moreStack(root).currentScreen
-        screen.list.positionViewAtIndex(screen.model.firstRowOf("sqlite"), ListView.Beginning)
+        Scene.moreStack(root).currentScreen.showLicenseText("icu")
     }
 }
