@@ -70,6 +70,7 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                id: versionChange
                 objectName: "versionChange"
                 width: parent.width
                 text: Strings.text("More.PresetUpdates.VersionChange %@ %@").arg(row.currentVersion).arg(row.updatedVersion)
@@ -90,7 +91,9 @@ Item {
             function trigger() { row.updateRequested() }
 
             Accessible.role: Accessible.Button
+            Accessible.ignored: !visible
             Accessible.name: updateLabel.text + " " + row.presetName
+            Accessible.description: versionChange.text
             Accessible.onPressAction: trigger()
 
             Rectangle {

@@ -10,11 +10,17 @@ import Vesmara.Views
 // the menu key or Shift+F10 offers the same actions in a menu, with
 // "Presets.CopyUserAgent" after them, in every size class. With the
 // keyboard focus, Return, Enter or Space edits and Delete deletes.
+//
+// For assistive technology it is a list item named by its domain and
+// described by its setting (user agent, viewport, and why it does nothing
+// when it does); its press action edits it.
 Item {
     id: row
 
     property string domain: ""
     property string userAgent: ""
+    // The viewport in the form of ViewportText ("desktop", ..., "" for none).
+    property string viewport: ""
     // Why the entry does nothing in the browser: a string-table key
     // ("SiteSettings.DoesNothing.*"), "" when it applies.
     property string doesNothingKey: ""
@@ -35,8 +41,9 @@ Item {
     property QtObject swipeGroup: null
 
     signal editRequested()
-    // byKeyboard: a key asked for it (not a swipe, tap or menu).
-    signal deleteRequested(bool byKeyboard)
+    // byKeyboard: a key asked for it (not a swipe, tap or menu); fromMenu:
+    // the row's menu did.
+    signal deleteRequested(bool byKeyboard, bool fromMenu)
 
     readonly property bool isLastRow: parent !== null && parent.lastRow === row
     readonly property bool hasContextMenu: true
@@ -79,9 +86,21 @@ Item {
     implicitHeight: Math.max(44, label.implicitHeight + 22)
     height: Math.ceil(implicitHeight)
     activeFocusOnTab: true
-    Accessible.role: Accessible.Link
+    // What the row says, as a screen reader reads it.
+    readonly property string settingDescription: {
+        const parts = [userAgent]
+        const viewportKey = { desktop: "Viewport.Desktop", tablet: "Viewport.Tablet", mobile: "Viewport.Mobile" }[viewport]
+        if (viewportKey)
+            parts.push(Strings.text("Viewport") + ": " + Strings.text(viewportKey))
+        if (doesNothing.length > 0)
+            parts.push(doesNothing)
+        return parts.join(", ")
+    }
+    Accessible.role: Accessible.ListItem
     Accessible.name: domain
-    Accessible.description: doesNothing
+    Accessible.description: settingDescription
+    Accessible.ignored: !visible
+    Accessible.onPressAction: row.editRequested()
 
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
@@ -91,7 +110,7 @@ Item {
             row.requestMenu(24, row.height / 2)
             event.accepted = true
         } else if (event.key === Qt.Key_Delete) {
-            row.deleteRequested(true)
+            row.deleteRequested(true, false)
             event.accepted = true
         } else if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
             const next = row.nextItemInFocusChain(event.key === Qt.Key_Down)
@@ -107,7 +126,7 @@ Item {
         property: "offset"
         duration: 200
         easing.type: Easing.InCubic
-        onFinished: row.deleteRequested(false)
+        onFinished: row.deleteRequested(false, false)
     }
 
     Connections {
@@ -267,6 +286,7 @@ Item {
     KitMenu {
         id: contextMenu
         objectName: "contextMenu"
+        title: row.domain
         implicitWidth: 220
 
         KitMenuItem {
@@ -291,7 +311,7 @@ Item {
                     color: Colors.red
                 }
             }
-            onTriggered: row.deleteRequested(false)
+            onTriggered: row.deleteRequested(false, true)
         }
         KitMenuItem {
             objectName: "contextEdit"
