@@ -21,7 +21,15 @@ Menu {
     property Item opener: null
 
 
-    onAboutToShow: opener = returnFocusTo !== null ? returnFocusTo : parent
+    onAboutToShow: {
+        opener = returnFocusTo !== null ? returnFocusTo : parent
+        // The menu's own item is what assistive technology sees.
+        if (contentItem && contentItem.parent)
+            contentItem.parent.Accessible.name = title
+        // Its scroll indicator is nothing to read.
+        if (contentItem && contentItem.ScrollIndicator.vertical)
+            contentItem.ScrollIndicator.vertical.Accessible.ignored = true
+    }
     onClosed: {
         const item = opener
         opener = null

@@ -15,6 +15,7 @@ MenuItem {
     // Its name for assistive technology (the face draws its own).
     text: preset.displayName || ""
     Accessible.description: isCurrent ? Strings.text("Accessibility.Current") : ""
+    Accessible.ignored: !visible
 
     implicitHeight: 44
     leftPadding: 12

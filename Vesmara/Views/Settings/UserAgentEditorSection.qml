@@ -45,6 +45,9 @@ ListSection {
             id: headerLabel
             anchors.verticalCenter: parent.verticalCenter
             text: Strings.text("UserAgent").toUpperCase()
+            Accessible.role: Accessible.Heading
+            Accessible.name: Strings.text("UserAgent")
+            Accessible.ignored: !visible
             font: Fonts.footnote
             color: Colors.secondaryLabel
         }

@@ -13,9 +13,10 @@ tree and checks:
 - no object in the tree is hidden (Qt gives a hidden item no extent; an
   object scrolled out of its list keeps its place and is fine).
 
-Then it checks a sheet (the add sheet, Ctrl+N) and a state change: a
-deleted row's undo offer is an alert that enters the tree, which a screen
-reader announces (the bus reports it showing).
+Then it checks a sheet (the add sheet, Ctrl+N) and state changes: a
+deleted row's undo offer, and a check for updates running and ending, are
+alerts that enter the tree, which a screen reader announces (the bus
+reports them showing).
 
     accessibility-tree.py APP_PID WINDOW_ID
 """
@@ -203,11 +204,25 @@ frame = settled(app, "Settings")
 if count(frame, pyatspi.ROLE_DIALOG) != 0:
     failures.append("the closed sheet is still in the tree")
 
-# A state change is announced: the undo offer enters the tree as an alert
-# and the bus reports it showing.
-events.clear()
-for name in ("Tab", "Tab", "Tab", "Delete"):
+# A row's menu is a popup menu named by its site, its entries named.
+for name in ("Tab", "Tab", "Tab", "Menu"):
     key(name)
+frame = frame_of(app)
+menus = [o for o, _ in walk(frame) if o.getRole() == pyatspi.ROLE_POPUP_MENU]
+if [m.name for m in menus] != ["a.example"]:
+    failures.append(f"the row's menu: menus in the tree {[m.name for m in menus]}")
+else:
+    check_objects(frame, "the row's menu", {tab_bar, (pyatspi.ROLE_PANEL, "Settings"),
+                                            (pyatspi.ROLE_POPUP_MENU, "a.example")})
+    entries = [o.name for o, _ in walk(menus[0]) if o.getRole() == pyatspi.ROLE_MENU_ITEM]
+    if entries != ["Delete", "Edit", "Copy User Agent"]:
+        failures.append(f"the row's menu holds {entries}")
+key("Escape")
+
+# A state change is announced: the undo offer enters the tree as an alert
+# and the bus reports it showing. (The menu gave the focus back to the row.)
+events.clear()
+key("Delete")
 pump(1)
 frame = frame_of(app)
 wanted = "Deleted “a.example”"
@@ -216,6 +231,17 @@ if [a.name for a in alerts] != [wanted]:
     failures.append(f"after a delete: alerts in the tree {[a.name for a in alerts]}")
 if not any(role == pyatspi.ROLE_ALERT and name == wanted and detail for _, role, name, detail in events):
     failures.append(f"after a delete: no showing alert was announced (events: {events})")
+
+# A check for updates (F5 on More) is announced as it runs and when it ends
+# (every source is a closed port here: it ends at once, with nothing found).
+events.clear()
+key("ctrl+4")
+key("F5")
+pump(2)
+announced = [name for _, role, name, detail in events if role == pyatspi.ROLE_ALERT and detail]
+for wanted in ("Checking for Updates", "No Updates"):
+    if wanted not in announced:
+        failures.append(f"the check: {wanted!r} was not announced (alerts shown: {announced})")
 
 if failures:
     print("FAIL:")
