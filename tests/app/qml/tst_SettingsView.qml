@@ -651,9 +651,13 @@ Item {
             compare(view.model.siteSettings.get(0).domain, "a.example")
             rowOf(view, "c.example").forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Delete)
+            tryVerify(() => findChild(view.undoBar, "undoButton").activeFocus, 2000)
             tryVerify(() => !view.model.canUndo, 3000)
             verify(!view.undoBar.shown)
             compare(view.model.siteSettings.count, 2)
+            // The offer went with the focus: on to the last row, in the
+            // deleted one's place.
+            tryVerify(() => rowOf(view, "b.example").activeFocus, 2000, "the focus left the offer for the rows")
         }
 
         // A row focused on this tab takes no key once another tab is shown:
