@@ -10,10 +10,10 @@ import Vesmara.Platform
 //   takes the keyboard focus on Tab (with a ring), and Return, Enter or
 //   Space click it.
 //
-// For assistive technology an interactive row is a button named
-// `accessibleName` (its press action clicks it); a row that only shows
-// things is no object of its own, its texts are. A hidden row is not in the
-// tree.
+// For assistive technology an interactive row (or one that takes the
+// focus) is a button named `accessibleName` (its press action clicks it); a
+// row that only shows things is no object of its own, its texts are. A
+// hidden row is not in the tree.
 Item {
     id: cell
 
@@ -40,7 +40,7 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
-    Accessible.ignored: !interactive || !visible
+    Accessible.ignored: !(interactive || activeFocusOnTab) || !visible
     Accessible.onPressAction: if (cell.interactive) cell.clicked()
 
     width: parent ? parent.width : implicitWidth

@@ -177,6 +177,16 @@ for shortcut, page in TABS:
     if len(tabs) != 4 or selected != [page]:
         failures.append(f"{page}: tab bar has {[t.name for t in tabs]}, selected {selected}")
     print(f"{page}: {sum(1 for _ in walk(frame))} objects checked")
+    if page == "Presets":
+        # A preset's detail, pushed: it stays open in the hidden tab while
+        # the next one is walked.
+        for name in ("Tab", "Tab", "Return"):
+            key(name)
+        pump(0.5)
+        frame = settled(app, page)
+        check_objects(frame, page + " detail", {tab_bar, (pyatspi.ROLE_PANEL, page)})
+        if count(frame, pyatspi.ROLE_PUSH_BUTTON, "Back") != 1:
+            failures.append("the preset's detail has no Back button in the tree")
 
 # Settings: the rows say their site and setting.
 key("ctrl+2")
