@@ -30,6 +30,7 @@ Item {
     opacity: enabled ? 1 : 0.4
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: !visible
     Accessible.name: title.text
     Accessible.onPressAction: trigger()
 

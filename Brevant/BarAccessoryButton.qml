@@ -31,6 +31,7 @@ Item {
     opacity: enabled ? (tap.pressed ? 0.7 : 1) : 0.4
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: !visible
     Accessible.name: face.label.text
     Accessible.onPressAction: trigger()
 

@@ -23,6 +23,7 @@ Item {
     opacity: enabled ? (tap.pressed ? 0.7 : 1) : 0.4
 
     Accessible.role: Accessible.ButtonMenu
+    Accessible.ignored: !visible
     Accessible.name: face.label.text
 
     function open() {
@@ -45,5 +46,6 @@ Item {
 
     KitMenu {
         id: menu
+        title: face.label.text
     }
 }

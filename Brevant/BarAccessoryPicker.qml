@@ -28,6 +28,7 @@ Item {
     opacity: enabled ? (tap.pressed ? 0.7 : 1) : 0.4
 
     Accessible.role: Accessible.ComboBox
+    Accessible.ignored: !visible
     Accessible.name: face.label.text
 
     function open() {
@@ -55,6 +56,7 @@ Item {
 
     KitMenu {
         id: menu
+        title: face.label.text
         Instantiator {
             model: picker.pickerItems
             delegate: KitMenuItem {

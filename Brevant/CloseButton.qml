@@ -17,6 +17,7 @@ Item {
     opacity: tap.pressed ? 0.6 : 1
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: !visible
     Accessible.name: "Close"
     Accessible.onPressAction: trigger()
 

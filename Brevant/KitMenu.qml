@@ -5,11 +5,48 @@ import Vesmara.Platform
 
 // The pop-up menu of the bar menu and picker: a rounded card of rows with an
 // optional check mark in front.
+//
+// When it closes (a row chosen, Escape, a click beside it), the keyboard
+// focus goes back to the item it was opened from (`popup(item, ...)`, or
+// its parent), unless something the choice opened (a sheet) took it: a
+// Tab-free Return then acts on that item again. `returnFocusTo` names
+// another item. Its title names it for assistive technology.
 Menu {
     id: menu
     margins: 8
     padding: 6
     implicitWidth: 250
+
+    property Item returnFocusTo: null
+    property Item opener: null
+
+
+    onAboutToShow: {
+        opener = returnFocusTo !== null ? returnFocusTo : parent
+        // The menu's own item is what assistive technology sees.
+        if (contentItem && contentItem.parent)
+            contentItem.parent.Accessible.name = title
+        // Its scroll indicator is nothing to read.
+        if (contentItem && contentItem.ScrollIndicator.vertical)
+            contentItem.ScrollIndicator.vertical.Accessible.ignored = true
+    }
+    onClosed: {
+        const item = opener
+        opener = null
+        if (!item || !item.visible || !item.enabled)
+            return
+        const window = item.Window.window
+        const focused = window ? window.activeFocusItem : null
+        if (focused && focused !== window.contentItem && !isInMenu(focused))
+            return
+        item.forceActiveFocus(Qt.PopupFocusReason)
+    }
+    function isInMenu(item) {
+        for (let p = item; p; p = p.parent)
+            if (p === menu.contentItem)
+                return true
+        return false
+    }
 
     background: Rectangle {
         implicitWidth: 250

@@ -8,6 +8,9 @@ MenuItem {
     id: item
     property string symbol: ""
 
+    // A hidden row is not in the accessibility tree.
+    Accessible.ignored: !visible
+
     implicitHeight: 40
     leftPadding: 12
     rightPadding: 12

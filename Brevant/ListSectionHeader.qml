@@ -4,7 +4,8 @@ import Vesmara.Platform
 
 // A section title: one line of body-size bold text in the primary colour,
 // not upper-cased. A text too long for the line is first set a little
-// tighter, then loses characters from its middle.
+// tighter, then loses characters from its middle. A heading for assistive
+// technology.
 Item {
     id: header
     // A localization key of bundle.
@@ -20,6 +21,10 @@ Item {
 
     implicitWidth: metrics.advanceWidth
     implicitHeight: label.implicitHeight
+
+    Accessible.role: Accessible.Heading
+    Accessible.name: shownText
+    Accessible.ignored: !visible
 
     TextMetrics {
         id: metrics

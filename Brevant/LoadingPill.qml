@@ -7,6 +7,10 @@ import Vesmara.Platform
 // line (smaller caption, secondary), 4 points apart, padded 4 points above
 // and below and 8 to the sides. Slides in from and out to the top edge with
 // a spring (response 0.5 s, damping 1, double speed). Draws nothing else.
+//
+// For assistive technology it is an alert with its texts, in the tree
+// while it is shown, so a screen reader says it as it comes. (It is
+// invisible while it is away, which it is then in any case.)
 Item {
     id: pill
 
@@ -31,6 +35,13 @@ Item {
 
     opacity: slides ? (presence > 0 ? 1 : 0) : presence
 
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: hasHeader ? header.text : hasBody ? body.text : ""
+    Accessible.description: hasHeader && hasBody ? body.text : ""
+    Accessible.ignored: true
+    visible: false
+    onPresenceChanged: if (presence === 0 && !shown) visible = false
+
     Behavior on presence {
         NumberAnimation { id: presenceAnimation; duration: Kit.pillDuration; easing: Kit.pillEasing }
     }
@@ -41,6 +52,9 @@ Item {
 
     function _changeShown() {
         if (shown) {
+            // Into the tree first, then shown: its appearance is what is read.
+            pill.Accessible.ignored = false
+            pill.visible = true
             const previous = namespace ? namespace.activeView : null
             _partner = previous && previous !== pill && previous.presence > 0 ? previous : null
             if (namespace)
@@ -49,6 +63,7 @@ Item {
             presence = 1
             Qt.callLater(pill._arrive)
         } else {
+            pill.Accessible.ignored = true
             slides = true
             presence = 0
             Qt.callLater(pill._depart)

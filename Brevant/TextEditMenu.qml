@@ -29,6 +29,7 @@ Item {
     KitMenu {
         id: menu
         objectName: "textEditMenu"
+        title: Strings.text("Shared.Edit")
         implicitWidth: 200
         KitMenuItem {
             objectName: "textEditMenu.cut"

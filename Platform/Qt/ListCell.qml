@@ -9,6 +9,11 @@ import Vesmara.Platform
 //   Tapping a row with interactive: true emits clicked(); such a row also
 //   takes the keyboard focus on Tab (with a ring), and Return, Enter or
 //   Space click it.
+//
+// For assistive technology an interactive row (or one that takes the
+// focus) is a button named `accessibleName` (its press action clicks it); a
+// row that only shows things is no object of its own, its texts are. A
+// hidden row is not in the tree.
 Item {
     id: cell
 
@@ -29,8 +34,14 @@ Item {
     property real separatorLeadingInset: leftPadding
     readonly property bool pressed: tap.pressed
     readonly property bool isLastRow: parent !== null && parent.lastRow === cell
+    property string accessibleName: ""
 
     signal clicked()
+
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    Accessible.ignored: !(interactive || activeFocusOnTab) || !visible
+    Accessible.onPressAction: if (cell.interactive) cell.clicked()
 
     width: parent ? parent.width : implicitWidth
     implicitWidth: (content ? content.implicitWidth : 0) + leftPadding + rightPadding + accessoryArea.width

@@ -2,7 +2,9 @@ import QtQuick
 import Vesmara.Platform
 
 // One section of a GroupedList: an optional header, its rows (ListCell items)
-// on a card, and an optional footer text.
+// on a card, and an optional footer text. The header text is a heading and
+// the footer a text for assistive technology (and the rows a list, when it
+// is named).
 //
 //   header: any item (a ListSectionHeader, a row with a button, ...);
 //   headerText / footerText: plain texts in the platform's section style.
@@ -12,6 +14,8 @@ Column {
     property Item header: null
     property string headerText: ""
     property string footerText: ""
+    // When set, the rows are a list of that name for assistive technology.
+    property string accessibleListName: ""
     default property alias rows: rowColumn.data
 
     // The list this section lives in (found through the parent chain).
@@ -47,6 +51,9 @@ Column {
             visible: section.header === null
             width: parent.width
             text: section.headerText.toUpperCase()
+            Accessible.role: Accessible.Heading
+            Accessible.name: section.headerText
+            Accessible.ignored: !visible || section.headerText.length === 0
             font: Fonts.footnote
             color: Colors.secondaryLabel
             elide: Text.ElideRight
@@ -65,6 +72,9 @@ Column {
         x: section.cardMargin
         width: section.width - 2 * section.cardMargin
         height: rowColumn.implicitHeight
+        Accessible.role: Accessible.List
+        Accessible.name: section.accessibleListName
+        Accessible.ignored: section.accessibleListName.length === 0 || !visible
 
         Rectangle {
             anchors.fill: parent
@@ -104,6 +114,9 @@ Column {
         width: section.width - 2 * x
         topPadding: 7
         text: section.footerText
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.ignored: !visible
         font: Fonts.footnote
         color: Colors.secondaryLabel
         wrapMode: Text.Wrap

@@ -17,6 +17,10 @@ Item {
 
     implicitHeight: 50
 
+    Accessible.role: Accessible.PageTabList
+    Accessible.ignored: !visible
+    Accessible.name: Strings.text("Accessibility.Tabs")
+
     MaterialBackground { anchors.fill: parent; kind: "bar"; opaque: true }
     Hairline { objectName: "tabBarDivider"; width: parent.width }
 
@@ -38,6 +42,14 @@ Item {
                 objectName: "tab." + modelData.tag
                 width: items.width / Math.max(1, bar.tabs.length)
                 height: bar.height
+                Accessible.role: Accessible.PageTab
+                Accessible.ignored: !visible
+                Accessible.name: modelData.label
+                Accessible.description: (modelData.badge || 0) > 0
+                                        ? Strings.text("Accessibility.Badge").arg(modelData.badge) : ""
+                Accessible.selected: selected
+                Accessible.selectable: true
+                Accessible.onPressAction: bar.tabPicked(modelData.tag)
 
                 SymbolImage {
                     id: symbol

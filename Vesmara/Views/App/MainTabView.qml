@@ -133,6 +133,7 @@ FocusScope {
         delegate: Loader {
             id: tabLoader
             required property string modelData
+            required property int index
             readonly property bool selected: tabView.model.selectedTab === modelData
             property bool visited: selected
             onSelectedChanged: if (selected) visited = true
@@ -140,6 +141,10 @@ FocusScope {
             visible: selected
             enabled: selected
             active: visited
+            // The shown tab's page; a hidden tab is not in the tree at all.
+            Accessible.role: Accessible.Pane
+            Accessible.name: tabView.tabs[index].label
+            Accessible.ignored: !visible
             sourceComponent: NavigationStack {
                 objectName: "stack." + tabLoader.modelData
                 bottomInset: tabBar.height

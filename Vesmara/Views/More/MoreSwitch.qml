@@ -22,6 +22,7 @@ Item {
     opacity: enabled ? 1 : 0.4
 
     Accessible.role: Accessible.CheckBox
+    Accessible.ignored: !visible
     Accessible.checkable: true
     Accessible.checked: checked
     Accessible.onToggleAction: trigger()

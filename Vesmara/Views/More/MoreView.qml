@@ -32,8 +32,28 @@ NavigationScreen {
     }
 
     // Back on this screen (first shown, or coming back from a pushed one):
-    // the keyboard works here.
-    StackView.onActivated: list.forceActiveFocus()
+    // the keyboard works here, from the item that had the focus before, if
+    // the stack gave it back.
+    StackView.onActivated: {
+        if (!screen.navigationStack || !screen.navigationStack.focusIsIn(screen))
+            list.forceActiveFocus()
+    }
+
+    // A check that ended says what it found.
+    Announcement {
+        id: checkResult
+        objectName: "checkResult"
+    }
+    Connections {
+        target: more
+        function onIsCheckingChanged() {
+            if (more.isChecking || !screen.visible)
+                return
+            checkResult.say(more.pendingUpdates.count > 0
+                            ? Strings.text("Accessibility.UpdatesFound").arg(more.pendingUpdates.count)
+                            : Strings.text("More.PresetUpdates.NoUpdates"))
+        }
+    }
 
     Shortcut {
         sequences: ["F5", "Ctrl+R"]
@@ -63,6 +83,9 @@ NavigationScreen {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, parent.width - headerButtons.width - 12)
                     text: Strings.text("More.PresetUpdates").toUpperCase()
+                    Accessible.role: Accessible.Heading
+                    Accessible.ignored: !visible
+                    Accessible.name: Strings.text("More.PresetUpdates")
                     font: Fonts.footnote
                     color: Colors.secondaryLabel
                     elide: Text.ElideRight
@@ -155,6 +178,9 @@ NavigationScreen {
                             objectName: "noUpdatesTitle"
                             width: parent.width
                             text: Strings.text("More.PresetUpdates.NoUpdates")
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                            Accessible.ignored: !visible
                             font: Fonts.make(Fonts.title3Size, Font.Bold)
                             color: Colors.label
                             horizontalAlignment: Text.AlignHCenter
@@ -165,6 +191,9 @@ NavigationScreen {
                             objectName: "noUpdatesDescription"
                             width: parent.width
                             text: Strings.text("More.PresetUpdates.NoUpdates.Description")
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                            Accessible.ignored: !visible
                             font: Fonts.subheadline
                             color: Colors.secondaryLabel
                             horizontalAlignment: Text.AlignHCenter

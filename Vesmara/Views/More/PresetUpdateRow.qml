@@ -95,8 +95,10 @@ Item {
             function trigger() { row.updateRequested() }
 
             Accessible.role: Accessible.Button
+            Accessible.ignored: !visible
             // A downgrade says so to screen readers too.
             Accessible.name: updateLabel.text + " " + row.presetName + (row.isDowngrade ? ", " + versionChange.text : "")
+            Accessible.description: versionChange.text
             Accessible.onPressAction: trigger()
 
             Rectangle {

@@ -31,6 +31,9 @@ Item {
             objectName: "emptyTitle"
             width: parent.width
             text: placeholder.title
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible
             font: Fonts.make(Fonts.title3Size, Font.Bold)
             color: Colors.label
             horizontalAlignment: Text.AlignHCenter
@@ -41,6 +44,9 @@ Item {
             objectName: "emptyText"
             width: parent.width
             text: placeholder.description
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible
             font: Fonts.subheadline
             color: Colors.secondaryLabel
             horizontalAlignment: Text.AlignHCenter

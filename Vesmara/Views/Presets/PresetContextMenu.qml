@@ -20,6 +20,7 @@ KitMenu {
     signal copyRequested(var target)
 
     function openFor(row, rowTarget, kindOfRow, editable, x, y) {
+        title = row.displayName || ""
         target = rowTarget
         kind = kindOfRow
         canEdit = editable

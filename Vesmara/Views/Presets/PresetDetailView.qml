@@ -32,6 +32,7 @@ NavigationScreen {
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: text
+            Accessible.ignored: !visible
             Keys.onReturnPressed: detail.isShowingEditor = true
             Keys.onEnterPressed: detail.isShowingEditor = true
             Keys.onSpacePressed: detail.isShowingEditor = true
@@ -78,6 +79,9 @@ NavigationScreen {
                         width: Math.min(implicitWidth, parent.width - nameLabel.implicitWidth - 16)
                         horizontalAlignment: Text.AlignRight
                         text: detail.displayName
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: Strings.text("Presets.Detail.Name") + ": " + text
+                        Accessible.ignored: !visible
                         font: Fonts.body
                         color: Colors.label
                         wrapMode: Text.Wrap
@@ -101,6 +105,9 @@ NavigationScreen {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         text: detail.viewportCaption
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: Strings.text("Viewport") + ": " + text
+                        Accessible.ignored: !visible
                         font: Fonts.body
                         color: Colors.label
                     }
@@ -156,6 +163,10 @@ NavigationScreen {
                     TextEdit {
                         id: userAgentText
                         objectName: "userAgentText"
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: Strings.text("UserAgent")
+                        Accessible.readOnly: true
+                        Accessible.ignored: !visible
                         width: parent.width
                         text: detail.userAgentText
                         readOnly: true

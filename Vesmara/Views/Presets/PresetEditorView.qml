@@ -25,6 +25,8 @@ FocusScope {
     readonly property alias browserSheet: browserSheet
     readonly property alias saveErrorAlert: saveErrorAlert
     readonly property alias refusalAlert: refusalAlert
+    // The sheet's name for assistive technology.
+    readonly property string sheetTitle: Strings.text(editorModel.titleKey)
 
     signal dismissRequested()
 
@@ -65,6 +67,9 @@ FocusScope {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width - 2 * 110)
             text: Strings.text(editorModel.titleKey)
+            Accessible.role: Accessible.Heading
+            Accessible.ignored: !visible
+            Accessible.name: text
             font: Fonts.headline
             color: Colors.label
             elide: Text.ElideRight
@@ -78,6 +83,12 @@ FocusScope {
             enabled: editorModel.canConfirm
             sourceComponent: editor.standardButtons ? roundConfirm : textConfirm
         }
+    }
+
+    // The icon picker gives the focus back to the icon row when it closes.
+    function showIconPicker() {
+        iconPickerSheet.opener = iconRow
+        editorModel.isShowingIconPicker = true
     }
 
     // Return in a one-line field confirms, as the button does.
@@ -96,7 +107,9 @@ FocusScope {
             opacity: cancelArea.pressed ? 0.5 : 1
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
+            Accessible.ignored: !visible
             Accessible.name: text
+            Accessible.onPressAction: editorModel.cancel()
             Keys.onReturnPressed: editorModel.cancel()
             Keys.onSpacePressed: editorModel.cancel()
             FocusRing { target: button; inset: -4; radius: 6 }
@@ -113,7 +126,9 @@ FocusScope {
             opacity: confirmArea.pressed ? 0.5 : 1
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
+            Accessible.ignored: !visible
             Accessible.name: text
+            Accessible.onPressAction: editor.confirm()
             Keys.onReturnPressed: editor.confirm()
             Keys.onSpacePressed: editor.confirm()
             FocusRing { target: button; inset: -4; radius: 6 }
@@ -131,7 +146,9 @@ FocusScope {
             border.width: activeFocus ? 2 : 0
             border.color: Colors.accent
             Accessible.role: Accessible.Button
+            Accessible.ignored: !visible
             Accessible.name: Strings.text("Shared.Cancel")
+            Accessible.onPressAction: editorModel.cancel()
             Keys.onReturnPressed: editorModel.cancel()
             Keys.onSpacePressed: editorModel.cancel()
             SymbolImage {
@@ -154,7 +171,9 @@ FocusScope {
             border.width: activeFocus ? 2 : 0
             border.color: Colors.label
             Accessible.role: Accessible.Button
+            Accessible.ignored: !visible
             Accessible.name: Strings.text(editorModel.confirmKey)
+            Accessible.onPressAction: editor.confirm()
             Keys.onReturnPressed: editor.confirm()
             Keys.onSpacePressed: editor.confirm()
             SymbolImage {
@@ -189,6 +208,9 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         text: editorModel.name
                         onTextChanged: if (text !== editorModel.name) editorModel.name = text
+                        Accessible.role: Accessible.EditableText
+                        Accessible.ignored: !visible
+                        Accessible.name: Strings.text("Presets.Editor.Name")
                         font: Fonts.body
                         color: Colors.label
                         selectionColor: Colors.withOpacity(Colors.accent, 0.35)
@@ -220,10 +242,13 @@ FocusScope {
                 objectName: "iconRow"
                 activeFocusOnTab: true
                 Accessible.role: Accessible.Button
+                Accessible.ignored: !visible
                 Accessible.name: Strings.text("Presets.Editor.Icon")
-                Keys.onReturnPressed: editorModel.isShowingIconPicker = true
-                Keys.onEnterPressed: editorModel.isShowingIconPicker = true
-                Keys.onSpacePressed: editorModel.isShowingIconPicker = true
+                Accessible.description: editorModel.imageName
+                Accessible.onPressAction: editor.showIconPicker()
+                Keys.onReturnPressed: editor.showIconPicker()
+                Keys.onEnterPressed: editor.showIconPicker()
+                Keys.onSpacePressed: editor.showIconPicker()
 
                 Item {
                     implicitHeight: 24
@@ -271,7 +296,7 @@ FocusScope {
                         anchors.margins: -11
                         anchors.leftMargin: -iconRow.leftPadding
                         anchors.rightMargin: -iconRow.rightPadding
-                        onClicked: editorModel.isShowingIconPicker = true
+                        onClicked: editor.showIconPicker()
                     }
                 }
             }
@@ -306,6 +331,9 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         text: editorModel.source
                         onTextChanged: if (text !== editorModel.source) editorModel.source = text
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: Strings.text("Presets.Editor.SourceURL")
+                        Accessible.ignored: !visible
                         font: Fonts.body
                         color: Colors.label
                         selectionColor: Colors.withOpacity(Colors.accent, 0.35)
@@ -342,6 +370,7 @@ FocusScope {
     Sheet {
         id: iconPickerSheet
         objectName: "iconPickerSheet"
+        title: Strings.text("Presets.IconPicker.Title")
         parent: editor.Window.window ? editor.Window.window.contentItem : editor
         onShowingChanged: editorModel.isShowingIconPicker = showing
         content: Component {

@@ -9,6 +9,10 @@ import Vesmara.Views
 // the keyboard focus) activates it; a right click, a long press, the menu
 // key or Shift+F10 asks for its context menu; Delete asks for the action
 // when it deletes.
+//
+// For assistive technology it is a list item named by the preset and
+// described by its viewport (and `accessibleNote`); its press action opens
+// it. A hidden row is not in the tree.
 Item {
     id: row
 
@@ -73,7 +77,13 @@ Item {
     implicitHeight: Math.max(44, label.implicitHeight + 22)
     height: Math.ceil(implicitHeight)
     activeFocusOnTab: true
-    Accessible.role: isLink ? Accessible.Link : Accessible.ListItem
+    // More for a screen reader to say after the viewport.
+    property string accessibleNote: ""
+    Accessible.role: Accessible.ListItem
+    Accessible.name: displayName
+    Accessible.description: [viewportCaption, accessibleNote].filter(part => part.length > 0).join(", ")
+    Accessible.ignored: !visible
+    Accessible.onPressAction: if (row.isLink) row.activated(false)
 
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {

@@ -38,6 +38,8 @@ NavigationScreen {
         property Item openRow: null
     }
 
+    // Where the last deleted custom preset was.
+    property int customIndexBeforeDelete: 0
     // The row opened by the keyboard, which gets the focus back when its
     // detail closes.
     property Item rowToRefocus: null
@@ -52,12 +54,31 @@ NavigationScreen {
             rowToRefocus.forceActiveFocus()
         rowToRefocus = null
     }
-    function edit(id) {
+    // opener: the row the editor was opened from, which gets the focus
+    // back when it closes.
+    function edit(id, opener) {
         const preset = presets.presetWithId(id)
         if (preset === undefined)
             return
         editSheet.editingPreset = preset
+        editSheet.opener = opener || null
         editSheet.showing = true
+    }
+    // After a row of `rows` went: the keyboard focus goes to the row now at
+    // `index` (the one that took its place), the list's last row, or, in an
+    // emptied list, the add button or the filter.
+    function focusRowAt(rows, index) {
+        const row = rows.count > 0 ? rows.itemAt(Math.max(0, Math.min(index, rows.count - 1))) : null
+        if (row && row.visible)
+            row.forceActiveFocus(Qt.TabFocusReason)
+        else if (presets.selectedTab === "visible")
+            addButton.forceActiveFocus(Qt.TabFocusReason)
+        else
+            filter.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function addPreset(opener) {
+        newSheet.opener = opener || null
+        presets.isShowingNewPreset = true
     }
     GroupedList {
         id: list
@@ -89,6 +110,7 @@ NavigationScreen {
             id: builtInSection
             objectName: "builtInSection"
             visible: presets.selectedTab === "visible" && presets.builtInPresets.count > 0
+            accessibleListName: Strings.text("Accessibility.BuiltInPresets")
 
             Repeater {
                 id: builtInRows
@@ -119,6 +141,7 @@ NavigationScreen {
             id: customSection
             objectName: "customSection"
             visible: presets.selectedTab === "visible"
+            accessibleListName: Strings.text("Presets.Custom")
 
             header: Item {
                 implicitHeight: Math.max(customLabel.implicitHeight, addButton.implicitHeight)
@@ -127,6 +150,9 @@ NavigationScreen {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - addButton.width - 12
                     text: Strings.text("Presets.Custom").toUpperCase()
+                    Accessible.role: Accessible.Heading
+                    Accessible.ignored: !visible
+                    Accessible.name: Strings.text("Presets.Custom")
                     font: Fonts.footnote
                     color: Colors.secondaryLabel
                     elide: Text.ElideRight
@@ -144,9 +170,12 @@ NavigationScreen {
                     activeFocusOnTab: true
                     Accessible.role: Accessible.Button
                     Accessible.name: Strings.text("Shared.Add")
-                    Keys.onReturnPressed: presets.isShowingNewPreset = true
-                    Keys.onEnterPressed: presets.isShowingNewPreset = true
-                    Keys.onSpacePressed: presets.isShowingNewPreset = true
+                    Accessible.description: Strings.text("ViewTitle.Presets.New")
+                    Accessible.ignored: !visible
+                    Accessible.onPressAction: screen.addPreset(addButton)
+                    Keys.onReturnPressed: screen.addPreset(addButton)
+                    Keys.onEnterPressed: screen.addPreset(addButton)
+                    Keys.onSpacePressed: screen.addPreset(addButton)
 
                     Row {
                         id: addLabel
@@ -169,7 +198,7 @@ NavigationScreen {
                         id: addArea
                         anchors.fill: parent
                         anchors.margins: -8
-                        onClicked: presets.isShowingNewPreset = true
+                        onClicked: screen.addPreset(addButton)
                     }
                 }
             }
@@ -198,6 +227,7 @@ NavigationScreen {
                         // The row goes: the focus moves on to the undo offer.
                         if (byKeyboard)
                             Qt.callLater(undoBar.focusButton)
+                        screen.customIndexBeforeDelete = index
                         presets.deleteCustomAt(index)
                     }
                     onContextMenuRequested: (x, y) => contextMenu.openFor(customRow, { list: "custom", id: presetId }, "delete", true, x, y)
@@ -219,6 +249,7 @@ NavigationScreen {
             id: hiddenSection
             objectName: "hiddenSection"
             visible: presets.selectedTab === "hidden" && presets.hiddenPresets.count > 0
+            accessibleListName: Strings.text("Presets.Hidden")
 
             Repeater {
                 id: hiddenRows
@@ -234,6 +265,7 @@ NavigationScreen {
                     objectName: "hidden." + name
                     isLink: false
                     secondaryStyle: true
+                    accessibleNote: Strings.text("Presets.Hidden")
                     isFirstRow: index === 0
                     cardRadius: hiddenSection.cardRadius
                     swipeGroup: openRows
@@ -260,15 +292,25 @@ NavigationScreen {
     PresetContextMenu {
         id: contextMenu
         // The row may have moved while the menu was open: found again by id.
+        // It goes from its list; the focus goes to the row in its place.
         onActionRequested: target => {
-            if (target.list === "builtIn")
-                presets.hide(presets.builtInPresets.indexOf(target.id))
-            else if (target.list === "custom")
-                presets.deleteCustomAt(presets.customPresets.indexOf(target.id))
-            else
-                presets.unhide(presets.hiddenPresets.indexOf(target.id))
+            let at = -1
+            if (target.list === "builtIn") {
+                at = presets.builtInPresets.indexOf(target.id)
+                presets.hide(at)
+                Qt.callLater(screen.focusRowAt, builtInRows, at)
+            } else if (target.list === "custom") {
+                at = presets.customPresets.indexOf(target.id)
+                screen.customIndexBeforeDelete = at
+                presets.deleteCustomAt(at)
+                Qt.callLater(screen.focusRowAt, customRows, at)
+            } else {
+                at = presets.hiddenPresets.indexOf(target.id)
+                presets.unhide(at)
+                Qt.callLater(screen.focusRowAt, hiddenRows, at)
+            }
         }
-        onEditRequested: target => screen.edit(target.id)
+        onEditRequested: target => screen.edit(target.id, contextMenu.opener)
         onCopyRequested: target => presets.copyUserAgent(target.id)
     }
 
@@ -280,6 +322,9 @@ NavigationScreen {
         anchors.bottomMargin: screen.bottomInset + 12
         text: presets.undoText
         onUndoRequested: presets.undoDelete()
+        // The offer went while it had the focus: on to the row in the
+        // deleted one's place.
+        onFocusLeaving: screen.focusRowAt(customRows, screen.customIndexBeforeDelete)
     }
 
     Component {

@@ -29,6 +29,7 @@ Item {
     activeFocusOnTab: true
     Accessible.role: Accessible.PageTabList
     Accessible.name: title
+    Accessible.ignored: !visible
 
     Keys.onLeftPressed: pick(currentIndex - 1)
     Keys.onRightPressed: pick(currentIndex + 1)
@@ -66,8 +67,11 @@ Item {
                 width: thumb.segmentWidth
                 height: control.height - 4
                 Accessible.role: Accessible.PageTab
+                Accessible.ignored: !visible
                 Accessible.name: modelData
                 Accessible.selected: control.currentIndex === index
+                Accessible.selectable: true
+                Accessible.onPressAction: control.pick(segment.index)
 
                 Text {
                     anchors.centerIn: parent

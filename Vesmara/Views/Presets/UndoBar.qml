@@ -4,13 +4,25 @@ import Vesmara.Views
 
 // The offer to undo a deletion: a pill with what was deleted and an
 // "Shared.Undo" button, shown while `text` is not empty.
+//
+// For assistive technology it is an alert whose name is what was deleted:
+// it enters the tree as it shows (and renames itself for the next
+// deletion), so a screen reader says it. When it goes while its button has
+// the keyboard focus, it asks its owner to put the focus elsewhere
+// (focusLeaving).
 Item {
     id: bar
 
     property string text: ""
     signal undoRequested()
+    signal focusLeaving()
 
     readonly property bool shown: text.length > 0
+
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: text
+    Accessible.ignored: !shown
+    onShownChanged: if (!shown && undoButton.activeFocus) bar.focusLeaving()
 
     function focusButton() { undoButton.forceActiveFocus() }
 
@@ -55,6 +67,9 @@ Item {
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: undoLabel.text
+            Accessible.description: bar.text
+            Accessible.ignored: !bar.shown
+            Accessible.onPressAction: bar.undoRequested()
             Keys.onReturnPressed: bar.undoRequested()
             Keys.onEnterPressed: bar.undoRequested()
             Keys.onSpacePressed: bar.undoRequested()

@@ -32,6 +32,9 @@ NavigationScreen {
                 Text {
                     objectName: "step1Text"
                     text: Strings.text("SetUp.Step1.iOS18+")
+                    Accessible.role: Accessible.StaticText
+                    Accessible.ignored: !visible
+                    Accessible.name: text
                     font: Fonts.body
                     color: Colors.label
                     wrapMode: Text.WordWrap
@@ -42,6 +45,7 @@ NavigationScreen {
             ListCell {
                 objectName: "openSettingsLink"
                 interactive: true
+                accessibleName: Strings.text("SetUp.OpenSettings")
                 onClicked: setUp.openExtensionSettings()
                 Text {
                     text: Strings.text("SetUp.OpenSettings")
@@ -54,6 +58,9 @@ NavigationScreen {
                 visible: setUp.connectionReport.length > 0
                 Text {
                     text: setUp.connectionReport
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    Accessible.ignored: !visible
                     font: Fonts.subheadline
                     color: setUp.connectionFailed ? Colors.red : Colors.secondaryLabel
                     wrapMode: Text.WordWrap
@@ -74,6 +81,9 @@ NavigationScreen {
                         width: parent.width - 25
                         anchors.verticalCenter: parent.verticalCenter
                         text: setUp.checkInReport
+                        Accessible.role: Accessible.StaticText
+                        Accessible.ignored: !visible
+                        Accessible.name: text
                         font: Fonts.subheadline
                         color: setUp.hasCheckedIn ? Colors.label : Colors.secondaryLabel
                         wrapMode: Text.WordWrap
@@ -88,6 +98,9 @@ NavigationScreen {
                 Text {
                     objectName: "step2Text"
                     text: Strings.text("SetUp.Step2")
+                    Accessible.role: Accessible.StaticText
+                    Accessible.ignored: !visible
+                    Accessible.name: text
                     font: Fonts.body
                     color: Colors.label
                     wrapMode: Text.WordWrap
@@ -98,6 +111,7 @@ NavigationScreen {
             ListCell {
                 objectName: "openBrowserLink"
                 interactive: true
+                accessibleName: Strings.text("SetUp.OpenSafari")
                 onClicked: setUp.openExamplePage()
                 Text {
                     text: Strings.text("SetUp.OpenSafari")

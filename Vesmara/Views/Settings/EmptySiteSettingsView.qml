@@ -26,6 +26,9 @@ Item {
             objectName: "emptyTitle"
             width: parent.width
             text: Strings.text("SiteSettings.EmptyText.Title")
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible
             font: Fonts.make(Fonts.title3Size, Font.Bold)
             color: Colors.label
             horizontalAlignment: Text.AlignHCenter
@@ -36,6 +39,9 @@ Item {
             objectName: "emptyText"
             width: parent.width
             text: Strings.text("SiteSettings.EmptyText.Text")
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible
             font: Fonts.subheadline
             color: Colors.secondaryLabel
             horizontalAlignment: Text.AlignHCenter

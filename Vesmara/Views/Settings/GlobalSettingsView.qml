@@ -37,6 +37,9 @@ NavigationScreen {
                 Text {
                     objectName: "globalDescription"
                     text: Strings.text("GlobalSettings.Description")
+                    Accessible.role: Accessible.StaticText
+                    Accessible.ignored: !visible
+                    Accessible.name: text
                     font: Fonts.subheadline
                     color: Colors.secondaryLabel
                     wrapMode: Text.Wrap

@@ -12,6 +12,11 @@ MenuItem {
     // Whether it is the preset in effect.
     property bool isCurrent: false
 
+    // Its name for assistive technology (the face draws its own).
+    text: preset.displayName || ""
+    Accessible.description: isCurrent ? Strings.text("Accessibility.Current") : ""
+    Accessible.ignored: !visible
+
     implicitHeight: 44
     leftPadding: 12
     rightPadding: 12

@@ -14,6 +14,8 @@ KitMenu {
 
     property PresetsSectionModel model: null
 
+    title: Strings.text("Shared.Presets")
+
     // Wide enough for the longest names, within the window.
     width: Math.min(360, T.Overlay.overlay ? T.Overlay.overlay.width - 24 : 360)
 

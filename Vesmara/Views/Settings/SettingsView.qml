@@ -34,6 +34,29 @@ NavigationScreen {
             }
         }
     }
+    // Gives the keyboard focus to the row now at `index` (the one that took
+    // the place of a row that went), the last row, or the add button when
+    // the list is empty.
+    function focusRowAt(index) {
+        const row = rowAt(index)
+        if (row)
+            row.forceActiveFocus(Qt.TabFocusReason)
+        else
+            addButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function rowAt(index) {
+        return rows.count > 0 ? rows.itemAt(Math.max(0, Math.min(index, rows.count - 1))) : null
+    }
+    // Where the last deleted row was, for the focus once the undo offer
+    // goes, and where the row being edited is.
+    property int rowIndexBeforeDelete: 0
+    property int editedRowIndex: 0
+    // Opens the add sheet, which gives the focus back to `opener` (the add
+    // button) when it closes.
+    function addSite(opener) {
+        newSheet.opener = opener || null
+        settings.isShowingNewSiteSettingView = true
+    }
 
     SettingsModel {
         id: settings
@@ -64,6 +87,8 @@ NavigationScreen {
                 id: globalLink
                 objectName: "globalSettingsLink"
                 accessory: ListCell.Disclosure
+                accessibleName: Strings.text("ViewTitle.GlobalSettings")
+                Accessible.description: globalSummary.text
                 onClicked: screen.navigationStack.push(globalSettingsScreen, { settings: settings })
 
                 Item {
@@ -93,6 +118,7 @@ NavigationScreen {
                             elide: Text.ElideRight
                         }
                         Text {
+                            id: globalSummary
                             objectName: "globalSummary"
                             width: parent.width
                             text: (settings.globalPresetName.length > 0 ? settings.globalPresetName
@@ -113,6 +139,8 @@ NavigationScreen {
             id: sitesSection
             objectName: "sitesSection"
 
+            accessibleListName: Strings.text("UserAgent.PerSite")
+
             header: Item {
                 implicitHeight: Math.max(perSiteLabel.implicitHeight, addButton.implicitHeight)
                 Text {
@@ -120,6 +148,9 @@ NavigationScreen {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - addButton.width - 12
                     text: Strings.text("UserAgent.PerSite").toUpperCase()
+                    Accessible.role: Accessible.Heading
+                    Accessible.ignored: !visible
+                    Accessible.name: Strings.text("UserAgent.PerSite")
                     font: Fonts.footnote
                     color: Colors.secondaryLabel
                     elide: Text.ElideRight
@@ -136,10 +167,13 @@ NavigationScreen {
                     opacity: addArea.pressed ? 0.5 : 1
                     activeFocusOnTab: true
                     Accessible.role: Accessible.Button
+                    Accessible.ignored: !visible
                     Accessible.name: Strings.text("Shared.Add")
-                    Keys.onReturnPressed: settings.isShowingNewSiteSettingView = true
-                    Keys.onEnterPressed: settings.isShowingNewSiteSettingView = true
-                    Keys.onSpacePressed: settings.isShowingNewSiteSettingView = true
+                    Accessible.description: Strings.text("ViewTitle.SiteSettings.New")
+                    Accessible.onPressAction: screen.addSite(addButton)
+                    Keys.onReturnPressed: screen.addSite(addButton)
+                    Keys.onEnterPressed: screen.addSite(addButton)
+                    Keys.onSpacePressed: screen.addSite(addButton)
                     FocusRing { target: addButton; inset: -4; radius: 6 }
 
                     Row {
@@ -162,7 +196,7 @@ NavigationScreen {
                         id: addArea
                         anchors.fill: parent
                         anchors.margins: -8
-                        onClicked: settings.isShowingNewSiteSettingView = true
+                        onClicked: screen.addSite(addButton)
                     }
                 }
             }
@@ -184,11 +218,22 @@ NavigationScreen {
                     horizontalSizeClass: screen.horizontalSizeClass
                     faviconLoader: settings.faviconLoader
                     swipeGroup: openRows
-                    onEditRequested: settings.editSiteSetting(index)
-                    onDeleteRequested: byKeyboard => {
-                        // The row goes: the focus moves on to the undo offer.
-                        if (byKeyboard || siteRow.activeFocus)
+                    onEditRequested: {
+                        // The sheet gives the focus back to this row.
+                        editSheet.opener = siteRow
+                        screen.editedRowIndex = index
+                        settings.editSiteSetting(index)
+                    }
+                    onDeleteRequested: (byKeyboard, fromMenu) => {
+                        // The row goes: the focus moves on to the undo offer
+                        // (from a key), or to the row that takes its place
+                        // (from the row's menu).
+                        const at = index
+                        if (fromMenu)
+                            Qt.callLater(screen.focusRowAt, at)
+                        else if (byKeyboard || siteRow.activeFocus)
                             Qt.callLater(undoBar.focusButton)
+                        screen.rowIndexBeforeDelete = at
                         settings.deleteSiteSetting(siteRow.domain)
                     }
                 }
@@ -217,6 +262,9 @@ NavigationScreen {
               ? Strings.text("SiteSettings.Deleted").arg(settings.deletedDomains[0])
               : settings.deletedDomains.length > 1
                 ? Strings.text("SiteSettings.DeletedCount").arg(settings.deletedDomains.length) : ""
+        // The offer went while it had the focus: on to the row in the
+        // deleted one's place.
+        onFocusLeaving: screen.focusRowAt(screen.rowIndexBeforeDelete)
         onUndoRequested: {
             // Undone from the keyboard: the focus goes to the row put back.
             const domain = settings.deletedDomains[settings.deletedDomains.length - 1]
@@ -233,7 +281,7 @@ NavigationScreen {
     Shortcut {
         sequences: [StandardKey.New]
         enabled: screen.visible && !newSheet.showing && !editSheet.showing
-        onActivated: settings.isShowingNewSiteSettingView = true
+        onActivated: screen.addSite(null)
     }
     Shortcut {
         sequences: [StandardKey.Undo]
@@ -249,6 +297,7 @@ NavigationScreen {
         detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
         hasUnsavedEdits: settings.newSiteSetting.isEdited
         presentsAsDialog: screen.horizontalSizeClass === "regular"
+        title: Strings.text("ViewTitle.SiteSettings.New")
         // Thrown away for good (a cancelled sheet keeps what was typed).
         onDiscarded: settings.newSiteSetting.clear()
         onShowingChanged: settings.isShowingNewSiteSettingView = showing
@@ -268,6 +317,16 @@ NavigationScreen {
         detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
         hasUnsavedEdits: settings.editingSiteSetting.isEdited
         presentsAsDialog: screen.horizontalSizeClass === "regular"
+        title: Strings.text("ViewTitle.SiteSettings.Edit")
+        // The row the sheet was opened from went (another writer removed
+        // it): the row of the domain as saved, else the one in its place.
+        focusFallback: () => {
+            const domain = settings.editingSiteSetting.domain
+            for (let i = 0; i < rows.count; ++i)
+                if (rows.itemAt(i) && rows.itemAt(i).domain === domain)
+                    return rows.itemAt(i)
+            return screen.rowAt(screen.editedRowIndex)
+        }
         onShowingChanged: settings.isShowingEditSiteSettingView = showing
         content: Component {
             SiteSettingEditor {

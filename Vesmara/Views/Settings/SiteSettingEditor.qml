@@ -33,6 +33,8 @@ Item {
     // Where the focus goes when the sheet opens: the domain of a new entry,
     // the user agent of one being edited.
     readonly property Item initialFocusItem: editorModel.mode === "edit" ? userAgentSection.textEditor : domainField
+    // The sheet's name for assistive technology.
+    readonly property string sheetTitle: Strings.text(editorModel.titleKey)
 
     // Confirms as the confirm button does, when it can.
     function confirm() {
@@ -76,6 +78,9 @@ Item {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width - 2 * 110)
             text: Strings.text(editorModel.titleKey)
+            Accessible.role: Accessible.Heading
+            Accessible.ignored: !visible
+            Accessible.name: text
             font: Fonts.headline
             color: Colors.label
             elide: Text.ElideRight
@@ -97,7 +102,9 @@ Item {
             objectName: "cancelText"
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
+            Accessible.ignored: !visible
             Accessible.name: text
+            Accessible.onPressAction: editorModel.cancel()
             Keys.onReturnPressed: editorModel.cancel()
             Keys.onEnterPressed: editorModel.cancel()
             Keys.onSpacePressed: editorModel.cancel()
@@ -115,7 +122,9 @@ Item {
             objectName: "confirmText"
             activeFocusOnTab: enabled
             Accessible.role: Accessible.Button
+            Accessible.ignored: !visible
             Accessible.name: text
+            Accessible.onPressAction: editor.confirm()
             Keys.onReturnPressed: editor.confirm()
             Keys.onEnterPressed: editor.confirm()
             Keys.onSpacePressed: editor.confirm()
@@ -134,7 +143,9 @@ Item {
             color: Colors.fill
             opacity: roundCancelArea.pressed ? 0.6 : 1
             Accessible.role: Accessible.Button
+            Accessible.ignored: !visible
             Accessible.name: Strings.text("Shared.Cancel")
+            Accessible.onPressAction: editorModel.cancel()
             activeFocusOnTab: true
             Keys.onReturnPressed: editorModel.cancel()
             Keys.onEnterPressed: editorModel.cancel()
@@ -156,7 +167,9 @@ Item {
             color: enabled ? Colors.accent : Colors.fill
             opacity: roundConfirmArea.pressed ? 0.6 : 1
             Accessible.role: Accessible.Button
+            Accessible.ignored: !visible
             Accessible.name: Strings.text(editorModel.confirmKey)
+            Accessible.onPressAction: editor.confirm()
             activeFocusOnTab: enabled
             Keys.onReturnPressed: editor.confirm()
             Keys.onEnterPressed: editor.confirm()
@@ -205,6 +218,7 @@ Item {
                                 editorModel.fields.domain = text
                         }
                         Accessible.role: Accessible.EditableText
+                        Accessible.ignored: !visible
                         Accessible.name: Strings.text("Shared.DomainName")
                         Accessible.description: domainMatch.text
                         font: Fonts.body

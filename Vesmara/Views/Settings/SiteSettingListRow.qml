@@ -10,6 +10,10 @@ import Vesmara.Views
 // the menu key or Shift+F10 offers the same actions in a menu, with
 // "Presets.CopyUserAgent" after them, in every size class. With the
 // keyboard focus, Return, Enter or Space edits and Delete deletes.
+//
+// For assistive technology it is a list item named by its domain and
+// described by its setting (user agent, viewport, and why it does nothing
+// when it does); its press action edits it.
 Item {
     id: row
 
@@ -38,8 +42,9 @@ Item {
     property QtObject swipeGroup: null
 
     signal editRequested()
-    // byKeyboard: a key asked for it (not a swipe, tap or menu).
-    signal deleteRequested(bool byKeyboard)
+    // byKeyboard: a key asked for it (not a swipe, tap or menu); fromMenu:
+    // the row's menu did.
+    signal deleteRequested(bool byKeyboard, bool fromMenu)
 
     readonly property bool isLastRow: parent !== null && parent.lastRow === row
     readonly property bool hasContextMenu: true
@@ -82,9 +87,20 @@ Item {
     implicitHeight: Math.max(44, label.implicitHeight + 22)
     height: Math.ceil(implicitHeight)
     activeFocusOnTab: true
-    Accessible.role: Accessible.Link
+    // What the row says, as a screen reader reads it.
+    readonly property string settingDescription: {
+        const parts = [userAgent]
+        if (viewportNameKey.length > 0)
+            parts.push(Strings.text("Viewport") + ": " + Strings.text(viewportNameKey))
+        if (doesNothing.length > 0)
+            parts.push(doesNothing)
+        return parts.join(", ")
+    }
+    Accessible.role: Accessible.ListItem
     Accessible.name: domain
-    Accessible.description: doesNothing
+    Accessible.description: settingDescription
+    Accessible.ignored: !visible
+    Accessible.onPressAction: row.editRequested()
 
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
@@ -94,7 +110,7 @@ Item {
             row.requestMenu(24, row.height / 2)
             event.accepted = true
         } else if (event.key === Qt.Key_Delete) {
-            row.deleteRequested(true)
+            row.deleteRequested(true, false)
             event.accepted = true
         } else if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
             const next = row.nextItemInFocusChain(event.key === Qt.Key_Down)
@@ -110,7 +126,7 @@ Item {
         property: "offset"
         duration: 200
         easing.type: Easing.InCubic
-        onFinished: row.deleteRequested(false)
+        onFinished: row.deleteRequested(false, false)
     }
 
     Connections {
@@ -272,6 +288,7 @@ Item {
     KitMenu {
         id: contextMenu
         objectName: "contextMenu"
+        title: row.domain
         implicitWidth: 220
 
         KitMenuItem {
@@ -296,7 +313,7 @@ Item {
                     color: Colors.red
                 }
             }
-            onTriggered: row.deleteRequested(false)
+            onTriggered: row.deleteRequested(false, true)
         }
         KitMenuItem {
             objectName: "contextEdit"

@@ -100,8 +100,8 @@ Item {
             visible: row.note.length > 0
             width: parent.width
             text: row.note
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            // The row that shows it says it (its description).
+            Accessible.ignored: true
             font: Fonts.caption
             color: Colors.red
             wrapMode: Text.Wrap

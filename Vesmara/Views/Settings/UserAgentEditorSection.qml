@@ -45,6 +45,9 @@ ListSection {
             id: headerLabel
             anchors.verticalCenter: parent.verticalCenter
             text: Strings.text("UserAgent").toUpperCase()
+            Accessible.role: Accessible.Heading
+            Accessible.name: Strings.text("UserAgent")
+            Accessible.ignored: !visible
             font: Fonts.footnote
             color: Colors.secondaryLabel
         }
@@ -66,6 +69,9 @@ ListSection {
             activeFocusOnTab: visible
             Accessible.role: Accessible.Button
             Accessible.name: Strings.text("Shared.Paste")
+            Accessible.description: Strings.text("UserAgent")
+            Accessible.ignored: !visible
+            Accessible.onPressAction: editor.paste()
             Keys.onReturnPressed: editor.paste()
             Keys.onEnterPressed: editor.paste()
             Keys.onSpacePressed: editor.paste()
@@ -130,6 +136,10 @@ ListSection {
                 topPadding: 4
                 bottomPadding: 4
                 text: section.binding ? section.binding.userAgent : ""
+                Accessible.role: Accessible.EditableText
+                Accessible.ignored: !visible
+                Accessible.name: Strings.text("UserAgent")
+                Accessible.description: text.length === 0 ? section.placeholderText : ""
                 onTextChanged: {
                     if (section.binding && text !== section.binding.userAgent)
                         section.binding.userAgent = text
@@ -171,6 +181,8 @@ ListSection {
         objectName: "selectPresetRow"
         visible: section.showsPresetMenu
         interactive: true
+        accessibleName: Strings.text("Shared.SelectPreset")
+        Accessible.role: Accessible.ButtonMenu
         onClicked: presetMenu.popup(presetRow, 12, presetRow.height)
 
         Text {

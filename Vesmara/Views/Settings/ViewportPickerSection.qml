@@ -28,6 +28,9 @@ ListSection {
         id: pickerRow
         objectName: "viewportPickerRow"
         interactive: true
+        accessibleName: Strings.text("Viewport")
+        Accessible.role: Accessible.ButtonMenu
+        Accessible.description: picker.selectedIndex >= 0 ? picker.titles[picker.selectedIndex] : ""
         onClicked: choices.popup(pickerRow, pickerRow.width - choices.width - 8, pickerRow.height)
 
         Item {
@@ -65,6 +68,7 @@ ListSection {
     KitMenu {
         id: choices
         objectName: "viewportMenu"
+        title: Strings.text("Viewport")
         implicitWidth: 220
 
         Instantiator {

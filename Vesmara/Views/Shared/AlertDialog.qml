@@ -11,7 +11,13 @@ import Vesmara.Views
 // every key and shortcut from what lies behind it, and gives the focus
 // back when it closes. Return or Space presses the focused button, Escape
 // the cancel button (the only button when there is one), Tab and the arrow
-// keys move between the buttons.
+// keys move between the buttons. When it closes, the focus goes back to
+// the item that had it (or, when that is gone, to `opener` or the view under
+// the alert); the closed alert keeps none.
+//
+// For assistive technology it is an alert (title as its name, message as
+// its description) that enters the tree as it shows, so a screen reader
+// says it at once; a closed alert is not in the tree.
 FocusScope {
     id: alert
 
@@ -38,9 +44,17 @@ FocusScope {
         else accepted()
     }
 
+    // Where the focus goes when the item focused before the alert is gone.
+    property Item opener: null
+
     anchors.fill: parent
-    visible: showing
+    visible: false
     z: 200
+
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: title
+    Accessible.description: message
+    Accessible.ignored: true
 
     property Item focusBeforeShowing: null
     onShowingChanged: {
@@ -48,14 +62,30 @@ FocusScope {
             const current = Window.activeFocusItem
             focusBeforeShowing = current && !isInside(current) ? current : null
             body.active = true
+            // Into the tree first, then shown: the alert's appearance is
+            // what a screen reader announces.
+            alert.Accessible.ignored = false
+            alert.visible = true
             const defaultButton = hasCancelButton ? body.item.cancelButtonItem : body.item.mainButtonItem
             defaultButton.forceActiveFocus(Qt.PopupFocusReason)
             return
         }
+        const focusWasHere = alert.activeFocus
+        alert.visible = false
+        alert.Accessible.ignored = true
         const previous = focusBeforeShowing
         focusBeforeShowing = null
-        if (previous && previous.visible && previous.enabled)
-            previous.forceActiveFocus(Qt.PopupFocusReason)
+        if (!focusWasHere)
+            return
+        const window = alert.Window.window
+        for (const item of [previous, opener]) {
+            if (item && item.visible && item.enabled && !isInside(item) && (!window || item !== window.contentItem)) {
+                item.forceActiveFocus(Qt.PopupFocusReason)
+                break
+            }
+        }
+        if (alert.activeFocus)
+            alert.focus = false
     }
     function isInside(item) {
         for (let p = item; p; p = p.parent)
@@ -65,6 +95,7 @@ FocusScope {
 
     // Keys stop here: nothing behind the alert sees them, and no shortcut
     // of the window fires while it shows (quitting excepted).
+    Keys.enabled: showing
     Keys.onShortcutOverride: event => event.accepted = !(event.key === Qt.Key_Q && (event.modifiers & Qt.ControlModifier))
     Keys.onPressed: event => {
         event.accepted = true
@@ -177,6 +208,8 @@ FocusScope {
         activeFocusOnTab: false
         Accessible.role: Accessible.Button
         Accessible.name: text
+        Accessible.ignored: !visible
+        Accessible.onPressAction: button.clicked()
         Keys.onReturnPressed: button.clicked()
         Keys.onEnterPressed: button.clicked()
         Keys.onSpacePressed: button.clicked()

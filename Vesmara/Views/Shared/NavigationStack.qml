@@ -6,6 +6,10 @@ import Vesmara.Platform
 // was pushed, the screen's title (large and leading, or inline and centred),
 // and the screen's trailing bar item. The gradient background sits behind
 // the bar and the content, so it reaches under the bar.
+//
+// A pushed screen takes the keyboard focus (unless it gave it to one of its
+// own items); popping it gives the focus back to the item that had it when
+// the screen was pushed.
 Item {
     id: nav
 
@@ -65,34 +69,50 @@ Item {
                                  list.contentY = list.originY - largeTitleSpace })
     }
 
+    // Per pushed screen, the item that had the keyboard focus before it.
+    property var focusBeforePush: []
     function push(component, properties) {
+        const before = Window.activeFocusItem
         const screen = stack.push(component, Object.assign({ navigationStack: nav, bottomInset: nav.bottomInset },
                                                            properties || {}))
+        focusBeforePush = focusBeforePush.concat([before])
+        if (screen && !focusIsIn(screen))
+            screen.forceActiveFocus(Qt.OtherFocusReason)
         return screen
     }
-    function pop() { if (stack.depth > 1) stack.pop() }
-    function popToRoot() { while (stack.depth > 1) stack.pop(null, StackView.Immediate) }
+    function pop() {
+        if (stack.depth <= 1)
+            return
+        const screen = stack.currentItem
+        const hadFocus = focusIsIn(screen)
+        const before = focusBeforePush[focusBeforePush.length - 1]
+        focusBeforePush = focusBeforePush.slice(0, -1)
+        stack.pop()
+        if (hadFocus && before && before.visible && before.enabled)
+            before.forceActiveFocus(Qt.OtherFocusReason)
+        else if (hadFocus && stack.currentItem)
+            stack.currentItem.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    function popToRoot() {
+        while (stack.depth > 1) stack.pop(null, StackView.Immediate)
+        focusBeforePush = []
+    }
+    function focusIsIn(item) {
+        for (let p = Window.activeFocusItem; p; p = p.parent)
+            if (p === item) return true
+        return false
+    }
 
     GradientBackground {
+        z: -2
         anchors.fill: parent
         visible: nav.currentScreen === null || nav.currentScreen.gradientBackground
     }
     Rectangle {
+        z: -2
         anchors.fill: parent
         color: Colors.groupedBackground
         visible: nav.currentScreen !== null && !nav.currentScreen.gradientBackground
-    }
-
-    StackView {
-        id: stack
-        anchors.fill: parent
-        anchors.topMargin: nav.barHeight + nav.largeTitleHeight
-        clip: true
-        Component.onCompleted: if (nav.root) push(nav.root, { navigationStack: nav, bottomInset: nav.bottomInset })
-        pushEnter: Transition { XAnimator { from: stack.width; to: 0; duration: 260; easing.type: Easing.OutCubic } }
-        pushExit: Transition { XAnimator { from: 0; to: -stack.width * 0.3; duration: 260; easing.type: Easing.OutCubic } }
-        popEnter: Transition { XAnimator { from: -stack.width * 0.3; to: 0; duration: 260; easing.type: Easing.OutCubic } }
-        popExit: Transition { XAnimator { from: 0; to: stack.width; duration: 260; easing.type: Easing.OutCubic } }
     }
 
     // The large title, moving up with the content it heads and cut off
@@ -109,6 +129,9 @@ Item {
             y: 2 - (nav.largeTitleScrolls ? nav.scrolledUnder : 0)
             width: parent.width - 2 * x
             text: nav.currentScreen ? nav.currentScreen.title : ""
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+            Accessible.ignored: !visible
             font: Fonts.largeTitle
             color: Colors.label
             elide: Text.ElideRight
@@ -157,6 +180,10 @@ Item {
                 color: Colors.accent
                 anchors.verticalCenter: parent.verticalCenter
             }
+            Accessible.role: Accessible.Button
+            Accessible.name: Strings.text("Shared.Back")
+            Accessible.ignored: !visible
+            Accessible.onPressAction: nav.pop()
             TapHandler { onTapped: nav.pop() }
         }
 
@@ -168,6 +195,10 @@ Item {
             visible: nav.currentScreen !== null && opacity > 0
             opacity: nav.showsLargeTitle ? Math.max(0, Math.min(1, (nav.titleCollapse - 0.7) / 0.3)) : 1
             text: nav.currentScreen ? nav.currentScreen.title : ""
+            // The screen's heading where it has no large title.
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+            Accessible.ignored: !visible || nav.showsLargeTitle
             font: Fonts.headline
             color: Colors.label
             elide: Text.ElideRight
@@ -181,4 +212,20 @@ Item {
         }
     }
 
+    // Declared after the bar and the title, so that assistive technology
+    // reads them first; drawn under them.
+    StackView {
+        id: stack
+        z: -1
+        anchors.fill: parent
+        anchors.topMargin: nav.barHeight + nav.largeTitleHeight
+        clip: true
+        // The screens are the tab's own parts in the accessibility tree.
+        Accessible.ignored: true
+        Component.onCompleted: if (nav.root) push(nav.root, { navigationStack: nav, bottomInset: nav.bottomInset })
+        pushEnter: Transition { XAnimator { from: stack.width; to: 0; duration: 260; easing.type: Easing.OutCubic } }
+        pushExit: Transition { XAnimator { from: 0; to: -stack.width * 0.3; duration: 260; easing.type: Easing.OutCubic } }
+        popEnter: Transition { XAnimator { from: -stack.width * 0.3; to: 0; duration: 260; easing.type: Easing.OutCubic } }
+        popExit: Transition { XAnimator { from: 0; to: stack.width; duration: 260; easing.type: Easing.OutCubic } }
+    }
 }

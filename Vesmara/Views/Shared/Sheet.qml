@@ -16,6 +16,17 @@ import Vesmara.Views
 // (keep editing, or discard: `discarded` then closes it). The content's own
 // dismiss() closes at once. `showing` is what the owner watches: it turns
 // false however the sheet closed.
+//
+// When it closes, the keyboard focus goes back to the control that opened
+// it (`opener`, which the owner sets when a row or a button opens it),
+// else to the item that had the focus when it opened; when neither is
+// there any more (a row that went away), to what the owner's
+// `focusFallback()` names, else to the view under the sheet. The sheet
+// itself never keeps the focus once it is closed, so no key ends up in a
+// sheet that is not shown.
+//
+// For assistive technology it is a dialog named by `title` (by default the
+// content's `sheetTitle`); a closed sheet is not in the tree.
 FocusScope {
     id: sheet
 
@@ -38,6 +49,17 @@ FocusScope {
     readonly property alias discardAlert: discardAlert
     // The panel rests where it belongs (no slide running).
     readonly property bool settled: showing && !slide.running && !drag.active
+    // The control that opened the sheet: it gets the keyboard focus back.
+    // Cleared when the sheet has closed.
+    property Item opener: null
+    // When neither the opener nor the item focused before is there any
+    // more: a function that returns the item to focus (or null).
+    property var focusFallback: null
+    property string title: loader.item && loader.item.sheetTitle !== undefined ? loader.item.sheetTitle : ""
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
+    Accessible.ignored: !visible
 
     // The user chose to discard the edits (the sheet then closes).
     signal discarded()
@@ -84,13 +106,52 @@ FocusScope {
             Qt.callLater(focusContent)
             return
         }
-        for (const item of itemsUnder)
+        const under = itemsUnder
+        for (const item of under)
             if (item)
                 item.enabled = true
         itemsUnder = []
-        if (focusBeforeShowing !== null && focusBeforeShowing.visible)
-            focusBeforeShowing.forceActiveFocus()
-        focusBeforeShowing = null
+        returnFocus(under)
+        // Once more when the owner has handled the close (a commit may have
+        // changed the rows), then the sheet forgets where it came from.
+        Qt.callLater(() => {
+            returnFocus(under)
+            if (!showing) {
+                opener = null
+                focusBeforeShowing = null
+            }
+        })
+    }
+    // Whether the keyboard focus is nowhere (or still in this sheet).
+    function focusIsLost() {
+        const window = sheet.Window.window
+        const focused = window ? window.activeFocusItem : null
+        if (!focused || focused === window.contentItem)
+            return true
+        for (let p = focused; p; p = p.parent)
+            if (p === sheet) return true
+        return false
+    }
+    function canTakeFocus(item) {
+        return item !== null && item !== undefined && item.visible && item.enabled && item !== sheet
+               && !isInside(item) && (!sheet.Window.window || item !== sheet.Window.window.contentItem)
+    }
+    function returnFocus(under) {
+        if (showing)
+            return
+        if (focusIsLost()) {
+            const fallback = typeof focusFallback === "function" ? focusFallback() : null
+            const candidates = [opener, focusBeforeShowing, fallback].concat(under || [])
+            for (const item of candidates) {
+                if (canTakeFocus(item)) {
+                    item.forceActiveFocus(Qt.PopupFocusReason)
+                    break
+                }
+            }
+        }
+        // Whatever happened, the closed sheet keeps no focus.
+        if (sheet.activeFocus)
+            sheet.focus = false
     }
     // The content's first field takes the focus (the content may name it
     // as `initialFocusItem`), else the sheet itself.
@@ -108,6 +169,8 @@ FocusScope {
                 item.enabled = true
     }
 
+    // Only while it shows: a closed sheet takes no key.
+    Keys.enabled: showing
     Keys.onShortcutOverride: event => event.accepted = !(event.key === Qt.Key_Q && (event.modifiers & Qt.ControlModifier))
     Keys.onPressed: event => {
         event.accepted = true

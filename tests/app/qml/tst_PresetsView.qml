@@ -369,6 +369,40 @@ Item {
             compare(namesOf(view.model.customPresets), ["My Safari"])
         }
 
+        // A row the menu took away leaves the focus on the row in its place
+        // (hiding, unhiding); an editor opened from the menu gives it back
+        // to the row.
+        function test_theMenuLeavesTheFocusOnTheRowInPlace() {
+            const tabView = createTemporaryObject(tabs, host)
+            const view = presetsView(tabView)
+            const first = view.builtInRows.itemAt(0), second = view.builtInRows.itemAt(1)
+            const secondName = second.name
+            mouseClick(first, 40, first.height / 2, Qt.RightButton)
+            tryVerify(() => view.contextMenu.opened)
+            compare(view.contextMenu.title, first.displayName)
+            mouseClick(view.contextMenu.itemAt(0))
+            tryVerify(() => rowIn(view.builtInRows, secondName) !== null
+                            && rowIn(view.builtInRows, secondName).activeFocus, 2000, "the next row after a hide")
+
+            const row = rowIn(view.builtInRows, secondName)
+            keyClick(Qt.Key_Menu)
+            tryVerify(() => view.contextMenu.opened)
+            mouseClick(view.contextMenu.itemAt(1))
+            opened(view.editPresetSheet)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !view.editPresetSheet.visible)
+            tryVerify(() => row.activeFocus, 2000, "the editor gave the focus back to its row")
+
+            view.model.selectedTab = "hidden"
+            const hidden = view.hiddenRows.itemAt(0)
+            const nextHidden = view.hiddenRows.itemAt(1).name
+            hidden.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Menu)
+            tryVerify(() => view.contextMenu.opened)
+            mouseClick(view.contextMenu.itemAt(0))
+            tryVerify(() => rowIn(view.hiddenRows, nextHidden).activeFocus, 2000, "the next row after an unhide")
+        }
+
         function test_theKeyboardReachesEveryRowAction() {
             const tabView = createTemporaryObject(tabs, host)
             const view = presetsView(tabView)
@@ -377,11 +411,13 @@ Item {
             keyClick(Qt.Key_Down)
             verify(rowIn(view.builtInRows, "Safari (macOS)").activeFocus, "down moves to the next row")
 
-            // The menu key opens the menu; Escape closes it.
+            // The menu key opens the menu; Escape closes it, leaving the
+            // focus on the row.
             keyClick(Qt.Key_Menu)
             tryVerify(() => view.contextMenu.opened)
             keyClick(Qt.Key_Escape)
             tryVerify(() => !view.contextMenu.visible)
+            verify(rowIn(view.builtInRows, "Safari (macOS)").activeFocus, "the menu gave the focus back")
 
             // "Copy User Agent" copies it as the browser receives it.
             Pasteboard.clear()

@@ -318,7 +318,8 @@ Item {
         }
 
         // A list an older version or another writer stored may hold entries
-        // that do nothing: their rows say why, to screen readers too.
+        // that do nothing: their rows say why, to screen readers too (after
+        // the user agent, which every row's description starts with).
         function test_rowsOfEntriesThatDoNothingSayWhy() {
             const tabView = makeTabs()
             const view = settingsView(tabView)
@@ -330,10 +331,10 @@ Item {
             tryCompare(view.model.siteSettings, "count", 3)
             const first = view.siteRows.itemAt(0), second = view.siteRows.itemAt(1), third = view.siteRows.itemAt(2)
             verify(!findChild(first, "siteNote").visible)
-            compare(first.Accessible.description, "")
+            compare(first.Accessible.description, "A")
             verify(findChild(second, "siteNote").visible)
             compare(findChild(second, "siteNote").text, Strings.text("SiteSettings.DoesNothing.SameSite"))
-            compare(second.Accessible.description, Strings.text("SiteSettings.DoesNothing.SameSite"))
+            compare(second.Accessible.description, "B, " + Strings.text("SiteSettings.DoesNothing.SameSite"))
             compare(findChild(third, "siteNote").text, Strings.text("SiteSettings.DoesNothing.NoSite"))
 
             // Once the earlier entry goes, the later one applies.
@@ -341,7 +342,7 @@ Item {
             tryCompare(view.model.siteSettings, "count", 2)
             const now = rowOf(view, "shop.example.com")
             tryVerify(() => !findChild(now, "siteNote").visible)
-            compare(now.Accessible.description, "")
+            compare(now.Accessible.description, "B")
         }
 
         function test_theSheetStaysOpenWhilePastingAndPicking() {
@@ -650,9 +651,13 @@ Item {
             compare(view.model.siteSettings.get(0).domain, "a.example")
             rowOf(view, "c.example").forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Delete)
+            tryVerify(() => findChild(view.undoBar, "undoButton").activeFocus, 2000)
             tryVerify(() => !view.model.canUndo, 3000)
             verify(!view.undoBar.shown)
             compare(view.model.siteSettings.count, 2)
+            // The offer went with the focus: on to the last row, in the
+            // deleted one's place.
+            tryVerify(() => rowOf(view, "b.example").activeFocus, 2000, "the focus left the offer for the rows")
         }
 
         // A row focused on this tab takes no key once another tab is shown:
@@ -686,6 +691,94 @@ Item {
                 compare(tabView.model.selectedTab, "Settings")
                 verify(rowOf(view, "kept.example").activeFocus, "back on its tab the row has the focus again")
             }
+        }
+
+        // After a menu or a sheet closes the keyboard focus is back on the
+        // row that opened it (its ring shows), or on the row that took its
+        // place, and the window's keys work again: a sheet opened from a
+        // row's menu used to keep every key once it had closed.
+        function test_theFocusReturnsToTheRowAfterEachPopup() {
+            const tabView = keyboardTabs()
+            const view = settingsView(tabView)
+            for (const domain of ["a.example", "b.example"])
+                addThroughModel(view.model, domain, "UA " + domain, view)
+            const row = rowOf(view, "a.example")
+            const menu = row.contextMenu
+
+            // The menu from the keyboard, closed with Escape.
+            row.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Menu)
+            tryVerify(() => menu.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !menu.visible)
+            verify(row.activeFocus, "Escape in the menu")
+
+            // From the mouse: the menu's Edit, the sheet closed with Escape.
+            tabView.forceActiveFocus()
+            mouseClick(row, row.width / 2, row.height / 2, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            mouseClick(menu.itemAt(1))
+            const editor = openedEditor(view.editSiteSettingSheet)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !view.editSiteSettingSheet.visible)
+            tryVerify(() => row.activeFocus, 2000, "the sheet opened from the menu gave the focus to its row")
+            verify(!view.editSiteSettingSheet.activeFocus, "the closed sheet keeps no focus")
+            keyClick(Qt.Key_3, Qt.ControlModifier)
+            compare(tabView.model.selectedTab, "Presets", "the window's keys work")
+            keyClick(Qt.Key_2, Qt.ControlModifier)
+            verify(row.activeFocus)
+
+            // Return opens the editor again; saved, it gives the focus back.
+            keyClick(Qt.Key_Return)
+            const again = openedEditor(view.editSiteSettingSheet)
+            compare(again.domainField.text, "a.example")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !view.editSiteSettingSheet.visible)
+            tryVerify(() => rowOf(view, "a.example").activeFocus, 2000, "after a save")
+
+            // The menu's Delete: the next row takes the focus.
+            keyClick(Qt.Key_Menu)
+            tryVerify(() => rowOf(view, "a.example").contextMenu.opened)
+            mouseClick(rowOf(view, "a.example").contextMenu.itemAt(0))
+            tryCompare(view.model.siteSettings, "count", 1)
+            tryVerify(() => rowOf(view, "b.example").activeFocus, 2000, "the row in the deleted one's place")
+
+            // A sheet opened while nothing had the focus leaves none behind.
+            tabView.Window.window.contentItem.forceActiveFocus()
+            view.model.isShowingNewSiteSettingView = true
+            openedEditor(view.newSiteSettingSheet)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !view.newSiteSettingSheet.visible)
+            verify(!view.newSiteSettingSheet.activeFocus, "no focus left in the closed sheet")
+            keyClick(Qt.Key_3, Qt.ControlModifier)
+            compare(tabView.model.selectedTab, "Presets", "the window's keys work")
+        }
+
+        // The text fields' menu gives the focus back to its field.
+        function test_theFieldMenuGivesTheFocusBack() {
+            const tabView = keyboardTabs()
+            const view = settingsView(tabView)
+            keyClick(Qt.Key_N, Qt.ControlModifier)
+            const editor = openedEditor(view.newSiteSettingSheet)
+            const field = editor.domainField
+            tryVerify(() => field.activeFocus)
+            mouseClick(field, 10, field.height / 2, Qt.RightButton)
+            const fieldMenu = findChild(field, "textEditMenu")
+            tryVerify(() => fieldMenu.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !fieldMenu.visible)
+            verify(field.activeFocus)
+            editor.userAgentField.forceActiveFocus()
+            const presetMenu = findChild(editor, "userAgentSection").presetMenu
+            const presetRow = findChild(editor, "selectPresetRow")
+            presetRow.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => presetMenu.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !presetMenu.visible)
+            verify(presetRow.activeFocus, "the preset menu gave the focus back to its row")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !view.newSiteSettingSheet.visible)
         }
 
         function test_theGlobalRowShowsWhatIsInForce() {
