@@ -147,6 +147,7 @@ NavigationScreen {
                     opacity: asWrittenArea.pressed ? 0.5 : 1
                     activeFocusOnTab: visible
                     Accessible.role: Accessible.Button
+                    Accessible.ignored: !visible
                     Accessible.name: text
                     Accessible.onPressAction: toggle()
                     function toggle() { detail.showsUserAgentAsWritten = !detail.showsUserAgentAsWritten }
