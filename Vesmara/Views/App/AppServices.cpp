@@ -3,13 +3,19 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <cstdlib>
+
 namespace vesmara {
 
 AppGraph::AppGraph(std::unique_ptr<platform::KeyValueStore> shared, std::unique_ptr<platform::KeyValueStore> standard,
                    platform::Bundle bundleIn, std::unique_ptr<platform::HttpClient> httpIn,
-                   updates::Endpoints endpoints)
+                   updates::Endpoints endpoints, std::unique_ptr<BrowserProbe> browsersIn)
     : sharedDefaults(std::move(shared)), standardDefaults(std::move(standard)), bundle(std::move(bundleIn)),
-      http(std::move(httpIn)) {
+      http(std::move(httpIn)), browsers(std::move(browsersIn)) {
+    if (!browsers) {
+        const char* path = std::getenv("PATH");
+        browsers = std::make_unique<FileBrowserProbe>(BrowserPlaces::ofThisSystem(path ? path : ""));
+    }
     settings = std::make_unique<SettingsService>(*sharedDefaults);
     presets = std::make_unique<PresetStore>(*sharedDefaults, bundle);
     QPointer<QObject> target(&mainThread);
@@ -18,7 +24,8 @@ AppGraph::AppGraph(std::unique_ptr<platform::KeyValueStore> shared, std::unique_
             if (target) QMetaObject::invokeMethod(target.data(), std::move(task), Qt::QueuedConnection);
         });
     services = std::make_unique<AppServices>(
-        AppServices::Parts{*sharedDefaults, *standardDefaults, bundle, *settings, *presets, *updater, reviews});
+        AppServices::Parts{*sharedDefaults, *standardDefaults, bundle, *settings, *presets, *updater, reviews,
+                           *browsers});
 }
 
 } // namespace vesmara

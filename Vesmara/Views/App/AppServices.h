@@ -7,6 +7,7 @@
 #include "Presets/PresetStore.h"
 #include "Settings/SettingsService.h"
 #include "Updates/PresetUpdater.h"
+#include "Views/SetUp/BrowserSetUp.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -34,6 +35,8 @@ public:
         PresetStore& presets;
         updates::PresetUpdater& updater;
         platform::ReviewRequester& reviews;
+        // What Set Up finds of the browsers on this computer.
+        const BrowserProbe& browsers;
     };
 
     explicit AppServices(Parts parts, QObject* parent = nullptr) : QObject(parent), parts_(parts) {}
@@ -45,6 +48,7 @@ public:
     PresetStore& presets() const { return parts_.presets; }
     updates::PresetUpdater& updater() const { return parts_.updater; }
     platform::ReviewRequester& reviews() const { return parts_.reviews; }
+    const BrowserProbe& browsers() const { return parts_.browsers; }
 
 private:
     Parts parts_;
@@ -67,10 +71,13 @@ struct AppGraph {
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<PresetStore> presets;
     std::unique_ptr<updates::PresetUpdater> updater;
+    std::unique_ptr<BrowserProbe> browsers;
     std::unique_ptr<AppServices> services;
 
+    // Without `browsers`, Set Up looks at this computer's files and $PATH.
     AppGraph(std::unique_ptr<platform::KeyValueStore> shared, std::unique_ptr<platform::KeyValueStore> standard,
-             platform::Bundle bundle, std::unique_ptr<platform::HttpClient> http, updates::Endpoints endpoints);
+             platform::Bundle bundle, std::unique_ptr<platform::HttpClient> http, updates::Endpoints endpoints,
+             std::unique_ptr<BrowserProbe> browsers = nullptr);
     AppGraph(const AppGraph&) = delete;
     AppGraph& operator=(const AppGraph&) = delete;
 };
