@@ -78,7 +78,16 @@ int main(int argc, char** argv) {
                 return;
             }
             standard = std::move(opened.store);
-            checkIn = std::make_unique<vesmara::ExtensionCheckIn>(*standard);
+            // Which browser this is, for Set Up: told by the arguments, and
+            // for Chromium and Chrome (one origin) by the program that
+            // started us; one link read, once per process.
+            std::error_code ec;
+            const auto parent =
+                std::filesystem::read_symlink("/proc/" + std::to_string(::getppid()) + "/exe", ec);
+            checkIn = std::make_unique<vesmara::ExtensionCheckIn>(
+                *standard,
+                vesmara::checkInBrowserOf(std::vector<std::string_view>(argv + 1, argv + argc),
+                                          ec ? std::filesystem::path() : parent));
         }
         if (!checkIn) return;
         if (auto noted = checkIn->note(); !noted)

@@ -27,6 +27,10 @@ inline constexpr std::string_view navigatorSelectedTab = "Navigator.SelectedTab"
 // When the native host last served the browser extension (a date; the host
 // writes it into the app's standard store, see ExtensionCheckIn).
 inline constexpr std::string_view extensionLastCheckIn = "ExtensionLastCheckIn";
+// The same for each browser the host can name (written with the one above).
+inline constexpr std::string_view extensionLastCheckInChromium = "ExtensionLastCheckIn.Chromium";
+inline constexpr std::string_view extensionLastCheckInChrome = "ExtensionLastCheckIn.Chrome";
+inline constexpr std::string_view extensionLastCheckInFirefox = "ExtensionLastCheckIn.Firefox";
 // The app window's last frame (integers, logical pixels).
 inline constexpr std::string_view windowX = "Window.X";
 inline constexpr std::string_view windowY = "Window.Y";

@@ -15,14 +15,16 @@
 
 namespace vesmara::test {
 
-inline std::unique_ptr<AppGraph> appGraphFromEnvironment() {
+// `browsers`, when given, stands for what Set Up finds of the browsers.
+inline std::unique_ptr<AppGraph> appGraphFromEnvironment(std::unique_ptr<BrowserProbe> browsers = nullptr) {
     auto bundle = platform::Bundle::forExecutable();
     auto shared = SharedDefaults::openForApp(bundle.identifier());
     auto standard = openStandardDefaults(bundle.identifier());
     if (!shared.store) qFatal("%s", shared.error.c_str());
     if (!standard.store) qFatal("%s", standard.error.c_str());
     return std::make_unique<AppGraph>(std::move(shared.store), std::move(standard.store), std::move(bundle),
-                                      std::make_unique<platform::CurlHttpClient>(), updates::Endpoints::configured());
+                                      std::make_unique<platform::CurlHttpClient>(), updates::Endpoints::configured(),
+                                      nullptr, std::move(browsers));
 }
 
 } // namespace vesmara::test

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Model/StoreKeys.h"
+#include "HostRegistration.h"
 #include "NativeMessagingHost.h"
 #include "SafariWebExtensionHandler.h"
 #include "Platform/KeyValueStore.h"
@@ -32,9 +33,10 @@ class HostTest : public ::testing::Test {
 protected:
     test::TemporaryDirectory config;
 
-    test::ProcessResult run(const std::string& input) {
-        return test::runProcess({test::builtExecutable("vesmara-extension").string()}, input,
-                                {"XDG_CONFIG_HOME=" + config.path().string()});
+    test::ProcessResult run(const std::string& input, const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> argv = {test::builtExecutable("vesmara-extension").string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return test::runProcess(argv, input, {"XDG_CONFIG_HOME=" + config.path().string()});
     }
 
     std::filesystem::path storeFile() const {
@@ -174,6 +176,60 @@ TEST_F(HostTest, NotesWhenItLastServedTheExtensionAtMostOnceAMinute) {
     }
     ASSERT_EQ(run(test::frame(R"({"function":"getSettings"})")).exitStatus, 0);
     EXPECT_GE(*lastCheckIn(), *first) << "a minute later the time is noted again";
+}
+
+// The host notes each browser's check-in under its own key. Firefox names
+// itself by its arguments; Chromium and Chrome pass the same origin and are
+// told apart by the program that started the host (here a copy of the shell
+// laid out where each browser's program lives, which starts the host as a
+// child of its own).
+TEST_F(HostTest, NotesTheCheckInOfEachBrowserUnderItsOwnKey) {
+    const auto standardFile = config.path() / "org.vesmara.Vesmara" / "defaults.sqlite3";
+    auto noted = [&](const std::string& key) -> std::optional<platform::KeyValueStore::Date> {
+        if (!std::filesystem::exists(standardFile)) return std::nullopt;
+        auto opened = platform::openStoreAt(standardFile);
+        return opened.store ? opened.store->date(key) : std::nullopt;
+    };
+    test::TemporaryDirectory programs;
+    auto startedBy = [&](const std::filesystem::path& browserProgram, const std::vector<std::string>& arguments) {
+        const auto program = programs.path() / browserProgram.relative_path();
+        std::filesystem::create_directories(program.parent_path());
+        std::filesystem::copy_file("/bin/sh", program, std::filesystem::copy_options::overwrite_existing);
+        std::vector<std::string> argv = {program.string(), "-c", "\"$0\" \"$@\"; exit $?",
+                                         test::builtExecutable("vesmara-extension").string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return test::runProcess(argv, test::frame(R"({"function":"getSettings"})"),
+                                {"XDG_CONFIG_HOME=" + config.path().string()});
+    };
+    const std::string origin = "chrome-extension://" + std::string(chromiumExtensionId) + "/";
+
+    ASSERT_EQ(startedBy("/usr/lib/chromium/chromium", {origin}).exitStatus, 0);
+    ASSERT_TRUE(noted("ExtensionLastCheckIn.Chromium"));
+    EXPECT_EQ(noted("ExtensionLastCheckIn"), noted("ExtensionLastCheckIn.Chromium")) << "the old key goes on";
+    EXPECT_EQ(noted("ExtensionLastCheckIn.Chrome"), std::nullopt);
+    EXPECT_EQ(noted("ExtensionLastCheckIn.Firefox"), std::nullopt);
+
+    ASSERT_EQ(startedBy("/opt/google/chrome/chrome", {origin}).exitStatus, 0);
+    EXPECT_TRUE(noted("ExtensionLastCheckIn.Chrome")) << "Chromium's minute does not hide Chrome";
+
+    const auto manifest = config.path() / "mozilla" / "org.vesmara.vesmara.json";
+    ASSERT_EQ(run(test::frame(R"({"function":"getSettings"})"), {manifest.string(), std::string(geckoExtensionId)})
+                  .exitStatus,
+              0);
+    EXPECT_TRUE(noted("ExtensionLastCheckIn.Firefox"));
+
+    // Another browser of the family: noted for any browser alone.
+    const auto chromiumBefore = noted("ExtensionLastCheckIn.Chromium");
+    const auto chromeBefore = noted("ExtensionLastCheckIn.Chrome");
+    {
+        auto opened = platform::openStoreAt(standardFile);
+        ASSERT_TRUE(opened.store);
+        ASSERT_TRUE(opened.store->remove("ExtensionLastCheckIn").ok());
+    }
+    ASSERT_EQ(startedBy("/opt/brave.com/brave/brave", {origin}).exitStatus, 0);
+    EXPECT_TRUE(noted("ExtensionLastCheckIn"));
+    EXPECT_EQ(noted("ExtensionLastCheckIn.Chromium"), chromiumBefore);
+    EXPECT_EQ(noted("ExtensionLastCheckIn.Chrome"), chromeBefore);
 }
 
 // The browser starts the host for every message of the popup: a start that

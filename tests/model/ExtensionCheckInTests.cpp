@@ -52,5 +52,69 @@ TEST(ExtensionCheckIn, AStoreThatRefusesIsReported) {
     EXPECT_EQ(checkIn.last(), std::nullopt);
 }
 
+// Each browser's check-in has its own key, so a fresh visit of one does not
+// hide that another never came; the key for any browser follows the latest.
+TEST(ExtensionCheckIn, EachBrowserIsNotedApartAndTheSharedKeyFollows) {
+    test::TemporaryDirectory dir;
+    auto store = test::openTemporaryStore(dir.path());
+    Date now = Date(1'700'000'000s);
+    auto clock = [&] { return now; };
+
+    ExtensionCheckIn chromium(*store, CheckInBrowser::chromium, clock);
+    EXPECT_TRUE(chromium.note().ok());
+    EXPECT_EQ(store->date("ExtensionLastCheckIn.Chromium"), now);
+    EXPECT_EQ(store->date("ExtensionLastCheckIn"), now);
+    EXPECT_EQ(chromium.last(CheckInBrowser::firefox), std::nullopt);
+
+    now += 10s;
+    ExtensionCheckIn firefox(*store, CheckInBrowser::firefox, clock);
+    EXPECT_TRUE(firefox.note().ok()) << "Chromium's minute does not hold Firefox back";
+    EXPECT_EQ(store->date("ExtensionLastCheckIn.Firefox"), now);
+    EXPECT_EQ(store->date("ExtensionLastCheckIn.Chromium"), now - 10s);
+    EXPECT_EQ(store->date("ExtensionLastCheckIn"), now);
+    EXPECT_EQ(store->date("ExtensionLastCheckIn.Chrome"), std::nullopt);
+
+    now += 10s;
+    ExtensionCheckIn unnamed(*store, std::nullopt, clock);
+    EXPECT_TRUE(unnamed.note().ok());
+    EXPECT_EQ(store->date("ExtensionLastCheckIn"), now - 10s) << "within the minute of any browser";
+    now += 60s;
+    EXPECT_TRUE(unnamed.note().ok());
+    EXPECT_EQ(store->date("ExtensionLastCheckIn"), now);
+    EXPECT_EQ(store->date("ExtensionLastCheckIn.Firefox"), now - 70s) << "a caller of no name is no browser's";
+}
+
+TEST(ExtensionCheckIn, ABrowserIsToldByItsArgumentsAndTheProgramThatStartedTheHost) {
+    const std::string origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop/";
+    const std::string manifest = "/usr/lib/mozilla/native-messaging-hosts/org.vesmara.vesmara.json";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string parent;
+        std::optional<CheckInBrowser> browser;
+    };
+    const std::vector<Case> cases = {
+        {{manifest, "vesmara@vesmara.org"}, "/usr/lib/firefox-esr/firefox-esr", CheckInBrowser::firefox},
+        {{manifest, "vesmara@vesmara.org"}, "", CheckInBrowser::firefox},
+        {{origin}, "/usr/lib/chromium/chromium", CheckInBrowser::chromium},
+        {{origin}, "/usr/lib/chromium/chromium (deleted)", CheckInBrowser::chromium},
+        {{origin}, "/usr/lib64/chromium-browser/chromium-browser", CheckInBrowser::chromium},
+        {{origin}, "/snap/chromium/3001/usr/lib/chromium-browser/chrome", CheckInBrowser::chromium},
+        {{origin}, "/opt/google/chrome/chrome", CheckInBrowser::chrome},
+        {{origin}, "/opt/google/chrome-beta/chrome (deleted)", CheckInBrowser::chrome},
+        // Others of the family, and parents that say nothing.
+        {{origin}, "/opt/brave.com/brave/brave", std::nullopt},
+        {{origin}, "/opt/microsoft/msedge/msedge", std::nullopt},
+        {{origin}, "/home/me/chrome", std::nullopt},
+        {{origin}, "chromium", std::nullopt},
+        {{origin}, "", std::nullopt},
+        {{}, "/usr/lib/chromium/chromium", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(checkInBrowserOf(arguments, c.parent), c.browser)
+            << c.parent << " with " << c.arguments.size() << " argument(s)";
+    }
+}
+
 } // namespace
 } // namespace vesmara

@@ -5,14 +5,22 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <cstdlib>
+
 namespace vesmara {
 
 AppGraph::AppGraph(std::unique_ptr<platform::KeyValueStore> shared, std::unique_ptr<platform::KeyValueStore> standard,
                    platform::Bundle bundleIn, std::unique_ptr<platform::HttpClient> httpIn,
-                   updates::Endpoints endpoints, std::unique_ptr<platform::WebBrowser> webBrowserIn)
+                   updates::Endpoints endpoints, std::unique_ptr<platform::WebBrowser> webBrowserIn,
+                   std::unique_ptr<BrowserProbe> browsersIn)
     : sharedDefaults(std::move(shared)), standardDefaults(std::move(standard)), bundle(std::move(bundleIn)),
       http(std::move(httpIn)),
-      webBrowser(webBrowserIn ? std::move(webBrowserIn) : std::make_unique<platform::RecordingWebBrowser>()) {
+      webBrowser(webBrowserIn ? std::move(webBrowserIn) : std::make_unique<platform::RecordingWebBrowser>()),
+      browsers(std::move(browsersIn)) {
+    if (!browsers) {
+        const char* path = std::getenv("PATH");
+        browsers = std::make_unique<FileBrowserProbe>(BrowserPlaces::ofThisSystem(path ? path : ""));
+    }
     settings = std::make_unique<SettingsService>(*sharedDefaults);
     presets = std::make_unique<PresetStore>(*sharedDefaults, bundle);
     QPointer<QObject> target(&mainThread);
@@ -22,7 +30,7 @@ AppGraph::AppGraph(std::unique_ptr<platform::KeyValueStore> shared, std::unique_
         });
     services = std::make_unique<AppServices>(
         AppServices::Parts{*sharedDefaults, *standardDefaults, bundle, *settings, *presets, *updater, reviews,
-                           *webBrowser});
+                           *webBrowser, *browsers});
 }
 
 platform::RecordingWebBrowser* AppGraph::recordingWebBrowser() const {

@@ -8,6 +8,7 @@
 #include "Presets/PresetStore.h"
 #include "Settings/SettingsService.h"
 #include "Updates/PresetUpdater.h"
+#include "Views/SetUp/BrowserSetUp.h"
 
 #include <QObject>
 #include <QString>
@@ -41,6 +42,8 @@ public:
         updates::PresetUpdater& updater;
         platform::ReviewRequester& reviews;
         platform::WebBrowser& webBrowser;
+        // What Set Up finds of the browsers on this computer.
+        const BrowserProbe& browsers;
     };
 
     explicit AppServices(Parts parts, QObject* parent = nullptr) : QObject(parent), parts_(parts) {}
@@ -63,6 +66,8 @@ public:
 
 signals:
     void inAppBrowserAvailableChanged();
+
+    const BrowserProbe& browsers() const { return parts_.browsers; }
 
 private:
     Parts parts_;
@@ -89,11 +94,14 @@ struct AppGraph {
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<PresetStore> presets;
     std::unique_ptr<updates::PresetUpdater> updater;
+    std::unique_ptr<BrowserProbe> browsers;
     std::unique_ptr<AppServices> services;
 
+    // Without `browsers`, Set Up looks at this computer's files and $PATH.
     AppGraph(std::unique_ptr<platform::KeyValueStore> shared, std::unique_ptr<platform::KeyValueStore> standard,
              platform::Bundle bundle, std::unique_ptr<platform::HttpClient> http, updates::Endpoints endpoints,
-             std::unique_ptr<platform::WebBrowser> webBrowser = nullptr);
+             std::unique_ptr<platform::WebBrowser> webBrowser = nullptr,
+             std::unique_ptr<BrowserProbe> browsers = nullptr);
     // The recording web browser, when the graph was made without one.
     platform::RecordingWebBrowser* recordingWebBrowser() const;
     AppGraph(const AppGraph&) = delete;

@@ -20,13 +20,41 @@ void SetUpModel::setServices(AppServices* services) {
     refreshCheckIn();
 }
 
+namespace {
+
+QDateTime localTime(ExtensionCheckIn::Date date) {
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(milliseconds.count());
+}
+
+const char* stateName(BrowserState state) {
+    switch (state) {
+    case BrowserState::connected: return "connected";
+    case BrowserState::notInstalled: return "notInstalled";
+    case BrowserState::waitingForStart: return "waitingForStart";
+    case BrowserState::waitingForAllow: return "waitingForAllow";
+    case BrowserState::needsDeveloperSteps: break;
+    }
+    return "needsDeveloperSteps";
+}
+
+const char* browserKey(CheckInBrowser browser) {
+    switch (browser) {
+    case CheckInBrowser::chromium: return "Chromium";
+    case CheckInBrowser::chrome: return "Chrome";
+    case CheckInBrowser::firefox: break;
+    }
+    return "Firefox";
+}
+
+} // namespace
+
 void SetUpModel::refreshCheckIn() {
     std::optional<ExtensionCheckIn::Date> last;
     if (services_) last = ExtensionCheckIn(services_->standardDefaults()).last();
     QString report;
     if (last) {
-        const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(last->time_since_epoch());
-        const QDateTime when = QDateTime::fromMSecsSinceEpoch(milliseconds.count());
+        const QDateTime when = localTime(*last);
         const QString time = when.toString(QStringLiteral("HH:mm"));
         report = when.date() == QDate::currentDate()
                      ? text("SetUp.CheckIn.Today").arg(time)
@@ -34,11 +62,53 @@ void SetUpModel::refreshCheckIn() {
     } else {
         report = text("SetUp.CheckIn.Never");
     }
-    if (report == checkInReport_ && last.has_value() == hasCheckedIn_) return;
+    QVariantList browsers = readBrowsers();
+    bool developerSteps = false;
+    for (const auto& browser : browsers)
+        developerSteps = developerSteps || browser.toMap().value(QStringLiteral("state")) == "needsDeveloperSteps";
+    if (report == checkInReport_ && last.has_value() == hasCheckedIn_ && browsers == browsers_) return;
     checkInReport_ = report;
     hasCheckedIn_ = last.has_value();
+    browsers_ = std::move(browsers);
+    needsDeveloperSteps_ = developerSteps;
     emit checkInChanged();
 }
+
+QVariantList SetUpModel::readBrowsers() const {
+    QVariantList list;
+    if (!services_) return list;
+    const BrowserProbe& probe = services_->browsers();
+    const ExtensionCheckIn checkIn(services_->standardDefaults());
+    for (const auto browser : setUpBrowsers) {
+        const BrowserFacts facts{probe.installed(browser), probe.extensionInPlace(browser), checkIn.last(browser)};
+        const BrowserGuide guide = browserGuide(browser, facts);
+        QString status = text(guide.statusKey);
+        if (guide.state == BrowserState::connected) {
+            const QDateTime when = localTime(*facts.lastCheckIn);
+            const QString time = when.toString(QStringLiteral("HH:mm"));
+            status = when.date() == QDate::currentDate()
+                         ? status.arg(time)
+                         : text("SetUp.Browser.Connected.Earlier")
+                               .arg(QLocale().toString(when.date(), QLocale::ShortFormat), time);
+        }
+        QStringList steps;
+        for (const auto key : guide.steps) steps.append(text(key));
+        list.append(QVariantMap{
+            {QStringLiteral("browser"), QString::fromLatin1(browserKey(browser))},
+            {QStringLiteral("name"), QString::fromUtf8(browserDisplayName(browser).data(),
+                                                       static_cast<qsizetype>(browserDisplayName(browser).size()))},
+            {QStringLiteral("state"), QString::fromLatin1(stateName(guide.state))},
+            {QStringLiteral("installed"), facts.installed},
+            {QStringLiteral("extensionInPlace"), facts.extensionInPlace},
+            {QStringLiteral("connected"), guide.state == BrowserState::connected},
+            {QStringLiteral("status"), status},
+            {QStringLiteral("steps"), steps},
+        });
+    }
+    return list;
+}
+
+QString SetUpModel::text(std::string_view key) const { return text(std::string(key).c_str()); }
 
 QString SetUpModel::text(const char* key) const {
     return services_ ? QString::fromStdString(services_->bundle().localizedString(key)) : QString::fromUtf8(key);

@@ -5,15 +5,20 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QVariantList>
+
+#include <string_view>
 #include <QtQml/qqmlregistration.h>
 
 namespace vesmara {
 
-// The set-up guide's two actions. The first connects Vesmara to the
-// browsers in one step: it registers the native host with Chromium, Chrome
-// and Firefox (vesmara-extension --register --browser all) and opens the
-// folder the extension is loaded from. The second opens an example page in
-// the default browser. Addresses go to the desktop's URL handler.
+// The set-up guide: where Chromium, Google Chrome and Firefox each stand
+// (installed or not, the extension in place or not, reached Vesmara or not)
+// and the steps left in each (BrowserSetUp.h), and its two actions. The
+// first, for the developer's steps, registers the native host with the
+// three browsers (vesmara-extension --register --browser all) and opens
+// the folder the extension is loaded from. The second opens an example
+// page in the default browser. Addresses go to the desktop's URL handler.
 class SetUpModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +35,15 @@ class SetUpModel : public QObject {
     // has not yet. Read again by refreshCheckIn().
     Q_PROPERTY(QString checkInReport READ checkInReport NOTIFY checkInChanged)
     Q_PROPERTY(bool hasCheckedIn READ hasCheckedIn NOTIFY checkInChanged)
+    // One entry per browser, in the order Chromium, Google Chrome, Firefox:
+    // {browser ("Chromium", "Chrome", "Firefox"), name, state
+    // ("connected", "notInstalled", "waitingForStart", "waitingForAllow",
+    // "needsDeveloperSteps"), installed, extensionInPlace, connected,
+    // status (text), steps (texts)}. Read again by refreshCheckIn().
+    Q_PROPERTY(QVariantList browsers READ browsers NOTIFY checkInChanged)
+    // Some browser is left with the developer's steps (registering among
+    // them): the register link is shown.
+    Q_PROPERTY(bool needsDeveloperSteps READ needsDeveloperSteps NOTIFY checkInChanged)
     // The last address handed to the desktop (for tests and diagnostics).
     Q_PROPERTY(QUrl lastOpenedUrl READ lastOpenedUrl NOTIFY opened)
     // Off in tests: record the address without starting anything.
@@ -47,6 +61,8 @@ public:
     QUrl lastOpenedUrl() const { return lastOpenedUrl_; }
     QString checkInReport() const { return checkInReport_; }
     bool hasCheckedIn() const { return hasCheckedIn_; }
+    QVariantList browsers() const { return browsers_; }
+    bool needsDeveloperSteps() const { return needsDeveloperSteps_; }
 
     Q_INVOKABLE void refreshCheckIn();
     Q_INVOKABLE void openExtensionSettings();
@@ -62,6 +78,8 @@ private:
     void open(const QUrl& url);
 
     QString text(const char* key) const;
+    QString text(std::string_view key) const;
+    QVariantList readBrowsers() const;
 
     QPointer<AppServices> services_;
     QString connectionReport_;
@@ -70,6 +88,8 @@ private:
     bool opensExternally_ = true;
     QString checkInReport_;
     bool hasCheckedIn_ = false;
+    QVariantList browsers_;
+    bool needsDeveloperSteps_ = false;
 };
 
 } // namespace vesmara

@@ -3,8 +3,9 @@ import Brevant
 import Vesmara.Platform
 import Vesmara.Views
 
-// The two-step guide to switching the browser extension on. It shows the
-// same steps whatever the extension's state and touches no setting.
+// The two-step guide to switching the browser extension on: for Chromium,
+// Google Chrome and Firefox each, where it stands and only the steps still
+// left in it (SetUpModel.browsers). It touches no setting.
 NavigationScreen {
     id: screen
     readonly property SetUpModel model: setUp
@@ -22,6 +23,7 @@ NavigationScreen {
     }
 
     GroupedList {
+        objectName: "setUpList"
         anchors.fill: parent
         scrollContentBackgroundHidden: true
         bottomPadding: 32 + screen.bottomInset
@@ -31,7 +33,7 @@ NavigationScreen {
             ListCell {
                 Text {
                     objectName: "step1Text"
-                    text: Strings.text("SetUp.Step1.iOS18+")
+                    text: Strings.text("SetUp.Step1.Intro")
                     Accessible.role: Accessible.StaticText
                     Accessible.ignored: !visible
                     Accessible.name: text
@@ -42,8 +44,17 @@ NavigationScreen {
                     lineHeight: font.pixelSize * 1.2 + 4
                 }
             }
+            Repeater {
+                model: setUp.browsers
+                delegate: SetUpBrowserRow {
+                    required property var modelData
+                    objectName: "browser." + modelData.browser
+                    browser: modelData
+                }
+            }
             ListCell {
                 objectName: "openSettingsLink"
+                visible: setUp.needsDeveloperSteps
                 interactive: true
                 accessibleName: Strings.text("SetUp.OpenSettings")
                 onClicked: setUp.openExtensionSettings()
@@ -66,9 +77,12 @@ NavigationScreen {
                     wrapMode: Text.WordWrap
                 }
             }
-            // Only the extension's own visit counts as a connection.
+            // Only the extension's own visit counts as a connection. Shown
+            // while no browser above is connected: a visit from another
+            // browser of Chromium's family (or an older host) shows only here.
             ListCell {
                 objectName: "checkInReport"
+                visible: !setUp.browsers.some(browser => browser.connected)
                 Row {
                     spacing: 8
                     SymbolImage {

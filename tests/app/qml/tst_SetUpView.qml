@@ -30,6 +30,22 @@ Item {
             verify(String(setUp.extensionSettingsUrl).endsWith("/share/vesmara/extension/chromium"))
         }
 
+        // Whatever this computer has, each of the three browsers says where
+        // it stands, and the register link shows exactly when a browser is
+        // left with the developer's steps.
+        function test_eachBrowserSaysWhereItStands() {
+            const setUp = createTemporaryObject(setUpComponent, host)
+            compare(setUp.browsers.map(browser => browser.name), ["Chromium", "Google Chrome", "Firefox"])
+            for (const browser of setUp.browsers) {
+                verify(browser.status.length > 0, browser.name)
+                verify(!browser.status.startsWith("SetUp."), browser.status)
+                compare(browser.connected, browser.state === "connected")
+                if (browser.connected || browser.state === "notInstalled")
+                    compare(browser.steps.length, 0, browser.name)
+            }
+            compare(setUp.needsDeveloperSteps, setUp.browsers.some(browser => browser.state === "needsDeveloperSteps"))
+        }
+
         function test_exampleLinkOpensAStablePage() {
             const setUp = createTemporaryObject(setUpComponent, host)
             setUp.openExamplePage()

@@ -14,12 +14,19 @@
 // serves the Chrome file and the desktop Edge notes with versions that
 // propose three preset updates, "slow" serves the same only after a few
 // seconds, so the check is still running when the scene is grabbed.
+//
+// Set Up sees the browsers a scene names in `renderBrowsers` (a context
+// property): "installed" and "inPlace" (the package's files), lists of
+// "Chromium", "Chrome", "Firefox"; each browser put in "connected" checks
+// in today at 10:42. Unless a scene says otherwise, all three are installed
+// and nothing is in place (a build tree) or connected.
 
 #include "../AppGraphFromEnvironment.h"
 #include "LoopbackServer.h"
 #include "Views/App/ViewsModule.h"
 #include "render/SceneRenderer.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -32,6 +39,29 @@
 #include <unistd.h>
 
 namespace {
+
+const char* browserKey(vesmara::CheckInBrowser browser) {
+    switch (browser) {
+    case vesmara::CheckInBrowser::chromium: return "Chromium";
+    case vesmara::CheckInBrowser::chrome: return "Chrome";
+    case vesmara::CheckInBrowser::firefox: break;
+    }
+    return "Firefox";
+}
+
+// The browsers as the scene says they are.
+class SceneBrowsers final : public vesmara::BrowserProbe {
+public:
+    explicit SceneBrowsers(const QQmlPropertyMap& said) : said_(said) {}
+    bool installed(vesmara::CheckInBrowser browser) const override { return named("installed", browser); }
+    bool extensionInPlace(vesmara::CheckInBrowser browser) const override { return named("inPlace", browser); }
+
+private:
+    bool named(const QString& list, vesmara::CheckInBrowser browser) const {
+        return said_.value(list).toStringList().contains(QLatin1String(browserKey(browser)));
+    }
+    const QQmlPropertyMap& said_;
+};
 
 enum class Mode { failing, updates, slow };
 
@@ -105,6 +135,17 @@ h1{font-size:26px}code{background:#eee;padding:2px 4px}</style></head><body>
     // One graph per scene: made when the scene's engine is, replaced (the
     // previous engine is gone by then) by the next scene's.
     std::unique_ptr<vesmara::AppGraph> graph;
+
+    QQmlPropertyMap browsers;
+    QObject::connect(&browsers, &QQmlPropertyMap::valueChanged, [&](const QString& key, const QVariant& value) {
+        if (key != QLatin1String("connected") || !graph) return;
+        const QDateTime today(QDate::currentDate(), QTime(10, 42));
+        const auto noted = vesmara::ExtensionCheckIn::Date(std::chrono::milliseconds(today.toMSecsSinceEpoch()));
+        for (const auto browser : vesmara::setUpBrowsers)
+            if (value.toStringList().contains(QLatin1String(browserKey(browser))) &&
+                !vesmara::ExtensionCheckIn(*graph->standardDefaults, browser, [noted] { return noted; }).note().ok())
+                qFatal("cannot note the check-in");
+    });
     return vesmara::test::renderScenes(
         app.arguments().mid(1),
         {QStringLiteral(VESMARA_RENDER_SCENES_DIR), QStringLiteral(VESMARA_RENDER_OUTPUT_DIR),
@@ -112,10 +153,14 @@ h1{font-size:26px}code{background:#eee;padding:2px 4px}</style></head><body>
              sourceControl.insert(QStringLiteral("mode"), QStringLiteral("failing"));
              mode = Mode::failing;
              graph.reset();
-             graph = vesmara::test::appGraphFromEnvironment();
+             browsers.insert(QStringLiteral("installed"), QStringList{"Chromium", "Chrome", "Firefox"});
+             browsers.insert(QStringLiteral("inPlace"), QStringList());
+             browsers.insert(QStringLiteral("connected"), QStringList());
+             graph = vesmara::test::appGraphFromEnvironment(std::make_unique<SceneBrowsers>(browsers));
              if (auto problem = vesmara::registerViews(engine, *graph->services); !problem.empty())
                  qFatal("%s", problem.c_str());
              engine.rootContext()->setContextProperty(QStringLiteral("renderSources"), &sourceControl);
+             engine.rootContext()->setContextProperty(QStringLiteral("renderBrowsers"), &browsers);
              engine.rootContext()->setContextProperty(QStringLiteral("renderPageUrl"), pageUrl);
          },
          500});
