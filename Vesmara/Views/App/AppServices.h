@@ -56,6 +56,7 @@ public:
     updates::PresetUpdater& updater() const { return parts_.updater; }
     platform::ReviewRequester& reviews() const { return parts_.reviews; }
     platform::WebBrowser& webBrowser() const { return parts_.webBrowser; }
+    const BrowserProbe& browsers() const { return parts_.browsers; }
 
     bool inAppBrowserAvailable() const { return inAppBrowserAvailable_; }
     void setInAppBrowserAvailable(bool available);
@@ -66,8 +67,6 @@ public:
 
 signals:
     void inAppBrowserAvailableChanged();
-
-    const BrowserProbe& browsers() const { return parts_.browsers; }
 
 private:
     Parts parts_;
