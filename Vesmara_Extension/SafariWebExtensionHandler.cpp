@@ -5,6 +5,7 @@
 #include "Model/UserAgentText.h"
 #include "Model/Utf8.h"
 #include "NativeMessagingHost.h"
+#include "Transfer/Backups.h"
 
 #include <charconv>
 #include <cstdint>
@@ -290,6 +291,11 @@ void SafariWebExtensionHandler::handle(std::string_view function, const nlohmann
         logFailure("The update flag could not be lowered", defaults->setBool(false, keys::shouldExtensionUpdate));
     } else if (function == "forceExtensionReset") {
         log("Extension was just told to reset all rules");
+        // What the reset removes can be put back (vesmara-cli backups restore).
+        if (const auto backup = takeBackup(*defaults, BackupReason::reset); !backup.result) {
+            logFailure("The settings were not reset, since no backup could be made first", backup.result);
+            return;
+        }
         logFailure("The settings could not be reset", defaults->transaction([&](platform::KeyValueStore& store) {
             for (auto key : {keys::userAgent, keys::globalViewport, keys::siteSettings})
                 if (auto removed = store.remove(key); !removed) return removed;
