@@ -167,6 +167,14 @@ int importCommand(Context& context, const std::vector<std::string>& args) {
     const auto& name = options.positionals[0];
     const auto text = readFileArgument(name);
     const auto mode = options.has("--replace") ? ImportMode::replace : ImportMode::merge;
+    // A file that does not read is refused before the preset library is
+    // made (on a store no library has used yet, making it writes).
+    if (const auto decoded = decodeSettingsFile(text); !decoded.data) {
+        ImportPlan refused;
+        refused.problems = decoded.problems;
+        refused.problemCount = decoded.problemCount;
+        requireImportable(refused, name);
+    }
     SettingsTransfer transfer(context.defaults(), context.presets());
     const auto plan = transfer.plan(text, mode);
     requireImportable(plan, name);
