@@ -6,6 +6,7 @@
 #include "Platform/ReviewRequest.h"
 #include "Presets/PresetStore.h"
 #include "Settings/SettingsService.h"
+#include "Transfer/SettingsTransfer.h"
 #include "Updates/PresetUpdater.h"
 
 #include <QObject>
@@ -32,6 +33,7 @@ public:
         const platform::Bundle& bundle;
         SettingsService& settings;
         PresetStore& presets;
+        SettingsTransfer& transfer;
         updates::PresetUpdater& updater;
         platform::ReviewRequester& reviews;
     };
@@ -43,6 +45,7 @@ public:
     const platform::Bundle& bundle() const { return parts_.bundle; }
     SettingsService& settings() const { return parts_.settings; }
     PresetStore& presets() const { return parts_.presets; }
+    SettingsTransfer& transfer() const { return parts_.transfer; }
     updates::PresetUpdater& updater() const { return parts_.updater; }
     platform::ReviewRequester& reviews() const { return parts_.reviews; }
 
@@ -66,6 +69,7 @@ struct AppGraph {
     QObject mainThread;
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<PresetStore> presets;
+    std::unique_ptr<SettingsTransfer> transfer;
     std::unique_ptr<updates::PresetUpdater> updater;
     std::unique_ptr<AppServices> services;
 

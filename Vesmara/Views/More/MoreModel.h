@@ -105,6 +105,9 @@ public:
     // Accepts every pending update, then reloads the library.
     Q_INVOKABLE void applyAllUpdates();
     Q_INVOKABLE void openSourceRepository();
+    // Shows the stored choice again (after an import changed it); writes
+    // nothing.
+    Q_INVOKABLE void readAutoRefresh();
 
 signals:
     void servicesChanged();
