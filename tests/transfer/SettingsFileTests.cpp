@@ -218,3 +218,25 @@ TEST_F(TransferTest, AFileWrittenByHandNeedsOnlyFormatAndVersion) {
 
 } // namespace
 } // namespace vesmara::test
+
+namespace vesmara::test {
+namespace {
+
+// The example files the schema test holds against the JSON Schema: the
+// program takes the good one and refuses the others (settings_file_schema
+// checks that the schema refuses them too).
+TEST_F(TransferTest, TheExampleFilesAreTakenOrRefusedAsTheSchemaSays) {
+    auto s = makeStore();
+    const auto moved = s->transfer.plan(readFile(testData("transfer/moved-settings.json")), ImportMode::merge);
+    EXPECT_TRUE(moved.ok()) << moved.problemText();
+    int refused = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(testData("transfer/refused"))) {
+        const auto plan = s->transfer.plan(readFile(entry.path()), ImportMode::merge);
+        EXPECT_FALSE(plan.ok()) << entry.path();
+        ++refused;
+    }
+    EXPECT_GE(refused, 5);
+}
+
+} // namespace
+} // namespace vesmara::test
