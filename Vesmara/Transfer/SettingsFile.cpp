@@ -28,6 +28,11 @@ namespace {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
+std::string tooLarge() {
+    return "the file is larger than " + std::to_string(kSettingsFileMaxBytes >> 20) +
+           " MiB, more than any settings file holds";
+}
+
 std::string isoTime(std::chrono::system_clock::time_point time) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
     std::tm utc{};
@@ -589,9 +594,7 @@ DecodedSettingsFile decodeSettingsFile(std::string_view text, DecodeOptions opti
     if (text.size() > kSettingsFileMaxBytes) {
         DecodedSettingsFile result;
         result.problemCount = 1;
-        result.problems.push_back({{}, {}, {}, {},
-                                   "the file is larger than " + std::to_string(kSettingsFileMaxBytes >> 20) +
-                                       " MiB, more than any settings file holds"});
+        result.problems.push_back({{}, {}, {}, {}, tooLarge()});
         return result;
     }
     Json root;
@@ -620,7 +623,10 @@ DecodedSettingsFile decodeSettingsFile(std::string_view text, DecodeOptions opti
     return Decoder(options).decode(root);
 }
 
-FileText readSettingsFileText(int fd) {
+namespace {
+
+// Reads up to the limit; `name` says what is read in a message.
+FileText readLimited(int fd, const std::string& name) {
     FileText result;
     std::string text;
     char buffer[1 << 16];
@@ -628,14 +634,13 @@ FileText readSettingsFileText(int fd) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            result.error = std::strerror(errno);
+            result.error = "cannot read " + name + ": " + std::strerror(errno);
             return result;
         }
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
         if (text.size() > kSettingsFileMaxBytes) {
-            result.error = "the file is larger than " + std::to_string(kSettingsFileMaxBytes >> 20) +
-                           " MiB, more than any settings file holds";
+            result.error = tooLarge();
             return result;
         }
     }
@@ -643,22 +648,23 @@ FileText readSettingsFileText(int fd) {
     return result;
 }
 
+} // namespace
+
+FileText readSettingsFileText(int fd) { return readLimited(fd, "standard input"); }
+
 FileText readSettingsFileText(const std::filesystem::path& path) {
+    // A named pipe is read too (`import <(ssh elsewhere vesmara-cli export)`).
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {std::nullopt, "cannot open " + path.string() + ": " + std::strerror(errno)};
     struct stat info {};
     FileText result;
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    const bool known = ::fstat(fd, &info) == 0;
+    if (known && S_ISDIR(info.st_mode))
         result.error = path.string() + " is a folder";
-    } else if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-               static_cast<std::uintmax_t>(info.st_size) > kSettingsFileMaxBytes) {
-        result.error = "the file is larger than " + std::to_string(kSettingsFileMaxBytes >> 20) +
-                       " MiB, more than any settings file holds";
-    } else {
-        result = readSettingsFileText(fd);
-        if (!result.text && result.error.find("MiB") == std::string::npos)
-            result.error = "cannot read " + path.string() + ": " + result.error;
-    }
+    else if (known && S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > kSettingsFileMaxBytes)
+        result.error = tooLarge();
+    else
+        result = readLimited(fd, path.string());
     ::close(fd);
     return result;
 }

@@ -75,6 +75,22 @@ TEST_F(TransferCli, ExportThenImportElsewhereWithAPreviewFirst) {
     EXPECT_EQ(cli({"presets", "list", "--json"}).standardOutput.find("My Phone"), std::string::npos);
 }
 
+// vesmara-cli export | vesmara-cli import - (as over ssh from another machine).
+TEST_F(TransferCli, AFileComesThroughStandardOutputAndInput) {
+    addSites();
+    const auto exported = cli({"export"});
+    ASSERT_EQ(exported.exitStatus, 0);
+    test::TemporaryDirectory other;
+    const std::vector<std::string> elsewhere{"XDG_CONFIG_HOME=" + other.path().string(), "VESMARA_OS_VERSION=18.5"};
+    const auto cliPath = test::builtExecutable("vesmara-cli").string();
+    const auto imported = test::runProcess({cliPath, "import", "-", "--replace"}, exported.standardOutput, elsewhere);
+    ASSERT_EQ(imported.exitStatus, 0) << imported.standardError;
+    EXPECT_EQ(test::runProcess({cliPath, "sites", "list"}, "", elsewhere).standardOutput, cli({"sites", "list"}).standardOutput);
+    const auto refused = test::runProcess({cliPath, "import", "-"}, "{\"format\":", elsewhere);
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.standardError.find("standard input cannot be imported"), std::string::npos) << refused.standardError;
+}
+
 TEST_F(TransferCli, ABadFileExitsOneSaysWhereAndLeavesTheStoreAsItWas) {
     addSites();
     const struct {
