@@ -71,6 +71,11 @@ public:
     virtual StoreResult setInteger(std::int64_t value, std::string_view key) = 0;
     virtual StoreResult setDate(Date value, std::string_view key) = 0;
     virtual StoreResult remove(std::string_view key) = 0;
+    // Writes a row back as `stored` gave it (its type and its value), for
+    // putting back exactly what was there before a change, a value of a
+    // type this program does not read included. This default writes the
+    // five types through the setters above and refuses any other.
+    virtual StoreResult restore(std::string_view key, const StoredValue& value);
 
     // Makes everything written so far durable on disk.
     virtual StoreResult synchronize() = 0;

@@ -144,6 +144,20 @@ public:
         return write(key, "date", [&](Statement& s) { sqlite3_bind_double(s.get(), 3, seconds); });
     }
 
+    StoreResult restore(std::string_view key, const StoredValue& value) override {
+        // Numbers as numbers (the way the setters store them); any other
+        // type with its text as it was read.
+        if (value.type == "bool" || value.type == "integer") {
+            const std::int64_t number = std::strtoll(value.text.c_str(), nullptr, 10);
+            return write(key, value.type.c_str(), [&](Statement& s) { sqlite3_bind_int64(s.get(), 3, number); });
+        }
+        if (value.type == "date") {
+            const double seconds = std::strtod(value.text.c_str(), nullptr);
+            return write(key, "date", [&](Statement& s) { sqlite3_bind_double(s.get(), 3, seconds); });
+        }
+        return write(key, value.type.c_str(), [&](Statement& s) { s.bindText(3, value.text); });
+    }
+
     StoreResult remove(std::string_view key) override {
         std::lock_guard lock(mutex_);
         if (auto writable = becomeWritable(); !writable) return writable;
@@ -523,6 +537,25 @@ bool readyForReading(const std::filesystem::path& databaseFile) {
 }
 
 } // namespace
+
+StoreResult KeyValueStore::restore(std::string_view key, const StoredValue& value) {
+    if (value.type == "string") return setString(value.text, key);
+    if (value.type == "bool") return setBool(std::strtoll(value.text.c_str(), nullptr, 10) != 0, key);
+    if (value.type == "integer") return setInteger(std::strtoll(value.text.c_str(), nullptr, 10), key);
+    if (value.type == "date") {
+        const std::chrono::duration<double> seconds(std::strtod(value.text.c_str(), nullptr));
+        return setDate(Date(std::chrono::duration_cast<Date::duration>(seconds)), key);
+    }
+    if (value.type == "array") {
+        const auto json = parseBoundedJson(value.text);
+        std::vector<std::string> values;
+        if (json && json->is_array())
+            for (const auto& element : *json)
+                if (element.is_string()) values.push_back(element.get<std::string>());
+        return setStringArray(values, key);
+    }
+    return StoreResult::failure("this store cannot write a value of type \"" + value.type + "\"");
+}
 
 std::filesystem::path settingsRoot() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return xdg;

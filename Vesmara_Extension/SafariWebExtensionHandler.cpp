@@ -5,6 +5,7 @@
 #include "Model/UserAgentText.h"
 #include "Model/Utf8.h"
 #include "NativeMessagingHost.h"
+#include "Transfer/Backups.h"
 
 #include <algorithm>
 #include <charconv>
@@ -486,6 +487,10 @@ void SafariWebExtensionHandler::save(const nlohmann::json& message, platform::Ex
 
 void SafariWebExtensionHandler::reset(platform::ExtensionItem& reply) {
     log("Extension was just told to reset all rules");
+    // What the reset removes can be put back (vesmara-cli backups restore).
+    if (const auto backup = takeBackup(*defaults, BackupReason::reset); !backup.result)
+        return refuse(reply, "The settings were not reset, since no backup could be made first: " +
+                                 backup.result.reason());
     const auto removed = defaults->transaction([&](platform::KeyValueStore& store) {
         for (auto key : {keys::userAgent, keys::globalViewport, keys::siteSettings})
             if (auto done = store.remove(key); !done) return done;

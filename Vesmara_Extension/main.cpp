@@ -13,6 +13,8 @@
 #include "Model/StoreKeys.h"
 #include "SafariWebExtensionHandler.h"
 #include "StoreWatch.h"
+#include "Transfer/Backups.h"
+#include "Transfer/SettingsFile.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -105,9 +107,12 @@ int main(int argc, char** argv) {
                 writeAll(STDERR_FILENO, "vesmara-extension: " + opened.error + "\n");
                 return nullptr;
             }
-            store = opened.store.get();
+            // The first change a new version makes is preceded by a backup.
+            auto versioned = std::make_unique<vesmara::VersionBackupStore>(std::move(opened.store),
+                                                                            vesmara::programVersion());
+            store = versioned.get();
             return std::make_unique<vesmara::SafariWebExtensionHandler>(
-                std::move(opened.store), [](std::string_view line) { writeAll(STDERR_FILENO, line); }, noteCheckIn);
+                std::move(versioned), [](std::string_view line) { writeAll(STDERR_FILENO, line); }, noteCheckIn);
         },
         {},
         [&store]() -> std::unique_ptr<vesmara::ChangeWatch> {

@@ -125,5 +125,8 @@ CommandGroup presetsCommands();
 CommandGroup updatesCommands();
 CommandGroup globalCommands();
 CommandGroup sitesCommands();
+CommandGroup exportCommands();
+CommandGroup importCommands();
+CommandGroup backupsCommands();
 
 } // namespace vesmara::cli

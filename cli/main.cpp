@@ -7,6 +7,8 @@
 #include "Model/SharedDefaults.h"
 #include "Platform/Bundle.h"
 #include "Platform/HttpClient.h"
+#include "Transfer/Backups.h"
+#include "Transfer/SettingsFile.h"
 
 #include <iostream>
 
@@ -26,9 +28,10 @@ int main(int argc, char** argv) {
         std::cerr << "vesmara-cli: " << opened.error << "\n";
         return 1;
     }
-    SettingsService settings(*opened.store);
+    // The first change a new version makes is preceded by a backup.
+    VersionBackupStore store(std::move(opened.store), programVersion());
+    SettingsService settings(store);
     const platform::CurlHttpClient http;
-    cli::Context context({*opened.store, bundle, settings, http, updates::Endpoints::configured()}, std::cout,
-                         std::cerr);
+    cli::Context context({store, bundle, settings, http, updates::Endpoints::configured()}, std::cout, std::cerr);
     return cli::run(args, context);
 }

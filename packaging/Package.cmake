@@ -35,11 +35,14 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 if(VESMARA_BUILD_APP)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, fonts-inter, fonts-dejavu-core, hicolor-icon-theme")
+      "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, qml6-module-qtquick-dialogs, qml6-module-qt-labs-folderlistmodel, fonts-inter, fonts-dejavu-core, hicolor-icon-theme")
   # The in-app browser of preset references, loaded only when one is opened
   # (without it references open in the web browser), and xdg-open, which
   # hands addresses to the web browser where the desktop has no portal.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qml6-module-qtwebengine, qml6-module-qtwebchannel, xdg-utils")
+  # The desktop portal's file chooser for exporting and importing settings
+  # (without it, Qt's own dialog: the dialogs and folder-list modules above).
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+      "qml6-module-qtwebengine, qml6-module-qtwebchannel, xdg-utils, qt6-xdgdesktopportal-platformtheme")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chromium | firefox-esr | firefox")
 

@@ -19,6 +19,9 @@ inline constexpr std::string_view hiddenBuiltInPresetsInitialized = "HiddenBuilt
 inline constexpr std::string_view builtInPresetOverrides = "BuiltInPresetOverrides";
 inline constexpr std::string_view cachedUserAgentUpdates = "CachedUserAgentUpdates";
 inline constexpr std::string_view lastPresetUpdateCheck = "LastPresetUpdateCheck";
+// The version of the program that last changed the store (text, "0.1.0"):
+// the first change of another version is preceded by a backup.
+inline constexpr std::string_view lastWriterVersion = "LastWriterVersion";
 
 // The app's standard store.
 inline constexpr std::string_view reviewPrompted = "ReviewPrompted";

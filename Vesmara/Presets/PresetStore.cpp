@@ -176,10 +176,8 @@ platform::StoreResult PresetStore::loadHiddenPresets() {
         return {};
     }
     // First start: hide every shipped preset but the default-visible ones.
-    std::set<std::string> hidden;
-    if (auto shipped = loadShippedPresets(bundle_))
-        for (const auto& preset : *shipped)
-            if (!defaultVisiblePresetNames().contains(preset.name)) hidden.insert(preset.name);
+    const auto defaults = defaultHiddenPresetNames();
+    std::set<std::string> hidden(defaults.begin(), defaults.end());
     // The set and the mark that it was written go in together (and only
     // once, should two programs start for the first time together).
     auto written = defaults_.transaction([&](platform::KeyValueStore& store) {
@@ -366,6 +364,15 @@ std::optional<std::vector<Preset>> loadShippedPresets(const platform::Bundle& bu
 }
 
 std::optional<std::vector<Preset>> PresetStore::loadBuiltInPresets(const platform::KeyValueStore& store) {
+    std::optional<json::StringMap> cache;
+    if (auto text = store.string(keys::cachedUserAgentUpdates)) cache = json::decodeStringMap(*text);
+    std::optional<json::PresetMap> overrides;
+    if (auto text = store.string(keys::builtInPresetOverrides)) overrides = json::decodePresetMap(*text);
+    return applyToShipped(cache, overrides);
+}
+
+std::optional<std::vector<Preset>> PresetStore::applyToShipped(const std::optional<json::StringMap>& cache,
+                                                               const std::optional<json::PresetMap>& overrides) {
     if (!shippedPresets_) {
         shippedPresets_ = loadShippedPresets(bundle_);
         shippedUserAgents_.clear();
@@ -374,11 +381,6 @@ std::optional<std::vector<Preset>> PresetStore::loadBuiltInPresets(const platfor
     }
     auto presets = shippedPresets_;
     if (!presets) return std::nullopt;
-
-    std::optional<json::StringMap> cache;
-    if (auto text = store.string(keys::cachedUserAgentUpdates)) cache = json::decodeStringMap(*text);
-    std::optional<json::PresetMap> overrides;
-    if (auto text = store.string(keys::builtInPresetOverrides)) overrides = json::decodePresetMap(*text);
 
     for (auto& preset : *presets) {
         // The cache is keyed by the name the data file gives.
@@ -573,6 +575,85 @@ platform::StoreResult PresetStore::hidePreset(const Preset& preset) {
 
 platform::StoreResult PresetStore::unhidePreset(std::string_view name) {
     return storeChange({.hidden = [&](std::set<std::string>& hidden) { return hidden.erase(std::string(name)) > 0; }});
+}
+
+platform::StoreResult PresetStore::writeLibrary(platform::KeyValueStore& store, const PresetLibraryData& library,
+                                               bool replace, std::vector<std::filesystem::path>& kept) {
+    // A stored value this change replaces or removes that does not read is
+    // kept first.
+    auto keepIfUnreadable = [&](std::string_view key, bool reads) -> platform::StoreResult {
+        const auto stored = readStoredText(store, key);
+        if (!stored.text || (reads && !stored.foreign)) return {};
+        auto copy = keepUnreadableCopy(store, key, *stored.text);
+        if (!copy.result) return copy.result;
+        kept.push_back(std::move(copy.path));
+        return {};
+    };
+    auto readsAs = [&](std::string_view key, auto decode) {
+        const auto text = store.string(key);
+        return !text || decode(*text).has_value();
+    };
+    // One JSON text key: written, removed (replace) or left alone.
+    auto textPart = [&](std::string_view key, bool present, bool reads, auto encode) -> platform::StoreResult {
+        if (!present && !replace) return {};
+        if (auto result = keepIfUnreadable(key, reads); !result) return result;
+        if (!present) return store.remove(key);
+        return store.setString(encode(), key);
+    };
+    const bool customReads = readsAs(keys::customPresets, [](const std::string& t) { return json::decodePresets(t); });
+    if (auto result = textPart(keys::customPresets, library.custom.has_value(), customReads,
+                               [&] {
+                                   auto custom = *library.custom;
+                                   for (auto& preset : custom) preset.isBuiltIn = false;
+                                   return json::encodeText(custom);
+                               });
+        !result)
+        return result;
+    const bool editsReads =
+        readsAs(keys::builtInPresetOverrides, [](const std::string& t) { return json::decodePresetMap(t); });
+    if (auto result = textPart(keys::builtInPresetOverrides, library.builtInEdits.has_value(), editsReads,
+                               [&] {
+                                   auto edits = *library.builtInEdits;
+                                   for (auto& [id, preset] : edits) preset.isBuiltIn = true;
+                                   return json::encodeText(edits);
+                               });
+        !result)
+        return result;
+    const bool updatesReads =
+        readsAs(keys::cachedUserAgentUpdates, [](const std::string& t) { return json::decodeStringMap(t); });
+    if (auto result = textPart(keys::cachedUserAgentUpdates, library.acceptedUpdates.has_value(), updatesReads,
+                               [&] { return json::encodeText(*library.acceptedUpdates); });
+        !result)
+        return result;
+    if (library.hidden || replace) {
+        if (auto unreadable = unreadableHidden(store)) {
+            auto copy = keepUnreadableCopy(store, hiddenPresetsKey, *unreadable);
+            if (!copy.result) return copy.result;
+            kept.push_back(std::move(copy.path));
+        }
+        const auto hidden = library.hidden ? *library.hidden : defaultHiddenPresetNames();
+        if (auto result = store.setBool(true, hiddenPresetsInitializedKey); !result) return result;
+        if (auto result = store.setStringArray(hidden, hiddenPresetsKey); !result) return result;
+    }
+    // The list the extension offers, from what is stored now.
+    auto builtIn = loadBuiltInPresets(store).value_or(std::vector<Preset>{});
+    for (auto& preset : builtIn) preset.isBuiltIn = true;
+    return store.setString(publishedText(builtIn, readCustom(store).presets, readHidden(store)), keys::extensionPresets);
+}
+
+std::vector<Preset> PresetStore::builtInPresetsWith(const std::optional<json::PresetMap>& edits,
+                                                    const std::optional<json::StringMap>& updates) {
+    auto presets = applyToShipped(updates, edits).value_or(std::vector<Preset>{});
+    for (auto& preset : presets) preset.isBuiltIn = true;
+    return presets;
+}
+
+std::vector<std::string> PresetStore::defaultHiddenPresetNames() const {
+    std::set<std::string> hidden;
+    if (auto shipped = loadShippedPresets(bundle_))
+        for (const auto& preset : *shipped)
+            if (!defaultVisiblePresetNames().contains(preset.name)) hidden.insert(preset.name);
+    return {hidden.begin(), hidden.end()};
 }
 
 std::vector<PresetStore::ExtensionPreset> PresetStore::extensionPresetList() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/Preset.h"
+#include "Model/PresetLibraryData.h"
 #include "Platform/KeyValueStore.h"
 #include "Platform/OsVersion.h"
 
@@ -140,6 +141,24 @@ public:
     // stored already.
     platform::StoreResult restoreCustomPreset(Preset preset, const std::optional<Uuid>& before);
 
+    // Writes a whole library into `store`, inside a transaction the caller
+    // runs (with whatever else must land together), and publishes the list
+    // it makes there, once. With `replace`, a part that is absent is
+    // removed (the hidden set: the one a first start writes); otherwise it
+    // is left as stored. Stored values this replaces that do not read are
+    // kept beside the store first (their copies are added to `kept`); when
+    // no copy can be made, the change fails. The library shows the result
+    // once the transaction has committed and refresh() is called.
+    platform::StoreResult writeLibrary(platform::KeyValueStore& store, const PresetLibraryData& library, bool replace,
+                                       std::vector<std::filesystem::path>& kept);
+    // The built-in presets a library with these edits and updates gives
+    // (names and user agents as the library would show them).
+    std::vector<Preset> builtInPresetsWith(const std::optional<json::PresetMap>& edits,
+                                           const std::optional<json::StringMap>& updates);
+    // The names a first start hides: every built-in preset of the data file
+    // but defaultVisiblePresetNames().
+    std::vector<std::string> defaultHiddenPresetNames() const;
+
     std::vector<ExtensionPreset> extensionPresetList() const;
     platform::StoreResult publishExtensionPresets();
 
@@ -186,6 +205,8 @@ private:
     std::set<std::string> readHidden(const platform::KeyValueStore& store) const;
     StoredCustom readCustom(const platform::KeyValueStore& store);
     std::optional<std::vector<Preset>> loadBuiltInPresets(const platform::KeyValueStore& store);
+    std::optional<std::vector<Preset>> applyToShipped(const std::optional<json::StringMap>& cache,
+                                                      const std::optional<json::PresetMap>& overrides);
     platform::StoreResult mergeBuiltInOverride(platform::KeyValueStore& store, const Preset& preset);
     // The stored hidden list when it is there but does not read.
     std::optional<std::string> unreadableHidden(const platform::KeyValueStore& store) const;

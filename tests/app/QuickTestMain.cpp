@@ -10,16 +10,19 @@
 // (and reloads the library) so the next check proposes the three again, and
 // hostReply(json) sends one framed message to vesmara-extension and returns
 // its reply; storeSiteListText(text) writes the per-site list as it is,
-// unchecked. "referencePage" is the address of a loopback page for the
-// in-app browser. No web browser is ever started: openedInWebBrowser()
-// gives the addresses the app handed to it, in order (and empties the
-// record).
+// unchecked; writeScratchFile(name, text) writes a file in a folder of the
+// test's own and gives its address, fileText(address) reads one back.
+// "referencePage" is the address of a loopback page for the in-app browser.
+// No web browser is ever started: openedInWebBrowser() gives the addresses
+// the app handed to it, in order (and empties the record).
 
 #include "AppGraphFromEnvironment.h"
 #include "LoopbackServer.h"
 #include "Views/App/ViewsModule.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QUrl>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -117,6 +120,18 @@ public:
         return opened;
     }
 
+    Q_INVOKABLE QUrl writeScratchFile(const QString& name, const QString& text) {
+        QFile file(scratch_.filePath(name));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+        file.write(text.toUtf8());
+        return QUrl::fromLocalFile(file.fileName());
+    }
+
+    Q_INVOKABLE QString fileText(const QUrl& address) {
+        QFile file(address.toLocalFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
     Q_INVOKABLE QString hostReply(const QString& message) {
         QProcess host;
         host.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vesmara-extension"), {});
@@ -136,6 +151,7 @@ public:
 
 private:
     QTemporaryDir settings_;
+    QTemporaryDir scratch_;
     QString referencePage_;
     vesmara::test::LoopbackServer server_;
     std::unique_ptr<vesmara::AppGraph> graph_;

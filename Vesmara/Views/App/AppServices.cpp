@@ -23,13 +23,14 @@ AppGraph::AppGraph(std::unique_ptr<platform::KeyValueStore> shared, std::unique_
     }
     settings = std::make_unique<SettingsService>(*sharedDefaults);
     presets = std::make_unique<PresetStore>(*sharedDefaults, bundle);
+    transfer = std::make_unique<SettingsTransfer>(*sharedDefaults, *presets);
     QPointer<QObject> target(&mainThread);
     updater = std::make_unique<updates::PresetUpdater>(
         *sharedDefaults, bundle, std::move(endpoints), *http, [target](updates::PresetUpdater::Task task) {
             if (target) QMetaObject::invokeMethod(target.data(), std::move(task), Qt::QueuedConnection);
         });
     services = std::make_unique<AppServices>(
-        AppServices::Parts{*sharedDefaults, *standardDefaults, bundle, *settings, *presets, *updater, reviews,
+        AppServices::Parts{*sharedDefaults, *standardDefaults, bundle, *settings, *presets, *transfer, *updater, reviews,
                            *webBrowser, *browsers});
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/WebBrowser.h"
 #include "Presets/PresetStore.h"
 #include "Settings/SettingsService.h"
+#include "Transfer/SettingsTransfer.h"
 #include "Updates/PresetUpdater.h"
 #include "Views/SetUp/BrowserSetUp.h"
 
@@ -39,6 +40,7 @@ public:
         const platform::Bundle& bundle;
         SettingsService& settings;
         PresetStore& presets;
+        SettingsTransfer& transfer;
         updates::PresetUpdater& updater;
         platform::ReviewRequester& reviews;
         platform::WebBrowser& webBrowser;
@@ -53,6 +55,7 @@ public:
     const platform::Bundle& bundle() const { return parts_.bundle; }
     SettingsService& settings() const { return parts_.settings; }
     PresetStore& presets() const { return parts_.presets; }
+    SettingsTransfer& transfer() const { return parts_.transfer; }
     updates::PresetUpdater& updater() const { return parts_.updater; }
     platform::ReviewRequester& reviews() const { return parts_.reviews; }
     platform::WebBrowser& webBrowser() const { return parts_.webBrowser; }
@@ -92,6 +95,7 @@ struct AppGraph {
     QObject mainThread;
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<PresetStore> presets;
+    std::unique_ptr<SettingsTransfer> transfer;
     std::unique_ptr<updates::PresetUpdater> updater;
     std::unique_ptr<BrowserProbe> browsers;
     std::unique_ptr<AppServices> services;

@@ -9,6 +9,8 @@
 #include "DesktopWebBrowser.h"
 #include "Model/SharedDefaults.h"
 #include "Platform/HttpModule.h"
+#include "Transfer/Backups.h"
+#include "Transfer/SettingsFile.h"
 #include "ViewsModule.h"
 #include "WindowPlacement.h"
 
@@ -56,7 +58,9 @@ int main(int argc, char* argv[]) {
             return 1;
         }
     }
-    AppGraph graph(std::move(shared.store), std::move(standard.store), std::move(bundle),
+    // The first change a new version makes is preceded by a backup.
+    auto sharedStore = std::make_unique<VersionBackupStore>(std::move(shared.store), programVersion());
+    AppGraph graph(std::move(sharedStore), std::move(standard.store), std::move(bundle),
                    std::make_unique<platform::ModuleHttpClient>(), updates::Endpoints::configured(),
                    std::make_unique<DesktopWebBrowser>());
 

@@ -107,14 +107,19 @@ void MoreModel::setServices(AppServices* services) {
         updaterObserver_ = services_->updater().addObserver([this] { watchUpdater(); });
         // The toggle shows what is stored when the screen is made; showing
         // it writes nothing.
-        const bool stored = services_->settings().autoRefreshEnabled();
-        if (stored != autoRefresh_) {
-            autoRefresh_ = stored;
-            emit isAutoRefreshEnabledChanged();
-        }
+        readAutoRefresh();
     }
     watchUpdater();
     emit servicesChanged();
+}
+
+void MoreModel::readAutoRefresh() {
+    if (!services_) return;
+    const bool stored = services_->settings().autoRefreshEnabled();
+    if (stored != autoRefresh_) {
+        autoRefresh_ = stored;
+        emit isAutoRefreshEnabledChanged();
+    }
 }
 
 void MoreModel::watchUpdater() {

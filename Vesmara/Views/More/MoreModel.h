@@ -122,6 +122,9 @@ public:
     // library.
     Q_INVOKABLE void applyAllUpdates();
     Q_INVOKABLE void openSourceRepository();
+    // Shows the stored choice again (after an import changed it); writes
+    // nothing.
+    Q_INVOKABLE void readAutoRefresh();
 
 signals:
     void servicesChanged();

@@ -6,7 +6,8 @@ import Vesmara.Views
 
 // The More tab's root screen: the pending preset updates (applied one by
 // one or all at once), a new version check on demand, the extension's
-// automatic refresh, and the links to the source code and the attributions.
+// automatic refresh, the settings file (export, import, backups), and the
+// links to the source code and the attributions.
 //
 // A check is started by pulling the list down (mouse or touch), by the
 // header's "Check for Updates", or by F5 / Ctrl+R while the screen is
@@ -20,6 +21,7 @@ NavigationScreen {
     readonly property alias updateRows: updateRows
     readonly property alias loadingPill: pill
     readonly property alias attributionsScreen: attributionsScreen
+    readonly property alias transferActions: transferActions
     // How far the list is pulled below its top, and how far starts a check.
     readonly property real pullDistance: Math.max(0, list.originY - list.topMargin - list.contentY)
     readonly property real pullThreshold: 64
@@ -235,6 +237,10 @@ NavigationScreen {
             }
         }
 
+        SettingsTransferSection {
+            actions: transferActions
+        }
+
         ListSection {
             objectName: "linksSection"
 
@@ -368,6 +374,13 @@ NavigationScreen {
     Component {
         id: attributionsScreen
         AttributionsView {}
+    }
+
+    // Export, import and backups (the section's rows above).
+    SettingsTransferActions {
+        id: transferActions
+        screen: screen
+        onStoreChanged: more.readAutoRefresh()
     }
 
     // A change the store refused: say why.

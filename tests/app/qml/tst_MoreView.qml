@@ -210,6 +210,9 @@ Item {
             view.model.opensExternally = false
             const name = findChild(view, "repositoryName").text
             verify(name.length > 0 && name.indexOf("/") > 0, name)
+            // Below the fold of a phone-sized window: focused, the screen
+            // scrolls it into view.
+            findChild(view, "sourceCodeLink").forceActiveFocus()
             mouseClick(findChild(view, "sourceCodeLink"))
             compare(String(view.model.lastOpenedUrl), String(view.model.sourceRepositoryUrl))
             verify(String(view.model.lastOpenedUrl).endsWith(name))

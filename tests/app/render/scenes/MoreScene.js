@@ -11,3 +11,12 @@ function moreStack(tabView) {
     }
     return null
 }
+
+// The More tab's root screen.
+function moreScreen(tabView) {
+    const stack = moreStack(tabView)
+    return stack ? stack.currentScreen : null
+}
+
+// A settings file as another machine exports it (tests/data/transfer).
+const sampleFile = Qt.resolvedUrl("../../../data/transfer/moved-settings.json")
