@@ -185,7 +185,7 @@ SourceProposals chromeProposals(const std::vector<Preset>& presets, const Cached
 namespace {
 
 // The Edge versions whose form passes; the others are noted as rejected
-// (once each, though the mobile one feeds two rows).
+// (once each: the mobile page's two rows often carry the same version).
 EdgeVersions checkedEdgeVersions(const EdgeVersions& versions, SourceProposals* out) {
     EdgeVersions checked;
     auto check = [&](const std::optional<std::string>& version, std::string_view source) -> std::optional<std::string> {
@@ -197,7 +197,8 @@ EdgeVersions checkedEdgeVersions(const EdgeVersions& versions, SourceProposals* 
         return version;
     };
     checked.desktop = check(versions.desktop, edgeDesktopSourceName);
-    checked.mobile = check(versions.mobile, edgeMobileSourceName);
+    checked.android = check(versions.android, edgeMobileSourceName);
+    checked.iOS = versions.iOS == versions.android ? checked.android : check(versions.iOS, edgeMobileSourceName);
     return checked;
 }
 
@@ -211,7 +212,7 @@ std::string_view edgeSourceName(const EdgeChannel& channel) {
 template <typename Visit>
 void forEachEdgeRowAndPreset(const std::vector<Preset>& presets, const EdgeVersions& versions, Visit&& visit) {
     for (const auto& channel : edgeChannels) {
-        const auto& version = channel.versionFrom == EdgeChannel::Feed::desktop ? versions.desktop : versions.mobile;
+        const auto& version = versions.forFeed(channel.versionFrom);
         if (!version) continue;
         const RE2 pattern(piece(channel.versionPattern), quietOptions());
         for (const auto& preset : presets) {

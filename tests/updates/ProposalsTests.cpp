@@ -125,13 +125,13 @@ TEST(SourceRules, EachSourceTouchesOnlyItsOwnPresetsAndTokens) {
     EXPECT_EQ(chromeOnes.updates[0].updatedVersion, "131");
     EXPECT_NE(chromeOnes.updates[0].updatedUserAgent.find("Chrome/131.0.6778.85 Safari"), std::string::npos);
 
-    auto edge = updates::edgeProposals(presets, {}, {"131.0.2903.86", "131.0.2903.87"});
+    auto edge = updates::edgeProposals(presets, {}, {"131.0.2903.86", "131.0.2903.87", "131.0.2903.87"});
     EXPECT_EQ(names(edge.updates), (std::vector<std::string>{"Microsoft Edge 125 (macOS)", "Microsoft Edge 125 (Android)",
                                                      "Microsoft Edge 125 (iOS)"}));
     // The Chrome/ token inside an Edge user agent is left alone.
     EXPECT_NE(edge.updates[0].updatedUserAgent.find("Chrome/125.0.0.0 Safari/537.36 Edg/131.0.2903.86"), std::string::npos);
 
-    auto desktopOnly = updates::edgeProposals(presets, {}, {"131.0.2903.86", std::nullopt});
+    auto desktopOnly = updates::edgeProposals(presets, {}, {"131.0.2903.86", std::nullopt, std::nullopt});
     EXPECT_EQ(names(desktopOnly.updates), (std::vector<std::string>{"Microsoft Edge 125 (macOS)"}));
     EXPECT_TRUE(updates::chromeProposals(presets, {}, {{"win", {"131.0", 131}}}).updates.empty());
 }
