@@ -46,17 +46,23 @@ struct Expected {
     std::string to;
     std::string currentVersion;
     std::string updatedVersion;
+    std::string fullVersion;  // what the source reported
+    // Edge's Chrome/ token moves with it.
+    std::string alsoFrom = {};
+    std::string alsoTo = {};
 };
 const std::vector<Expected> fullCheck = {
-    {"Google Chrome 125 (iOS)", "CriOS/125.0.6422.80", "CriOS/131.0.6778.73", "125", "131"},
-    {"Google App 340 (iOS)", "GSA/340.0.600000000", "GSA/345.0.689565472", "340", "345"},
-    {"Google Chrome 125 (macOS)", "Chrome/125.0.0.0", "Chrome/131.0.6778.86", "125", "131"},
-    {"Google Chrome Twice (macOS)", "Chrome/124.0.0.0", "Chrome/131.0.6778.86", "124", "131"},
-    {"Google Chrome 125 (Android)", "Chrome/125.0.0.0", "Chrome/131.0.6778.81", "125", "131"},
-    {"Google Chrome Odd (Android)", "Chrome/.1", "Chrome/131.0.6778.81", "?", "131"},
-    {"Microsoft Edge 125 (macOS)", "Edg/125.0.2535.51", "Edg/131.0.2903.86", "125", "131"},
-    {"Microsoft Edge 125 (Android)", "EdgA/125.0.2535.60", "EdgA/131.0.2903.87", "125", "131"},
-    {"Microsoft Edge 125 (iOS)", "EdgiOS/125.2535.60", "EdgiOS/131.0.2903.87", "125", "131"},
+    {"Google Chrome 125 (iOS)", "CriOS/125.0.6422.80", "CriOS/131.0.6778.73", "125", "131", "131.0.6778.73"},
+    {"Google App 340 (iOS)", "GSA/340.0.600000000", "GSA/345.0.689565472", "340", "345", "345.0.689565472"},
+    {"Google Chrome 125 (macOS)", "Chrome/125.0.0.0", "Chrome/131.0.0.0", "125", "131", "131.0.6778.86"},
+    {"Google Chrome Twice (macOS)", "Chrome/124.0.0.0", "Chrome/131.0.0.0", "124", "131", "131.0.6778.86"},
+    {"Google Chrome 125 (Android)", "Chrome/125.0.0.0", "Chrome/131.0.0.0", "125", "131", "131.0.6778.81"},
+    {"Google Chrome Odd (Android)", "Chrome/.1", "Chrome/131.0.6778.81", "?", "131", "131.0.6778.81"},
+    {"Microsoft Edge 125 (macOS)", "Edg/125.0.2535.51", "Edg/131.0.2903.86", "125", "131", "131.0.2903.86",
+     "Chrome/125.0.0.0", "Chrome/131.0.0.0"},
+    {"Microsoft Edge 125 (Android)", "EdgA/125.0.2535.60", "EdgA/131.0.2903.87", "125", "131", "131.0.2903.87",
+     "Chrome/125.0.0.0", "Chrome/131.0.0.0"},
+    {"Microsoft Edge 125 (iOS)", "EdgiOS/125.2535.60", "EdgiOS/131.0.2903.87", "125", "131", "131.0.2903.87"},
 };
 
 class PresetUpdaterTest : public ::testing::Test {
@@ -105,8 +111,10 @@ protected:
         std::vector<PendingPresetUpdate> out;
         for (const auto& e : expected) {
             const Preset& p = byName.at(e.name);
-            out.push_back({e.name, p.imageName, e.currentVersion, e.updatedVersion,
-                           replaceAll(p.userAgent, e.from, e.to)});
+            std::string userAgent = replaceAll(p.userAgent, e.from, e.to);
+            if (!e.alsoFrom.empty()) userAgent = replaceAll(userAgent, e.alsoFrom, e.alsoTo);
+            out.push_back({e.name, p.imageName, e.currentVersion, e.updatedVersion, userAgent, false, e.fullVersion,
+                           p.userAgent});
         }
         return out;
     }
@@ -215,7 +223,8 @@ TEST_F(PresetUpdaterTest, FailingSourcesProposeNothingWhileTheOthersStillRun) {
 
     // The App Store proposal for the iOS Edge preset, which shows when the
     // mobile Edge page fails.
-    Expected edgeFromAppStore{"Microsoft Edge 125 (iOS)", "EdgiOS/125.2535.60", "EdgiOS/131.2903.70", "125", "131"};
+    Expected edgeFromAppStore{"Microsoft Edge 125 (iOS)", "EdgiOS/125.2535.60", "EdgiOS/131.2903.70", "125", "131",
+                              "131.2903.70"};
     auto mobileEdgeFailed = without({"Microsoft Edge 125 (Android)", "Microsoft Edge 125 (iOS)"});
     mobileEdgeFailed.insert(mobileEdgeFailed.begin() + 1, edgeFromAppStore);
 
@@ -347,17 +356,17 @@ TEST_F(PresetUpdaterTest, VersionsAreCheckedBeforeTheyAreBelieved) {
          {{"Chrome versions file (android)", "", "9.0.1.2", "milestone 149 is not the version's first number"}}},
         {"downgrade",
          {{"/chrome", chrome(entry("123.0.6312.58", "123"), android)}},
-         {{chromeMac, Proposal{"123", "Chrome/123.0.6312.58", true}},
-          {chromeTwice, Proposal{"123", "Chrome/123.0.6312.58", true}}},
+         {{chromeMac, Proposal{"123", "Chrome/123.0.0.0 ", true}},
+          {chromeTwice, Proposal{"123", "Chrome/123.0.0.0 ", true}}},
          {}},
         {"too far behind for one preset, a downgrade for the other",
          {{"/chrome", chrome(entry("119.0.6045.9", "119"), android)}},
-         {{chromeMac, std::nullopt}, {chromeTwice, Proposal{"119", "Chrome/119.0.6045.9", true}}},
+         {{chromeMac, std::nullopt}, {chromeTwice, Proposal{"119", "Chrome/119.0.0.0 ", true}}},
          {{"Chrome versions file (mac)", chromeMac, "119.0.6045.9",
            "major version 119 is more than 5 below the preset's 125"}}},
         {"too far ahead for one preset, just in reach for the other",
          {{"/chrome", chrome(entry("135.0.7049.52", "135"), android)}},
-         {{chromeMac, Proposal{"135", "Chrome/135.0.7049.52"}}, {chromeTwice, std::nullopt}},
+         {{chromeMac, Proposal{"135", "Chrome/135.0.0.0 "}}, {chromeTwice, std::nullopt}},
          {{"Chrome versions file (mac)", chromeTwice, "135.0.7049.52",
            "major version 135 is more than 10 above the preset's 124"}}},
         {"too far ahead on the App Store",
@@ -367,7 +376,7 @@ TEST_F(PresetUpdaterTest, VersionsAreCheckedBeforeTheyAreBelieved) {
            "major version 351 is more than 10 above the preset's 340"}}},
         {"plausible",
          {{"/chrome", chrome(entry("134.0.6998.35", "134"), android)}},
-         {{chromeMac, Proposal{"134", "Chrome/134.0.6998.35"}}, {chromeTwice, Proposal{"134", "Chrome/134.0.6998.35"}}},
+         {{chromeMac, Proposal{"134", "Chrome/134.0.0.0 "}}, {chromeTwice, Proposal{"134", "Chrome/134.0.0.0 "}}},
          {}},
         {"absurd version accepted before: measured from the data file's, and no downgrade",
          {},
