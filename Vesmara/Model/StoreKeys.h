@@ -18,6 +18,9 @@ inline constexpr std::string_view hiddenBuiltInPresets = "HiddenBuiltInPresets";
 inline constexpr std::string_view hiddenBuiltInPresetsInitialized = "HiddenBuiltInPresetsInitialized";
 inline constexpr std::string_view builtInPresetOverrides = "BuiltInPresetOverrides";
 inline constexpr std::string_view cachedUserAgentUpdates = "CachedUserAgentUpdates";
+// Preset name (as in the data file) to the whole version the source reported
+// for its accepted update ("150.0.7820.55"), kept beside the cache above.
+inline constexpr std::string_view cachedFullVersions = "CachedFullVersions";
 inline constexpr std::string_view lastPresetUpdateCheck = "LastPresetUpdateCheck";
 
 // The app's standard store.

@@ -347,6 +347,7 @@ std::uint64_t PresetStore::storedStamp(const platform::KeyValueStore& store) {
     value(store.string(keys::customPresets));
     value(store.string(keys::builtInPresetOverrides));
     value(store.string(keys::cachedUserAgentUpdates));
+    value(store.string(keys::cachedFullVersions));
     mix(store.boolean(keys::hiddenBuiltInPresetsInitialized) ? "1" : "0");
     if (auto hidden = store.stringArray(keys::hiddenBuiltInPresets)) {
         mix(std::to_string(hidden->size()));
@@ -377,6 +378,8 @@ std::optional<std::vector<Preset>> PresetStore::loadBuiltInPresets(const platfor
 
     std::optional<json::StringMap> cache;
     if (auto text = store.string(keys::cachedUserAgentUpdates)) cache = json::decodeStringMap(*text);
+    std::optional<json::StringMap> fullVersions;
+    if (auto text = store.string(keys::cachedFullVersions)) fullVersions = json::decodeStringMap(*text);
     std::optional<json::PresetMap> overrides;
     if (auto text = store.string(keys::builtInPresetOverrides)) overrides = json::decodePresetMap(*text);
 
@@ -398,6 +401,8 @@ std::optional<std::vector<Preset>> PresetStore::loadBuiltInPresets(const platfor
             }
         }
         if (cached) {
+            if (fullVersions)
+                if (auto it = fullVersions->find(preset.name); it != fullVersions->end()) preset.fullVersion = it->second;
             preset.userAgent = *cached;
             preset.name = versionedName(preset.name, preset.userAgent);
         }
@@ -590,6 +595,7 @@ std::vector<PresetStore::ExtensionPreset> PresetStore::extensionPresetList(const
                               {"userAgent", fillPlaceholders(preset.userAgent, os)}};
         if (preset.viewport && *preset.viewport != Viewport::none)
             entry.emplace("viewport", std::string(rawValue(*preset.viewport)));
+        if (preset.fullVersion) entry.emplace("fullVersion", *preset.fullVersion);
         list.push_back(std::move(entry));
     };
     for (const auto& preset : builtIn)
