@@ -338,6 +338,8 @@ platform::StoreResult PresetUpdater::recordInCache(const std::vector<PendingPres
     auto result = store_.transaction([&](platform::KeyValueStore& store) {
         changes = AppliedUpdates{};
         changes.updates = accepted;
+        changes.cacheWasAbsent = !store.stored(keys::cachedUserAgentUpdates);
+        changes.fullVersionsWereAbsent = !store.stored(keys::cachedFullVersions);
         auto cache = readStoredMap(store, keys::cachedUserAgentUpdates);
         if (cache.unreadable) {
             auto copy = keepUnreadableCopy(store, keys::cachedUserAgentUpdates, *cache.unreadable);
@@ -387,12 +389,14 @@ platform::StoreResult PresetUpdater::undo(const AppliedUpdates& applied) {
             if (fullBefore != applied.fullVersionBefore.end() && fullBefore->second) full.map[name] = *fullBefore->second;
             else full.map.erase(name);
         }
-        if (!cache.unreadable)
-            if (auto written = store.setString(json::encodeText(cache.map), keys::cachedUserAgentUpdates); !written)
-                return written;
-        if (!full.unreadable)
-            if (auto written = store.setString(json::encodeText(full.map), keys::cachedFullVersions); !written)
-                return written;
+        // A key the apply made is taken away again once nothing is left in it.
+        auto put = [&](const StoredMap& map, std::string_view key, bool wasAbsent) -> platform::StoreResult {
+            if (map.unreadable) return {};
+            if (map.map.empty() && wasAbsent) return store.remove(key);
+            return store.setString(json::encodeText(map.map), key);
+        };
+        if (auto written = put(cache, keys::cachedUserAgentUpdates, applied.cacheWasAbsent); !written) return written;
+        if (auto written = put(full, keys::cachedFullVersions, applied.fullVersionsWereAbsent); !written) return written;
         return settings::restoreFollowedSettings(store, applied.followed);
     });
     if (!result) return result;

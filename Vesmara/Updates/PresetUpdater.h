@@ -34,6 +34,9 @@ struct AppliedUpdates {
     std::map<std::string, std::optional<std::string>> cachedBefore;
     std::map<std::string, std::optional<std::string>> fullVersionBefore;
     std::map<std::string, std::string> cachedAfter;
+    // The keys were not there at all before.
+    bool cacheWasAbsent = false;
+    bool fullVersionsWereAbsent = false;
     // The settings that followed their preset (FollowingSettings.h).
     std::vector<settings::FollowedSetting> followed;
 

@@ -4,6 +4,8 @@
 #include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
 #include "Platform/Bundle.h"
+#include "Presets/PresetStore.h"
+#include "Settings/SiteList.h"
 #include "Updates/PresetUpdater.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +142,100 @@ TEST_F(PresetUpdaterTest, ACheckProposesRewrittenUserAgentsInSourceOrder) {
     EXPECT_EQ(seen, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {true, 9}, {false, 9}}));
     // A check never writes the cache.
     EXPECT_FALSE(store->string(keys::cachedUserAgentUpdates));
+}
+
+TEST_F(PresetUpdaterTest, SettingsUsingThePresetFollowAndUndoPutsEverythingBack) {
+    auto updater = makeUpdater();
+    updater->checkForUpdatesAndWait();
+    const auto pending = updater->pendingUpdates();
+    auto find = [&](const std::string& name) {
+        auto it = std::find_if(pending.begin(), pending.end(), [&](const auto& u) { return u.presetName == name; });
+        EXPECT_NE(it, pending.end()) << name;
+        return *it;
+    };
+    const auto chrome = find("Google Chrome 125 (macOS)");
+    const auto edge = find("Microsoft Edge 125 (macOS)");
+    const auto chromeIos = find("Google Chrome 125 (iOS)");  // a user agent with placeholders
+
+    // The global setting and one site use presets as chosen; another site's
+    // user agent was edited by hand after it was chosen.
+    const std::string handEdited = chrome.currentUserAgent + " (edited)";
+    const std::vector<SiteSetting> sites{{"shop.example.com", edge.currentUserAgent, std::nullopt},
+                                         {"news.example.com", handEdited, std::nullopt},
+                                         {"m.example.com", fillPlaceholders(chromeIos.currentUserAgent), std::nullopt}};
+    ASSERT_TRUE(store->setString(chrome.currentUserAgent, keys::userAgent).ok());
+    ASSERT_TRUE(store->setString(encodeSiteList(sites), keys::siteSettings).ok());
+    ASSERT_TRUE(store->setBool(false, keys::shouldExtensionUpdate).ok());
+    const auto before = [&] {
+        std::map<std::string, std::optional<std::string>> keysNow;
+        for (auto key : {keys::userAgent, keys::siteSettings, keys::cachedUserAgentUpdates, keys::cachedFullVersions})
+            keysNow[std::string(key)] = store->string(key);
+        return keysNow;
+    };
+    const auto original = before();
+
+    // Said before it happens.
+    const auto preview = updater->settingsThatWouldFollowAll();
+    ASSERT_EQ(preview.size(), 3u);
+    EXPECT_TRUE(preview[0].global);
+    EXPECT_EQ(preview[1].domain, "shop.example.com");
+    EXPECT_EQ(preview[2].domain, "m.example.com");
+    EXPECT_EQ(updater->settingsThatWouldFollow(edge).size(), 1u);
+    EXPECT_FALSE(store->boolean(keys::shouldExtensionUpdate)) << "a preview writes nothing";
+
+    updates::AppliedUpdates applied;
+    ASSERT_TRUE(updater->applyAllUpdates(&applied).ok());
+    EXPECT_EQ(applied.followed, preview);
+    EXPECT_EQ(store->string(keys::userAgent), chrome.updatedUserAgent);
+    const auto after = decodeSiteList(store->string(keys::siteSettings).value_or(""));
+    ASSERT_TRUE(after);
+    EXPECT_EQ((*after)[0].userAgent, edge.updatedUserAgent);
+    EXPECT_EQ((*after)[1].userAgent, handEdited) << "a hand-edited user agent is never touched";
+    EXPECT_EQ((*after)[2].userAgent, fillPlaceholders(chromeIos.updatedUserAgent));
+    EXPECT_TRUE(store->boolean(keys::shouldExtensionUpdate));
+    // The real forms, and the full build beside them.
+    EXPECT_NE(chrome.updatedUserAgent.find("Chrome/131.0.0.0 Safari"), std::string::npos);
+    const auto full = json::decodeStringMap(store->string(keys::cachedFullVersions).value_or(""));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->at(chrome.presetName), "131.0.6778.86");
+    EXPECT_EQ(full->at(edge.presetName), "131.0.2903.86");
+    EXPECT_TRUE(updater->pendingUpdates().empty());
+
+    ASSERT_TRUE(store->setBool(false, keys::shouldExtensionUpdate).ok());
+    ASSERT_TRUE(updater->undo(applied).ok());
+    EXPECT_EQ(before(), original) << "cache, full versions and the followed settings back exactly";
+    EXPECT_TRUE(store->boolean(keys::shouldExtensionUpdate));
+    EXPECT_EQ(updater->pendingUpdates(), pending) << "pending again, in their order";
+
+    // A setting changed after the apply is left as it is by the undo.
+    ASSERT_TRUE(updater->applyUpdate(chrome, &applied).ok());
+    ASSERT_TRUE(store->setString("typed later", keys::userAgent).ok());
+    ASSERT_TRUE(updater->undo(applied).ok());
+    EXPECT_EQ(store->string(keys::userAgent), "typed later");
+    EXPECT_EQ(store->string(keys::cachedUserAgentUpdates), original.at(std::string(keys::cachedUserAgentUpdates)));
+}
+
+TEST_F(PresetUpdaterTest, ACheckThatReachesNoSourceKeepsTheLastGoodProposals) {
+    auto updater = makeUpdater();
+    updater->checkForUpdatesAndWait();
+    const auto found = updater->pendingUpdates();
+    ASSERT_FALSE(found.empty());
+    EXPECT_FALSE(updater->lastCheckFailed());
+
+    for (auto target : {"/chrome", "/edge-desktop", "/edge-mobile"}) server.serve(target, respond(503, "busy"));
+    for (auto id : {"535886823", "1288723196", "284815942"}) server.serve(lookup(id), respond(503, "busy"));
+    updater->checkForUpdatesAndWait();
+    EXPECT_TRUE(updater->lastCheckFailed());
+    EXPECT_EQ(updater->sourceFailures().size(), 6u);
+    EXPECT_EQ(updater->pendingUpdates(), found);
+
+    // One source back is a good check again: its answer is the list.
+    server.serve("/chrome", respond(200, fixture("chrome-versions.json"), "application/json"));
+    updater->checkForUpdatesAndWait();
+    EXPECT_FALSE(updater->lastCheckFailed());
+    EXPECT_EQ(names(updater->pendingUpdates()),
+              (std::vector<std::string>{"Google Chrome 125 (macOS)", "Google Chrome Twice (macOS)",
+                                        "Google Chrome 125 (Android)", "Google Chrome Odd (Android)"}));
 }
 
 TEST_F(PresetUpdaterTest, AppliedUpdatesAreCachedAndNotProposedAgain) {
@@ -520,16 +616,18 @@ TEST_F(PresetUpdaterTest, AllSixRequestsAreUnderWayTogether) {
     EXPECT_TRUE(patientUpdater.failedSources().empty());
 }
 
-TEST_F(PresetUpdaterTest, ACheckWhereEverySourceFailsEmptiesTheList) {
+TEST_F(PresetUpdaterTest, ACheckWhereEverySourceFailsSaysSoAndKeepsTheList) {
     auto updater = makeUpdater();
     updater->checkForUpdatesAndWait();
-    ASSERT_FALSE(updater->pendingUpdates().empty());
+    const auto found = updater->pendingUpdates();
+    ASSERT_FALSE(found.empty());
     const auto firstCheck = store->date(keys::lastPresetUpdateCheck);
 
     for (auto target : {"/chrome", "/edge-desktop", "/edge-mobile"}) server.serve(target, respond(503, "busy"));
     for (auto id : {"535886823", "1288723196", "284815942"}) server.serve(lookup(id), respond(304, ""));
     updater->checkForUpdatesAndWait();
-    EXPECT_TRUE(updater->pendingUpdates().empty());
+    EXPECT_EQ(updater->pendingUpdates(), found) << "what the last good check found stays pending";
+    EXPECT_TRUE(updater->lastCheckFailed());
     EXPECT_FALSE(updater->isChecking());
     EXPECT_TRUE(store->date(keys::lastPresetUpdateCheck) >= firstCheck);
     EXPECT_EQ(updater->failedSources(),
