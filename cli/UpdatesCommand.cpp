@@ -16,7 +16,30 @@ namespace {
 
 const char* kUsage =
     "  updates check [--json]\n"
-    "  updates apply NAME | --all   (--all leaves downgrades; name one to take it)\n";
+    "  updates apply NAME | --all [--json]   (--all leaves downgrades; name one to take it)\n";
+
+// How the settings that follow a preset are named: "All sites" for the
+// global user agent, else the site entry's domain.
+std::string settingName(const settings::FollowedSetting& setting) {
+    return setting.global ? std::string("All sites") : setting.domain;
+}
+
+std::string namesOf(const std::vector<settings::FollowedSetting>& followed) {
+    std::string text;
+    for (const auto& setting : followed) text += (text.empty() ? "" : ", ") + settingName(setting);
+    return text;
+}
+
+nlohmann::json followedJson(const std::vector<settings::FollowedSetting>& followed) {
+    auto list = nlohmann::json::array();
+    for (const auto& setting : followed) {
+        nlohmann::json entry{{"global", setting.global}, {"name", settingName(setting)},
+                             {"userAgent", setting.before}, {"updatedUserAgent", setting.after}};
+        if (!setting.global) entry["domain"] = setting.domain;
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
 
 std::unique_ptr<updates::PresetUpdater> makeUpdater(Context& context) {
     return std::make_unique<updates::PresetUpdater>(context.defaults(), context.bundle(), context.endpoints(),
@@ -59,8 +82,11 @@ int checkCommand(Context& context, const std::vector<std::string>& args) {
                             {"imageName", update.imageName},
                             {"currentVersion", update.currentVersion},
                             {"updatedVersion", update.updatedVersion},
+                            {"currentUserAgent", update.currentUserAgent},
                             {"updatedUserAgent", update.updatedUserAgent},
-                            {"isDowngrade", update.isDowngrade}});
+                            {"fullVersion", update.fullVersion},
+                            {"isDowngrade", update.isDowngrade},
+                            {"settingsThatFollow", followedJson(updater->settingsThatWouldFollow(update))}});
         context.out() << list.dump(2) << "\n";
         return status;
     }
@@ -68,9 +94,12 @@ int checkCommand(Context& context, const std::vector<std::string>& args) {
         if (status == 0) context.out() << "No updates found.\n";
         return status;
     }
-    for (const auto& update : pending)
+    for (const auto& update : pending) {
         context.out() << update.presetName << "\t" << update.currentVersion << " -> " << update.updatedVersion
                       << (update.isDowngrade ? " (downgrade)" : "") << "\t" << update.updatedUserAgent << "\n";
+        if (const auto following = updater->settingsThatWouldFollow(update); !following.empty())
+            context.out() << "\talso updates: " << namesOf(following) << "\n";
+    }
     return status;
 }
 
@@ -97,8 +126,9 @@ const updates::PendingPresetUpdate* findPending(Context& context, const std::vec
 }
 
 int applyCommand(Context& context, const std::vector<std::string>& args) {
-    auto options = parseOptions(args, {}, {"--all"});
+    auto options = parseOptions(args, {}, {"--all", "--json"});
     const bool all = options.has("--all");
+    const bool asJson = options.has("--json");
     if (all) expectPositionals(options, 0, "");
     else expectPositionals(options, 1, "preset name (or --all)");
 
@@ -107,17 +137,33 @@ int applyCommand(Context& context, const std::vector<std::string>& args) {
     const auto pending = updater->pendingUpdates();
     std::size_t applied = 0;
     std::vector<std::string> downgrades;
+    updates::AppliedUpdates changes;
     if (all) {
         // Downgrades stay pending: each is taken only when named.
         for (const auto& update : pending)
             if (update.isDowngrade) downgrades.push_back(update.presetName);
         applied = pending.size() - downgrades.size();
-        if (applied > 0) requireStored(updater->applyAllUpdates());
+        if (applied > 0) requireStored(updater->applyAllUpdates(&changes));
     } else {
         const auto* update = findPending(context, pending, options.positionals[0]);
         if (!update) throw CommandError("no update is pending for \"" + options.positionals[0] + "\"");
-        requireStored(updater->applyUpdate(*update));
+        requireStored(updater->applyUpdate(*update, &changes));
         applied = 1;
+    }
+    if (asJson) {
+        if (applied > 0) requireStored(context.presets().reloadPresets());
+        auto names = nlohmann::json::array();
+        for (const auto& update : changes.updates)
+            names.push_back({{"presetName", update.presetName},
+                             {"currentUserAgent", update.currentUserAgent},
+                             {"updatedUserAgent", update.updatedUserAgent},
+                             {"fullVersion", update.fullVersion}});
+        context.out() << nlohmann::json{{"applied", names},
+                                        {"settingsThatFollowed", followedJson(changes.followed)},
+                                        {"notApplied", downgrades}}
+                             .dump(2)
+                      << "\n";
+        return 0;
     }
     auto noteDowngrades = [&] {
         if (downgrades.empty()) return;
@@ -137,6 +183,7 @@ int applyCommand(Context& context, const std::vector<std::string>& args) {
     // publishes the renamed presets for the extension.
     requireStored(context.presets().reloadPresets());
     context.out() << "Applied " << applied << (applied == 1 ? " update.\n" : " updates.\n");
+    if (!changes.followed.empty()) context.out() << "Also updated: " << namesOf(changes.followed) << "\n";
     noteDowngrades();
     return 0;
 }
