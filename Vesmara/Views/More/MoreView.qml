@@ -19,7 +19,6 @@ NavigationScreen {
     readonly property alias list: list
     readonly property alias updateRows: updateRows
     readonly property alias undoBar: undoBar
-    readonly property alias moreModel: more
     readonly property alias checkFailedCell: checkFailedCell
     readonly property alias loadingPill: pill
     readonly property alias attributionsScreen: attributionsScreen

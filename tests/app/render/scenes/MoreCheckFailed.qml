@@ -17,7 +17,7 @@ MainTabView {
         model.selectedTab = "More"
         if (n === 1) {
             renderSources.mode = "failing"
-            Scene.moreStack(tabs).currentScreen.moreModel.checkForUpdates()
+            Scene.moreStack(tabs).currentScreen.model.checkForUpdates()
         }
     }
 }
