@@ -282,7 +282,9 @@ PresetResult PresetStore::change(const Change& edit) {
         }
         stamp = storedStamp(store);
         // The list the extension offers goes in with the change.
-        return store.setString(publishedText(builtIn, custom, hidden), keys::extensionPresets);
+        if (auto result = store.setString(publishedText(builtIn, custom, hidden), keys::extensionPresets); !result)
+            return result;
+        return edit.alsoInStore ? edit.alsoInStore(store) : platform::StoreResult();
     });
     if (!written) {
         keep({}, {});
@@ -483,7 +485,28 @@ PresetResult PresetStore::addPreset(Preset preset) {
     });
 }
 
-PresetResult PresetStore::updatePreset(const Preset& edited) {
+PresetResult PresetStore::updatePreset(const Preset& edited) { return updatePreset(edited, false, nullptr); }
+
+namespace {
+
+std::vector<settings::UserAgentChange> followingChanges(const std::string& from, const std::string& to) {
+    if (from.empty() || from == to) return {};
+    std::vector<settings::UserAgentChange> changes{{fillPlaceholders(from), fillPlaceholders(to)}};
+    if (fillPlaceholders(from) != from) changes.push_back({from, to});
+    return changes;
+}
+
+} // namespace
+
+std::vector<settings::FollowedSetting> PresetStore::settingsThatWouldFollow(const Preset& preset,
+                                                                            const std::string& userAgent) const {
+    if (preset.isBuiltIn) return {};
+    return settings::settingsThatWouldFollow(defaults_, followingChanges(preset.userAgent, userAgent));
+}
+
+PresetResult PresetStore::updatePreset(const Preset& edited, bool settingsFollow,
+                                       std::vector<settings::FollowedSetting>* followed) {
+    if (followed) followed->clear();
     auto it = std::find_if(presets_.begin(), presets_.end(), [&](const Preset& p) { return p.id == edited.id; });
     if (it == presets_.end()) return {};
     Preset preset = edited;
@@ -493,6 +516,7 @@ PresetResult PresetStore::updatePreset(const Preset& edited) {
         return found == list.end() ? nullptr : &*found;
     };
     if (!preset.isBuiltIn) {
+        std::string previousUserAgent;
         return change({
             .check = [&](const std::vector<Preset>& builtIn, const std::vector<Preset>& custom) {
                 // Deleted meanwhile by another program: nothing to check
@@ -503,9 +527,18 @@ PresetResult PresetStore::updatePreset(const Preset& edited) {
             .custom = [&](std::vector<Preset>& custom) {
                 auto stored = std::find_if(custom.begin(), custom.end(), [&](const Preset& p) { return p.id == preset.id; });
                 if (stored == custom.end()) return false;
+                previousUserAgent = stored->userAgent;
                 *stored = preset;
                 stored->isBuiltIn = false;
                 return true;
+            },
+            .alsoInStore = [&](platform::KeyValueStore& store) -> platform::StoreResult {
+                if (!settingsFollow) return {};
+                std::vector<settings::FollowedSetting> changed;
+                auto result = settings::followUserAgentChanges(store, followingChanges(previousUserAgent, preset.userAgent),
+                                                               changed);
+                if (followed) *followed = std::move(changed);
+                return result;
             },
         });
     }

@@ -2,6 +2,7 @@
 
 #include "Model/Preset.h"
 #include "Platform/KeyValueStore.h"
+#include "Settings/FollowingSettings.h"
 #include "Platform/OsVersion.h"
 
 #include <cstdint>
@@ -128,6 +129,16 @@ public:
     // writes nothing.
     PresetResult addPreset(Preset preset);
     PresetResult updatePreset(const Preset& preset);
+    // The same for a custom preset whose user agent the edit changes, with
+    // the settings that use its old user agent following it
+    // (Settings/FollowingSettings.h) in the same transaction, when the user
+    // agreed to that; `followed` gets which did.
+    PresetResult updatePreset(const Preset& preset, bool settingsFollow,
+                              std::vector<settings::FollowedSetting>* followed);
+    // The settings that would follow an edit of `preset`'s user agent to
+    // `userAgent` (none for a built-in preset, or when it stays the same).
+    std::vector<settings::FollowedSetting> settingsThatWouldFollow(const Preset& preset,
+                                                                   const std::string& userAgent) const;
     platform::StoreResult saveCustomPresets();
     platform::StoreResult saveBuiltInOverride(const Preset& preset);
     platform::StoreResult hidePreset(const Preset& preset);
@@ -172,6 +183,8 @@ private:
         std::function<bool(std::vector<Preset>& custom)> custom;
         std::function<bool(std::set<std::string>& hidden)> hidden;
         std::function<platform::StoreResult(platform::KeyValueStore& store)> builtIn;
+        // Runs last, in the same transaction, once the change is made.
+        std::function<platform::StoreResult(platform::KeyValueStore& store)> alsoInStore;
     };
     PresetResult change(const Change& edit);
     platform::StoreResult storeChange(const Change& edit);
