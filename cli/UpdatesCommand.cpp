@@ -5,18 +5,23 @@
 #include "Model/StoreKeys.h"
 #include "Model/UnreadableData.h"
 #include "Presets/PresetStore.h"
+#include "Updates/AutomaticRun.h"
 #include "Updates/PresetUpdater.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 
 namespace vesmara::cli {
 namespace {
 
 const char* kUsage =
     "  updates check [--json]\n"
-    "  updates apply NAME | --all [--json]   (--all leaves downgrades; name one to take it)\n";
+    "  updates apply NAME | --all [--json]   (--all leaves downgrades; name one to take it)\n"
+    "  updates auto [on|off]   (automatic updates: at most once a day; without on/off: the state and history)\n"
+    "  updates auto-run [--force]   (the day's automatic run, when due)\n";
 
 // How the settings that follow a preset are named: "All sites" for the
 // global user agent, else the site entry's domain.
@@ -188,6 +193,62 @@ int applyCommand(Context& context, const std::vector<std::string>& args) {
     return 0;
 }
 
+std::string shownDate(automatic::Date date) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc);
+    return text;
+}
+
+int autoCommand(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {}, {});
+    if (options.positionals.size() > 1) throw UsageError("updates auto takes on, off or nothing");
+    auto& store = context.defaults();
+    if (options.positionals.size() == 1) {
+        const auto& value = options.positionals[0];
+        if (value != "on" && value != "off") throw UsageError("updates auto takes on or off");
+        requireStored(store.transaction([&](platform::KeyValueStore& inside) {
+            return inside.setBool(value == "on", automatic::enabledKey);
+        }));
+        requireStored(store.synchronize());
+        context.out() << "Automatic updates are " << value << ".\n";
+        return 0;
+    }
+    context.out() << "Automatic updates are " << (store.boolean(automatic::enabledKey) ? "on" : "off") << ".\n";
+    if (const auto last = store.date(automatic::lastRunKey)) context.out() << "Last run: " << shownDate(*last) << "\n";
+    for (const auto& entry : automatic::history(store)) {
+        context.out() << shownDate(entry.date) << "\t";
+        if (!entry.preset.empty()) context.out() << entry.preset << "\t" << entry.from << " -> " << entry.to << "\n";
+        else if (!entry.failed.empty()) context.out() << "check failed, nothing applied: " << entry.failed << "\n";
+        else context.out() << "no updates found\n";
+    }
+    return 0;
+}
+
+int autoRunCommand(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {}, {"--force"});
+    expectPositionals(options, 0, "");
+    auto updater = makeUpdater(context);
+    const auto result = updates::runAutomaticUpdate(context.defaults(), *updater, std::chrono::system_clock::now(),
+                                                    options.has("--force"));
+    requireStored(result.stored);
+    if (!result.ran) {
+        context.out() << "Not due.\n";
+        return 0;
+    }
+    if (result.checkFailed) {
+        context.out() << "The check failed: nothing applied.\n";
+        return 1;
+    }
+    if (!result.applied.empty()) requireStored(context.presets().reloadPresets());
+    context.out() << "Applied " << result.applied.updates.size()
+                  << (result.applied.updates.size() == 1 ? " update.\n" : " updates.\n");
+    if (!result.applied.followed.empty()) context.out() << "Also updated: " << namesOf(result.applied.followed) << "\n";
+    return 0;
+}
+
 } // namespace
 
 CommandGroup updatesCommands() {
@@ -196,6 +257,8 @@ CommandGroup updatesCommands() {
                 const std::vector<std::string> rest(args.begin() + 1, args.end());
                 if (args[0] == "check") return checkCommand(context, rest);
                 if (args[0] == "apply") return applyCommand(context, rest);
+                if (args[0] == "auto") return autoCommand(context, rest);
+                if (args[0] == "auto-run") return autoRunCommand(context, rest);
                 throw UsageError("unknown updates command \"" + args[0] + "\"");
             }};
 }

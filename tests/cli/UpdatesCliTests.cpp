@@ -1,7 +1,11 @@
 #include "CliTestSupport.h"
 #include "LoopbackServer.h"
 
+#include "Model/AutomaticUpdates.h"
 #include "Platform/Bundle.h"
+#include "Platform/KeyValueStore.h"
+
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -295,6 +299,69 @@ TEST_F(UpdatesFromRealPages, CheckProposesThemAndApplyRewritesTheSettingsThatUse
 
     // Text form of a second apply: nothing left.
     EXPECT_EQ(cli({"updates", "apply", "--all"}).standardOutput, "No updates found.\n");
+}
+
+TEST_F(UpdatesFromRealPages, TheHostStartsTheDaysAutomaticUpdateOnceAndAFailedCheckAppliesNothing) {
+    ASSERT_EQ(cli({"global", "set", "--preset", "Google Chrome 144 (macOS)"}).exitStatus, 0);
+    const std::string before = cli({"global", "show"}).standardOutput;
+    const auto database = config.path() / "group.org.vesmara.Vesmara" / "defaults.sqlite3";
+    auto lastRun = [&]() -> std::optional<automatic::Date> {
+        auto opened = platform::openStoreAt(database);
+        return opened.store ? opened.store->date(automatic::lastRunKey) : std::nullopt;
+    };
+    // Waits for the run the host started (it runs on after the host).
+    auto historyLines = [&](std::size_t atLeast) {
+        std::vector<std::string> found;
+        for (int i = 0; i < 200; ++i) {
+            found = lines(cli({"updates", "auto"}).standardOutput);
+            if (found.size() >= atLeast) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return found;
+    };
+
+    // Off: a host start does nothing.
+    ASSERT_NE(host(R"({"function":"getSettings"})"), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(lastRun());
+    EXPECT_EQ(cli({"global", "show"}).standardOutput, before);
+
+    ASSERT_EQ(cli({"updates", "auto", "on"}).standardOutput, "Automatic updates are on.\n");
+    ASSERT_NE(host(R"({"function":"getSettings"})"), "");
+    auto shown = historyLines(8);  // the state, the last run, six updates
+    ASSERT_GE(shown.size(), 8u) << cli({"updates", "auto"}).standardOutput;
+    EXPECT_EQ(shown[0], "Automatic updates are on.");
+    bool chrome = false;
+    for (const auto& line : shown) chrome |= line.find("\tGoogle Chrome 144 (macOS)\t144 -> 150") != std::string::npos;
+    EXPECT_TRUE(chrome) << cli({"updates", "auto"}).standardOutput;
+    EXPECT_NE(cli({"global", "show"}).standardOutput.find("Chrome/150.0.0.0 Safari/537.36"), std::string::npos)
+        << "the global setting followed its preset";
+    const auto first = lastRun();
+    ASSERT_TRUE(first);
+
+    // The same day: nothing more.
+    ASSERT_NE(host(R"({"function":"getSettings"})"), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(lastRun(), first);
+    EXPECT_EQ(lines(cli({"updates", "auto"}).standardOutput).size(), shown.size());
+
+    // A day later, with every source down: the run says the check failed
+    // and applies nothing.
+    {
+        auto opened = platform::openStoreAt(database);
+        ASSERT_TRUE(opened.store);
+        ASSERT_TRUE(opened.store->setDate(*first - std::chrono::hours(25), automatic::lastRunKey).ok());
+    }
+    for (auto target : {"/chrome", "/edge-desktop", "/edge-mobile", "/lookup?id=535886823", "/lookup?id=1288723196",
+                        "/lookup?id=284815942"})
+        server.serve(target, respond(503, "down"));
+    const std::string updated = cli({"global", "show"}).standardOutput;
+    ASSERT_NE(host(R"({"function":"getSettings"})"), "");
+    shown = historyLines(shown.size() + 1);
+    ASSERT_GT(shown.size(), 8u);
+    EXPECT_NE(shown[2].find("\tcheck failed, nothing applied: "), std::string::npos) << shown[2];
+    EXPECT_EQ(cli({"global", "show"}).standardOutput, updated);
+    EXPECT_GT(*lastRun(), *first);
 }
 
 } // namespace

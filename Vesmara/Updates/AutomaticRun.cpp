@@ -1,0 +1,41 @@
+#include "AutomaticRun.h"
+
+namespace vesmara::updates {
+
+AutomaticRunResult runAutomaticUpdate(platform::KeyValueStore& store, PresetUpdater& updater, automatic::Date now,
+                                      bool force) {
+    AutomaticRunResult result;
+    bool claimed = false;
+    result.stored = store.transaction([&](platform::KeyValueStore& inside) -> platform::StoreResult {
+        claimed = false;
+        if (force && inside.boolean(automatic::enabledKey)) {
+            claimed = true;
+            return inside.setDate(now, automatic::lastRunKey);
+        }
+        claimed = automatic::claimRun(inside, now);
+        return {};
+    });
+    if (!result.stored || !claimed) return result;
+    result.ran = true;
+
+    updater.checkForUpdatesAndWait();
+    std::vector<automatic::HistoryEntry> entries;
+    if (updater.lastCheckFailed() || updater.answeredSources() == 0) {
+        result.checkFailed = true;
+        std::string why;
+        for (const auto& failure : updater.sourceFailures())
+            why += (why.empty() ? "" : "; ") + failure.source + ": " + failure.reason;
+        entries.push_back({now, {}, {}, {}, why.empty() ? std::string("no version source answered") : why});
+    } else {
+        result.stored = updater.applyAllUpdates(&result.applied);
+        if (!result.stored) return result;
+        for (const auto& update : result.applied.updates)
+            entries.push_back({now, update.presetName, update.currentVersion, update.updatedVersion});
+        if (entries.empty()) entries.push_back({now, {}, {}, {}, {}, true});
+    }
+    result.stored = store.transaction(
+        [&](platform::KeyValueStore& inside) { return automatic::addToHistory(inside, entries); });
+    return result;
+}
+
+} // namespace vesmara::updates
