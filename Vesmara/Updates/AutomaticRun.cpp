@@ -2,6 +2,9 @@
 
 namespace vesmara::updates {
 
+// After the check: applies (or, when it failed, not) and records.
+AutomaticRunResult recordRun(platform::KeyValueStore& store, PresetUpdater& updater, automatic::Date now);
+
 AutomaticRunResult runAutomaticUpdate(platform::KeyValueStore& store, PresetUpdater& updater, automatic::Date now,
                                       bool force) {
     AutomaticRunResult result;
@@ -16,9 +19,24 @@ AutomaticRunResult runAutomaticUpdate(platform::KeyValueStore& store, PresetUpda
         return {};
     });
     if (!result.stored || !claimed) return result;
-    result.ran = true;
-
     updater.checkForUpdatesAndWait();
+    return recordRun(store, updater, now);
+}
+
+AutomaticRunResult finishAutomaticUpdate(platform::KeyValueStore& store, PresetUpdater& updater, automatic::Date now) {
+    AutomaticRunResult result;
+    bool claimed = false;
+    result.stored = store.transaction([&](platform::KeyValueStore& inside) -> platform::StoreResult {
+        claimed = automatic::claimRun(inside, now);
+        return {};
+    });
+    if (!result.stored || !claimed) return result;
+    return recordRun(store, updater, now);
+}
+
+AutomaticRunResult recordRun(platform::KeyValueStore& store, PresetUpdater& updater, automatic::Date now) {
+    AutomaticRunResult result;
+    result.ran = true;
     std::vector<automatic::HistoryEntry> entries;
     if (updater.lastCheckFailed() || updater.answeredSources() == 0) {
         result.checkFailed = true;

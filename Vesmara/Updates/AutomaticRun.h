@@ -21,4 +21,8 @@ struct AutomaticRunResult {
 AutomaticRunResult runAutomaticUpdate(platform::KeyValueStore& store, PresetUpdater& updater, automatic::Date now,
                                       bool force = false);
 
+// The same for a check that just ended (the app's start-up check): claims
+// the day's run, then applies and records. Never waits for the network.
+AutomaticRunResult finishAutomaticUpdate(platform::KeyValueStore& store, PresetUpdater& updater, automatic::Date now);
+
 } // namespace vesmara::updates

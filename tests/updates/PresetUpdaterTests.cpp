@@ -6,6 +6,7 @@
 #include "Platform/Bundle.h"
 #include "Presets/PresetStore.h"
 #include "Settings/SiteList.h"
+#include "Updates/AutomaticRun.h"
 #include "Updates/PresetUpdater.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,61 @@ TEST_F(PresetUpdaterTest, ACheckThatReachesNoSourceKeepsTheLastGoodProposals) {
     EXPECT_EQ(names(updater->pendingUpdates()),
               (std::vector<std::string>{"Google Chrome 125 (macOS)", "Google Chrome Twice (macOS)",
                                         "Google Chrome 125 (Android)", "Google Chrome Odd (Android)"}));
+}
+
+TEST_F(PresetUpdaterTest, AnAutomaticRunIsDueOnceADayWhenSwitchedOn) {
+    using automatic::Date;
+    const Date now = checkedAt;
+    struct Case {
+        std::string name;
+        bool enabled;
+        std::optional<Date> last;
+        bool due;
+    };
+    const Case cases[] = {
+        {"off", false, std::nullopt, false},
+        {"on, never run", true, std::nullopt, true},
+        {"run an hour ago", true, now - std::chrono::hours(1), false},
+        {"run 23 h 59 min ago", true, now - std::chrono::minutes(24 * 60 - 1), false},
+        {"run a day ago", true, now - std::chrono::hours(24), true},
+        {"dated ahead (a clock set back)", true, now + std::chrono::hours(2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(store->setBool(c.enabled, automatic::enabledKey).ok());
+        if (c.last) ASSERT_TRUE(store->setDate(*c.last, automatic::lastRunKey).ok());
+        else ASSERT_TRUE(store->remove(automatic::lastRunKey).ok());
+        EXPECT_EQ(automatic::isDue(*store, now), c.due);
+    }
+
+    // A run applies every update but downgrades, once; the history says
+    // what it did, newest first.
+    ASSERT_TRUE(store->remove(automatic::lastRunKey).ok());
+    auto updater = makeUpdater();
+    auto run = updates::runAutomaticUpdate(*store, *updater, now);
+    ASSERT_TRUE(run.ran);
+    EXPECT_TRUE(run.stored.ok());
+    EXPECT_EQ(run.applied.updates.size(), 9u);
+    EXPECT_TRUE(updater->pendingUpdates().empty());
+    auto history = automatic::history(*store);
+    ASSERT_EQ(history.size(), 9u);
+    EXPECT_EQ(history[0].preset, "Google Chrome 125 (iOS)");
+    EXPECT_EQ(history[0].from, "125");
+    EXPECT_EQ(history[0].to, "131");
+    EXPECT_FALSE(updates::runAutomaticUpdate(*store, *updater, now + std::chrono::hours(3)).ran) << "once a day";
+
+    // A day on, every source down: nothing applied, and said.
+    for (auto target : {"/chrome", "/edge-desktop", "/edge-mobile"}) server.serve(target, respond(503, "busy"));
+    for (auto id : {"535886823", "1288723196", "284815942"}) server.serve(lookup(id), respond(503, "busy"));
+    const auto cache = store->string(keys::cachedUserAgentUpdates);
+    run = updates::runAutomaticUpdate(*store, *updater, now + std::chrono::hours(25));
+    EXPECT_TRUE(run.ran);
+    EXPECT_TRUE(run.checkFailed);
+    EXPECT_TRUE(run.applied.empty());
+    EXPECT_EQ(store->string(keys::cachedUserAgentUpdates), cache);
+    history = automatic::history(*store);
+    ASSERT_EQ(history.size(), 10u);
+    EXPECT_NE(history[0].failed.find("Chrome versions file: status 503"), std::string::npos) << history[0].failed;
 }
 
 TEST_F(PresetUpdaterTest, AppliedUpdatesAreCachedAndNotProposedAgain) {

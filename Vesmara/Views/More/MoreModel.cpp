@@ -2,6 +2,10 @@
 
 #include "FailedSources.h"
 
+#include "Model/AutomaticUpdates.h"
+
+#include <QDateTime>
+
 #include <QDesktopServices>
 #include <QStringList>
 
@@ -234,6 +238,39 @@ void MoreModel::watchUpdater() {
     }
     updates_.setUpdates(pending, also);
     emit updaterChanged();
+    // An automatic run applies through the same updater.
+    emit automaticUpdatesChanged();
+}
+
+bool MoreModel::isAutomaticUpdatesEnabled() const {
+    return services_ && services_->sharedDefaults().boolean(automatic::enabledKey);
+}
+
+void MoreModel::setAutomaticUpdatesEnabled(bool enabled) {
+    if (!services_ || enabled == isAutomaticUpdatesEnabled()) return;
+    auto& store = services_->sharedDefaults();
+    auto written = store.transaction([&](platform::KeyValueStore& inside) { return inside.setBool(enabled, automatic::enabledKey); });
+    if (written) written = store.synchronize();
+    report(written);
+    emit automaticUpdatesChanged();
+}
+
+QStringList MoreModel::automaticUpdateHistory() const {
+    QStringList lines;
+    if (!services_) return lines;
+    for (const auto& entry : automatic::history(services_->sharedDefaults())) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(entry.date.time_since_epoch()).count();
+        const QString when = QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (!entry.preset.empty())
+            lines << QStringLiteral("%1  %2: %3 \u2192 %4")
+                         .arg(when, QString::fromStdString(entry.preset), QString::fromStdString(entry.from),
+                              QString::fromStdString(entry.to));
+        else if (!entry.failed.empty())
+            lines << QStringLiteral("%1  \u26a0 %2").arg(when, QString::fromStdString(entry.failed));
+        else
+            lines << QStringLiteral("%1  \u2013").arg(when);
+    }
+    return lines;
 }
 
 bool MoreModel::checkFailed() const { return services_ && services_->updater().lastCheckFailed(); }

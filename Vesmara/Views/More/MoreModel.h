@@ -123,6 +123,12 @@ class MoreModel : public QObject {
     // change after that is written (see SettingsService::setAutoRefresh).
     Q_PROPERTY(bool isAutoRefreshEnabled READ isAutoRefreshEnabled WRITE setAutoRefreshEnabled
                    NOTIFY isAutoRefreshEnabledChanged)
+    // Automatic updates (Model/AutomaticUpdates.h): the switch, and the
+    // history of the runs, newest first, one line each ("2027-01-02 Google
+    // Chrome 144 (macOS): 144 → 150", or that a check failed).
+    Q_PROPERTY(bool isAutomaticUpdatesEnabled READ isAutomaticUpdatesEnabled WRITE setAutomaticUpdatesEnabled
+                   NOTIFY automaticUpdatesChanged)
+    Q_PROPERTY(QStringList automaticUpdateHistory READ automaticUpdateHistory NOTIFY automaticUpdatesChanged)
     // Why the last change did not reach the store; empty when it did.
     // Setting it to the empty text closes the alert.
     Q_PROPERTY(QString saveError READ saveError WRITE setSaveError NOTIFY saveErrorChanged)
@@ -151,6 +157,9 @@ public:
     QStringList undoPresetNames() const;
     int undoInterval() const { return undoTimer_.interval(); }
     void setUndoInterval(int milliseconds);
+    bool isAutomaticUpdatesEnabled() const;
+    void setAutomaticUpdatesEnabled(bool enabled);
+    QStringList automaticUpdateHistory() const;
     bool isAutoRefreshEnabled() const { return autoRefresh_; }
     void setAutoRefreshEnabled(bool enabled);
     QString saveError() const { return saveError_; }
@@ -181,6 +190,7 @@ signals:
     void isAutoRefreshEnabledChanged();
     void saveErrorChanged();
     void undoChanged();
+    void automaticUpdatesChanged();
     void opened();
 
 private:

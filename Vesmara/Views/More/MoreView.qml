@@ -249,6 +249,39 @@ NavigationScreen {
             }
         }
 
+        // Automatic updates: the switch, and what the runs did.
+        ListSection {
+            objectName: "automaticUpdatesSection"
+            footerText: [Strings.text("More.AutomaticUpdates.Description")]
+                        .concat(more.automaticUpdateHistory.length > 0
+                                ? [Strings.text("More.AutomaticUpdates.History")].concat(more.automaticUpdateHistory.slice(0, 5))
+                                : []).join("\n")
+            ListCell {
+                objectName: "automaticUpdatesRow"
+                Item {
+                    implicitHeight: Math.max(automaticUpdatesLabel.implicitHeight, automaticUpdatesSwitch.implicitHeight)
+                    Text {
+                        id: automaticUpdatesLabel
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - automaticUpdatesSwitch.width - 12
+                        text: Strings.text("More.AutomaticUpdates")
+                        font: Fonts.body
+                        color: Colors.label
+                        elide: Text.ElideRight
+                    }
+                    MoreSwitch {
+                        id: automaticUpdatesSwitch
+                        objectName: "automaticUpdatesSwitch"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        checked: more.isAutomaticUpdatesEnabled
+                        Accessible.name: automaticUpdatesLabel.text
+                        onToggled: on => more.isAutomaticUpdatesEnabled = on
+                    }
+                }
+            }
+        }
+
         ListSection {
             objectName: "generalSection"
             headerText: Strings.text("More.General")
