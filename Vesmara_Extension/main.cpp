@@ -5,6 +5,7 @@
 // Started by hand with --register or --unregister, it writes or removes the
 // manifests that let the browsers start it (see HostRegistration.h).
 
+#include "AutomaticUpdateStart.h"
 #include "HostRegistration.h"
 #include "Model/ExtensionCheckIn.h"
 #include "Model/SharedDefaults.h"
@@ -71,7 +72,21 @@ int main(int argc, char** argv) {
     std::unique_ptr<vesmara::platform::KeyValueStore> standard;
     std::unique_ptr<vesmara::ExtensionCheckIn> checkIn;
     bool checkInTried = false;
+    // Opened with the first message (below).
+    vesmara::platform::KeyValueStore* store = nullptr;
+    bool automaticLooked = false;
     auto noteCheckIn = [&] {
+        // Once per host, after the reply is out: the day's automatic update,
+        // in a process of its own, when one is due.
+        if (!automaticLooked && store) {
+            automaticLooked = true;
+            std::error_code ec;
+            const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+            std::string why;
+            if (!vesmara::startAutomaticUpdateIfDue(
+                    *store, ec ? std::filesystem::path() : vesmara::commandLineNear(executable.parent_path()), why))
+                writeAll(STDERR_FILENO, "vesmara-extension: cannot start the automatic update: " + why + "\n");
+        }
         if (!checkInTried) {
             checkInTried = true;
             auto opened = vesmara::openAppStandardDefaultsForExtension(vesmara::platform::mainBundleIdentifier());
@@ -98,7 +113,6 @@ int main(int argc, char** argv) {
     // The watch asked for by a long-lived connection reads the same store;
     // VESMARA_EXTENSION_WATCH=off stands for a system where it cannot be
     // set up (for tests of the extension's fallback).
-    vesmara::platform::KeyValueStore* store = nullptr;
     return vesmara::runNativeMessagingHost(
         STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO,
         [&]() -> std::unique_ptr<vesmara::platform::ExtensionRequestHandling> {

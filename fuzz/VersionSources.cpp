@@ -37,5 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (isValidUtf8(text))
         if (const auto version = findStableEdgeVersion(text))
             require(!version->empty() && version->find_first_not_of("0123456789.") == std::string::npos);
+    if (isValidUtf8(text)) {
+        const auto versions = findEdgePageVersions(text);
+        for (const auto* version : {&versions.stable, &versions.android, &versions.iOS})
+            if (*version)
+                require(!(*version)->empty() && (*version)->find_first_not_of("0123456789.") == std::string::npos);
+    }
     return 0;
 }

@@ -23,6 +23,10 @@ struct Preset {
     std::optional<std::vector<std::string>> sources;
     std::optional<Viewport> viewport;
     bool isBuiltIn = false;
+    // A built-in preset's accepted update: the whole version its source
+    // reported ("CachedFullVersions"), published for the extension's
+    // full-version client hints. Not part of any stored form of the preset.
+    std::optional<std::string> fullVersion = {};
 };
 
 // The name shown for a preset: the "Presets.Detail.Default" text when the

@@ -18,6 +18,9 @@ inline constexpr std::string_view hiddenBuiltInPresets = "HiddenBuiltInPresets";
 inline constexpr std::string_view hiddenBuiltInPresetsInitialized = "HiddenBuiltInPresetsInitialized";
 inline constexpr std::string_view builtInPresetOverrides = "BuiltInPresetOverrides";
 inline constexpr std::string_view cachedUserAgentUpdates = "CachedUserAgentUpdates";
+// Preset name (as in the data file) to the whole version the source reported
+// for its accepted update ("150.0.7820.55"), kept beside the cache above.
+inline constexpr std::string_view cachedFullVersions = "CachedFullVersions";
 inline constexpr std::string_view lastPresetUpdateCheck = "LastPresetUpdateCheck";
 // The version of the program that last changed the store (text, "0.1.0"):
 // the first change of another version is preceded by a backup.

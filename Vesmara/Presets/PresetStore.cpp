@@ -280,7 +280,9 @@ PresetResult PresetStore::change(const Change& edit) {
         }
         stamp = storedStamp(store);
         // The list the extension offers goes in with the change.
-        return store.setString(publishedText(builtIn, custom, hidden), keys::extensionPresets);
+        if (auto result = store.setString(publishedText(builtIn, custom, hidden), keys::extensionPresets); !result)
+            return result;
+        return edit.alsoInStore ? edit.alsoInStore(store) : platform::StoreResult();
     });
     if (!written) {
         keep({}, {});
@@ -345,6 +347,7 @@ std::uint64_t PresetStore::storedStamp(const platform::KeyValueStore& store) {
     value(store.string(keys::customPresets));
     value(store.string(keys::builtInPresetOverrides));
     value(store.string(keys::cachedUserAgentUpdates));
+    value(store.string(keys::cachedFullVersions));
     mix(store.boolean(keys::hiddenBuiltInPresetsInitialized) ? "1" : "0");
     if (auto hidden = store.stringArray(keys::hiddenBuiltInPresets)) {
         mix(std::to_string(hidden->size()));
@@ -368,11 +371,14 @@ std::optional<std::vector<Preset>> PresetStore::loadBuiltInPresets(const platfor
     if (auto text = store.string(keys::cachedUserAgentUpdates)) cache = json::decodeStringMap(*text);
     std::optional<json::PresetMap> overrides;
     if (auto text = store.string(keys::builtInPresetOverrides)) overrides = json::decodePresetMap(*text);
-    return applyToShipped(cache, overrides);
+    std::optional<json::StringMap> fullVersions;
+    if (auto text = store.string(keys::cachedFullVersions)) fullVersions = json::decodeStringMap(*text);
+    return applyToShipped(cache, overrides, fullVersions);
 }
 
 std::optional<std::vector<Preset>> PresetStore::applyToShipped(const std::optional<json::StringMap>& cache,
-                                                               const std::optional<json::PresetMap>& overrides) {
+                                                               const std::optional<json::PresetMap>& overrides,
+                                                               const std::optional<json::StringMap>& fullVersions) {
     if (!shippedPresets_) {
         shippedPresets_ = loadShippedPresets(bundle_);
         shippedUserAgents_.clear();
@@ -400,6 +406,8 @@ std::optional<std::vector<Preset>> PresetStore::applyToShipped(const std::option
             }
         }
         if (cached) {
+            if (fullVersions)
+                if (auto it = fullVersions->find(preset.name); it != fullVersions->end()) preset.fullVersion = it->second;
             preset.userAgent = *cached;
             preset.name = versionedName(preset.name, preset.userAgent);
         }
@@ -480,7 +488,28 @@ PresetResult PresetStore::addPreset(Preset preset) {
     });
 }
 
-PresetResult PresetStore::updatePreset(const Preset& edited) {
+PresetResult PresetStore::updatePreset(const Preset& edited) { return updatePreset(edited, false, nullptr); }
+
+namespace {
+
+std::vector<settings::UserAgentChange> followingChanges(const std::string& from, const std::string& to) {
+    if (from.empty() || from == to) return {};
+    std::vector<settings::UserAgentChange> changes{{fillPlaceholders(from), fillPlaceholders(to)}};
+    if (fillPlaceholders(from) != from) changes.push_back({from, to});
+    return changes;
+}
+
+} // namespace
+
+std::vector<settings::FollowedSetting> PresetStore::settingsThatWouldFollow(const Preset& preset,
+                                                                            const std::string& userAgent) const {
+    if (preset.isBuiltIn) return {};
+    return settings::settingsThatWouldFollow(defaults_, followingChanges(preset.userAgent, userAgent));
+}
+
+PresetResult PresetStore::updatePreset(const Preset& edited, bool settingsFollow,
+                                       std::vector<settings::FollowedSetting>* followed) {
+    if (followed) followed->clear();
     auto it = std::find_if(presets_.begin(), presets_.end(), [&](const Preset& p) { return p.id == edited.id; });
     if (it == presets_.end()) return {};
     Preset preset = edited;
@@ -490,6 +519,7 @@ PresetResult PresetStore::updatePreset(const Preset& edited) {
         return found == list.end() ? nullptr : &*found;
     };
     if (!preset.isBuiltIn) {
+        std::string previousUserAgent;
         return change({
             .check = [&](const std::vector<Preset>& builtIn, const std::vector<Preset>& custom) {
                 // Deleted meanwhile by another program: nothing to check
@@ -500,9 +530,18 @@ PresetResult PresetStore::updatePreset(const Preset& edited) {
             .custom = [&](std::vector<Preset>& custom) {
                 auto stored = std::find_if(custom.begin(), custom.end(), [&](const Preset& p) { return p.id == preset.id; });
                 if (stored == custom.end()) return false;
+                previousUserAgent = stored->userAgent;
                 *stored = preset;
                 stored->isBuiltIn = false;
                 return true;
+            },
+            .alsoInStore = [&](platform::KeyValueStore& store) -> platform::StoreResult {
+                if (!settingsFollow) return {};
+                std::vector<settings::FollowedSetting> changed;
+                auto result = settings::followUserAgentChanges(store, followingChanges(previousUserAgent, preset.userAgent),
+                                                               changed);
+                if (followed) *followed = std::move(changed);
+                return result;
             },
         });
     }
@@ -671,6 +710,7 @@ std::vector<PresetStore::ExtensionPreset> PresetStore::extensionPresetList(const
                               {"userAgent", fillPlaceholders(preset.userAgent, os)}};
         if (preset.viewport && *preset.viewport != Viewport::none)
             entry.emplace("viewport", std::string(rawValue(*preset.viewport)));
+        if (preset.fullVersion) entry.emplace("fullVersion", *preset.fullVersion);
         list.push_back(std::move(entry));
     };
     for (const auto& preset : builtIn)

@@ -3,6 +3,7 @@
 #include "Model/Preset.h"
 #include "Model/PresetLibraryData.h"
 #include "Platform/KeyValueStore.h"
+#include "Settings/FollowingSettings.h"
 #include "Platform/OsVersion.h"
 
 #include <cstdint>
@@ -129,6 +130,16 @@ public:
     // writes nothing.
     PresetResult addPreset(Preset preset);
     PresetResult updatePreset(const Preset& preset);
+    // The same for a custom preset whose user agent the edit changes, with
+    // the settings that use its old user agent following it
+    // (Settings/FollowingSettings.h) in the same transaction, when the user
+    // agreed to that; `followed` gets which did.
+    PresetResult updatePreset(const Preset& preset, bool settingsFollow,
+                              std::vector<settings::FollowedSetting>* followed);
+    // The settings that would follow an edit of `preset`'s user agent to
+    // `userAgent` (none for a built-in preset, or when it stays the same).
+    std::vector<settings::FollowedSetting> settingsThatWouldFollow(const Preset& preset,
+                                                                   const std::string& userAgent) const;
     platform::StoreResult saveCustomPresets();
     platform::StoreResult saveBuiltInOverride(const Preset& preset);
     platform::StoreResult hidePreset(const Preset& preset);
@@ -191,6 +202,8 @@ private:
         std::function<bool(std::vector<Preset>& custom)> custom;
         std::function<bool(std::set<std::string>& hidden)> hidden;
         std::function<platform::StoreResult(platform::KeyValueStore& store)> builtIn;
+        // Runs last, in the same transaction, once the change is made.
+        std::function<platform::StoreResult(platform::KeyValueStore& store)> alsoInStore;
     };
     PresetResult change(const Change& edit);
     platform::StoreResult storeChange(const Change& edit);
@@ -205,8 +218,11 @@ private:
     std::set<std::string> readHidden(const platform::KeyValueStore& store) const;
     StoredCustom readCustom(const platform::KeyValueStore& store);
     std::optional<std::vector<Preset>> loadBuiltInPresets(const platform::KeyValueStore& store);
+    // The data file's presets with the accepted updates (and the full builds
+    // they came with) and the user's edits applied.
     std::optional<std::vector<Preset>> applyToShipped(const std::optional<json::StringMap>& cache,
-                                                      const std::optional<json::PresetMap>& overrides);
+                                                      const std::optional<json::PresetMap>& overrides,
+                                                      const std::optional<json::StringMap>& fullVersions = std::nullopt);
     platform::StoreResult mergeBuiltInOverride(platform::KeyValueStore& store, const Preset& preset);
     // The stored hidden list when it is there but does not read.
     std::optional<std::string> unreadableHidden(const platform::KeyValueStore& store) const;

@@ -3,6 +3,7 @@
 #include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
 #include "Model/UnreadableData.h"
+#include "Presets/PresetStore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +24,7 @@ struct PresetUpdater::State {
     std::vector<SourceFailure> failures;
     std::vector<RejectedVersion> rejected;
     int answeredSources = 0;
+    bool lastCheckFailed = false;
     std::filesystem::path keptCopy;
     std::map<ObserverId, Observer> observers;
     ObserverId nextObserverId = 1;
@@ -214,15 +216,19 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
         return edgeProposals(presets, cache, versions);
     });
 
-    // Handed over in one step, replacing the previous list even when empty.
+    // Handed over in one step, replacing the previous list even when empty;
+    // a check that reached no source at all keeps the list the last one
+    // that did found: it learnt nothing that would make them wrong.
+    const bool allFailed = worthAsking && answered == 0;
     State::publish(state, [updates = deduplicated(std::move(proposals)),
                            failed = std::move(failed), rejected = std::move(rejected),
-                           answered](State& published) mutable {
+                           answered, allFailed](State& published) mutable {
         std::lock_guard lock(published.mutex);
-        published.pendingUpdates = std::move(updates);
+        if (!allFailed) published.pendingUpdates = std::move(updates);
         published.failures = std::move(failed);
         published.rejected = std::move(rejected);
         published.answeredSources = answered;
+        published.lastCheckFailed = allFailed;
     });
 
     // Nobody reads the time of the last check back: a store that refuses
@@ -252,8 +258,8 @@ std::optional<std::vector<Preset>> PresetUpdater::loadBuiltInPresets() const {
     return json::decodePresets(std::string_view(*text));
 }
 
-platform::StoreResult PresetUpdater::applyUpdate(const PendingPresetUpdate& update) {
-    if (auto saved = recordInCache({update}); !saved) return saved;
+platform::StoreResult PresetUpdater::applyUpdate(const PendingPresetUpdate& update, AppliedUpdates* applied) {
+    if (auto saved = recordInCache({update}, applied); !saved) return saved;
     {
         std::lock_guard lock(state_->mutex);
         std::erase_if(state_->pendingUpdates,
@@ -263,11 +269,11 @@ platform::StoreResult PresetUpdater::applyUpdate(const PendingPresetUpdate& upda
     return {};
 }
 
-platform::StoreResult PresetUpdater::applyAllUpdates() {
+platform::StoreResult PresetUpdater::applyAllUpdates(AppliedUpdates* changes) {
     // A downgrade is taken only when the user picks it on its own.
     auto applied = pendingUpdates();
     std::erase_if(applied, [](const PendingPresetUpdate& update) { return update.isDowngrade; });
-    if (auto saved = recordInCache(applied); !saved) return saved;
+    if (auto saved = recordInCache(applied, changes); !saved) return saved;
     {
         // Only what was recorded: a check that ended meanwhile may have
         // published newer proposals.
@@ -282,33 +288,147 @@ platform::StoreResult PresetUpdater::applyAllUpdates() {
     return {};
 }
 
-platform::StoreResult PresetUpdater::recordInCache(const std::vector<PendingPresetUpdate>& accepted) {
+namespace {
+
+// A JSON map key of the store: empty when absent; nothing when it does not
+// read (the caller keeps a copy first).
+struct StoredMap {
+    CachedUserAgents map;
+    std::optional<std::string> unreadable;
+};
+StoredMap readStoredMap(const platform::KeyValueStore& store, std::string_view key) {
+    StoredMap out;
+    if (const auto stored = readStoredText(store, key); stored.text) {
+        auto decoded = stored.foreign ? std::nullopt : json::decodeStringMap(*stored.text);
+        if (decoded) out.map = std::move(*decoded);
+        else out.unreadable = *stored.text;
+    }
+    return out;
+}
+
+std::optional<std::string> entry(const CachedUserAgents& map, const std::string& name) {
+    auto it = map.find(name);
+    if (it == map.end()) return std::nullopt;
+    return it->second;
+}
+
+// The changes the settings follow for these updates: each preset's user
+// agent before and after, as the settings hold it (placeholders filled),
+// and as written when the two differ.
+std::vector<settings::UserAgentChange> userAgentChanges(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::vector<settings::UserAgentChange> changes;
+    for (const auto& [from, to] : pairs) {
+        if (from.empty()) continue;
+        changes.push_back({fillPlaceholders(from), fillPlaceholders(to)});
+        if (fillPlaceholders(from) != from) changes.push_back({from, to});
+    }
+    return changes;
+}
+
+} // namespace
+
+platform::StoreResult PresetUpdater::recordInCache(const std::vector<PendingPresetUpdate>& accepted,
+                                                   AppliedUpdates* applied) {
     // Read and written as one change, so an update accepted at the same
     // time elsewhere (the command line, another window) is kept.
     // A cache that does not read (or is a value of another type) counts as
     // empty, and is kept beside the store before it is replaced.
     std::filesystem::path kept;
+    AppliedUpdates changes;
     auto result = store_.transaction([&](platform::KeyValueStore& store) {
-        CachedUserAgents cache;
-        if (const auto stored = readStoredText(store, keys::cachedUserAgentUpdates); stored.text) {
-            auto decoded = stored.foreign ? std::nullopt : json::decodeStringMap(*stored.text);
-            if (decoded) {
-                cache = std::move(*decoded);
-            } else {
-                auto copy = keepUnreadableCopy(store, keys::cachedUserAgentUpdates, *stored.text);
-                if (!copy.result) return copy.result;
-                kept = std::move(copy.path);
-            }
+        changes = AppliedUpdates{};
+        changes.updates = accepted;
+        changes.cacheWasAbsent = !store.stored(keys::cachedUserAgentUpdates);
+        changes.fullVersionsWereAbsent = !store.stored(keys::cachedFullVersions);
+        auto cache = readStoredMap(store, keys::cachedUserAgentUpdates);
+        if (cache.unreadable) {
+            auto copy = keepUnreadableCopy(store, keys::cachedUserAgentUpdates, *cache.unreadable);
+            if (!copy.result) return copy.result;
+            kept = std::move(copy.path);
         }
-        for (const auto& update : accepted) cache[update.presetName] = update.updatedUserAgent;
-        return store.setString(json::encodeText(cache), keys::cachedUserAgentUpdates);
+        auto full = readStoredMap(store, keys::cachedFullVersions);
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (const auto& update : accepted) {
+            const auto before = entry(cache.map, update.presetName);
+            changes.cachedBefore.emplace(update.presetName, before);
+            changes.fullVersionBefore.emplace(update.presetName, entry(full.map, update.presetName));
+            changes.cachedAfter[update.presetName] = update.updatedUserAgent;
+            // The preset's user agent before: what the cache holds now, or,
+            // without an entry, what the check started from.
+            pairs.emplace_back(before.value_or(update.currentUserAgent), update.updatedUserAgent);
+            cache.map[update.presetName] = update.updatedUserAgent;
+            if (!update.fullVersion.empty()) full.map[update.presetName] = update.fullVersion;
+            else full.map.erase(update.presetName);
+        }
+        if (auto written = store.setString(json::encodeText(cache.map), keys::cachedUserAgentUpdates); !written)
+            return written;
+        if (auto written = store.setString(json::encodeText(full.map), keys::cachedFullVersions); !written)
+            return written;
+        return settings::followUserAgentChanges(store, userAgentChanges(pairs), changes.followed);
     });
     {
         std::lock_guard lock(state_->mutex);
         state_->keptCopy = result ? std::move(kept) : std::filesystem::path();
     }
     if (!result) return result;
+    if (applied) *applied = std::move(changes);
     return store_.synchronize();
+}
+
+platform::StoreResult PresetUpdater::undo(const AppliedUpdates& applied) {
+    if (applied.empty()) return {};
+    auto result = store_.transaction([&](platform::KeyValueStore& store) {
+        auto cache = readStoredMap(store, keys::cachedUserAgentUpdates);
+        auto full = readStoredMap(store, keys::cachedFullVersions);
+        for (const auto& [name, before] : applied.cachedBefore) {
+            // An entry another update replaced meanwhile stays as it is now.
+            if (entry(cache.map, name) != entry(applied.cachedAfter, name)) continue;
+            if (before) cache.map[name] = *before;
+            else cache.map.erase(name);
+            const auto fullBefore = applied.fullVersionBefore.find(name);
+            if (fullBefore != applied.fullVersionBefore.end() && fullBefore->second) full.map[name] = *fullBefore->second;
+            else full.map.erase(name);
+        }
+        // A key the apply made is taken away again once nothing is left in it.
+        auto put = [&](const StoredMap& map, std::string_view key, bool wasAbsent) -> platform::StoreResult {
+            if (map.unreadable) return {};
+            if (map.map.empty() && wasAbsent) return store.remove(key);
+            return store.setString(json::encodeText(map.map), key);
+        };
+        if (auto written = put(cache, keys::cachedUserAgentUpdates, applied.cacheWasAbsent); !written) return written;
+        if (auto written = put(full, keys::cachedFullVersions, applied.fullVersionsWereAbsent); !written) return written;
+        return settings::restoreFollowedSettings(store, applied.followed);
+    });
+    if (!result) return result;
+    {
+        std::lock_guard lock(state_->mutex);
+        // Pending again, in the order they had, ahead of newer proposals for
+        // other presets.
+        std::vector<PendingPresetUpdate> restored = applied.updates;
+        for (auto& pending : state_->pendingUpdates)
+            if (std::none_of(restored.begin(), restored.end(),
+                             [&](const PendingPresetUpdate& u) { return u.presetName == pending.presetName; }))
+                restored.push_back(std::move(pending));
+        state_->pendingUpdates = std::move(restored);
+    }
+    state_->notify();
+    return store_.synchronize();
+}
+
+std::vector<settings::FollowedSetting> PresetUpdater::settingsThatWouldFollow(const PendingPresetUpdate& update) const {
+    const auto cache = readStoredMap(store_, keys::cachedUserAgentUpdates);
+    const auto before = entry(cache.map, update.presetName).value_or(update.currentUserAgent);
+    return settings::settingsThatWouldFollow(store_, userAgentChanges({{before, update.updatedUserAgent}}));
+}
+
+std::vector<settings::FollowedSetting> PresetUpdater::settingsThatWouldFollowAll() const {
+    const auto cache = readStoredMap(store_, keys::cachedUserAgentUpdates);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& update : pendingUpdates())
+        if (!update.isDowngrade)
+            pairs.emplace_back(entry(cache.map, update.presetName).value_or(update.currentUserAgent),
+                               update.updatedUserAgent);
+    return settings::settingsThatWouldFollow(store_, userAgentChanges(pairs));
 }
 
 std::optional<CachedUserAgents> PresetUpdater::loadCachedUserAgents() const {
@@ -353,6 +473,11 @@ std::filesystem::path PresetUpdater::keptCopy() const {
 std::vector<RejectedVersion> PresetUpdater::rejectedVersions() const {
     std::lock_guard lock(state_->mutex);
     return state_->rejected;
+}
+
+bool PresetUpdater::lastCheckFailed() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->lastCheckFailed;
 }
 
 int PresetUpdater::answeredSources() const {

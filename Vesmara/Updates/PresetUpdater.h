@@ -9,6 +9,7 @@
 #include "Platform/Bundle.h"
 #include "Platform/HttpClient.h"
 #include "Platform/KeyValueStore.h"
+#include "Settings/FollowingSettings.h"
 #include "Updates/Proposals.h"
 #include "Updates/VersionSources.h"
 
@@ -24,6 +25,23 @@
 #include <vector>
 
 namespace vesmara::updates {
+
+// What one apply changed, enough to put it back exactly (undo).
+struct AppliedUpdates {
+    std::vector<PendingPresetUpdate> updates;  // as they were pending
+    // Per preset name: the cached user agent and full version before (none:
+    // the cache had no entry).
+    std::map<std::string, std::optional<std::string>> cachedBefore;
+    std::map<std::string, std::optional<std::string>> fullVersionBefore;
+    std::map<std::string, std::string> cachedAfter;
+    // The keys were not there at all before.
+    bool cacheWasAbsent = false;
+    bool fullVersionsWereAbsent = false;
+    // The settings that followed their preset (FollowingSettings.h).
+    std::vector<settings::FollowedSetting> followed;
+
+    bool empty() const { return updates.empty(); }
+};
 
 class PresetUpdater {
 public:
@@ -68,8 +86,24 @@ public:
     // the store refuses the cache, nothing is dropped and the store's
     // reason comes back. applyAllUpdates leaves downgrades pending: one is
     // applied only through applyUpdate, when the user picks it.
-    platform::StoreResult applyUpdate(const PendingPresetUpdate& update);
-    platform::StoreResult applyAllUpdates();
+    //
+    // In the same transaction every setting (global user agent, site
+    // entries) whose user agent is the preset's user agent before the update
+    // takes the new one, and "ShouldExtensionUpdate" is raised once when any
+    // did; the whole version the source reported goes into
+    // "CachedFullVersions". `applied`, when given, gets what changed.
+    platform::StoreResult applyUpdate(const PendingPresetUpdate& update, AppliedUpdates* applied = nullptr);
+    platform::StoreResult applyAllUpdates(AppliedUpdates* applied = nullptr);
+
+    // Puts back what an apply changed: each cache entry and full version as
+    // it was, each followed setting that still holds what the update gave
+    // it; the updates are pending again. One transaction; observers are told.
+    platform::StoreResult undo(const AppliedUpdates& applied);
+
+    // The settings that would follow the update if it were applied now.
+    std::vector<settings::FollowedSetting> settingsThatWouldFollow(const PendingPresetUpdate& update) const;
+    // The same for Update All (downgrades left out, as it leaves them).
+    std::vector<settings::FollowedSetting> settingsThatWouldFollowAll() const;
 
     // Where the last applyUpdate or applyAllUpdates kept a stored cache it
     // could not read before it replaced it; empty when there was none.
@@ -100,6 +134,10 @@ public:
     // How many sources gave a version in the last completed check (none:
     // the command line's check fails).
     int answeredSources() const;
+    // The last completed check reached sources and none gave a version. Its
+    // failures are in sourceFailures; pendingUpdates keeps what the last
+    // check that did reach a source found (still not applied).
+    bool lastCheckFailed() const;
 
     // Observers are called after every change of a published field, without
     // any of the updater's locks held.
@@ -117,7 +155,7 @@ private:
     std::thread worker_;  // guarded by State::checkMutex
 
     void runCheck(std::shared_ptr<std::promise<void>> done);
-    platform::StoreResult recordInCache(const std::vector<PendingPresetUpdate>& accepted);
+    platform::StoreResult recordInCache(const std::vector<PendingPresetUpdate>& accepted, AppliedUpdates* applied);
     std::optional<std::vector<Preset>> loadBuiltInPresets() const;
 };
 

@@ -57,23 +57,54 @@ std::optional<std::string> referenceVersion(const Preset& preset, const CachedUs
     return checkedVersionIn(preset.userAgent, pattern, prefix, buildDigits);
 }
 
+} // namespace
+
+bool isReducedVersion(std::string_view version) {
+    // "144.0.0.0": a major, then three zeros.
+    const std::size_t dot = version.find('.');
+    return dot != std::string_view::npos && dot > 0 && version.substr(dot) == ".0.0.0";
+}
+
+std::string rewrittenTokens(std::string_view userAgent, const RE2& pattern, std::string_view prefix,
+                            std::string_view version) {
+    std::string rewritten;
+    re2::StringPiece rest = piece(userAgent);
+    re2::StringPiece match;
+    const std::string reduced = majorVersion(version) + ".0.0.0";
+    while (pattern.ok() && !rest.empty() && pattern.Match(rest, 0, rest.size(), RE2::UNANCHORED, &match, 1)) {
+        if (match.empty()) break;
+        rewritten.append(rest.data(), static_cast<std::size_t>(match.data() - rest.data()));
+        std::string_view token(match.data(), match.size());
+        if (token.starts_with(prefix)) {
+            // Each token keeps its form: a reduced one gets the new major
+            // alone, any other the whole version.
+            const std::string_view carried = token.substr(prefix.size());
+            rewritten.append(prefix).append(isReducedVersion(carried) ? std::string_view(reduced) : version);
+        } else {
+            rewritten.append(token);
+        }
+        rest.remove_prefix(static_cast<std::size_t>(match.data() + match.size() - rest.data()));
+    }
+    rewritten.append(rest.data(), rest.size());
+    return rewritten;
+}
+
+namespace {
+
 std::optional<PendingPresetUpdate> propose(const Preset& preset, const CachedUserAgents& cache, const RE2& pattern,
                                            std::string_view prefix, std::string_view version,
                                            std::string_view updatedVersion,
-                                           std::size_t buildDigits = maxVersionDigits) {
+                                           std::size_t buildDigits = maxVersionDigits, bool chromeFollows = false) {
     if (!pattern.ok()) return std::nullopt;
     const std::string& current = currentUserAgent(preset, cache);
 
-    // The replacement is literal text: escape the rewrite syntax's only
-    // special character.
-    const std::string replacement = std::string(prefix).append(version);
-    std::string rewrite;
-    for (char c : replacement) {
-        if (c == '\\') rewrite.push_back('\\');
-        rewrite.push_back(c);
+    std::string rewritten = rewrittenTokens(current, pattern, prefix, version);
+    // Edge's Chromium major is always its own: its Chrome/ token moves with
+    // it, to the major alone (the Chromium build is not Edge's).
+    if (chromeFollows) {
+        static const RE2 chrome(piece(chromeVersionPattern), quietOptions());
+        rewritten = rewrittenTokens(rewritten, chrome, chromeVersionPrefix, majorVersion(version) + ".0.0.0");
     }
-    std::string rewritten = current;
-    RE2::GlobalReplace(&rewritten, pattern, rewrite);
     if (rewritten == current) return std::nullopt;
 
     const auto reference = referenceVersion(preset, cache, pattern, prefix, buildDigits);
@@ -85,6 +116,8 @@ std::optional<PendingPresetUpdate> propose(const Preset& preset, const CachedUse
         std::string(updatedVersion),
         std::move(rewritten),
         lower,
+        std::string(version),
+        current,
     };
 }
 
@@ -104,8 +137,8 @@ RejectedVersion rejection(std::string source, std::string presetName, std::strin
 // a rejection, or nothing when the user agent would not change.
 void consider(SourceProposals& out, const Preset& preset, const CachedUserAgents& cache, const RE2& pattern,
               std::string_view prefix, std::string_view version, std::string_view source,
-              std::size_t buildDigits = maxVersionDigits) {
-    auto proposal = propose(preset, cache, pattern, prefix, version, majorVersion(version), buildDigits);
+              std::size_t buildDigits = maxVersionDigits, bool chromeFollows = false) {
+    auto proposal = propose(preset, cache, pattern, prefix, version, majorVersion(version), buildDigits, chromeFollows);
     if (!proposal) return;
     if (auto fault = rangeFault(preset, cache, pattern, prefix, version, buildDigits)) {
         out.rejected.push_back(rejection(std::string(source), preset.name, version, std::move(*fault)));
@@ -185,7 +218,7 @@ SourceProposals chromeProposals(const std::vector<Preset>& presets, const Cached
 namespace {
 
 // The Edge versions whose form passes; the others are noted as rejected
-// (once each, though the mobile one feeds two rows).
+// (once each: the mobile page's two rows often carry the same version).
 EdgeVersions checkedEdgeVersions(const EdgeVersions& versions, SourceProposals* out) {
     EdgeVersions checked;
     auto check = [&](const std::optional<std::string>& version, std::string_view source) -> std::optional<std::string> {
@@ -197,7 +230,8 @@ EdgeVersions checkedEdgeVersions(const EdgeVersions& versions, SourceProposals* 
         return version;
     };
     checked.desktop = check(versions.desktop, edgeDesktopSourceName);
-    checked.mobile = check(versions.mobile, edgeMobileSourceName);
+    checked.android = check(versions.android, edgeMobileSourceName);
+    checked.iOS = versions.iOS == versions.android ? checked.android : check(versions.iOS, edgeMobileSourceName);
     return checked;
 }
 
@@ -211,7 +245,7 @@ std::string_view edgeSourceName(const EdgeChannel& channel) {
 template <typename Visit>
 void forEachEdgeRowAndPreset(const std::vector<Preset>& presets, const EdgeVersions& versions, Visit&& visit) {
     for (const auto& channel : edgeChannels) {
-        const auto& version = channel.versionFrom == EdgeChannel::Feed::desktop ? versions.desktop : versions.mobile;
+        const auto& version = versions.forFeed(channel.versionFrom);
         if (!version) continue;
         const RE2 pattern(piece(channel.versionPattern), quietOptions());
         for (const auto& preset : presets) {
@@ -231,7 +265,8 @@ SourceProposals edgeProposals(const std::vector<Preset>& presets, const CachedUs
     const EdgeVersions checked = checkedEdgeVersions(versions, &proposals);
     forEachEdgeRowAndPreset(presets, checked, [&](const EdgeChannel& channel, const RE2& pattern,
                                                   const std::string& version, const Preset& preset) {
-        consider(proposals, preset, cache, pattern, channel.versionPrefix, version, edgeSourceName(channel));
+        consider(proposals, preset, cache, pattern, channel.versionPrefix, version, edgeSourceName(channel),
+                 maxVersionDigits, channel.versionFrom != EdgeChannel::Feed::iOS);
     });
     return proposals;
 }

@@ -9,6 +9,10 @@
 #include "Updates/VersionSources.h"
 
 #include <map>
+
+namespace re2 {
+class RE2;
+}
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +31,11 @@ struct PendingPresetUpdate {
     // The update lowers the preset's version: it is shown as a downgrade and
     // only applied when the user picks it on its own (never by Update All).
     bool isDowngrade = false;
+    // The whole version the source reported ("150.0.7820.55"); a reduced
+    // token of the user agent carries only its major (see rewrittenTokens).
+    std::string fullVersion = {};
+    // The user agent before the update (the cached one, or the preset's).
+    std::string currentUserAgent = {};
 
     bool operator==(const PendingPresetUpdate&) const = default;
 };
@@ -61,6 +70,16 @@ using CachedUserAgents = json::StringMap;
 
 // The text of a version before its first "." (all of it without a ".").
 std::string majorVersion(std::string_view version);
+
+// "144.0.0.0": the reduced form a desktop or Android Chromium browser sends.
+bool isReducedVersion(std::string_view version);
+
+// Every match of `pattern` (prefix + digits and dots) in the user agent
+// written with `version`, each in the form it had: a reduced token
+// ("Chrome/144.0.0.0") gets the major alone ("Chrome/150.0.0.0"), any other
+// ("CriOS/145.0.7632.41", "GSA/345.0.689565472") the whole version.
+std::string rewrittenTokens(std::string_view userAgent, const re2::RE2& pattern, std::string_view prefix,
+                            std::string_view version);
 
 // Rewrites every match of `pattern` in the preset's current user agent (the
 // cached one when the cache has its name, else its own) to prefix + version.

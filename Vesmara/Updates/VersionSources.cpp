@@ -479,36 +479,38 @@ FetchResult<ChromeVersions> VersionSources::fetchChromeVersions(Deadline deadlin
     return decodeChromeVersions(body.value());
 }
 
-FetchResult<std::string> VersionSources::fetchEdgeVersion(const std::string& url) const {
+FetchResult<EdgePageVersions> VersionSources::fetchEdgeVersion(const std::string& url) const {
     return fetchEdgeVersion(url, requestDeadline());
 }
 
-FetchResult<std::string> VersionSources::fetchEdgeVersion(const std::string& url, Deadline deadline) const {
+FetchResult<EdgePageVersions> VersionSources::fetchEdgeVersion(const std::string& url, Deadline deadline) const {
     auto body = fetchBody(url, deadline);
     if (!body) return body.error();
     if (!isValidUtf8(body.value())) return error(FetchError::Kind::badServerResponse, "page is not UTF-8");
-    auto version = findStableEdgeVersion(body.value());
-    if (!version) return error(FetchError::Kind::resourceUnavailable, "no stable version heading");
-    if (!isVersionText(*version)) return error(FetchError::Kind::decoding, "the stable version is not digits and dots");
-    return std::move(*version);
+    auto versions = findEdgePageVersions(body.value());
+    if (!versions.stable && !versions.android && !versions.iOS)
+        return error(FetchError::Kind::resourceUnavailable, "no stable version heading");
+    for (const auto* version : {&versions.stable, &versions.android, &versions.iOS})
+        if (*version && !isVersionText(**version))
+            return error(FetchError::Kind::decoding, "the stable version is not digits and dots");
+    return versions;
 }
 
 EdgeVersions VersionSources::fetchEdgeVersions() const {
-    auto fetch = [this](const std::string& url) -> std::optional<std::string> {
+    auto fetch = [this](const std::string& url) -> EdgePageVersions {
         try {
-            auto version = fetchEdgeVersion(url);
-            if (!version) return std::nullopt;
-            return std::move(version.value());
+            auto versions = fetchEdgeVersion(url);
+            if (!versions) return {};
+            return std::move(versions.value());
         } catch (const std::exception&) {
-            return std::nullopt;
+            return {};
         }
     };
     auto desktop = startConcurrently([&] { return fetch(endpoints_.edgeDesktopReleaseNotesURL); });
     auto mobile = startConcurrently([&] { return fetch(endpoints_.edgeMobileReleaseNotesURL); });
-    EdgeVersions versions;
-    versions.desktop = desktop.get();
-    versions.mobile = mobile.get();
-    return versions;
+    const EdgePageVersions desktopPage = desktop.get();
+    const EdgePageVersions mobilePage = mobile.get();
+    return EdgeVersions{desktopPage.stable, mobilePage.android, mobilePage.iOS};
 }
 
 FetchResult<std::string> VersionSources::fetchAppStoreVersion(std::string_view appStoreId) const {
@@ -597,8 +599,11 @@ std::map<std::string, std::string> AllSourceResults::appStoreVersions() const {
 
 EdgeVersions AllSourceResults::edgeVersions() const {
     EdgeVersions versions;
-    if (edgeDesktop) versions.desktop = edgeDesktop.value();
-    if (edgeMobile) versions.mobile = edgeMobile.value();
+    if (edgeDesktop) versions.desktop = edgeDesktop.value().stable;
+    if (edgeMobile) {
+        versions.android = edgeMobile.value().android;
+        versions.iOS = edgeMobile.value().iOS;
+    }
     return versions;
 }
 

@@ -8,6 +8,7 @@
 
 #include "Model/Utf8.h"
 #include "Platform/HttpClient.h"
+#include "Updates/EdgeReleaseNotes.h"
 #include "Updates/VersionCheck.h"
 
 #include <array>
@@ -92,7 +93,9 @@ inline constexpr std::array<ChromePlatform, 2> chromePlatforms{{
 }};
 
 struct EdgeChannel {
-    enum class Feed { desktop, mobile };
+    // The desktop page's Stable release, or the mobile page's release for
+    // Android or for iOS (EdgeReleaseNotes.h).
+    enum class Feed { desktop, android, iOS };
     Feed versionFrom;
     std::string_view nameToken;
     std::string_view versionPattern;
@@ -101,8 +104,8 @@ struct EdgeChannel {
 
 inline constexpr std::array<EdgeChannel, 3> edgeChannels{{
     {EdgeChannel::Feed::desktop, "(macOS)", "Edg/[0-9.]+", "Edg/"},
-    {EdgeChannel::Feed::mobile, "(Android)", "EdgA/[0-9.]+", "EdgA/"},
-    {EdgeChannel::Feed::mobile, "(iOS)", "EdgiOS/[0-9.]+", "EdgiOS/"},
+    {EdgeChannel::Feed::android, "(Android)", "EdgA/[0-9.]+", "EdgA/"},
+    {EdgeChannel::Feed::iOS, "(iOS)", "EdgiOS/[0-9.]+", "EdgiOS/"},
 }};
 
 // ---- Results and errors -----------------------------------------------------
@@ -143,7 +146,12 @@ using ChromeVersions = std::map<std::string, ChromeVersionEntry>;
 
 struct EdgeVersions {
     std::optional<std::string> desktop;
-    std::optional<std::string> mobile;
+    std::optional<std::string> android;  // from the mobile page
+    std::optional<std::string> iOS;      // from the mobile page
+
+    const std::optional<std::string>& forFeed(EdgeChannel::Feed feed) const {
+        return feed == EdgeChannel::Feed::desktop ? desktop : feed == EdgeChannel::Feed::android ? android : iOS;
+    }
 };
 
 // ---- Fetching ---------------------------------------------------------------
@@ -163,8 +171,8 @@ struct AllSourceResults {
     // One per row of iOSAppMappings, in table order.
     std::vector<FetchResult<std::string>> appStore;
     FetchResult<ChromeVersions> chrome;
-    FetchResult<std::string> edgeDesktop;
-    FetchResult<std::string> edgeMobile;
+    FetchResult<EdgePageVersions> edgeDesktop;
+    FetchResult<EdgePageVersions> edgeMobile;
 
     // appStoreId to version for every lookup that succeeded.
     std::map<std::string, std::string> appStoreVersions() const;
@@ -181,8 +189,9 @@ public:
     // value is not a complete entry fails the whole call.
     FetchResult<ChromeVersions> fetchChromeVersions() const;
 
-    // The first stable version on one Edge release-notes page.
-    FetchResult<std::string> fetchEdgeVersion(const std::string& url) const;
+    // The versions one Edge release-notes page gives each row
+    // (findEdgePageVersions); a page that gives none fails.
+    FetchResult<EdgePageVersions> fetchEdgeVersion(const std::string& url) const;
 
     // Both Edge pages, fetched at the same time; a failed page gives nothing
     // for its half.
@@ -207,7 +216,7 @@ private:
     Deadline requestDeadline(Deadline checkDeadline = Deadline::max()) const;
     FetchResult<std::string> fetchBody(const std::string& url, Deadline deadline) const;
     FetchResult<ChromeVersions> fetchChromeVersions(Deadline deadline) const;
-    FetchResult<std::string> fetchEdgeVersion(const std::string& url, Deadline deadline) const;
+    FetchResult<EdgePageVersions> fetchEdgeVersion(const std::string& url, Deadline deadline) const;
     FetchResult<std::string> fetchAppStoreVersion(std::string_view appStoreId, Deadline deadline) const;
 
     Endpoints endpoints_;
@@ -233,9 +242,11 @@ FetchResult<iTunesLookupResponse> decodeLookupResponse(std::string_view text);
 // there into request headers.
 bool isVersionText(std::string_view text);
 
-// The version of the first heading "Version a.b.c.d: ... (Stable)" in
-// document order whose text between the colon and "(Stable)" holds no "(".
-// The text must be valid UTF-8.
+// The marker form: the version of the first "Version a.b.c.d: ... (Stable)"
+// in the text whose text between the colon and "(Stable)" holds no "(".
+// The text must be valid UTF-8. A page is searched this way (over its text,
+// not its markup) only when no heading of it reads as a release heading
+// (EdgeReleaseNotes.h).
 std::optional<std::string> findStableEdgeVersion(std::string_view page);
 
 // The same search made by running the whole heading pattern over the page

@@ -73,13 +73,17 @@ async function versionsKnown() {
     }
   }
   let userAgents = [];
+  let fullVersions = [];
   try {
     const list = JSON.parse((await requestPresets((message) => host.request(message), ONE_CONNECTION)).presets ?? '[]');
-    if (Array.isArray(list)) userAgents = list.map((preset) => preset?.userAgent).filter((ua) => typeof ua === 'string');
+    if (Array.isArray(list)) {
+      userAgents = list.map((preset) => preset?.userAgent).filter((ua) => typeof ua === 'string');
+      fullVersions = list.filter((preset) => typeof preset?.userAgent === 'string' && typeof preset?.fullVersion === 'string');
+    }
   } catch {
     // no presets published: the browser's own and the built-in versions
   }
-  return knownVersions({ userAgents, ownBrands });
+  return knownVersions({ userAgents, fullVersions, ownBrands });
 }
 
 // The host answered "getSettings": apply what it said. A setting that cannot

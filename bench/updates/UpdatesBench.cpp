@@ -1,4 +1,4 @@
-// How long the Edge page search takes, and how long one whole check takes
+// How long reading an Edge page takes, and how long one whole check takes
 // against local sources that each answer after 100 ms.
 //
 //   build/bin/bench_updates
@@ -84,6 +84,33 @@ void EdgePageValidateAndSearch(benchmark::State& state) {
         benchmark::Counter(mib, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(EdgePageValidateAndSearch)->Unit(benchmark::kMicrosecond);
+
+std::string readFixture(const std::string& name);
+
+// What fetchEdgeVersion runs on a page now: the UTF-8 check, the parse
+// into headings and the choice of each row's release, on the realistic
+// fixtures (about 300 KiB each) and on a page of 2 MiB (goal: 60 ms per MiB
+// or better, and per_MiB about the same for every size: the read is
+// linear).
+void EdgePageReleases(benchmark::State& state, std::string page) {
+    for (auto _ : state) {
+        bool valid = updates::isValidUtf8(page);
+        auto versions = updates::findEdgePageVersions(page);
+        benchmark::DoNotOptimize(valid);
+        benchmark::DoNotOptimize(versions);
+        if (!versions.stable) state.SkipWithError("no version found");
+    }
+    const double mib = static_cast<double>(page.size()) / mebibyte;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+    state.counters["per_MiB"] =
+        benchmark::Counter(mib, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+void EdgePageReleasesDesktop(benchmark::State& state) { EdgePageReleases(state, readFixture("edge-desktop-real.html")); }
+void EdgePageReleasesMobile(benchmark::State& state) { EdgePageReleases(state, readFixture("edge-mobile-real.html")); }
+void EdgePageReleasesLarge(benchmark::State& state) { EdgePageReleases(state, releaseNotesPage(2 * mebibyte)); }
+BENCHMARK(EdgePageReleasesDesktop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EdgePageReleasesMobile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EdgePageReleasesLarge)->Unit(benchmark::kMicrosecond);
 
 std::string readFixture(const std::string& name) {
     auto text = platform::readFile(std::filesystem::path(VESMARA_UPDATES_FIXTURES) / name);

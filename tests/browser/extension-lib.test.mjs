@@ -146,6 +146,27 @@ test('the navigator values follow the browser the user agent names', () => {
   assert.equal(firefox.clientHints, null);
 });
 
+test('the whole versions published beside reduced user agents reach the full-version hints', () => {
+  const chromeMac = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/150.0.0.0 Safari/537.36';
+  const edgeMac = `${chromeMac} Edg/150.0.0.0`;
+  const known = knownVersions({
+    userAgents: [chromeMac, edgeMac],
+    fullVersions: [
+      { userAgent: chromeMac, fullVersion: '150.0.7820.55' },
+      { userAgent: edgeMac, fullVersion: '150.0.3600.41' },
+      { userAgent: chromeMac, fullVersion: '151.0.1.1' }, // not the major the user agent gives
+      { userAgent: 'Mozilla/5.0 Firefox/140.0', fullVersion: '140.0.1.1' },
+      { userAgent: chromeMac, fullVersion: 'x' },
+    ],
+  });
+  assert.deepEqual(known, { chrome: { 150: '150.0.7820.55' }, edge: { 150: '150.0.3600.41' } });
+  assert.equal(fullVersion('chrome', 150, '150.0.0.0', known), '150.0.7820.55');
+  const edge = navigatorProfile(edgeMac, known).clientHints;
+  assert.equal(edge.uaFullVersion, '150.0.3600.41');
+  assert.deepEqual(edge.fullVersionList.filter((b) => !b.brand.startsWith('Not')).map((b) => `${b.brand} ${b.version}`).sort(),
+    ['Chromium 150.0.7820.55', 'Microsoft Edge 150.0.3600.41']);
+});
+
 test('full-version hints carry a real build of the user agent\'s major version', () => {
   const presets = [CHROME_IOS, 'Mozilla/5.0 (Macintosh) Chrome/146.0.7680.40 Safari/537.36',
     'Mozilla/5.0 (Macintosh) Chrome/146.0.7680.31 Safari/537.36', 'Mozilla/5.0 (Windows NT 10.0) Chrome/144.0.0.0 Safari/537.36 Edg/144.0.0.0'];

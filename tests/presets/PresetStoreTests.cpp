@@ -1,6 +1,7 @@
 #include "Model/JsonCoding.h"
 #include "Platform/Bundle.h"
 #include "Presets/PresetStore.h"
+#include "Settings/SiteList.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,47 @@ TEST_F(PresetStoreTest, MissingOrBrokenDataFileGivesNoBuiltInPresets) {
     }
 }
 
+TEST_F(PresetStoreTest, AnEditedCustomPresetTakesItsSettingsAlongOnlyWhenAsked) {
+    PresetStore store(*defaults, bundle);
+    Preset mine;
+    mine.name = "Mine";
+    mine.imageName = "globe";
+    mine.userAgent = "Mine/1.0 (iPhone OS %OS_MAJOR%)";
+    ASSERT_TRUE(store.addPreset(mine).ok());
+    const std::string filled = "Mine/1.0 (iPhone OS 18)";
+    ASSERT_TRUE(defaults->setString(filled, "UserAgent").ok());
+    ASSERT_TRUE(defaults->setString(encodeSiteList({{"a.example.com", filled, std::nullopt},
+                                                    {"b.example.com", filled + " by hand", std::nullopt}}),
+                                    "SiteSettings").ok());
+    ASSERT_TRUE(defaults->setBool(false, "ShouldExtensionUpdate").ok());
+
+    Preset edited = store.customPresets().front();
+    EXPECT_TRUE(store.settingsThatWouldFollow(edited, edited.userAgent).empty()) << "the same user agent moves nothing";
+    edited.userAgent = "Mine/2.0 (iPhone OS %OS_MAJOR%)";
+    const auto preview = store.settingsThatWouldFollow(store.customPresets().front(), edited.userAgent);
+    ASSERT_EQ(preview.size(), 2u);
+    EXPECT_TRUE(preview[0].global);
+    EXPECT_EQ(preview[1].domain, "a.example.com");
+
+    // Not asked: the preset alone changes.
+    ASSERT_TRUE(store.updatePreset(edited).ok());
+    EXPECT_EQ(defaults->string("UserAgent"), filled);
+    EXPECT_FALSE(defaults->boolean("ShouldExtensionUpdate"));
+
+    // Asked: the settings using it follow, in the same change.
+    edited.userAgent = "Mine/3.0 (iPhone OS %OS_MAJOR%)";
+    ASSERT_TRUE(defaults->setString("Mine/2.0 (iPhone OS 18)", "UserAgent").ok());
+    std::vector<settings::FollowedSetting> followed;
+    ASSERT_TRUE(store.updatePreset(edited, true, &followed).ok());
+    ASSERT_EQ(followed.size(), 1u);
+    EXPECT_EQ(defaults->string("UserAgent"), "Mine/3.0 (iPhone OS 18)");
+    const auto sites = decodeSiteList(defaults->string("SiteSettings").value_or(""));
+    ASSERT_TRUE(sites);
+    EXPECT_EQ((*sites)[0].userAgent, filled) << "it used the first user agent, not the one edited";
+    EXPECT_EQ((*sites)[1].userAgent, filled + " by hand");
+    EXPECT_TRUE(defaults->boolean("ShouldExtensionUpdate"));
+}
+
 TEST_F(PresetStoreTest, CachedUpdatesReplaceUserAgentAndRenameByDataFileName) {
     EXPECT_TRUE(defaults->setString(json::encodeText(json::StringMap{
                             {"Google Chrome 145 (iOS)", "Mozilla/5.0 (iPhone) CriOS/147.0.1234.5 Mobile"},
@@ -121,6 +163,16 @@ TEST_F(PresetStoreTest, CachedUpdatesReplaceUserAgentAndRenameByDataFileName) {
     EXPECT_EQ(store.presets()[1].name, "Google Chrome 147 (iOS)");
     EXPECT_EQ(store.presets()[1].userAgent, "Mozilla/5.0 (iPhone) CriOS/147.0.1234.5 Mobile");
     EXPECT_EQ(store.presets()[1].id.text(), kChromeId);
+    EXPECT_FALSE(store.presets()[1].fullVersion);
+
+    // The whole version of an accepted update goes out with the presets.
+    EXPECT_TRUE(defaults->setString(R"j({"Google Chrome 145 (iOS)":"147.0.1234.5"})j", "CachedFullVersions").ok());
+    EXPECT_TRUE(store.reloadPresets().ok());
+    EXPECT_EQ(store.presets()[1].fullVersion, "147.0.1234.5");
+    bool found = false;
+    for (const auto& entry : published())
+        if (entry["name"] == "Google Chrome 147 (iOS)") found = entry.value("fullVersion", "") == "147.0.1234.5";
+    EXPECT_TRUE(found) << published().dump();
 
     // Unreadable caches count as no updates.
     EXPECT_TRUE(defaults->setString("{broken", "CachedUserAgentUpdates").ok());

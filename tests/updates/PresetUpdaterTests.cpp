@@ -4,6 +4,9 @@
 #include "Model/JsonCoding.h"
 #include "Model/StoreKeys.h"
 #include "Platform/Bundle.h"
+#include "Presets/PresetStore.h"
+#include "Settings/SiteList.h"
+#include "Updates/AutomaticRun.h"
 #include "Updates/PresetUpdater.h"
 
 #include <gtest/gtest.h>
@@ -46,17 +49,23 @@ struct Expected {
     std::string to;
     std::string currentVersion;
     std::string updatedVersion;
+    std::string fullVersion;  // what the source reported
+    // Edge's Chrome/ token moves with it.
+    std::string alsoFrom = {};
+    std::string alsoTo = {};
 };
 const std::vector<Expected> fullCheck = {
-    {"Google Chrome 125 (iOS)", "CriOS/125.0.6422.80", "CriOS/131.0.6778.73", "125", "131"},
-    {"Google App 340 (iOS)", "GSA/340.0.600000000", "GSA/345.0.689565472", "340", "345"},
-    {"Google Chrome 125 (macOS)", "Chrome/125.0.0.0", "Chrome/131.0.6778.86", "125", "131"},
-    {"Google Chrome Twice (macOS)", "Chrome/124.0.0.0", "Chrome/131.0.6778.86", "124", "131"},
-    {"Google Chrome 125 (Android)", "Chrome/125.0.0.0", "Chrome/131.0.6778.81", "125", "131"},
-    {"Google Chrome Odd (Android)", "Chrome/.1", "Chrome/131.0.6778.81", "?", "131"},
-    {"Microsoft Edge 125 (macOS)", "Edg/125.0.2535.51", "Edg/131.0.2903.86", "125", "131"},
-    {"Microsoft Edge 125 (Android)", "EdgA/125.0.2535.60", "EdgA/131.0.2903.87", "125", "131"},
-    {"Microsoft Edge 125 (iOS)", "EdgiOS/125.2535.60", "EdgiOS/131.0.2903.87", "125", "131"},
+    {"Google Chrome 125 (iOS)", "CriOS/125.0.6422.80", "CriOS/131.0.6778.73", "125", "131", "131.0.6778.73"},
+    {"Google App 340 (iOS)", "GSA/340.0.600000000", "GSA/345.0.689565472", "340", "345", "345.0.689565472"},
+    {"Google Chrome 125 (macOS)", "Chrome/125.0.0.0", "Chrome/131.0.0.0", "125", "131", "131.0.6778.86"},
+    {"Google Chrome Twice (macOS)", "Chrome/124.0.0.0", "Chrome/131.0.0.0", "124", "131", "131.0.6778.86"},
+    {"Google Chrome 125 (Android)", "Chrome/125.0.0.0", "Chrome/131.0.0.0", "125", "131", "131.0.6778.81"},
+    {"Google Chrome Odd (Android)", "Chrome/.1", "Chrome/131.0.6778.81", "?", "131", "131.0.6778.81"},
+    {"Microsoft Edge 125 (macOS)", "Edg/125.0.2535.51", "Edg/131.0.2903.86", "125", "131", "131.0.2903.86",
+     "Chrome/125.0.0.0", "Chrome/131.0.0.0"},
+    {"Microsoft Edge 125 (Android)", "EdgA/125.0.2535.60", "EdgA/131.0.2903.87", "125", "131", "131.0.2903.87",
+     "Chrome/125.0.0.0", "Chrome/131.0.0.0"},
+    {"Microsoft Edge 125 (iOS)", "EdgiOS/125.2535.60", "EdgiOS/131.0.2903.87", "125", "131", "131.0.2903.87"},
 };
 
 class PresetUpdaterTest : public ::testing::Test {
@@ -105,8 +114,10 @@ protected:
         std::vector<PendingPresetUpdate> out;
         for (const auto& e : expected) {
             const Preset& p = byName.at(e.name);
-            out.push_back({e.name, p.imageName, e.currentVersion, e.updatedVersion,
-                           replaceAll(p.userAgent, e.from, e.to)});
+            std::string userAgent = replaceAll(p.userAgent, e.from, e.to);
+            if (!e.alsoFrom.empty()) userAgent = replaceAll(userAgent, e.alsoFrom, e.alsoTo);
+            out.push_back({e.name, p.imageName, e.currentVersion, e.updatedVersion, userAgent, false, e.fullVersion,
+                           p.userAgent});
         }
         return out;
     }
@@ -132,6 +143,155 @@ TEST_F(PresetUpdaterTest, ACheckProposesRewrittenUserAgentsInSourceOrder) {
     EXPECT_EQ(seen, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {true, 9}, {false, 9}}));
     // A check never writes the cache.
     EXPECT_FALSE(store->string(keys::cachedUserAgentUpdates));
+}
+
+TEST_F(PresetUpdaterTest, SettingsUsingThePresetFollowAndUndoPutsEverythingBack) {
+    auto updater = makeUpdater();
+    updater->checkForUpdatesAndWait();
+    const auto pending = updater->pendingUpdates();
+    auto find = [&](const std::string& name) {
+        auto it = std::find_if(pending.begin(), pending.end(), [&](const auto& u) { return u.presetName == name; });
+        EXPECT_NE(it, pending.end()) << name;
+        return *it;
+    };
+    const auto chrome = find("Google Chrome 125 (macOS)");
+    const auto edge = find("Microsoft Edge 125 (macOS)");
+    const auto chromeIos = find("Google Chrome 125 (iOS)");  // a user agent with placeholders
+
+    // The global setting and one site use presets as chosen; another site's
+    // user agent was edited by hand after it was chosen.
+    const std::string handEdited = chrome.currentUserAgent + " (edited)";
+    const std::vector<SiteSetting> sites{{"shop.example.com", edge.currentUserAgent, std::nullopt},
+                                         {"news.example.com", handEdited, std::nullopt},
+                                         {"m.example.com", fillPlaceholders(chromeIos.currentUserAgent), std::nullopt}};
+    ASSERT_TRUE(store->setString(chrome.currentUserAgent, keys::userAgent).ok());
+    ASSERT_TRUE(store->setString(encodeSiteList(sites), keys::siteSettings).ok());
+    ASSERT_TRUE(store->setBool(false, keys::shouldExtensionUpdate).ok());
+    const auto before = [&] {
+        std::map<std::string, std::optional<std::string>> keysNow;
+        for (auto key : {keys::userAgent, keys::siteSettings, keys::cachedUserAgentUpdates, keys::cachedFullVersions})
+            keysNow[std::string(key)] = store->string(key);
+        return keysNow;
+    };
+    const auto original = before();
+
+    // Said before it happens.
+    const auto preview = updater->settingsThatWouldFollowAll();
+    ASSERT_EQ(preview.size(), 3u);
+    EXPECT_TRUE(preview[0].global);
+    EXPECT_EQ(preview[1].domain, "shop.example.com");
+    EXPECT_EQ(preview[2].domain, "m.example.com");
+    EXPECT_EQ(updater->settingsThatWouldFollow(edge).size(), 1u);
+    EXPECT_FALSE(store->boolean(keys::shouldExtensionUpdate)) << "a preview writes nothing";
+
+    updates::AppliedUpdates applied;
+    ASSERT_TRUE(updater->applyAllUpdates(&applied).ok());
+    EXPECT_EQ(applied.followed, preview);
+    EXPECT_EQ(store->string(keys::userAgent), chrome.updatedUserAgent);
+    const auto after = decodeSiteList(store->string(keys::siteSettings).value_or(""));
+    ASSERT_TRUE(after);
+    EXPECT_EQ((*after)[0].userAgent, edge.updatedUserAgent);
+    EXPECT_EQ((*after)[1].userAgent, handEdited) << "a hand-edited user agent is never touched";
+    EXPECT_EQ((*after)[2].userAgent, fillPlaceholders(chromeIos.updatedUserAgent));
+    EXPECT_TRUE(store->boolean(keys::shouldExtensionUpdate));
+    // The real forms, and the full build beside them.
+    EXPECT_NE(chrome.updatedUserAgent.find("Chrome/131.0.0.0 Safari"), std::string::npos);
+    const auto full = json::decodeStringMap(store->string(keys::cachedFullVersions).value_or(""));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->at(chrome.presetName), "131.0.6778.86");
+    EXPECT_EQ(full->at(edge.presetName), "131.0.2903.86");
+    EXPECT_TRUE(updater->pendingUpdates().empty());
+
+    ASSERT_TRUE(store->setBool(false, keys::shouldExtensionUpdate).ok());
+    ASSERT_TRUE(updater->undo(applied).ok());
+    EXPECT_EQ(before(), original) << "cache, full versions and the followed settings back exactly";
+    EXPECT_TRUE(store->boolean(keys::shouldExtensionUpdate));
+    EXPECT_EQ(updater->pendingUpdates(), pending) << "pending again, in their order";
+
+    // A setting changed after the apply is left as it is by the undo.
+    ASSERT_TRUE(updater->applyUpdate(chrome, &applied).ok());
+    ASSERT_TRUE(store->setString("typed later", keys::userAgent).ok());
+    ASSERT_TRUE(updater->undo(applied).ok());
+    EXPECT_EQ(store->string(keys::userAgent), "typed later");
+    EXPECT_EQ(store->string(keys::cachedUserAgentUpdates), original.at(std::string(keys::cachedUserAgentUpdates)));
+}
+
+TEST_F(PresetUpdaterTest, ACheckThatReachesNoSourceKeepsTheLastGoodProposals) {
+    auto updater = makeUpdater();
+    updater->checkForUpdatesAndWait();
+    const auto found = updater->pendingUpdates();
+    ASSERT_FALSE(found.empty());
+    EXPECT_FALSE(updater->lastCheckFailed());
+
+    for (auto target : {"/chrome", "/edge-desktop", "/edge-mobile"}) server.serve(target, respond(503, "busy"));
+    for (auto id : {"535886823", "1288723196", "284815942"}) server.serve(lookup(id), respond(503, "busy"));
+    updater->checkForUpdatesAndWait();
+    EXPECT_TRUE(updater->lastCheckFailed());
+    EXPECT_EQ(updater->sourceFailures().size(), 6u);
+    EXPECT_EQ(updater->pendingUpdates(), found);
+
+    // One source back is a good check again: its answer is the list.
+    server.serve("/chrome", respond(200, fixture("chrome-versions.json"), "application/json"));
+    updater->checkForUpdatesAndWait();
+    EXPECT_FALSE(updater->lastCheckFailed());
+    EXPECT_EQ(names(updater->pendingUpdates()),
+              (std::vector<std::string>{"Google Chrome 125 (macOS)", "Google Chrome Twice (macOS)",
+                                        "Google Chrome 125 (Android)", "Google Chrome Odd (Android)"}));
+}
+
+TEST_F(PresetUpdaterTest, AnAutomaticRunIsDueOnceADayWhenSwitchedOn) {
+    using automatic::Date;
+    const Date now = checkedAt;
+    struct Case {
+        std::string name;
+        bool enabled;
+        std::optional<Date> last;
+        bool due;
+    };
+    const Case cases[] = {
+        {"off", false, std::nullopt, false},
+        {"on, never run", true, std::nullopt, true},
+        {"run an hour ago", true, now - std::chrono::hours(1), false},
+        {"run 23 h 59 min ago", true, now - std::chrono::minutes(24 * 60 - 1), false},
+        {"run a day ago", true, now - std::chrono::hours(24), true},
+        {"dated ahead (a clock set back)", true, now + std::chrono::hours(2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(store->setBool(c.enabled, automatic::enabledKey).ok());
+        if (c.last) ASSERT_TRUE(store->setDate(*c.last, automatic::lastRunKey).ok());
+        else ASSERT_TRUE(store->remove(automatic::lastRunKey).ok());
+        EXPECT_EQ(automatic::isDue(*store, now), c.due);
+    }
+
+    // A run applies every update but downgrades, once; the history says
+    // what it did, newest first.
+    ASSERT_TRUE(store->remove(automatic::lastRunKey).ok());
+    auto updater = makeUpdater();
+    auto run = updates::runAutomaticUpdate(*store, *updater, now);
+    ASSERT_TRUE(run.ran);
+    EXPECT_TRUE(run.stored.ok());
+    EXPECT_EQ(run.applied.updates.size(), 9u);
+    EXPECT_TRUE(updater->pendingUpdates().empty());
+    auto history = automatic::history(*store);
+    ASSERT_EQ(history.size(), 9u);
+    EXPECT_EQ(history[0].preset, "Google Chrome 125 (iOS)");
+    EXPECT_EQ(history[0].from, "125");
+    EXPECT_EQ(history[0].to, "131");
+    EXPECT_FALSE(updates::runAutomaticUpdate(*store, *updater, now + std::chrono::hours(3)).ran) << "once a day";
+
+    // A day on, every source down: nothing applied, and said.
+    for (auto target : {"/chrome", "/edge-desktop", "/edge-mobile"}) server.serve(target, respond(503, "busy"));
+    for (auto id : {"535886823", "1288723196", "284815942"}) server.serve(lookup(id), respond(503, "busy"));
+    const auto cache = store->string(keys::cachedUserAgentUpdates);
+    run = updates::runAutomaticUpdate(*store, *updater, now + std::chrono::hours(25));
+    EXPECT_TRUE(run.ran);
+    EXPECT_TRUE(run.checkFailed);
+    EXPECT_TRUE(run.applied.empty());
+    EXPECT_EQ(store->string(keys::cachedUserAgentUpdates), cache);
+    history = automatic::history(*store);
+    ASSERT_EQ(history.size(), 10u);
+    EXPECT_NE(history[0].failed.find("Chrome versions file: status 503"), std::string::npos) << history[0].failed;
 }
 
 TEST_F(PresetUpdaterTest, AppliedUpdatesAreCachedAndNotProposedAgain) {
@@ -215,7 +375,8 @@ TEST_F(PresetUpdaterTest, FailingSourcesProposeNothingWhileTheOthersStillRun) {
 
     // The App Store proposal for the iOS Edge preset, which shows when the
     // mobile Edge page fails.
-    Expected edgeFromAppStore{"Microsoft Edge 125 (iOS)", "EdgiOS/125.2535.60", "EdgiOS/131.2903.70", "125", "131"};
+    Expected edgeFromAppStore{"Microsoft Edge 125 (iOS)", "EdgiOS/125.2535.60", "EdgiOS/131.2903.70", "125", "131",
+                              "131.2903.70"};
     auto mobileEdgeFailed = without({"Microsoft Edge 125 (Android)", "Microsoft Edge 125 (iOS)"});
     mobileEdgeFailed.insert(mobileEdgeFailed.begin() + 1, edgeFromAppStore);
 
@@ -347,17 +508,17 @@ TEST_F(PresetUpdaterTest, VersionsAreCheckedBeforeTheyAreBelieved) {
          {{"Chrome versions file (android)", "", "9.0.1.2", "milestone 149 is not the version's first number"}}},
         {"downgrade",
          {{"/chrome", chrome(entry("123.0.6312.58", "123"), android)}},
-         {{chromeMac, Proposal{"123", "Chrome/123.0.6312.58", true}},
-          {chromeTwice, Proposal{"123", "Chrome/123.0.6312.58", true}}},
+         {{chromeMac, Proposal{"123", "Chrome/123.0.0.0 ", true}},
+          {chromeTwice, Proposal{"123", "Chrome/123.0.0.0 ", true}}},
          {}},
         {"too far behind for one preset, a downgrade for the other",
          {{"/chrome", chrome(entry("119.0.6045.9", "119"), android)}},
-         {{chromeMac, std::nullopt}, {chromeTwice, Proposal{"119", "Chrome/119.0.6045.9", true}}},
+         {{chromeMac, std::nullopt}, {chromeTwice, Proposal{"119", "Chrome/119.0.0.0 ", true}}},
          {{"Chrome versions file (mac)", chromeMac, "119.0.6045.9",
            "major version 119 is more than 5 below the preset's 125"}}},
         {"too far ahead for one preset, just in reach for the other",
          {{"/chrome", chrome(entry("135.0.7049.52", "135"), android)}},
-         {{chromeMac, Proposal{"135", "Chrome/135.0.7049.52"}}, {chromeTwice, std::nullopt}},
+         {{chromeMac, Proposal{"135", "Chrome/135.0.0.0 "}}, {chromeTwice, std::nullopt}},
          {{"Chrome versions file (mac)", chromeTwice, "135.0.7049.52",
            "major version 135 is more than 10 above the preset's 124"}}},
         {"too far ahead on the App Store",
@@ -367,7 +528,7 @@ TEST_F(PresetUpdaterTest, VersionsAreCheckedBeforeTheyAreBelieved) {
            "major version 351 is more than 10 above the preset's 340"}}},
         {"plausible",
          {{"/chrome", chrome(entry("134.0.6998.35", "134"), android)}},
-         {{chromeMac, Proposal{"134", "Chrome/134.0.6998.35"}}, {chromeTwice, Proposal{"134", "Chrome/134.0.6998.35"}}},
+         {{chromeMac, Proposal{"134", "Chrome/134.0.0.0 "}}, {chromeTwice, Proposal{"134", "Chrome/134.0.0.0 "}}},
          {}},
         {"absurd version accepted before: measured from the data file's, and no downgrade",
          {},
@@ -511,16 +672,18 @@ TEST_F(PresetUpdaterTest, AllSixRequestsAreUnderWayTogether) {
     EXPECT_TRUE(patientUpdater.failedSources().empty());
 }
 
-TEST_F(PresetUpdaterTest, ACheckWhereEverySourceFailsEmptiesTheList) {
+TEST_F(PresetUpdaterTest, ACheckWhereEverySourceFailsSaysSoAndKeepsTheList) {
     auto updater = makeUpdater();
     updater->checkForUpdatesAndWait();
-    ASSERT_FALSE(updater->pendingUpdates().empty());
+    const auto found = updater->pendingUpdates();
+    ASSERT_FALSE(found.empty());
     const auto firstCheck = store->date(keys::lastPresetUpdateCheck);
 
     for (auto target : {"/chrome", "/edge-desktop", "/edge-mobile"}) server.serve(target, respond(503, "busy"));
     for (auto id : {"535886823", "1288723196", "284815942"}) server.serve(lookup(id), respond(304, ""));
     updater->checkForUpdatesAndWait();
-    EXPECT_TRUE(updater->pendingUpdates().empty());
+    EXPECT_EQ(updater->pendingUpdates(), found) << "what the last good check found stays pending";
+    EXPECT_TRUE(updater->lastCheckFailed());
     EXPECT_FALSE(updater->isChecking());
     EXPECT_TRUE(store->date(keys::lastPresetUpdateCheck) >= firstCheck);
     EXPECT_EQ(updater->failedSources(),

@@ -48,7 +48,14 @@ TEST(ProposeUpdate, RewritesEveryMatchAndReadsTheCurrentVersion) {
     };
     const std::string presetName = "Google Chrome 125 (macOS)";
     const Case cases[] = {
-        {"one token", "A Chrome/120.0.0.0 B", {}, "131.0.6778.85", "131", "A Chrome/131.0.6778.85 B", "120"},
+        {"a reduced token stays reduced", "A Chrome/120.0.0.0 B", {}, "131.0.6778.85", "131", "A Chrome/131.0.0.0 B",
+         "120"},
+        {"a full token gets the full version", "A Chrome/120.0.6099.109 B", {}, "131.0.6778.85", "131",
+         "A Chrome/131.0.6778.85 B", "120"},
+        {"each token keeps its own form", "Chrome/120.0.0.0 x Chrome/120.0.6099.1", {}, "131.0.6778.85", "131",
+         "Chrome/131.0.0.0 x Chrome/131.0.6778.85", "120"},
+        {"a reduced token of the same major changes nothing", "A Chrome/131.0.0.0 B", {}, "131.0.6778.85", "131",
+         std::nullopt, ""},
         {"token twice", "Chrome/119.1 x Chrome/119.2", {}, "131.0", "131", "Chrome/131.0 x Chrome/131.0", "119"},
         {"no token", "Mozilla/5.0 Version/4.0 Safari", {}, "131.0", "131", std::nullopt, ""},
         {"same version already", "A Chrome/131.0.6778.85", {}, "131.0.6778.85", "131", std::nullopt, ""},
@@ -81,9 +88,37 @@ TEST(ProposeUpdate, RewritesEveryMatchAndReadsTheCurrentVersion) {
             continue;
         }
         ASSERT_TRUE(proposal);
+        const auto cached = c.cache.find(presetName);
         EXPECT_EQ(*proposal, (PendingPresetUpdate{presetName, "icon", c.currentVersion, c.updatedVersion,
-                                                  *c.rewritten, c.downgrade}));
+                                                  *c.rewritten, c.downgrade, c.version,
+                                                  cached != c.cache.end() ? cached->second : c.userAgent}));
     }
+}
+
+TEST(ProposeUpdate, TheShippedPresetsGetTheFormsRealBrowsersSend) {
+    // The data file's own user agents, from sources reporting Chrome
+    // 150.0.7820.55 and Edge 150.0.3600.41.
+    auto text = platform::readFile(testData("../../Vesmara/Resources/Presets.json"));
+    ASSERT_TRUE(text);
+    auto presets = json::decodePresets(std::string_view(*text));
+    ASSERT_TRUE(presets);
+    for (auto& p : *presets) p.isBuiltIn = true;
+    const auto chrome = updates::chromeProposals(*presets, {}, {{"mac", {"150.0.7820.55", 150}}, {"android", {"150.0.7820.60", 150}}});
+    const auto edge = updates::edgeProposals(*presets, {}, {"150.0.3600.41", "150.0.3600.50", "150.0.3600.52"});
+    const auto appStore = updates::appStoreProposals(*presets, {}, {{"535886823", "150.0.7820.70"}});
+    std::map<std::string, std::string> proposed;
+    for (const auto* found : {&chrome, &edge, &appStore})
+        for (const auto& update : found->updates) proposed[update.presetName] = update.updatedUserAgent;
+    auto has = [&](const std::string& name, const std::string& part) {
+        ASSERT_TRUE(proposed.count(name)) << name;
+        EXPECT_NE(proposed[name].find(part), std::string::npos) << proposed[name];
+    };
+    has("Google Chrome 144 (macOS)", "Chrome/150.0.0.0 Safari/537.36");
+    has("Google Chrome 145 (Android)", "Chrome/150.0.0.0 Mobile Safari/537.36");
+    has("Microsoft Edge 144 (macOS)", "Chrome/150.0.0.0 Safari/537.36 Edg/150.0.0.0");
+    has("Microsoft Edge 144 (Android)", "Chrome/150.0.0.0 Mobile Safari/537.36 EdgA/150.0.0.0");
+    has("Microsoft Edge 144 (iOS)", "EdgiOS/150.0.3600.52 ");
+    has("Google Chrome 145 (iOS)", "CriOS/150.0.7820.70 ");
 }
 
 TEST(ProposeUpdate, CurrentVersionEscapesThePrefix) {
@@ -123,15 +158,21 @@ TEST(SourceRules, EachSourceTouchesOnlyItsOwnPresetsAndTokens) {
                                                            "Google Chrome 125 (Android)",
                                                            "Google Chrome Odd (Android)"}));
     EXPECT_EQ(chromeOnes.updates[0].updatedVersion, "131");
-    EXPECT_NE(chromeOnes.updates[0].updatedUserAgent.find("Chrome/131.0.6778.85 Safari"), std::string::npos);
+    // The reduced token gets the major alone; the whole build goes beside it.
+    EXPECT_NE(chromeOnes.updates[0].updatedUserAgent.find("Chrome/131.0.0.0 Safari"), std::string::npos);
+    EXPECT_EQ(chromeOnes.updates[0].fullVersion, "131.0.6778.85");
 
-    auto edge = updates::edgeProposals(presets, {}, {"131.0.2903.86", "131.0.2903.87"});
+    auto edge = updates::edgeProposals(presets, {}, {"131.0.2903.86", "131.0.2903.87", "131.0.2903.87"});
     EXPECT_EQ(names(edge.updates), (std::vector<std::string>{"Microsoft Edge 125 (macOS)", "Microsoft Edge 125 (Android)",
                                                      "Microsoft Edge 125 (iOS)"}));
-    // The Chrome/ token inside an Edge user agent is left alone.
-    EXPECT_NE(edge.updates[0].updatedUserAgent.find("Chrome/125.0.0.0 Safari/537.36 Edg/131.0.2903.86"), std::string::npos);
+    // The Chrome/ token inside an Edge user agent moves to Edge's major, in
+    // the reduced form; the Edge tokens keep theirs (full in this file).
+    EXPECT_NE(edge.updates[0].updatedUserAgent.find("Chrome/131.0.0.0 Safari/537.36 Edg/131.0.2903.86"), std::string::npos);
+    EXPECT_NE(edge.updates[1].updatedUserAgent.find("Chrome/131.0.0.0 Mobile Safari/537.36 EdgA/131.0.2903.87"),
+              std::string::npos);
+    EXPECT_NE(edge.updates[2].updatedUserAgent.find("Version/17.0 EdgiOS/131.0.2903.87 "), std::string::npos);
 
-    auto desktopOnly = updates::edgeProposals(presets, {}, {"131.0.2903.86", std::nullopt});
+    auto desktopOnly = updates::edgeProposals(presets, {}, {"131.0.2903.86", std::nullopt, std::nullopt});
     EXPECT_EQ(names(desktopOnly.updates), (std::vector<std::string>{"Microsoft Edge 125 (macOS)"}));
     EXPECT_TRUE(updates::chromeProposals(presets, {}, {{"win", {"131.0", 131}}}).updates.empty());
 }

@@ -358,6 +358,156 @@ TEST(EdgePageSearch, TheScanFindsWhatTheWholePatternFinds) {
     EXPECT_LT(found, 4500);
 }
 
+TEST(EdgeReleaseHeadings, TheFormsTheNotesUse) {
+    using P = updates::EdgeReleaseHeading::Platforms;
+    auto day = [](int y, int m, int d) {
+        // Days since 1970 by the same calendar, counted here the slow way.
+        long days = 0;
+        for (int year = 1970; year < y; ++year) days += (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 366 : 365;
+        const int lengths[] = {31, (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        for (int month = 1; month < m; ++month) days += lengths[month - 1];
+        return days + d - 1;
+    };
+    using Heading = updates::EdgeReleaseHeading;
+    struct Case {
+        std::string name;
+        std::string text;
+        std::optional<Heading> heading;
+    };
+    const Case cases[] = {
+        {"desktop", "Version 143.0.3650.96: December 18, 2025", Heading{"143.0.3650.96", P::unnamed, day(2025, 12, 18)}},
+        {"desktop, older", "Version 130.0.2849.56: October 24, 2024", Heading{"130.0.2849.56", P::unnamed, day(2024, 10, 24)}},
+        {"mobile, both platforms", "Version 137.0.3296.53 (Android and iOS): June 3, 2025",
+         Heading{"137.0.3296.53", P::androidAndIOS, day(2025, 6, 3)}},
+        {"mobile, iOS", "Version 136.0.3240.77 (iOS): May 19, 2025", Heading{"136.0.3240.77", P::iOS, day(2025, 5, 19)}},
+        {"mobile, Android", "Version 136.0.3240.76 (Android): May 19, 2025",
+         Heading{"136.0.3240.76", P::android, day(2025, 5, 19)}},
+        {"an extra colon before the platform", "Version 124.0.2478.71: (iOS): April 30, 2024",
+         Heading{"124.0.2478.71", P::iOS, day(2024, 4, 30)}},
+        {"no space after the comma", "Version 128.0.2739.63: September 5,2024",
+         Heading{"128.0.2739.63", P::unnamed, day(2024, 9, 5)}},
+        {"line breaks and a no-break space", "\n  Version\xC2\xA0" "131.0.2903.87:\n  November 25, 2024\n  ",
+         Heading{"131.0.2903.87", P::unnamed, day(2024, 11, 25)}},
+        {"the marker form", "Version 131.0.2903.86: November 21, 2024 (Stable)",
+         Heading{"131.0.2903.86", P::unnamed, day(2024, 11, 21), true}},
+        {"the marker alone", "Version 150.0.3800.12: (Stable)", Heading{"150.0.3800.12", P::unnamed, std::nullopt, true}},
+        {"another channel's marker", "Version 132.0.2957.11: January 9, 2025 (Beta)",
+         Heading{"132.0.2957.11", P::unnamed, day(2025, 1, 9), false, true}},
+        {"Extended Stable as a marker", "Version 142.0.3595.136: December 18, 2025 (Extended Stable)",
+         Heading{"142.0.3595.136", P::unnamed, day(2025, 12, 18), false, true}},
+        {"placeholder version", "Version 130.0.xxxx.xx: October x, 2024", std::nullopt},
+        {"placeholder date", "Version 130.0.2849.56: October x, 2024", std::nullopt},
+        {"three-part version", "Version 132.0.2957: January 8, 2025 (Stable)", std::nullopt},
+        {"other text after the colon", "Version 1.2.3.4: Fixes (security) (Stable)", std::nullopt},
+        {"no colon", "Version 131.0.2903.86 November 21, 2024", std::nullopt},
+        {"not a month", "Version 131.0.2903.86: Smarch 21, 2024", std::nullopt},
+        {"day out of range", "Version 131.0.2903.86: November 32, 2024", std::nullopt},
+        {"unknown platform", "Version 131.0.2903.86 (Windows): November 21, 2024", std::nullopt},
+        {"two platforms", "Version 1.2.3.4 (iOS): (Android): May 1, 2024", std::nullopt},
+        {"a title that names a version", "Release notes for Microsoft Edge Stable Channel", std::nullopt},
+        {"text after the date", "Version 131.0.2903.86: November 21, 2024 and more", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(updates::readEdgeReleaseHeading(c.text), c.heading);
+    }
+}
+
+TEST(EdgeReleasePages, EachRowTakesItsRelease) {
+    auto page = [](const std::vector<std::string>& parts) {
+        std::string text = "<!DOCTYPE html><html><head><title>Notes</title></head><body><main>";
+        for (const auto& part : parts) text += part + "\n";
+        return text + "</main></body></html>";
+    };
+    auto h2 = [](const std::string& text, const std::string& note = "Fixed various bugs and performance issues.") {
+        return "<h2 id=\"x\">" + text + "</h2><p>" + note + "</p>";
+    };
+    const std::string extended = "Fixed various bugs, and performance issues for Extended Stable Channel.";
+    using V = updates::EdgePageVersions;
+    struct Case {
+        std::string name;
+        std::string page;
+        V versions;
+    };
+    const Case cases[] = {
+        {"newest date first", page({h2("Version 143.0.3650.96: December 18, 2025"), h2("Version 143.0.3650.80: December 12, 2025")}),
+         V{"143.0.3650.96", "143.0.3650.96", "143.0.3650.96"}},
+        {"Extended Stable of the same date skipped",
+         page({h2("Version 142.0.3595.136: December 18, 2025", extended), h2("Version 143.0.3650.96: December 18, 2025")}),
+         V{"143.0.3650.96", "143.0.3650.96", "143.0.3650.96"}},
+        {"a newer Extended Stable skipped",
+         page({h2("Version 142.0.3595.140: December 20, 2025", extended), h2("Version 143.0.3650.96: December 18, 2025")}),
+         V{"143.0.3650.96", "143.0.3650.96", "143.0.3650.96"}},
+        {"not in version order: the highest of the newest date",
+         page({h2("Version 143.0.3650.80: December 18, 2025"), h2("Version 143.0.3650.96: December 18, 2025"),
+               h2("Version 144.0.1.1: December 1, 2025")}),
+         V{"143.0.3650.96", "143.0.3650.96", "143.0.3650.96"}},
+        {"not in date order", page({h2("Version 140.0.1.1: March 1, 2025"), h2("Version 141.0.1.1: April 1, 2025")}),
+         V{"141.0.1.1", "141.0.1.1", "141.0.1.1"}},
+        {"mobile rows apart",
+         page({h2("Version 137.0.3296.68 (Android): June 9, 2025"), h2("Version 137.0.3296.53 (Android and iOS): June 3, 2025"),
+               h2("Version 136.0.3240.77 (iOS): May 19, 2025")}),
+         V{"137.0.3296.68", "137.0.3296.68", "137.0.3296.53"}},
+        {"iOS and Android on one date", page({h2("Version 136.0.3240.77 (iOS): May 19, 2025"), h2("Version 136.0.3240.76 (Android): May 19, 2025")}),
+         V{"136.0.3240.77", "136.0.3240.76", "136.0.3240.77"}},
+        {"an unmarked heading serves both", page({h2("Version 121.0.2277.99: January 20, 2024"), h2("Version 122.0.1.1 (iOS): January 10, 2024")}),
+         V{"121.0.2277.99", "121.0.2277.99", "121.0.2277.99"}},
+        {"a placeholder never matches", page({h2("Version 130.0.xxxx.xx: October x, 2024"), h2("Version 129.0.2792.89: October 3, 2024")}),
+         V{"129.0.2792.89", "129.0.2792.89", "129.0.2792.89"}},
+        {"a comment never matches",
+         page({"<!-- <h2>Version 144.0.3700.0: January 15, 2026</h2> -->", "<h2>Version <!-- 144.0.3700.0 -->143.0.3650.96: December 18, 2025</h2>"}),
+         V{"143.0.3650.96", "143.0.3650.96", "143.0.3650.96"}},
+        {"scripts and styles are no text",
+         page({"<script>var h = '<h2>Version 999.0.1.1: January 1, 2030</h2>';</script>", "<style>h2{}</style>", h2("Version 120.0.1.1: January 1, 2024")}),
+         V{"120.0.1.1", "120.0.1.1", "120.0.1.1"}},
+        {"markup inside the heading", page({"<h2><span>Version</span> <a href=\"#\">143.0.3650.96</a>: <time>December 18, 2025</time></h2>"}),
+         V{"143.0.3650.96", "143.0.3650.96", "143.0.3650.96"}},
+        {"entities", page({"<h2>Version&nbsp;143.0.3650.96&#58; December&#32;18, 2025</h2>"}), V{"143.0.3650.96", "143.0.3650.96", "143.0.3650.96"}},
+        {"a beta heading skipped", page({h2("Version 132.0.2957.11: January 9, 2025 (Beta)"), h2("Version 131.0.2903.86: November 21, 2024 (Stable)")}),
+         V{"131.0.2903.86", "131.0.2903.86", "131.0.2903.86"}},
+        {"undated marker headings: the first", page({h2("Version 150.0.1.1: (Stable)"), h2("Version 151.0.1.1: (Stable)")}),
+         V{"150.0.1.1", "150.0.1.1", "150.0.1.1"}},
+        {"a dated heading before an undated one", page({h2("Version 151.0.1.1: (Stable)"), h2("Version 150.0.1.1: May 1, 2025")}),
+         V{"150.0.1.1", "150.0.1.1", "150.0.1.1"}},
+        {"only Extended Stable", page({h2("Version 142.0.3595.136: December 18, 2025", extended)}), V{}},
+        {"no release heading: the marker form over the text",
+         page({"<h2>Version 131.0.2903.87:</h2><p>November 25, 2024</p><p>(Stable)</p>"}),
+         V{"131.0.2903.87", "131.0.2903.87", "131.0.2903.87"}},
+        {"no release heading, the marker only in a comment", page({"<h2>Version 131.0.2903.87:</h2><!-- (Stable) -->"}), V{}},
+        {"plain text", "Version 131.0.2903.86: November 21, 2024 (Stable)", V{"131.0.2903.86", "131.0.2903.86", "131.0.2903.86"}},
+        {"empty", "", V{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(updates::findEdgePageVersions(c.page), c.versions);
+    }
+}
+
+TEST(EdgeReleasePages, TheLongRealisticPages) {
+    // About 300 KiB each, laid out as the real notes (make-release-notes.py).
+    const auto desktop = updates::findEdgePageVersions(fixture("edge-desktop-real.html"));
+    EXPECT_EQ(desktop.stable, "143.0.3650.96");
+    const auto mobile = updates::findEdgePageVersions(fixture("edge-mobile-real.html"));
+    EXPECT_EQ(mobile.android, "137.0.3296.68");
+    EXPECT_EQ(mobile.iOS, "137.0.3296.53");
+    // Every entry of the pages is a heading the reader takes, placeholders
+    // apart.
+    int releases = 0, placeholders = 0;
+    for (const char* name : {"edge-desktop-real.html", "edge-mobile-real.html"})
+        for (const auto& heading : updates::pageHeadings(fixture(name))) {
+            if (!heading.text.starts_with("Version ")) continue;
+            if (heading.text.find("xx") != std::string::npos) {
+                ++placeholders;
+                EXPECT_FALSE(updates::readEdgeReleaseHeading(heading.text)) << heading.text;
+            } else {
+                EXPECT_TRUE(updates::readEdgeReleaseHeading(heading.text)) << heading.text;
+                ++releases;
+            }
+        }
+    EXPECT_GT(releases, 250);
+    EXPECT_GT(placeholders, 0);
+}
+
 TEST(VersionText, OnlyDigitsAndDotsOfSensibleLength) {
     struct Case {
         std::string text;
@@ -409,7 +559,13 @@ TEST_F(VersionSourcesTest, EdgePages) {
         SCOPED_TRACE(c.name);
         server.serve("/page", respond(200, c.page, "text/html"));
         auto result = sources().fetchEdgeVersion(server.url("/page"));
-        expectOutcome(result, c.version, c.failure);
+        if (c.version) {
+            ASSERT_TRUE(result.ok()) << result.error().message;
+            EXPECT_EQ(result.value().stable, *c.version);
+        } else {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().kind, c.failure);
+        }
     }
 }
 
@@ -426,13 +582,15 @@ TEST_F(VersionSourcesTest, EdgePagesAreFetchedTogetherAndFailIndependently) {
     server.route("/edge-mobile", together(fixture("edge-mobile.html")));
     auto both = sources().fetchEdgeVersions();
     EXPECT_EQ(both.desktop, "131.0.2903.86");
-    EXPECT_EQ(both.mobile, "131.0.2903.87");
+    EXPECT_EQ(both.android, "131.0.2903.87");
+    EXPECT_EQ(both.iOS, "131.0.2903.87");
 
     server.serve("/edge-desktop", respond(500, fixture("edge-desktop.html")));
     server.serve("/edge-mobile", respond(200, fixture("edge-mobile.html")));
     auto mobileOnly = sources().fetchEdgeVersions();
     EXPECT_EQ(mobileOnly.desktop, std::nullopt);
-    EXPECT_EQ(mobileOnly.mobile, "131.0.2903.87");
+    EXPECT_EQ(mobileOnly.android, "131.0.2903.87");
+    EXPECT_EQ(mobileOnly.iOS, "131.0.2903.87");
 }
 
 TEST_F(VersionSourcesTest, AppStoreLookups) {

@@ -7,6 +7,7 @@
 #include "Model/JsonCoding.h"
 #include "Platform/Bundle.h"
 #include "Platform/HttpModule.h"
+#include "Presets/PresetStore.h"
 #include "Views/App/AppServices.h"
 #include "Views/App/ViewsModule.h"
 #include "Views/More/Attributions.h"
@@ -197,7 +198,7 @@ TEST_F(MoreScreenTest, ApplyingOneRowRemovesExactlyItsRowAndTheLibraryShowsTheNe
     // agent and its name, here and in the list the extension gets.
     const Preset* renamed = presetNamed("Google Chrome 148 (Android)");
     ASSERT_NE(renamed, nullptr);
-    EXPECT_NE(renamed->userAgent.find("Chrome/148.0.7800.41 Mobile"), std::string::npos) << renamed->userAgent;
+    EXPECT_NE(renamed->userAgent.find("Chrome/148.0.0.0 Mobile"), std::string::npos) << renamed->userAgent;
     EXPECT_EQ(presetNamed("Google Chrome 145 (Android)"), nullptr);
     EXPECT_NE(presetNamed("Google Chrome 144 (macOS)"), nullptr) << "not applied, not changed";
     EXPECT_TRUE(publishedNames().contains("Google Chrome 148 (Android)"));
@@ -257,7 +258,7 @@ TEST_F(MoreScreenTest, ARefusedApplyKeepsTheRowAndSaysWhy) {
     EXPECT_TRUE(shownNames(more).empty());
 }
 
-TEST_F(MoreScreenTest, ACheckWhileEverySourceFailsEndsEmptyWithTheSourcesNamed) {
+TEST_F(MoreScreenTest, ACheckWhileEverySourceFailsSaysSoAndKeepsWhatTheLastGoodOneFound) {
     MoreModel more;
     more.setServices(graph->services.get());
     check();
@@ -272,9 +273,56 @@ TEST_F(MoreScreenTest, ACheckWhileEverySourceFailsEndsEmptyWithTheSourcesNamed) 
     check();  // waits for that same check
     EXPECT_TRUE(sawChecking) << "the screen is told while the check runs";
     EXPECT_FALSE(more.isChecking());
-    EXPECT_TRUE(shownNames(more).empty());
+    EXPECT_EQ(shownNames(more), threeUpdates) << "not \"No Updates\": the check learnt nothing";
+    EXPECT_TRUE(more.checkFailed());
+    EXPECT_NE(more.checkFailures().toStdString().find("Chrome versions file: status 503"), std::string::npos)
+        << more.checkFailures().toStdString();
     EXPECT_EQ(more.failedSources().toStdString(),
               "App Store, Chrome versions file, Edge desktop release notes, Edge mobile release notes");
+
+    serveVersions(server, 148);
+    check();
+    EXPECT_FALSE(more.checkFailed());
+}
+
+TEST_F(MoreScreenTest, EachRowSaysWhatFollowsAndUndoPutsTheUpdateAndTheSettingsBack) {
+    MoreModel more;
+    more.setServices(graph->services.get());
+    check();
+    ASSERT_EQ(shownNames(more), threeUpdates);
+    const auto pending = graph->updater->pendingUpdates();
+    const std::string chromeMac = fillPlaceholders(pending[0].currentUserAgent);
+    ASSERT_TRUE(graph->services->settings().setGlobalUserAgent(chromeMac).ok());
+    ASSERT_TRUE(graph->services->settings().addSite({"shop.example.com", chromeMac, std::nullopt}).ok());
+    ASSERT_TRUE(graph->services->settings().addSite({"typed.example.com", chromeMac + " typed", std::nullopt}).ok());
+    check();  // the screen reads what follows again with the updater's news
+
+    auto role = [&](int row, const char* name) { return more.pendingUpdates()->get(row).value(QString::fromLatin1(name)); };
+    EXPECT_EQ(role(0, "alsoUpdates").toStringList(), (QStringList{QString(), QStringLiteral("shop.example.com")}));
+    EXPECT_TRUE(role(1, "alsoUpdates").toStringList().isEmpty());
+    EXPECT_EQ(more.updateAllAlsoUpdates(), (QStringList{QString(), QStringLiteral("shop.example.com")}));
+    // The review: both user agents, the changed number marked.
+    EXPECT_EQ(role(0, "currentUserAgent").toString().toStdString(), pending[0].currentUserAgent);
+    EXPECT_TRUE(role(0, "updatedUserAgentMarked").toString().contains(QStringLiteral(">148.0.0.0</font></b> Safari")))
+        << role(0, "updatedUserAgentMarked").toString().toStdString();
+    EXPECT_TRUE(role(0, "currentUserAgentMarked").toString().contains(QStringLiteral(">144.0.0.0</font></b> Safari")));
+
+    more.applyAllUpdates();
+    EXPECT_TRUE(shownNames(more).empty());
+    ASSERT_TRUE(more.canUndo());
+    EXPECT_EQ(more.undoPresetNames().size(), 3);
+    EXPECT_EQ(graph->services->settings().globalUserAgent(), pending[0].updatedUserAgent);
+
+    more.undoApply();
+    EXPECT_FALSE(more.canUndo());
+    EXPECT_EQ(shownNames(more), threeUpdates);
+    EXPECT_EQ(graph->services->settings().globalUserAgent(), chromeMac);
+    const auto sites = graph->services->settings().siteSettings();
+    ASSERT_EQ(sites.size(), 2u);
+    EXPECT_EQ(sites[0].userAgent, chromeMac);
+    EXPECT_EQ(sites[1].userAgent, chromeMac + " typed");
+    EXPECT_FALSE(store->string("CachedUserAgentUpdates")) << "the cache as it was: absent";
+    EXPECT_NE(presetNamed("Google Chrome 144 (macOS)"), nullptr) << "the library shows the preset as before";
 }
 
 TEST(FailedSourceNames, TheAppStoreIsNamedOnce) {
@@ -430,7 +478,7 @@ TEST_F(MoreViewTest, ADowngradeIsSaidAndLeftToTheUserAndUnusedVersionsAreNamed) 
     EXPECT_TRUE(shownNames(more).empty());
     const Preset* lowered = presetNamed("Google Chrome 140 (macOS)");
     ASSERT_NE(lowered, nullptr);
-    EXPECT_NE(lowered->userAgent.find("Chrome/140.0.7300.1 "), std::string::npos) << lowered->userAgent;
+    EXPECT_NE(lowered->userAgent.find("Chrome/140.0.0.0 "), std::string::npos) << lowered->userAgent;
     for (const auto& name : publishedNames()) EXPECT_EQ(name.find("999"), std::string::npos) << name;
 }
 

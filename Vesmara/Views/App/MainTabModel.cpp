@@ -1,5 +1,6 @@
 #include "MainTabModel.h"
 
+#include "Updates/AutomaticRun.h"
 #include "Views/StartupTask.h"
 
 namespace vesmara {
@@ -16,7 +17,11 @@ void MainTabModel::setServices(AppServices* services) {
     updaterObserver_ = 0;
     services_ = services;
     // The updater tells its observers on the main thread (see AppGraph).
-    if (services_) updaterObserver_ = services_->updater().addObserver([this] { emit pendingUpdatesChanged(); });
+    if (services_)
+        updaterObserver_ = services_->updater().addObserver([this] {
+            emit pendingUpdatesChanged();
+            if (automaticRunWaits_ && !services_->updater().isChecking()) finishAutomaticRun();
+        });
     emit servicesChanged();
     emit pendingUpdatesChanged();
 }
@@ -39,7 +44,18 @@ void MainTabModel::start() {
     StartupTask task(services_->standardDefaults(), services_->reviews());
     launchCount_ = task.countLaunchAndRequestReview();
     emit started();
+    // Automatic updates (when on, at most once a day): the start-up check's
+    // result is applied once it is in, whichever of the app and the host
+    // comes first (Model/AutomaticUpdates.h).
+    automaticRunWaits_ = automatic::isDue(services_->sharedDefaults(), std::chrono::system_clock::now());
     services_->updater().checkForUpdates();
+}
+
+void MainTabModel::finishAutomaticRun() {
+    automaticRunWaits_ = false;
+    const auto result =
+        updates::finishAutomaticUpdate(services_->sharedDefaults(), services_->updater(), std::chrono::system_clock::now());
+    if (result.ran && !result.applied.empty()) (void)services_->presets().reloadPresets();
 }
 
 } // namespace vesmara

@@ -58,6 +58,9 @@ private:
     QString selectedTab_ = QStringLiteral("Settings");
     std::int64_t launchCount_ = 0;
     bool started_ = false;
+    // The day's automatic update waits for the start-up check to end.
+    bool automaticRunWaits_ = false;
+    void finishAutomaticRun();
 };
 
 } // namespace vesmara

@@ -19,6 +19,8 @@ NavigationScreen {
     readonly property MoreModel model: more
     readonly property alias list: list
     readonly property alias updateRows: updateRows
+    readonly property alias undoBar: undoBar
+    readonly property alias checkFailedCell: checkFailedCell
     readonly property alias loadingPill: pill
     readonly property alias attributionsScreen: attributionsScreen
     readonly property alias transferActions: transferActions
@@ -32,6 +34,13 @@ NavigationScreen {
         id: more
         services: appServices
     }
+    Binding {
+        target: more.pendingUpdates
+        property: "markColor"
+        value: "" + Colors.accent
+    }
+    readonly property string updateAllAlsoUpdatesText: more.updateAllAlsoUpdates.map(
+        name => name === "" ? Strings.text("More.PresetUpdates.AllSites") : name).join(", ")
 
     // Back on this screen (first shown, or coming back from a pushed one):
     // the keyboard works here, from the item that had the focus before, if
@@ -62,13 +71,19 @@ NavigationScreen {
         enabled: screen.visible
         onActivated: more.checkForUpdates()
     }
+    // Undo puts back what the last Update or Update All changed.
+    Shortcut {
+        sequences: [StandardKey.Undo]
+        enabled: more.canUndo && screen.visible && !saveErrorAlert.showing
+        onActivated: more.undoApply()
+    }
 
     GroupedList {
         id: list
         objectName: "moreList"
         anchors.fill: parent
         scrollContentBackgroundHidden: true
-        bottomPadding: 32 + screen.bottomInset
+        bottomPadding: 32 + screen.bottomInset + (undoBar.shown ? undoBar.height + 16 : 0)
         boundsBehavior: Flickable.DragOverBounds
         focus: true
         // Let go far enough down: check again.
@@ -123,11 +138,70 @@ NavigationScreen {
                     }
                 }
             }
-            footerText: [more.failedSources.length > 0
+            footerText: [more.pendingUpdates.updateAllCount > 1 && screen.updateAllAlsoUpdatesText.length > 0
+                             ? Strings.text("More.PresetUpdates.UpdateAllAlsoUpdates").arg(screen.updateAllAlsoUpdatesText) : "",
+                         more.failedSources.length > 0 && !more.checkFailed
                              ? Strings.text("More.PresetUpdates.CouldNotReach").arg(more.failedSources) : "",
                          more.rejectedVersions.length > 0
                              ? Strings.text("More.PresetUpdates.NotUsed").arg(more.rejectedVersions) : ""]
                         .filter(line => line.length > 0).join("\n")
+
+            // Every source failed: said first, the updates found before kept
+            // below it.
+            ListCell {
+                id: checkFailedCell
+                objectName: "checkFailed"
+                visible: more.checkFailed
+                Accessible.role: Accessible.StaticText
+                Accessible.name: Strings.text("More.PresetUpdates.CheckFailed") + ". " + more.checkFailures
+                Item {
+                    implicitHeight: failedRow.implicitHeight + 2 * 12
+                    Row {
+                        id: failedRow
+                        x: 16
+                        y: 12
+                        width: parent.width - 32
+                        spacing: 12
+                        SymbolImage {
+                            id: failedIcon
+                            width: 28
+                            height: 28
+                            name: "exclamationmark.triangle.fill"
+                            color: Colors.orange
+                        }
+                        Column {
+                            width: parent.width - failedIcon.width - parent.spacing
+                            spacing: 2
+                            Text {
+                                objectName: "checkFailedTitle"
+                                width: parent.width
+                                text: Strings.text("More.PresetUpdates.CheckFailed")
+                                font: Fonts.make(Fonts.bodySize, Font.DemiBold)
+                                color: Colors.label
+                                wrapMode: Text.Wrap
+                            }
+                            Text {
+                                objectName: "checkFailedSources"
+                                width: parent.width
+                                text: more.checkFailures
+                                textFormat: Text.PlainText
+                                font: Fonts.caption
+                                color: Colors.secondaryLabel
+                                wrapMode: Text.Wrap
+                            }
+                            Text {
+                                objectName: "checkFailedKept"
+                                width: parent.width
+                                text: Strings.text(more.pendingUpdates.count > 0 ? "More.PresetUpdates.CheckFailed.Kept"
+                                                                                 : "More.PresetUpdates.CheckFailed.None")
+                                font: Fonts.caption
+                                color: Colors.secondaryLabel
+                                wrapMode: Text.Wrap
+                            }
+                        }
+                    }
+                }
+            }
 
             ListView {
                 id: updateRows
@@ -161,7 +235,7 @@ NavigationScreen {
 
             ListCell {
                 objectName: "noUpdates"
-                visible: more.pendingUpdates.count === 0
+                visible: more.pendingUpdates.count === 0 && !more.checkFailed
                 Item {
                     implicitHeight: emptyColumn.implicitHeight + 2 * 24
                     Column {
@@ -201,6 +275,39 @@ NavigationScreen {
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
                         }
+                    }
+                }
+            }
+        }
+
+        // Automatic updates: the switch, and what the runs did.
+        ListSection {
+            objectName: "automaticUpdatesSection"
+            footerText: [Strings.text("More.AutomaticUpdates.Description")]
+                        .concat(more.automaticUpdateHistory.length > 0
+                                ? [Strings.text("More.AutomaticUpdates.History")].concat(more.automaticUpdateHistory.slice(0, 5))
+                                : []).join("\n")
+            ListCell {
+                objectName: "automaticUpdatesRow"
+                Item {
+                    implicitHeight: Math.max(automaticUpdatesLabel.implicitHeight, automaticUpdatesSwitch.implicitHeight)
+                    Text {
+                        id: automaticUpdatesLabel
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - automaticUpdatesSwitch.width - 12
+                        text: Strings.text("More.AutomaticUpdates")
+                        font: Fonts.body
+                        color: Colors.label
+                        elide: Text.ElideRight
+                    }
+                    MoreSwitch {
+                        id: automaticUpdatesSwitch
+                        objectName: "automaticUpdatesSwitch"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        checked: more.isAutomaticUpdatesEnabled
+                        Accessible.name: automaticUpdatesLabel.text
+                        onToggled: on => more.isAutomaticUpdatesEnabled = on
                     }
                 }
             }
@@ -381,6 +488,29 @@ NavigationScreen {
         id: transferActions
         screen: screen
         onStoreChanged: more.readAutoRefresh()
+    }
+
+    // After Update or Update All: the offer to put it back.
+    UndoBar {
+        id: undoBar
+        objectName: "undoBar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: screen.bottomInset + 12
+        z: 5
+        text: more.undoPresetNames.length === 1
+              ? Strings.text("More.PresetUpdates.Updated").arg(more.undoPresetNames[0])
+              : more.undoPresetNames.length > 1
+                ? Strings.text("More.PresetUpdates.UpdatedCount").arg(more.undoPresetNames.length) : ""
+        onUndoRequested: {
+            let fromKeyboard = false
+            for (let item = Window.activeFocusItem; item; item = item.parent)
+                fromKeyboard = fromKeyboard || item === undoBar
+            more.undoApply()
+            // The rows are back: the keyboard goes on from the first one.
+            if (fromKeyboard)
+                Qt.callLater(() => screen.focusUpdateButton(0))
+        }
     }
 
     // A change the store refused: say why.

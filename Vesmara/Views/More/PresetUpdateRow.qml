@@ -3,7 +3,8 @@ import Vesmara.Platform
 
 // One pending preset update: the preset's icon, its name as the data file
 // writes it, the version change (said to be a downgrade when it lowers the
-// version), and an Update button.
+// version), the user agent now and after the update with the changed parts
+// marked, the settings that will follow it, and an Update button.
 //
 // The icon is the app's image asset of that name (in a 40-point frame),
 // otherwise the system symbol (in a 32-point frame, secondary colour).
@@ -15,6 +16,14 @@ Item {
     required property string currentVersion
     required property string updatedVersion
     required property bool isDowngrade
+    required property string currentUserAgent
+    required property string updatedUserAgent
+    required property string currentUserAgentMarked
+    required property string updatedUserAgentMarked
+    // The settings that follow: domains, "" for the global user agent.
+    required property var alsoUpdates
+    readonly property string alsoUpdatesText: (alsoUpdates || []).map(
+        name => name === "" ? Strings.text("More.PresetUpdates.AllSites") : name).join(", ")
     // A hairline under the row (not under the section's last row).
     property bool showsSeparator: true
     readonly property alias updateButton: updateButton
@@ -82,6 +91,35 @@ Item {
                 color: Colors.secondaryLabel
                 elide: Text.ElideRight
             }
+            Item { width: 1; height: 4 }
+            Text {
+                objectName: "currentUserAgent"
+                width: parent.width
+                text: Strings.text("More.PresetUpdates.Now") + " " + row.currentUserAgentMarked
+                textFormat: Text.StyledText
+                font: Fonts.caption
+                color: Colors.secondaryLabel
+                wrapMode: Text.Wrap
+            }
+            Text {
+                objectName: "updatedUserAgent"
+                width: parent.width
+                text: Strings.text("More.PresetUpdates.New") + " " + row.updatedUserAgentMarked
+                textFormat: Text.StyledText
+                font: Fonts.caption
+                color: Colors.label
+                wrapMode: Text.Wrap
+            }
+            Text {
+                objectName: "alsoUpdates"
+                width: parent.width
+                visible: row.alsoUpdatesText.length > 0
+                text: Strings.text("More.PresetUpdates.AlsoUpdates").arg(row.alsoUpdatesText)
+                textFormat: Text.PlainText
+                font: Fonts.make(Fonts.captionSize, Font.DemiBold)
+                color: Colors.label
+                wrapMode: Text.Wrap
+            }
         }
         // Bordered-prominent, small: a filled accent capsule.
         Item {
@@ -89,7 +127,8 @@ Item {
             objectName: "updateButton"
             width: updateLabel.implicitWidth + 24
             height: 28
-            anchors.verticalCenter: parent.verticalCenter
+            anchors.top: parent.top
+            anchors.topMargin: 6
             activeFocusOnTab: true
 
             function trigger() { row.updateRequested() }
@@ -98,7 +137,10 @@ Item {
             Accessible.ignored: !visible
             // A downgrade says so to screen readers too.
             Accessible.name: updateLabel.text + " " + row.presetName + (row.isDowngrade ? ", " + versionChange.text : "")
-            Accessible.description: versionChange.text
+            Accessible.description: Strings.text("More.PresetUpdates.Now") + " " + row.currentUserAgent + ". "
+                                    + Strings.text("More.PresetUpdates.New") + " " + row.updatedUserAgent + "."
+                                    + (row.alsoUpdatesText.length > 0
+                                       ? " " + Strings.text("More.PresetUpdates.AlsoUpdates").arg(row.alsoUpdatesText) : "")
             Accessible.onPressAction: trigger()
 
             Rectangle {

@@ -94,6 +94,24 @@ void PresetEditorModel::setUserAgent(const std::string& typed) {
     }
     userAgent_ = userAgent;
     emit userAgentChanged();
+    updateFollowing();
+}
+
+void PresetEditorModel::updateFollowing() {
+    QStringList names;
+    if (services_ && editingPreset_ && mode_ == EditorMode::edit)
+        for (const auto& setting : services_->presets().settingsThatWouldFollow(*editingPreset_, userAgent_))
+            names << (setting.global ? QString() : QString::fromStdString(setting.domain));
+    names.removeDuplicates();
+    if (names == following_) return;
+    following_ = names;
+    emit followingChanged();
+}
+
+void PresetEditorModel::setSettingsFollow(bool follow) {
+    if (follow == settingsFollow_) return;
+    settingsFollow_ = follow;
+    emit followingChanged();
 }
 
 void PresetEditorModel::setViewport(std::optional<Viewport> viewport) {
@@ -210,8 +228,9 @@ void PresetEditorModel::save() {
     if (!canConfirm() || !services_) return;
     auto& library = services_->presets();
     const Preset preset = draft();
-    const auto result = mode_ == EditorMode::edit && editingPreset_ ? library.updatePreset(preset)
-                                                                    : library.addPreset(preset);
+    const auto result = mode_ == EditorMode::edit && editingPreset_
+                            ? library.updatePreset(preset, settingsFollow_ && !following_.isEmpty(), nullptr)
+                            : library.addPreset(preset);
     using Status = PresetResult::Status;
     switch (result.status()) {
     case Status::ok:

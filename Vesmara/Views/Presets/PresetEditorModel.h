@@ -68,6 +68,12 @@ class PresetEditorModel : public UserAgentBinding {
     // The fields differ from what the editor started from (the preset as
     // loaded, or a new preset's defaults).
     Q_PROPERTY(bool isEdited READ isEdited NOTIFY fieldsChanged)
+    // Editing a custom preset's user agent: the settings that use its user
+    // agent as it is stored (domains; "" for the global one), which follow
+    // the edit only when settingsFollow is on (the user agrees; off when the
+    // editor opens).
+    Q_PROPERTY(QStringList settingsThatWouldFollow READ settingsThatWouldFollow NOTIFY followingChanged)
+    Q_PROPERTY(bool settingsFollow READ settingsFollow WRITE setSettingsFollow NOTIFY followingChanged)
 
 public:
     explicit PresetEditorModel(QObject* parent = nullptr);
@@ -148,6 +154,17 @@ signals:
     void dismissRequested();
     // Any field changed (for isEdited).
     void fieldsChanged();
+    void followingChanged();
+
+private:
+    void updateFollowing();
+    QStringList following_;
+    bool settingsFollow_ = false;
+
+public:
+    QStringList settingsThatWouldFollow() const { return following_; }
+    bool settingsFollow() const { return settingsFollow_; }
+    void setSettingsFollow(bool follow);
 
 private:
     struct Fields {

@@ -309,6 +309,39 @@ FocusScope {
             footerText: Strings.text("About.UserAgent.Tokens")
         }
 
+        // A custom preset's changed user agent: the settings that use the
+        // one stored follow it only when the user says so.
+        ListSection {
+            objectName: "settingsFollowSection"
+            visible: editorModel.settingsThatWouldFollow.length > 0
+            footerText: Strings.text("Presets.Editor.SettingsFollow.Description").arg(
+                editorModel.settingsThatWouldFollow.map(
+                    name => name === "" ? Strings.text("More.PresetUpdates.AllSites") : name).join(", "))
+            ListCell {
+                Item {
+                    implicitHeight: Math.max(settingsFollowLabel.implicitHeight, settingsFollowSwitch.implicitHeight)
+                    Text {
+                        id: settingsFollowLabel
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - settingsFollowSwitch.width - 12
+                        text: Strings.text("Presets.Editor.SettingsFollow")
+                        font: Fonts.body
+                        color: Colors.label
+                        wrapMode: Text.Wrap
+                    }
+                    MoreSwitch {
+                        id: settingsFollowSwitch
+                        objectName: "settingsFollowSwitch"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        checked: editorModel.settingsFollow
+                        Accessible.name: settingsFollowLabel.text
+                        onToggled: on => editorModel.settingsFollow = on
+                    }
+                }
+            }
+        }
+
         ViewportPickerSection {
             objectName: "viewportSection"
             binding: editorModel

@@ -4,9 +4,11 @@
 //
 // Where they come from, first that knows the major version wins:
 //   1. the user agent itself, when it carries a full version;
-//   2. the presets Vesmara publishes for the extension, whose user agents
-//      carry the versions the app's version sources found (Chrome/, CriOS/,
-//      Edg/, EdgA/, EdgiOS/ with a build number);
+//   2. the presets Vesmara publishes for the extension: the whole version
+//      its version sources reported for an updated preset ("fullVersion",
+//      beside a reduced user agent such as Chrome/150.0.0.0), and user
+//      agents that carry a build number (Chrome/, CriOS/, Edg/, EdgA/,
+//      EdgiOS/);
 //   3. the browser the extension runs in, for its own major version;
 //   4. the stable builds this extension was made with (below);
 //   5. otherwise an estimate from the nearest known build of the same
@@ -52,9 +54,12 @@ export function versionFamily(brand) {
 
 // {chrome: {major: full}, edge: {...}} from what the extension knows:
 //   userAgents: the user agents of the published presets;
+//   fullVersions: [{userAgent, fullVersion}] of the presets published with
+//     one: the version counts for the browser the user agent names (Edge's
+//     tokens first), when its major is the one the user agent gives;
 //   ownBrands: the browser's own full version list ([{brand, version}]).
 // The newest build of each major version is kept.
-export function knownVersions({ userAgents = [], ownBrands = [] } = {}) {
+export function knownVersions({ userAgents = [], fullVersions = [], ownBrands = [] } = {}) {
   const known = { chrome: {}, edge: {} };
   const note = (family, version) => {
     if (!family || !isReal(version)) return;
@@ -66,6 +71,14 @@ export function knownVersions({ userAgents = [], ownBrands = [] } = {}) {
     const text = String(userAgent);
     for (const match of text.matchAll(/\b(?:Chrome|CriOS)\/(\d+\.\d+\.\d+\.\d+)/g)) note('chrome', match[1]);
     for (const match of text.matchAll(/\b(?:Edg|EdgA|EdgiOS)\/(\d+\.\d+\.\d+\.\d+)/g)) note('edge', match[1]);
+  }
+  for (const { userAgent, fullVersion: version } of Array.isArray(fullVersions) ? fullVersions : []) {
+    const text = String(userAgent ?? '');
+    const full = String(version ?? '');
+    const edge = /\b(?:Edg|EdgA|EdgiOS)\/(\d+)[.\s]/.exec(text);
+    const chrome = /\b(?:Chrome|CriOS)\/(\d+)[.\s]/.exec(text);
+    const [family, match] = edge ? ['edge', edge] : chrome ? ['chrome', chrome] : [null, null];
+    if (family && full.split('.')[0] === match[1]) note(family, full);
   }
   for (const { brand, version } of Array.isArray(ownBrands) ? ownBrands : []) note(versionFamily(brand), String(version));
   return known;

@@ -153,10 +153,14 @@ Item {
             compare(findChild(view, "updatesSection").footerText, "Could not reach: App Store, Edge mobile release notes")
             testSources.serveNothing()
             checkThrough(view, () => view.model.checkForUpdates())
-            compare(view.model.pendingUpdates.count, 0, "a check replaces what was pending")
-            tryVerify(() => findChild(view, "noUpdates").visible)
-            compare(findChild(view, "updatesSection").footerText, "Could not reach: App Store, Chrome versions file, "
-                    + "Edge desktop release notes, Edge mobile release notes")
+            // Every source failed: not "No Updates", and what the last good
+            // check found stays to be applied.
+            compare(view.model.pendingUpdates.count, 3, "a failed check keeps what was pending")
+            tryVerify(() => findChild(view, "checkFailed").visible)
+            verify(!findChild(view, "noUpdates").visible)
+            const sources = findChild(view, "checkFailedSources").text
+            verify(sources.indexOf("Chrome versions file: status 503") >= 0, sources)
+            verify(findChild(view, "checkFailed").Accessible.name.indexOf("Check Failed") === 0)
         }
 
         function test_theSwitchChangesWhatTheHostAnswers() {
@@ -169,6 +173,9 @@ Item {
             for (const expected of [!view.model.isAutoRefreshEnabled, view.model.isAutoRefreshEnabled]) {
                 testSources.hostReply('{"function":"hasExtensionUpdated"}')
                 compare(flag(), false)
+                // The update rows are tall: the list first brings it into view.
+                toggle.forceActiveFocus()
+                wait(50)
                 mouseClick(toggle)
                 compare(toggle.checked, expected)
                 compare(settings().autoRefreshEnabled, expected ? "true" : "false")
@@ -213,6 +220,7 @@ Item {
             // Below the fold of a phone-sized window: focused, the screen
             // scrolls it into view.
             findChild(view, "sourceCodeLink").forceActiveFocus()
+            wait(50)
             mouseClick(findChild(view, "sourceCodeLink"))
             compare(String(view.model.lastOpenedUrl), String(view.model.sourceRepositoryUrl))
             verify(String(view.model.lastOpenedUrl).endsWith(name))

@@ -13,7 +13,10 @@
 // unless a scene sets `renderSources.mode` (a context property): "updates"
 // serves the Chrome file and the desktop Edge notes with versions that
 // propose three preset updates, "slow" serves the same only after a few
-// seconds, so the check is still running when the scene is grabbed.
+// seconds, so the check is still running when the scene is grabbed;
+// "review" serves the updates and first sets the global user agent and a
+// site entry to the user agents of two of the presets they update, so the
+// rows say which settings follow.
 //
 // Set Up sees the browsers a scene names in `renderBrowsers` (a context
 // property): "installed" and "inPlace" (the package's files), lists of
@@ -23,6 +26,7 @@
 
 #include "../AppGraphFromEnvironment.h"
 #include "LoopbackServer.h"
+#include "Presets/PresetStore.h"
 #include "Views/App/ViewsModule.h"
 #include "render/SceneRenderer.h"
 
@@ -101,13 +105,27 @@ int main(int argc, char* argv[]) {
     if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     vesmara::prepareApplication();
     QGuiApplication app(argc, argv);
+    // One graph per scene: made when the scene's engine is, replaced (the
+    // previous engine is gone by then) by the next scene's.
+    std::unique_ptr<vesmara::AppGraph> graph;
     QQmlPropertyMap sourceControl;
     sourceControl.insert(QStringLiteral("mode"), QStringLiteral("failing"));
-    QObject::connect(&sourceControl, &QQmlPropertyMap::valueChanged, [&mode](const QString&, const QVariant& value) {
+    QObject::connect(&sourceControl, &QQmlPropertyMap::valueChanged, [&mode, &graph](const QString&, const QVariant& value) {
         const QString text = value.toString();
-        mode = text == QLatin1String("updates") ? Mode::updates
-               : text == QLatin1String("slow")  ? Mode::slow
-                                                : Mode::failing;
+        const bool review = text == QLatin1String("review");
+        mode = text == QLatin1String("updates") || review ? Mode::updates
+               : text == QLatin1String("slow")            ? Mode::slow
+                                                          : Mode::failing;
+        if (!review || !graph) return;
+        auto& services = *graph->services;
+        auto userAgentOf = [&](const std::string& name) {
+            for (const auto& preset : services.presets().builtInPresets())
+                if (preset.name == name) return vesmara::fillPlaceholders(preset.userAgent);
+            return std::string();
+        };
+        (void)services.settings().setGlobalUserAgent(userAgentOf("Google Chrome 144 (macOS)"));
+        (void)services.settings().addSite({"shop.example.com", userAgentOf("Google Chrome 144 (macOS)"), std::nullopt});
+        (void)services.settings().addSite({"news.example.com", userAgentOf("Microsoft Edge 144 (macOS)"), std::nullopt});
     });
 
     // The page the in-app browser's scene shows, on a loopback server.
