@@ -150,10 +150,6 @@ h1{font-size:26px}code{background:#eee;padding:2px 4px}</style></head><body>
         const std::unique_ptr<QObject> started(component.create());
     }
 
-    // One graph per scene: made when the scene's engine is, replaced (the
-    // previous engine is gone by then) by the next scene's.
-    std::unique_ptr<vesmara::AppGraph> graph;
-
     QQmlPropertyMap browsers;
     QObject::connect(&browsers, &QQmlPropertyMap::valueChanged, [&](const QString& key, const QVariant& value) {
         if (key != QLatin1String("connected") || !graph) return;
