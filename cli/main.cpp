@@ -6,7 +6,7 @@
 
 #include "Model/SharedDefaults.h"
 #include "Platform/Bundle.h"
-#include "Platform/HttpClient.h"
+#include "Platform/HttpModule.h"
 
 #include <iostream>
 
@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     SettingsService settings(*opened.store);
-    const platform::CurlHttpClient http;
+    // The HTTP stack is loaded by the first request: only `updates check`
+    // makes one.
+    const platform::ModuleHttpClient http;
     cli::Context context({*opened.store, bundle, settings, http, updates::Endpoints::configured()}, std::cout,
                          std::cerr);
     return cli::run(args, context);
