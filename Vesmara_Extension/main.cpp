@@ -14,6 +14,7 @@
 #include "SafariWebExtensionHandler.h"
 #include "StoreWatch.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -65,11 +66,16 @@ int main(int argc, char** argv) {
     // runNativeMessagingHost); without a store there is nothing to answer.
     // The app's standard store, where the host notes when it last served
     // the extension (for Set Up); opened after the first reply is out, and
-    // the host serves on without it when it cannot be opened.
+    // the host serves on without it when it cannot be opened. A check-in
+    // less than a minute old is told by a mark beside the shared store, so
+    // most starts never open the app's store. The mark is set as the host
+    // ends, once the app's store is closed and its files are as they stay.
     std::unique_ptr<vesmara::platform::KeyValueStore> standard;
     std::unique_ptr<vesmara::ExtensionCheckIn> checkIn;
+    const vesmara::CheckInMark mark(vesmara::appStandardDefaultsFileForExtension(vesmara::platform::mainBundleIdentifier()));
     bool checkInTried = false;
     auto noteCheckIn = [&] {
+        if (!checkInTried && mark.recent(std::chrono::system_clock::now())) return;
         if (!checkInTried) {
             checkInTried = true;
             auto opened = vesmara::openAppStandardDefaultsForExtension(vesmara::platform::mainBundleIdentifier());
@@ -88,7 +94,7 @@ int main(int argc, char** argv) {
     // VESMARA_EXTENSION_WATCH=off stands for a system where it cannot be
     // set up (for tests of the extension's fallback).
     vesmara::platform::KeyValueStore* store = nullptr;
-    return vesmara::runNativeMessagingHost(
+    const int status = vesmara::runNativeMessagingHost(
         STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO,
         [&]() -> std::unique_ptr<vesmara::platform::ExtensionRequestHandling> {
             auto opened = vesmara::SharedDefaults::openForExtension(vesmara::platform::mainBundleIdentifier());
@@ -108,4 +114,11 @@ int main(int argc, char** argv) {
                 store->location(), [store] { return store->boolean(vesmara::keys::shouldExtensionUpdate); },
                 [store] { return vesmara::settingsStamp(*store); });
         });
+    if (checkIn) {
+        const auto last = checkIn->last();
+        checkIn.reset();
+        standard.reset();
+        if (last) (void)mark.set(*last);  // without it the next start asks the store
+    }
+    return status;
 }
