@@ -27,6 +27,12 @@ public:
         userInfo_ = std::move(userInfo);
         text_.reset();
     }
+    // The user info with its text as already written (by replyText): a
+    // reply whose size had to be known is not written a second time.
+    void setUserInfo(nlohmann::json userInfo, std::string text) {
+        userInfo_ = std::move(userInfo);
+        text_ = std::move(text);
+    }
 
     // The user info as the browser receives it (compact JSON, text that is
     // not UTF-8 replaced), or nothing when absent. Written once: a reply of

@@ -282,7 +282,7 @@ void SafariWebExtensionHandler::beginRequestWithExtensionContext(platform::Exten
     } else {
         served = handle(function->get_ref<const std::string&>(), *message, reply);
     }
-    log("Extension is going to be told:\n" + reply.description());
+    if (log_) log("Extension is going to be told:\n" + reply.description());
     context.completeRequestReturningItems({std::move(reply)});
     if (served && served_) served_();
 }
@@ -393,10 +393,19 @@ void SafariWebExtensionHandler::answerSettings(platform::ExtensionItem& reply) {
         if (whole) {
             const bool surely = 6 * text.size() + replyText({{"message", settings}}).size() + 32 <= limit;
             settings["siteSettings"] = std::move(text);
-            whole = surely || fits(settings);
-            if (!whole) {
+            if (!surely) {
+                // Written out to tell; when it fits, that text is the reply.
+                Json info = Json::object();
+                info["message"] = std::move(settings);
+                std::string written = replyText(info);
+                if (written.size() <= limit) {
+                    reply.setUserInfo(std::move(info), std::move(written));
+                    return;
+                }
+                settings = std::move(info["message"]);
                 text = std::move(settings["siteSettings"].get_ref<std::string&>());
                 settings.erase("siteSettings");
+                whole = false;
             }
         }
         if (!whole) {

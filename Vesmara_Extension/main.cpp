@@ -17,6 +17,7 @@
 #include "Transfer/Backups.h"
 #include "Transfer/SettingsFile.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -68,9 +69,15 @@ int main(int argc, char** argv) {
     // runNativeMessagingHost); without a store there is nothing to answer.
     // The app's standard store, where the host notes when it last served
     // the extension (for Set Up); opened after the first reply is out, and
-    // the host serves on without it when it cannot be opened.
+    // the host serves on without it when it cannot be opened. A check-in
+    // less than a minute old is told by a mark beside the shared store, so
+    // most starts never open the app's store. The mark is set as the host
+    // ends, once the app's store is closed and its files are as they stay.
     std::unique_ptr<vesmara::platform::KeyValueStore> standard;
     std::unique_ptr<vesmara::ExtensionCheckIn> checkIn;
+    const auto standardFile = vesmara::appStandardDefaultsFileForExtension(vesmara::platform::mainBundleIdentifier());
+    std::optional<vesmara::CheckInBrowser> browser;
+    std::optional<vesmara::CheckInMark> mark;
     bool checkInTried = false;
     // Opened with the first message (below).
     vesmara::platform::KeyValueStore* store = nullptr;
@@ -88,6 +95,21 @@ int main(int argc, char** argv) {
                 writeAll(STDERR_FILENO, "vesmara-extension: cannot start the automatic update: " + why + "\n");
         }
         if (!checkInTried) {
+            // Which browser this is, for Set Up: told by the arguments, and
+            // for Chromium and Chrome (one origin) by the program that
+            // started us; one link read, once per process.
+            std::error_code ec;
+            const auto parent =
+                std::filesystem::read_symlink("/proc/" + std::to_string(::getppid()) + "/exe", ec);
+            browser = vesmara::checkInBrowserOf(std::vector<std::string_view>(argv + 1, argv + argc),
+                                                ec ? std::filesystem::path() : parent);
+            mark.emplace(standardFile, browser);
+            if (mark->recent(std::chrono::system_clock::now())) {
+                checkInTried = true;
+                return;
+            }
+        }
+        if (!checkInTried) {
             checkInTried = true;
             auto opened = vesmara::openAppStandardDefaultsForExtension(vesmara::platform::mainBundleIdentifier());
             if (!opened.store) {
@@ -95,16 +117,7 @@ int main(int argc, char** argv) {
                 return;
             }
             standard = std::move(opened.store);
-            // Which browser this is, for Set Up: told by the arguments, and
-            // for Chromium and Chrome (one origin) by the program that
-            // started us; one link read, once per process.
-            std::error_code ec;
-            const auto parent =
-                std::filesystem::read_symlink("/proc/" + std::to_string(::getppid()) + "/exe", ec);
-            checkIn = std::make_unique<vesmara::ExtensionCheckIn>(
-                *standard,
-                vesmara::checkInBrowserOf(std::vector<std::string_view>(argv + 1, argv + argc),
-                                          ec ? std::filesystem::path() : parent));
+            checkIn = std::make_unique<vesmara::ExtensionCheckIn>(*standard, browser);
         }
         if (!checkIn) return;
         if (auto noted = checkIn->note(); !noted)
@@ -113,7 +126,7 @@ int main(int argc, char** argv) {
     // The watch asked for by a long-lived connection reads the same store;
     // VESMARA_EXTENSION_WATCH=off stands for a system where it cannot be
     // set up (for tests of the extension's fallback).
-    return vesmara::runNativeMessagingHost(
+    const int status = vesmara::runNativeMessagingHost(
         STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO,
         [&]() -> std::unique_ptr<vesmara::platform::ExtensionRequestHandling> {
             auto opened = vesmara::SharedDefaults::openForExtension(vesmara::platform::mainBundleIdentifier());
@@ -136,4 +149,11 @@ int main(int argc, char** argv) {
                 store->location(), [store] { return store->boolean(vesmara::keys::shouldExtensionUpdate); },
                 [store] { return vesmara::settingsStamp(*store); });
         });
+    if (checkIn && mark) {
+        const auto last = browser ? checkIn->last(*browser) : checkIn->last();
+        checkIn.reset();
+        standard.reset();
+        if (last) (void)mark->set(*last);  // without it the next start asks the store
+    }
+    return status;
 }

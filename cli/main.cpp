@@ -6,7 +6,7 @@
 
 #include "Model/SharedDefaults.h"
 #include "Platform/Bundle.h"
-#include "Platform/HttpClient.h"
+#include "Platform/HttpModule.h"
 #include "Transfer/Backups.h"
 #include "Transfer/SettingsFile.h"
 
@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
     // The first change a new version makes is preceded by a backup.
     VersionBackupStore store(std::move(opened.store), programVersion());
     SettingsService settings(store);
-    const platform::CurlHttpClient http;
+    // The HTTP stack is loaded by the first request: only `updates check`
+    // makes one.
+    const platform::ModuleHttpClient http;
     cli::Context context({store, bundle, settings, http, updates::Endpoints::configured()}, std::cout, std::cerr);
     return cli::run(args, context);
 }

@@ -70,4 +70,32 @@ private:
     std::optional<Date> known_;
 };
 
+// The time last noted, also kept outside the store: the modification time of
+// a file of its own beside the store's file. A host that the browser starts
+// for one message tells a check-in less than a minute old by looking at the
+// files, without opening the store. The mark counts only while the store's
+// files are no newer than the mark's last setting: a store written since
+// (another process, or the time changed in it) is asked again. A missing or
+// unreadable file only means the store is asked.
+class CheckInMark {
+public:
+    using Date = ExtensionCheckIn::Date;
+
+    // The mark for the store whose database file is `storeFile`, of one
+    // browser's check-in (each has its own), or of a caller of no name.
+    explicit CheckInMark(std::filesystem::path storeFile, std::optional<CheckInBrowser> browser = std::nullopt);
+
+    // Whether the mark holds a time less than ExtensionCheckIn::interval
+    // before `now` (a time in the future counts as stale), set after the
+    // store's files were last written.
+    bool recent(Date now) const;
+    // Sets the mark to `noted` (the time the store holds), making the file
+    // when needed; false when it cannot be written.
+    [[nodiscard]] bool set(Date noted) const;
+
+private:
+    std::filesystem::path storeFile_;
+    std::filesystem::path file_;
+};
+
 } // namespace vesmara

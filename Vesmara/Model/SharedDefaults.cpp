@@ -52,4 +52,8 @@ platform::OpenedStore openAppStandardDefaultsForExtension(std::string_view exten
                           platform::StoreAccess::writeWhenNeeded);
 }
 
+std::filesystem::path appStandardDefaultsFileForExtension(std::string_view extensionBundleIdentifier) {
+    return platform::suiteDatabasePath(appIdentifierOfExtension(extensionBundleIdentifier));
+}
+
 } // namespace vesmara

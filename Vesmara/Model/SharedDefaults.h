@@ -41,5 +41,7 @@ platform::OpenedStore openStandardDefaults(std::string_view appBundleIdentifier)
 // writes there, "ExtensionLastCheckIn"): its own identifier without
 // ".Extension".
 platform::OpenedStore openAppStandardDefaultsForExtension(std::string_view extensionBundleIdentifier);
+// Where that store's database file is, without opening it.
+std::filesystem::path appStandardDefaultsFileForExtension(std::string_view extensionBundleIdentifier);
 
 } // namespace vesmara

@@ -290,6 +290,56 @@ test('a change the browser refuses never leaves the old rules half replaced', as
   assert.equal(new Set(rules.map((rule) => rule.id)).size, rules.length);
 });
 
+test('a change replaces only the rules that differ, and none when nothing differs', async () => {
+  // Each change the browser is asked for, as sent.
+  const dnr = dynamicRules();
+  const sent = [];
+  const update = dnr.updateDynamicRules;
+  dnr.updateDynamicRules = (change) => {
+    sent.push(change);
+    return update(change);
+  };
+  const sites = Array.from({ length: 50 }, (_, i) => [`s${i}.example`, `Agent/${i}`]);
+  await applyRules(dnr, unchecked('G/1', sites));
+  const before = await dnr.getDynamicRules();
+  const cases = [
+    { what: 'the same settings again', settings: unchecked('G/1', sites), removed: 0, added: 0, hosts: { 's7.example': 'Agent/7' } },
+    {
+      what: 'one site of fifty given another user agent',
+      settings: unchecked('G/1', sites.map(([d, ua]) => [d, d === 's7.example' ? 'Other/7' : ua])),
+      hosts: { 's7.example': 'Other/7', 's8.example': 'Agent/8', 'x.example': 'G/1' },
+    },
+    {
+      what: 'one site removed',
+      settings: unchecked('G/1', sites.filter(([d]) => d !== 's9.example')),
+      hosts: { 's9.example': 'G/1', 's10.example': 'Agent/10' },
+    },
+    { what: 'a new global user agent', settings: unchecked('G/2', sites), hosts: { 'x.example': 'G/2', 's7.example': 'Agent/7' } },
+  ];
+  for (const { what, settings, hosts, removed, added } of cases) {
+    sent.length = 0;
+    const from = await dnr.getDynamicRules();
+    await applyRules(dnr, settings);
+    const rules = await dnr.getDynamicRules();
+    for (const [host, userAgent] of Object.entries(hosts)) assert.equal(userAgentOn(rules, host), userAgent, `${what}: ${host}`);
+    assert.equal(new Set(rules.map((rule) => rule.id)).size, rules.length, `${what}: ids are unique`);
+    if (removed === 0 && added === 0) {
+      assert.equal(sent.length, 0, `${what}: nothing sent`);
+      continue;
+    }
+    assert.equal(sent.length, 1, `${what}: one change`);
+    const [{ removeRuleIds = [], addRules = [] }] = sent;
+    // Only a few rules of the hundred or so change; what is kept is as it was.
+    assert.ok(removeRuleIds.length > 0 && removeRuleIds.length <= 4, `${what}: removed ${removeRuleIds.length} of ${from.length}`);
+    assert.ok(addRules.length <= 4, `${what}: added ${addRules.length}`);
+    const keptIds = new Set(from.map((rule) => rule.id).filter((id) => !removeRuleIds.includes(id)));
+    for (const rule of rules.filter((r) => keptIds.has(r.id)))
+      assert.deepEqual(rule, from.find((r) => r.id === rule.id), `${what}: rule ${rule.id} kept as it was`);
+    await applyRules(dnr, unchecked('G/1', sites));
+  }
+  assert.equal((await dnr.getDynamicRules()).length, before.length);
+});
+
 // ------------------------------------------------------------ per tab
 
 // The browser's session rules, its tabs and their frames, as lib/tabs.js

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace vesmara {
 namespace {
 
@@ -114,6 +116,42 @@ TEST(ExtensionCheckIn, ABrowserIsToldByItsArgumentsAndTheProgramThatStartedTheHo
         EXPECT_EQ(checkInBrowserOf(arguments, c.parent), c.browser)
             << c.parent << " with " << c.arguments.size() << " argument(s)";
     }
+
+// The mark beside the store tells a check-in less than a minute old by its
+// file's time alone; no file, an old time, one in the future or a store
+// written after the mark was set say "ask the store".
+TEST(ExtensionCheckIn, TheMarkTellsARecentCheckInOnlyWhileTheStoreIsAsItWas) {
+    test::TemporaryDirectory dir;
+    auto store = test::openTemporaryStore(dir.path());
+    ASSERT_FALSE(store->location().empty());
+    const Date now = std::chrono::time_point_cast<Date::duration>(std::chrono::system_clock::now());
+    CheckInMark mark(store->location());
+    EXPECT_FALSE(mark.recent(now)) << "no mark yet";
+    const struct {
+        std::chrono::seconds noted;  // relative to now
+        bool recent;
+    } cases[] = {{0s, true}, {-59s, true}, {-60s, false}, {-3600s, false}, {5s, false}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(mark.set(now + c.noted));
+        EXPECT_EQ(mark.recent(now), c.recent) << "noted " << c.noted.count() << " s from now";
+    }
+
+    ASSERT_TRUE(mark.set(now));
+    ASSERT_TRUE(mark.recent(now));
+    // Each browser has its own: Chromium's fresh mark says nothing of Firefox.
+    const CheckInMark chromium(store->location(), CheckInBrowser::chromium);
+    const CheckInMark firefox(store->location(), CheckInBrowser::firefox);
+    ASSERT_TRUE(chromium.set(now));
+    EXPECT_TRUE(chromium.recent(now));
+    EXPECT_FALSE(firefox.recent(now)) << "another browser's mark";
+    std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(store->setDate(now - 90s, "ExtensionLastCheckIn").ok());
+    ASSERT_TRUE(store->synchronize().ok());
+    EXPECT_FALSE(mark.recent(now)) << "the store was written after the mark";
+
+    CheckInMark nowhere(dir.path() / "missing" / "defaults.sqlite3");
+    EXPECT_FALSE(nowhere.set(now)) << "a folder that is not there";
+    EXPECT_FALSE(nowhere.recent(now));
 }
 
 } // namespace

@@ -17,10 +17,11 @@ check_layout() {
     "$p/share/vesmara/extension/firefox/manifest.json" "$p/share/vesmara/extension/vesmara-firefox.xpi"
     "$p/share/vesmara/extension/vesmara-chromium.crx" "$p/share/vesmara/extension/chromium/access/access.html"
     "$p/share/man/man1/vesmara-cli.1.gz" "$p/share/man/man1/vesmara-extension.1.gz"
+    "$p/libexec/vesmara/vesmara-http.so"
   )
   if ((app)); then
     expected+=(
-      "$p/bin/vesmara" "$p/libexec/vesmara/vesmara-http.so" "$p/share/vesmara/Brevant_Brevant.bundle"
+      "$p/bin/vesmara" "$p/share/vesmara/Brevant_Brevant.bundle"
       "$p/share/vesmara/Licenses"
       "$p/share/applications/org.vesmara.Vesmara.desktop" "$p/share/metainfo/org.vesmara.Vesmara.metainfo.xml"
       "$p/share/icons/hicolor/scalable/apps/org.vesmara.Vesmara.svg" "$p/share/man/man1/vesmara.1.gz"
@@ -33,9 +34,14 @@ check_layout() {
   done
   [[ ! -e $p/bin/vesmara-extension ]] || fail "the host belongs in libexec/vesmara, not bin"
   # Nothing of the build tree is needed: no run path into it.
-  for program in "$p/bin/vesmara-cli" ${app:+"$p/bin/vesmara" "$p/libexec/vesmara/vesmara-http.so"}; do
+  for program in "$p/bin/vesmara-cli" "$p/libexec/vesmara/vesmara-http.so" ${app:+"$p/bin/vesmara"}; do
     if readelf -d "$program" | grep -Eq 'R(UN)?PATH'; then fail "$program keeps a run path: $(readelf -d "$program" | grep PATH)"; fi
   done
+  # The command line starts for every change: the HTTP stack comes with the
+  # module on its first request, and ICU is linked in.
+  if readelf -d "$p/bin/vesmara-cli" | grep -Eq 'NEEDED.*\[lib(curl|icu)'; then
+    fail "vesmara-cli loads libcurl or ICU at start: $(readelf -d "$p/bin/vesmara-cli" | grep -E 'NEEDED.*lib(curl|icu)')"
+  fi
   if ((app)); then
     for size in 48 128 256; do
       file "$p/share/icons/hicolor/${size}x$size/apps/org.vesmara.Vesmara.png" | grep -q "$size x $size" ||

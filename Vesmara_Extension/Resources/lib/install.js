@@ -1,8 +1,10 @@
 // Putting the header rules in place (declarativeNetRequest's dynamic rules).
 //
 // All of them go in one change, so a page never sees half of the old rules
-// and half of the new. Should the browser refuse that change, the rules go in
-// group by group (halving the set each time one is refused), so that a group
+// and half of the new; that change replaces only the rules that differ (a
+// rule already installed stays, under its id), so a change to one site of
+// thousands costs the browser that site's rules. Should the browser refuse
+// that change, the rules go in group by group (halving the set each time one is refused), so that a group
 // it will not take costs only its own settings: the entries of a refused
 // group are then tried in halves, down to the one refused, which is left
 // out, its hosts falling to the next entry covering them, and reported.
@@ -10,32 +12,81 @@
 import { planRules, ruleLimits } from './rules.js';
 import { withoutSettings } from './settings.js';
 
-// Replaces the extension's rules by those of the groups. Returns the groups
-// the browser refused, each {group, error}; [] when it took them all.
+// A rule as text without its id, its members in one order, so that a rule
+// the browser holds and the same rule planned again read alike.
+function ruleText(rule) {
+  const sorted = (value) => Array.isArray(value) ? value.map(sorted)
+    : value && typeof value === 'object'
+      ? Object.fromEntries(Object.keys(value).sort().map((key) => [key, sorted(value[key])])) : value;
+  const { id: _id, ...rest } = rule;
+  return JSON.stringify(sorted(rest));
+}
+
+// The groups with their rules numbered against the rules installed: a rule
+// that is already there keeps its id, the others get ids no kept rule has.
+// Returns {groups, removeRuleIds, addRules}: the change that turns the
+// installed rules into the groups', only what differs.
+export function ruleChange(installed, groups) {
+  const free = new Map();
+  for (const rule of installed) {
+    const text = ruleText(rule);
+    if (!free.has(text)) free.set(text, []);
+    free.get(text).push(rule.id);
+  }
+  const kept = new Set();
+  const addRules = [];
+  const numbered = groups.map((group) => ({
+    ...group,
+    rules: group.rules.map((rule) => {
+      const id = free.get(ruleText(rule))?.shift();
+      if (id === undefined) {
+        const added = { ...rule };
+        addRules.push(added);
+        return added;
+      }
+      kept.add(id);
+      return { ...rule, id };
+    }),
+  }));
+  let next = 1;
+  for (const rule of addRules) {
+    while (kept.has(next)) next++;
+    rule.id = next++;
+  }
+  const removeRuleIds = installed.map((rule) => rule.id).filter((id) => !kept.has(id));
+  return { groups: numbered, removeRuleIds, addRules };
+}
+
+// Replaces the extension's rules by those of the groups: one change that
+// removes the rules no longer wanted and adds the new ones, none when the
+// rules are already in place. Returns the groups the browser refused, each
+// {group, error}; [] when it took them all.
 export async function installRules(dnr, groups) {
-  const removeRuleIds = (await dnr.getDynamicRules()).map((rule) => rule.id);
+  const installed = await dnr.getDynamicRules();
+  const change = ruleChange(installed, groups);
   try {
-    await dnr.updateDynamicRules({ removeRuleIds, addRules: groups.flatMap((group) => group.rules) });
+    if (change.removeRuleIds.length || change.addRules.length)
+      await dnr.updateDynamicRules({ removeRuleIds: change.removeRuleIds, addRules: change.addRules });
     return [];
   } catch (error) {
     if (!groups.length) throw error;
   }
-  await dnr.updateDynamicRules({ removeRuleIds });
+  await dnr.updateDynamicRules({ removeRuleIds: installed.map((rule) => rule.id) });
   const refused = [];
-  const place = async (list) => {
+  const place = async (indices) => {
     try {
-      await dnr.updateDynamicRules({ addRules: list.flatMap((group) => group.rules) });
+      await dnr.updateDynamicRules({ addRules: indices.flatMap((index) => change.groups[index].rules) });
     } catch (error) {
-      if (list.length === 1) {
-        refused.push({ group: list[0], error: error?.message ?? String(error) });
+      if (indices.length === 1) {
+        refused.push({ group: groups[indices[0]], error: error?.message ?? String(error) });
         return;
       }
-      const half = Math.ceil(list.length / 2);
-      await place(list.slice(0, half));
-      await place(list.slice(half));
+      const half = Math.ceil(indices.length / 2);
+      await place(indices.slice(0, half));
+      await place(indices.slice(half));
     }
   };
-  await place(groups);
+  await place(groups.map((_, index) => index));
   return refused;
 }
 

@@ -234,6 +234,10 @@ export function tabZoom({ tabs, load, save, sites = memoryStore(), settleMs = 30
             return setSite(tabId, host, factor);
           }
         }
+      } else if (Number.isFinite(record.factor) && sameZoom(record.factor, factor)) {
+        // A page that kept the tab per-tab at the level: nothing to lay out again.
+        const settings = await tabs.getZoomSettings(tabId);
+        if (settings.scope === PER_TAB.scope && settings.mode === PER_TAB.mode && sameZoom(await tabs.getZoom(tabId), factor)) return;
       }
       // Not per-tab any more: a new page reset the tab, and its own re-apply follows.
       if (!(await setTabZoom(tabId, factor))) return keep(tabId, null);
