@@ -116,6 +116,7 @@ TEST(ExtensionCheckIn, ABrowserIsToldByItsArgumentsAndTheProgramThatStartedTheHo
         EXPECT_EQ(checkInBrowserOf(arguments, c.parent), c.browser)
             << c.parent << " with " << c.arguments.size() << " argument(s)";
     }
+}
 
 // The mark beside the store tells a check-in less than a minute old by its
 // file's time alone; no file, an old time, one in the future or a store

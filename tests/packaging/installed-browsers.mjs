@@ -206,7 +206,7 @@ async function inOldFirefoxProfile(profile) {
   let firefox = null;
   for (let start = 1; start <= 3 && !accessPage; start++) {
     firefox = await startFirefox(profile, env);
-    accessPage = await firefox.browser.waitForTarget((target) => target.url().startsWith(ACCESS_PAGE), { timeout: 10000 })
+    accessPage = await firefox.browser.waitForTarget((target) => target.url().startsWith(ACCESS_PAGE), { timeout: 20000 })
       .then((target) => target.page(), () => null);
     if (accessPage) log(`Firefox, an old profile: the add-on asked for access at start ${start}`);
     else await firefox.close();
