@@ -225,6 +225,23 @@ const zoom = tabZoom({
   },
 });
 
+// Whether the browser lets a tab's zoom change for that tab alone: asked
+// once, by giving a tab the zoom settings it has (which changes nothing);
+// a browser that zooms whole sites refuses every change of them.
+let tabsZoomAlone = null;
+async function zoomsTabsAlone(tabId) {
+  if (tabsZoomAlone === null) {
+    try {
+      const { mode, scope } = await api.tabs.getZoomSettings(tabId);
+      await api.tabs.setZoomSettings(tabId, { mode, scope });
+      tabsZoomAlone = true;
+    } catch {
+      tabsZoomAlone = false;
+    }
+  }
+  return tabsZoomAlone;
+}
+
 async function tabWidth(tab) {
   if (tab.width > 0) return tab.width;
   const win = await api.windows.get(tab.windowId);
@@ -236,7 +253,12 @@ async function tabWidth(tab) {
 async function applyViewport(tab, settings) {
   if (tab.id === undefined || tab.id < 0) return;
   const hostname = webHostname(tab.url);
-  const viewport = hostname ? settingInForce(settings, hostname, await tabRules.ownOf(tab.id)).viewport : '';
+  let own = await tabRules.ownOf(tab.id);
+  // A tab's own layout only where the browser zooms a tab alone: where it
+  // zooms whole sites (Firefox), it would reach every tab of the site, so
+  // there the tab keeps its site's layout.
+  if (own && !(await zoomsTabsAlone(tab.id))) own = null;
+  const viewport = hostname ? settingInForce(settings, hostname, own).viewport : '';
   if (!viewport) return zoom.release(tab.id, hostname);
   const factor = zoomFor(viewport, await tabWidth(tab), await zoom.ownZoom(tab.id, hostname));
   if (factor !== null) return zoom.set(tab.id, factor, hostname);
