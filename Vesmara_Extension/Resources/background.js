@@ -238,6 +238,7 @@ async function zoomsTabsAlone(tabId) {
     } catch {
       tabsZoomAlone = false;
     }
+    setStatus({ tabsZoomAlone });
   }
   return tabsZoomAlone;
 }

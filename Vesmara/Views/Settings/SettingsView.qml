@@ -172,6 +172,7 @@ NavigationScreen {
                     objectName: "siteSetting." + domain
                     domain: model.domain
                     userAgent: model.userAgent
+                    own: model.own
                     doesNothingKey: model.doesNothingKey
                     siteLimit: settings.siteSettings.siteLimit
                     isFirstRow: index === 0

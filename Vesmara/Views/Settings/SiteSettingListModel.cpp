@@ -52,13 +52,14 @@ QVariant SiteSettingListModel::data(const QModelIndex& index, int role) const {
     case UserAgentRole: return QString::fromStdString(setting->userAgent);
     case ViewportRole: return viewportText(setting->viewport);
     case DoesNothingKeyRole: return doesNothingKey(rows_[static_cast<std::size_t>(index.row())].effect);
+    case OwnRole: return setting->own;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> SiteSettingListModel::roleNames() const {
     return {{DomainRole, "domain"}, {UserAgentRole, "userAgent"}, {ViewportRole, "viewport"},
-            {DoesNothingKeyRole, "doesNothingKey"}};
+            {DoesNothingKeyRole, "doesNothingKey"}, {OwnRole, "own"}};
 }
 
 const SiteSetting* SiteSettingListModel::at(int row) const {
@@ -93,7 +94,7 @@ void SiteSettingListModel::setSettings(const std::vector<SiteSetting>& settings)
     auto domainOf = [](const Row& row) -> const std::string& { return row.setting.domain; };
     auto sameContent = [](const Row& a, const Row& b) {
         return a.setting.domain == b.setting.domain && a.setting.userAgent == b.setting.userAgent &&
-               a.setting.viewport == b.setting.viewport && a.effect == b.effect;
+               a.setting.viewport == b.setting.viewport && a.setting.own == b.setting.own && a.effect == b.effect;
     };
     syncRows(rows_, identities(rows_, domainOf), wanted, identities(wanted, domainOf), sameContent, announcer());
     if (count() != before) emit countChanged();

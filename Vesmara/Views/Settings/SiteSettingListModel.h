@@ -31,7 +31,7 @@ class SiteSettingListModel : public QAbstractListModel {
     Q_PROPERTY(int siteLimit READ siteLimit CONSTANT)
 
 public:
-    enum Role { DomainRole = Qt::UserRole + 1, UserAgentRole, ViewportRole, DoesNothingKeyRole };
+    enum Role { DomainRole = Qt::UserRole + 1, UserAgentRole, ViewportRole, DoesNothingKeyRole, OwnRole };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -15,6 +15,8 @@ Item {
 
     property string domain: ""
     property string userAgent: ""
+    // "The browser's own": the site is left as the browser is.
+    property bool own: false
     // Why the entry does nothing in the browser: a string-table key
     // ("SiteSettings.DoesNothing.*"), "" when it applies.
     property string doesNothingKey: ""
@@ -151,7 +153,7 @@ Item {
                 width: row.width - 32
                 anchors.verticalCenter: parent.verticalCenter
                 title: row.domain
-                subtitle: row.userAgent
+                subtitle: row.own ? Strings.text("SiteSettings.BrowsersOwn") : row.userAgent
                 note: row.doesNothing
                 faviconLoader: row.faviconLoader
             }

@@ -29,6 +29,7 @@ const request = (message) => host.request(message);
 let site = '';          // host name of the page the popup is about
 let tabId = null;       // the tab it is about
 let tabSetting = null;  // the tab's own setting, as the background keeps it
+let tabsZoomAlone = null; // whether the browser zooms a tab alone (the background found out)
 let settings = null;    // the settings of checkedSettings(), from the last reply
 let presets = [];
 let presetsError = null; // why the presets could not be read, if so
@@ -115,6 +116,8 @@ function render() {
   else if (scope === 'site' && here.domain !== site) notes.push(`from the setting for ${here.domain}`);
   if (scope === 'tab' && here.inherited) notes.push('what its page gets: the tab has no setting of its own');
   else if (scope === 'tab') notes.push('for every site in this tab, until it closes');
+  if (scope === 'tab' && here.viewport && tabsZoomAlone === false)
+    notes.push('the layout stays the site’s: this browser zooms whole sites, not single tabs');
   if (scope !== 'tab' && tabSetting) notes.push('this tab has a setting of its own, which goes first');
   $('in-use-note').textContent = notes.join(' · ');
   $('remove-site').hidden = scope !== 'site' || here.inherited || !siteListReadable;
@@ -162,6 +165,10 @@ function readPresets(message) {
 // width it would not let us change.
 async function showNotices() {
   const status = await api.runtime.sendMessage({ type: 'vesmara-status' }).catch(() => null);
+  if (typeof status?.tabsZoomAlone === 'boolean' && status.tabsZoomAlone !== tabsZoomAlone) {
+    tabsZoomAlone = status.tabsZoomAlone;
+    render();
+  }
   const notices = [...status?.problems ?? []];
   if (status?.problemCount > notices.length) notices.push(`… and ${status.problemCount - notices.length} more.`);
   if (status?.zoomError) notices.unshift(status.zoomError);
