@@ -251,8 +251,27 @@ Item {
             }
         }
 
+        UserAgentEditorSection {
+            id: userAgentSection
+            objectName: "userAgentSection"
+            enabled: !ownSwitch.checked
+            opacity: enabled ? 1 : 0.4
+            binding: editorModel.fields
+            showPasteButton: true
+            placeholderText: Strings.text("UserAgent.Placeholder")
+            onSubmitted: editor.confirm()
+        }
+
+        ViewportPickerSection {
+            objectName: "viewportSection"
+            enabled: !ownSwitch.checked
+            opacity: enabled ? 1 : 0.4
+            binding: editorModel.fields
+            isOptional: true
+        }
+
         // "The browser's own": the site is left as the browser is, and the
-        // user agent and viewport below do not apply (they are kept while
+        // user agent and viewport above do not apply (they are kept while
         // the sheet is open, so switching back loses nothing typed).
         ListSection {
             objectName: "ownSection"
@@ -282,25 +301,6 @@ Item {
                     }
                 }
             }
-        }
-
-        UserAgentEditorSection {
-            id: userAgentSection
-            objectName: "userAgentSection"
-            enabled: !ownSwitch.checked
-            opacity: enabled ? 1 : 0.4
-            binding: editorModel.fields
-            showPasteButton: true
-            placeholderText: Strings.text("UserAgent.Placeholder")
-            onSubmitted: editor.confirm()
-        }
-
-        ViewportPickerSection {
-            objectName: "viewportSection"
-            enabled: !ownSwitch.checked
-            opacity: enabled ? 1 : 0.4
-            binding: editorModel.fields
-            isOptional: true
         }
     }
 
