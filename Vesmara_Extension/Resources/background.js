@@ -15,7 +15,7 @@
 
 import { HostConnection, ONE_CONNECTION, requestPresets, requestSettings } from './lib/host.js';
 import { MAX_SITES, checkedSettings, describeProblem, settingInForce, webHostname } from './lib/settings.js';
-import { WORKERS_METRIC, fallbackConfigs, settingsFromConfigs } from './lib/rules.js';
+import { WORKERS_METRIC, fallbackConfigs, pageConfig, settingsFromConfigs } from './lib/rules.js';
 import { applyRules } from './lib/install.js';
 import { SettleWait, tabsToReload } from './lib/settle.js';
 import { tabRequests } from './lib/tabs.js';
@@ -88,6 +88,7 @@ async function apply(message) {
   const previous = await storedSettings();
   const checked = checkedSettings(message, { maxSites: MAX_SITES });
   const versions = await versionsKnown();
+  lastVersions = versions;
   const applied = await applyRules(api.declarativeNetRequest, checked.settings, { responseHeaderConditions, versions });
   responseHeaderConditions = applied.responseHeaderConditions;
   const settings = applied.settings;
@@ -409,7 +410,19 @@ function start() {
   schedule(0);
 }
 
+// The full versions the last pass knew, for the page values of a tab's own
+// setting.
+let lastVersions = null;
+
 api.runtime.onMessage.addListener((message, sender, sendResponse) => {
+  // Our content script in a document that came without its values: the
+  // tab's own setting, if it has one.
+  if (message?.type === 'vesmara-tab-config' && sender.id === api.runtime.id && sender.tab?.id >= 0) {
+    tabRules.ownOf(sender.tab.id).then((own) => sendResponse(own
+      ? { own: true, config: own.userAgent ? pageConfig(own.userAgent, lastVersions) : null, screen: own.viewport ?? '' }
+      : { own: false }), () => sendResponse({ own: false }));
+    return true;
+  }
   // Only the extension's own pages (the popup) may ask.
   if (sender.id !== api.runtime.id || !String(sender.url ?? '').startsWith(api.runtime.getURL(''))) return false;
   if (message?.type === 'vesmara-sync') {

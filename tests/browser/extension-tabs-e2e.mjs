@@ -108,6 +108,16 @@ try {
   assert.equal(phoneSeen.worker.userAgent, phoneUserAgent, 'and its workers\'');
   assert.equal(phoneSeen.frameUserAgent, phoneUserAgent, 'and its frames\'');
   assert.deepEqual(Object.keys(phoneSeen.headers).filter((h) => h.startsWith('sec-ch-ua')), [], 'a phone\'s Safari sends no client hints');
+  // A frame of no origin of its own gets the tab's values too (a moment
+  // after it starts, as for a site entry).
+  const sandboxed = () => first.evaluate(() => new Promise((resolve) => {
+    const frame = document.createElement('iframe');
+    frame.sandbox = 'allow-scripts';
+    frame.srcdoc = '<script>setTimeout(() => parent.postMessage(navigator.userAgent, "*"), 300)</' + 'script>';
+    addEventListener('message', (event) => resolve(event.data), { once: true });
+    document.body.append(frame);
+  }));
+  assert.equal(await sandboxed(), phoneUserAgent, 'a sandboxed frame of the tab');
   const phoneWidth = await eventually('the tab is a phone\'s width', async () => {
     const width = await widthOf(first);
     return width < 600 ? width : 0;
