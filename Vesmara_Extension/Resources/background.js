@@ -438,7 +438,14 @@ api.runtime.onMessage.addListener((message, sender, sendResponse) => {
     return true;
   }
   if (message?.type === 'vesmara-tab-setting' && Number.isInteger(message.tabId)) {
-    tabRules.ownOf(message.tabId).then((setting) => sendResponse({ setting }), () => sendResponse({ setting: null }));
+    Promise.all([tabRules.ownOf(message.tabId), tabRules.ownTabs()])
+      .then(([setting, tabs]) => sendResponse({ setting, ownTabs: tabs.size }), () => sendResponse({ setting: null, ownTabs: 0 }));
+    return true;
+  }
+  if (message?.type === 'vesmara-tabs-reset') {
+    (async () => {
+      for (const tabId of await tabRules.ownTabs()) await setTabSetting(tabId, null).catch(() => {});
+    })().then(() => sendResponse({ ok: true }), (error) => sendResponse({ ok: false, error: error.message }));
     return true;
   }
   if (message?.type === 'vesmara-status') {

@@ -142,6 +142,11 @@ test('the reset says what it clears before it clears anything', () => {
   const many = settingsOf({ globalViewport: 'Tablet',
     siteSettings: JSON.stringify(Array.from({ length: 4000 }, (_, i) => ({ domain: `s${i}.com`, userAgent: SAFARI }))) });
   assert.match(model.resetSummary(many), /all 4,000 settings for single sites \(s0\.com, s1\.com, s2\.com and 3,997 more\)/);
+  // A tab's own setting is something to reset too, alone or with the rest.
+  assert.equal(model.resetSummary(settingsOf({}), 1),
+    'This clears the setting of the tab that has one of its own. The browser then presents itself as it is. It cannot be undone.');
+  assert.match(model.resetSummary(settingsOf({ userAgent: SAFARI }), 3),
+    /^This clears the settings of the 3 tabs that have their own and the user agent and layout for all sites\./);
 });
 
 test('the command to copy names the browser where it must', () => {

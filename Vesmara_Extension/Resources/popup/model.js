@@ -97,9 +97,11 @@ export function siteListWithout(settings, site) {
     .filter((entry) => normaliseDomain(entry.domain) !== applied));
 }
 
-// What "Reset all settings" clears, in words, or null when nothing is set.
-export function resetSummary(settings) {
+// What "Reset all settings" clears, in words, or null when nothing is set;
+// ownTabs: how many tabs have a setting of their own.
+export function resetSummary(settings, ownTabs = 0) {
   const parts = [];
+  if (ownTabs) parts.push(ownTabs === 1 ? 'the setting of the tab that has one of its own' : `the settings of the ${ownTabs} tabs that have their own`);
   if (settings.userAgent || settings.globalViewport) parts.push('the user agent and layout for all sites');
   const domains = settings.siteList.map((entry) => normaliseDomain(entry.domain) || String(entry.domain));
   if (domains.length) {

@@ -29,6 +29,7 @@ const request = (message) => host.request(message);
 let site = '';          // host name of the page the popup is about
 let tabId = null;       // the tab it is about
 let tabSetting = null;  // the tab's own setting, as the background keeps it
+let ownTabs = 0;        // how many tabs have a setting of their own
 let tabsZoomAlone = null; // whether the browser zooms a tab alone (the background found out)
 let settings = null;    // the settings of checkedSettings(), from the last reply
 let presets = [];
@@ -190,8 +191,9 @@ async function refresh() {
     return {};
   }));
   const reply = await requestSettings(request, ONE_CONNECTION);
-  if (tabId !== null)
-    tabSetting = (await api.runtime.sendMessage({ type: 'vesmara-tab-setting', tabId }).catch(() => null))?.setting ?? null;
+  const tabReply = tabId === null ? null : await api.runtime.sendMessage({ type: 'vesmara-tab-setting', tabId }).catch(() => null);
+  tabSetting = tabReply?.setting ?? null;
+  ownTabs = tabReply?.ownTabs ?? 0;
   const checked = checkedSettings(reply);
   settings = checked.settings;
   siteListText = typeof reply.siteSettings === 'string' ? reply.siteSettings : '';
@@ -255,7 +257,7 @@ function usePreset(preset) {
 }
 
 function confirmReset() {
-  const summary = resetSummary(settings);
+  const summary = resetSummary(settings, ownTabs);
   if (!summary) {
     say('Nothing to reset: the browser presents itself as it is.');
     return;
@@ -291,7 +293,11 @@ $('reset-cancel').addEventListener('click', () => {
 $('reset-confirmed').addEventListener('click', () => {
   closeConfirm();
   scope = null; // nothing is set for the site any more: the switch starts over
-  return save({ function: 'forceExtensionReset' }, 'All settings are reset: the browser presents itself as it is.');
+  // The tabs' own settings too: the browser then presents itself as it is.
+  return save(async () => {
+    await request({ function: 'forceExtensionReset' }).then(checkedChange);
+    await api.runtime.sendMessage({ type: 'vesmara-tabs-reset' });
+  }, 'All settings are reset: the browser presents itself as it is.');
 });
 document.addEventListener('keydown', (event) => {
   if (event.key === 'Escape' && !$('reset-confirm').hidden) {
