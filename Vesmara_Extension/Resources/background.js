@@ -166,7 +166,8 @@ async function showTabBadge(tabId) {
   }
 }
 api.webNavigation.onCommitted.addListener((details) => {
-  if (details.frameId === 0) showTabBadge(details.tabId).catch(() => {});
+  if (details.frameId !== 0 || details.tabId < 0) return;
+  tabRules.ownOf(details.tabId).then((own) => own && showTabBadge(details.tabId)).catch(() => {});
 });
 
 // The popup sets or clears a tab's own setting: its rules first, then its
