@@ -408,3 +408,18 @@ test('a tab\'s own setting lives in the session\'s store, outlives the backgroun
   assert.deepEqual(kept, {});
   assert.equal(userAgentIn(9), 'S/1');
 });
+
+test('a tab\'s own setting is judged as a site entry is, and a tab closed before the kept settings were read is forgotten', async () => {
+  const { tabRequests } = await lib('tabs.js');
+  const browser = tabsBrowser(new Map([[7, [{ frameId: 0, url: 'https://site.example/' }]]]));
+  let kept = { 7: { userAgent: 'Phone/1', viewport: 'Mobile', name: 'Phone' } };
+  const store = { load: async () => structuredClone(kept), save: async (value) => { kept = structuredClone(value); } };
+  const tracker = tabRequests({ ...browser, store });
+  await assert.rejects(tracker.setOwn(8, { userAgent: 'Agent/1\r\nX-Evil: 1', viewport: '' }), /line break/);
+  await assert.rejects(tracker.setOwn(8, { userAgent: 'Agent/1', viewport: 'Wide' }), /viewport/);
+  assert.equal(await tracker.ownOf(8), null);
+  const fresh = tabRequests({ ...browser, store });
+  await fresh.closed(7);
+  assert.deepEqual(kept, {});
+  assert.equal(await fresh.ownOf(7), null);
+});

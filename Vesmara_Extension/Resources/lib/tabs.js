@@ -17,7 +17,7 @@
 // so that a background stopped and started again knows them.
 
 import { tabOwnRules, tabRules } from './rules.js';
-import { webHostname } from './settings.js';
+import { VIEWPORTS, userAgentProblem, webHostname } from './settings.js';
 
 // api: {dnr (declarativeNetRequest), webNavigation, tabs, store: {load,
 // save} for the tabs' own settings (an object of tab ids)}.
@@ -129,17 +129,32 @@ export function tabRequests({ dnr, webNavigation, tabs, store = null }) {
       known.set(details.tabId, { host, hosts: new Set(host ? [host] : []) });
       readTab(details.tabId).then(update);
     },
+    // (A background started just now reads the kept settings first, so a
+    // tab closed meanwhile is forgotten there too.)
     closed(tabId) {
-      const had = own.delete(tabId);
-      if (had) saveOwn();
-      if (known.delete(tabId) || had) update();
+      const wasKnown = known.delete(tabId);
+      return loadOwn().then(() => {
+        const had = own.delete(tabId);
+        if (had) saveOwn();
+        if (wasKnown || had) return update();
+      });
     },
     // The tab's own setting ({userAgent, viewport, name}), or null to clear
     // it: in force once the returned promise is done.
+    // A user agent that cannot go out as one header line, or a viewport
+    // that is none, is refused.
     async setOwn(tabId, setting) {
       await loadOwn();
-      if (setting) own.set(tabId, { userAgent: String(setting.userAgent ?? ''), viewport: String(setting.viewport ?? ''), name: String(setting.name ?? '') });
-      else own.delete(tabId);
+      if (setting) {
+        const userAgent = String(setting.userAgent ?? '');
+        const viewport = String(setting.viewport ?? '');
+        const problem = userAgentProblem(userAgent);
+        if (problem) throw new Error(`the setting cannot apply: ${problem}`);
+        if (viewport && !VIEWPORTS.includes(viewport)) throw new Error(`the setting cannot apply: its viewport “${viewport}” is none`);
+        own.set(tabId, { userAgent, viewport, name: String(setting.name ?? '') });
+      } else {
+        own.delete(tabId);
+      }
       await saveOwn();
       await update();
       if (settings && installed === null) throw new Error('the browser did not take the rules for this tab');
