@@ -23,7 +23,9 @@ const char* kGlobalUsage =
 const char* kSitesUsage =
     "  sites list [--json]\n"
     "  sites add DOMAIN (--user-agent UA | --preset NAME) [--viewport V]\n"
+    "  sites add DOMAIN --own\n"
     "  sites edit DOMAIN [--user-agent UA | --preset NAME] [--viewport V]\n"
+    "  sites edit DOMAIN --own\n"
     "  sites remove DOMAIN\n";
 
 // JSON text as encodeSiteList writes it (C0 control characters escaped
@@ -146,35 +148,60 @@ int sitesList(Context& context, const std::vector<std::string>& args) {
         context.out() << withEveryControlCharacterEscaped(encodeSiteList(sites)) << "\n";
         return 0;
     }
+    // An entry that keeps the browser's own identity says "Own" where the
+    // viewport stands, and has no user agent.
     for (const auto& site : sites)
-        context.out() << escapedForDisplay(site.domain) << "\t" << viewportText(site.viewport) << "\t"
-                      << escapedForDisplay(site.userAgent) << "\n";
+        context.out() << escapedForDisplay(site.domain) << "\t" << (site.own ? "Own" : viewportText(site.viewport))
+                      << "\t" << escapedForDisplay(site.userAgent) << "\n";
     return 0;
 }
 
+// --own ("the browser's own") stands alone.
+void checkOwnAlone(const Options& options) {
+    if (options.has("--own") && (options.value("--user-agent") || options.value("--preset") || options.value("--viewport")))
+        throw UsageError("--own keeps the browser's own user agent and layout: give it without --user-agent, --preset or "
+                         "--viewport");
+}
+
 int sitesAdd(Context& context, const std::vector<std::string>& args) {
-    auto options = parseOptions(args, {"--user-agent", "--preset", "--viewport"}, {});
+    auto options = parseOptions(args, {"--user-agent", "--preset", "--viewport"}, {"--own"});
     expectPositionals(options, 1, "domain");
     const auto& domain = options.positionals[0];
+    checkOwnAlone(options);
+    if (options.has("--own")) {
+        requireAccepted(context.settings().addSite({domain, "", std::nullopt, true}), context, domain);
+        return 0;
+    }
     const auto chosen = choice(context, options);
-    if (!chosen.userAgent) throw UsageError("sites add needs --user-agent or --preset");
+    if (!chosen.userAgent) throw UsageError("sites add needs --user-agent, --preset or --own");
     requireAccepted(context.settings().addSite({domain, *chosen.userAgent, chosen.viewport.value_or(std::nullopt)}),
                     context, domain);
     return 0;
 }
 
 int sitesEdit(Context& context, const std::vector<std::string>& args) {
-    auto options = parseOptions(args, {"--user-agent", "--preset", "--viewport"}, {});
+    auto options = parseOptions(args, {"--user-agent", "--preset", "--viewport"}, {"--own"});
     expectPositionals(options, 1, "domain");
     const auto& domain = options.positionals[0];
     auto& settings = context.settings();
     const auto sites = settings.siteSettings();
     auto it = std::find_if(sites.begin(), sites.end(), [&](const SiteSetting& s) { return s.domain == domain; });
     if (it == sites.end()) requireAccepted(SettingsResult::Status::notFound, context, domain);
-    const auto chosen = choice(context, options);
-    if (!chosen.userAgent && !chosen.viewport) throw UsageError("sites edit needs --user-agent, --preset or --viewport");
-
+    checkOwnAlone(options);
     SiteSetting edited = *it;
+    if (options.has("--own")) {
+        edited.own = true;
+        requireAccepted(settings.updateSite(edited), context, domain);
+        return 0;
+    }
+    const auto chosen = choice(context, options);
+    if (!chosen.userAgent && !chosen.viewport)
+        throw UsageError("sites edit needs --user-agent, --preset, --viewport or --own");
+    // An entry that kept the browser's own identity needs a user agent to
+    // become an ordinary one again.
+    if (edited.own && !chosen.userAgent)
+        throw UsageError(domain + " keeps the browser's own identity: give --user-agent or --preset with --viewport");
+    edited.own = false;
     if (chosen.userAgent) edited.userAgent = *chosen.userAgent;
     if (chosen.viewport) edited.viewport = *chosen.viewport;
     requireAccepted(settings.updateSite(edited), context, domain);

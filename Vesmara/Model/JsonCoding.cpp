@@ -158,6 +158,7 @@ json encode(const PresetMap& presets) {
 }
 
 json encode(const SiteSetting& setting) {
+    if (setting.own) return {{"domain", setting.domain}, {"userAgent", ""}, {"own", true}};
     json object = {{"domain", setting.domain}, {"userAgent", setting.userAgent}};
     if (setting.viewport) object["viewport"] = encode(*setting.viewport);
     return object;
@@ -212,6 +213,14 @@ std::optional<SiteSetting> decodeSiteSettingValue(const json& value) {
     if (!requiredString(value, "domain", setting.domain) || !requiredString(value, "userAgent", setting.userAgent))
         return std::nullopt;
     if (optionalViewport(value, setting.viewport) == Optional::invalid) return std::nullopt;
+    if (auto own = value.find("own"); own != value.end() && !own->is_null()) {
+        if (!own->is_boolean()) return std::nullopt;
+        setting.own = own->get<bool>();
+    }
+    if (setting.own) {
+        setting.userAgent.clear();
+        setting.viewport.reset();
+    }
     return setting;
 }
 
@@ -389,7 +398,7 @@ public:
     std::vector<SiteSetting> settings;
 
     bool null() override { return scalar(Value::null); }
-    bool boolean(bool) override { return scalar(Value::other); }
+    bool boolean(bool value) override { return scalar(value ? Value::yes : Value::no); }
     bool number_integer(number_integer_t) override { return scalar(Value::other); }
     bool number_unsigned(number_unsigned_t) override { return scalar(Value::other); }
     bool number_float(number_float_t, const string_t&) override { return scalar(Value::other); }
@@ -407,10 +416,15 @@ public:
         auto& f = fields_;
         if (f.domain.state != State::present || f.userAgent.state != State::present) return false;
         SiteSetting setting{std::move(f.domain.value), std::move(f.userAgent.value), std::nullopt};
-        if (f.viewport.state == State::invalid) return false;
+        if (f.viewport.state == State::invalid || f.own.state == State::invalid) return false;
         if (f.viewport.state == State::present) {
             setting.viewport = viewportFromRawValue(f.viewport.value);
             if (!setting.viewport) return false;
+        }
+        if (f.own.state == State::present && f.own.value == "true") {
+            setting.own = true;
+            setting.userAgent.clear();
+            setting.viewport.reset();
         }
         settings.push_back(std::move(setting));
         return true;
@@ -427,20 +441,21 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
-    enum class Value { null, string, other };
+    enum class Value { null, string, yes, no, other };
     enum class State { missing, present, null, invalid };
     struct Member {
         State state = State::missing;
         std::string value;
     };
     struct Fields {
-        Member domain, userAgent, viewport;
+        Member domain, userAgent, viewport, own;
     };
 
     Member* member() {
         if (key_ == "domain") return &fields_.domain;
         if (key_ == "userAgent") return &fields_.userAgent;
         if (key_ == "viewport") return &fields_.viewport;
+        if (key_ == "own") return &fields_.own;
         return nullptr;  // unknown members are ignored, whatever they hold
     }
 
@@ -463,7 +478,10 @@ private:
         if (skipDepth_ > 0) return true;
         if (depth_ != 2) return false;  // a bare value at the top or as an element
         if (auto* known = member()) {
-            if (kind == Value::string) *known = {State::present, std::move(text_)};
+            // "own" is a Boolean, the others strings.
+            const bool flag = known == &fields_.own;
+            if (flag && (kind == Value::yes || kind == Value::no)) *known = {State::present, kind == Value::yes ? "true" : "false"};
+            else if (!flag && kind == Value::string) *known = {State::present, std::move(text_)};
             else known->state = kind == Value::null ? State::null : State::invalid;
         }
         return true;

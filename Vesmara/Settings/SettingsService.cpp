@@ -22,6 +22,13 @@ std::vector<SiteSetting> decodeSites(const StoredText& stored) {
 
 bool sameDomain(const SiteSetting& site, const std::string& domain) { return site.domain == domain; }
 
+// An entry as it is stored: "the browser's own" keeps no user agent or
+// viewport.
+SiteSetting asStored(const SiteSetting& site) {
+    if (!site.own) return site;
+    return {site.domain, "", std::nullopt, true};
+}
+
 constexpr std::size_t noEntry = static_cast<std::size_t>(-1);
 
 // Whether an entry other than the one at `except` names the site the domain
@@ -144,11 +151,12 @@ SettingsResult SettingsService::changeSites(Edit&& edit) {
     return outcome;
 }
 
-SettingsResult SettingsService::addSite(const SiteSetting& site) {
+SettingsResult SettingsService::addSite(const SiteSetting& given) {
+    const SiteSetting site = asStored(given);
     if (site.domain.empty()) return SettingsResult::Status::emptyDomain;
-    if (site.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
+    if (!site.own && site.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
     if (auto refused = refusedDomain(site.domain)) return *refused;
-    if (auto refused = refusedUserAgent(site.userAgent)) return *refused;
+    if (auto refused = site.own ? std::nullopt : refusedUserAgent(site.userAgent)) return *refused;
     struct {
         const SiteSetting& site;
         bool writesWhenNotFound = false;
@@ -161,10 +169,11 @@ SettingsResult SettingsService::addSite(const SiteSetting& site) {
     return changeSites(edit);
 }
 
-SettingsResult SettingsService::insertSite(const SiteSetting& site, std::size_t position) {
+SettingsResult SettingsService::insertSite(const SiteSetting& given, std::size_t position) {
+    const SiteSetting site = asStored(given);
     if (site.domain.empty()) return SettingsResult::Status::emptyDomain;
-    if (site.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
-    if (auto refused = refusedUserAgent(site.userAgent)) return *refused;
+    if (!site.own && site.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
+    if (auto refused = site.own ? std::nullopt : refusedUserAgent(site.userAgent)) return *refused;
     struct {
         const SiteSetting& site;
         std::size_t position;
@@ -178,13 +187,14 @@ SettingsResult SettingsService::insertSite(const SiteSetting& site, std::size_t 
     return changeSites(edit);
 }
 
-SettingsResult SettingsService::updateSite(const std::string& domain, const SiteSetting& site) {
+SettingsResult SettingsService::updateSite(const std::string& domain, const SiteSetting& given) {
+    const SiteSetting site = asStored(given);
     const bool renamed = site.domain != domain;
     if (renamed && site.domain.empty()) return SettingsResult::Status::emptyDomain;
-    if (site.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
+    if (!site.own && site.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
     if (renamed)
         if (auto refused = refusedDomain(site.domain)) return *refused;
-    if (auto refused = refusedUserAgent(site.userAgent)) return *refused;
+    if (auto refused = site.own ? std::nullopt : refusedUserAgent(site.userAgent)) return *refused;
     struct {
         const std::string& domain;
         const SiteSetting& site;

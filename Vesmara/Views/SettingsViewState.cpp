@@ -9,11 +9,12 @@ void SettingsViewState::setShowingNewSiteSettingView(bool showing) {
     newSiteSettingDomain.clear();
     newSiteSettingUserAgent.clear();
     newSiteSettingViewport.reset();
+    newSiteSettingOwn = false;
     newSiteSettingShouldSave = false;
 }
 
 SiteSetting SettingsViewState::newSiteSetting() const {
-    return {newSiteSettingDomain, newSiteSettingUserAgent, newSiteSettingViewport};
+    return {newSiteSettingDomain, newSiteSettingUserAgent, newSiteSettingViewport, newSiteSettingOwn};
 }
 
 void SettingsViewState::editSiteSetting(const SiteSetting& entry) {
@@ -21,6 +22,7 @@ void SettingsViewState::editSiteSetting(const SiteSetting& entry) {
     editingSiteSettingDomain = entry.domain;
     editingSiteSettingUserAgent = entry.userAgent;
     editingSiteSettingViewport = entry.viewport;
+    editingSiteSettingOwn = entry.own;
     setShowingEditSiteSettingView(true);
 }
 
@@ -32,11 +34,12 @@ void SettingsViewState::setShowingEditSiteSettingView(bool showing) {
     editingSiteSettingDomain.clear();
     editingSiteSettingUserAgent.clear();
     editingSiteSettingViewport.reset();
+    editingSiteSettingOwn = false;
     editingSiteSettingShouldSave = false;
 }
 
 SiteSetting SettingsViewState::editingSiteSetting() const {
-    return {editingSiteSettingDomain, editingSiteSettingUserAgent, editingSiteSettingViewport};
+    return {editingSiteSettingDomain, editingSiteSettingUserAgent, editingSiteSettingViewport, editingSiteSettingOwn};
 }
 
 } // namespace vesmara

@@ -21,6 +21,9 @@ public:
     std::string newSiteSettingDomain;
     std::string newSiteSettingUserAgent;
     std::optional<Viewport> newSiteSettingViewport;
+    // "The browser's own": the user agent and viewport are kept while it is
+    // on but not stored.
+    bool newSiteSettingOwn = false;
     bool newSiteSettingShouldSave = false;
     bool isShowingNewSiteSettingView() const { return showingNew_; }
     // Opening does nothing else; closing after a save clears the pending
@@ -35,6 +38,7 @@ public:
     std::string editingSiteSettingDomain;
     std::string editingSiteSettingUserAgent;
     std::optional<Viewport> editingSiteSettingViewport;
+    bool editingSiteSettingOwn = false;
     bool editingSiteSettingShouldSave = false;
     bool isShowingEditSiteSettingView() const { return showingEdit_; }
     // Copies the entry into the edit fields and opens the edit sheet.

@@ -14,8 +14,8 @@
 // reloads once for what was typed, not once for each key.
 
 import { HostConnection, ONE_CONNECTION, requestPresets, requestSettings } from './lib/host.js';
-import { MAX_SITES, checkedSettings, describeProblem, effectiveSetting, webHostname } from './lib/settings.js';
-import { WORKERS_METRIC, fallbackConfigs, settingsFromConfigs } from './lib/rules.js';
+import { MAX_SITES, checkedSettings, describeProblem, settingInForce, webHostname } from './lib/settings.js';
+import { WORKERS_METRIC, fallbackConfigs, pageConfig, settingsFromConfigs } from './lib/rules.js';
 import { applyRules } from './lib/install.js';
 import { SettleWait, tabsToReload } from './lib/settle.js';
 import { tabRequests } from './lib/tabs.js';
@@ -92,10 +92,11 @@ async function apply(message) {
   const previous = await storedSettings();
   const checked = checkedSettings(message, { maxSites: MAX_SITES });
   const versions = await versionsKnown();
+  lastVersions = versions;
   const applied = await applyRules(api.declarativeNetRequest, checked.settings, { responseHeaderConditions, versions });
   responseHeaderConditions = applied.responseHeaderConditions;
   const settings = applied.settings;
-  await tabRules.apply(settings, versions);
+  await tabRules.apply(settings, versions, { responseHeaderConditions });
   const problems = [...checked.problems, ...applied.problems].map(describeProblem);
   cachedSettings = settings;
   // Only what is in force is kept, each user agent once: the list as the
@@ -116,7 +117,8 @@ async function apply(message) {
   const failure = zoomed.findIndex((result) => result.status === 'rejected');
   if (failure < 0) setStatus({ zoomError: null });
   else zoomFailed(tabs[failure].url, zoomed[failure].reason);
-  for (const id of tabsToReload(previous, settings, tabs)) api.tabs.reload(id).catch(() => {});
+  // Tabs of their own setting keep it: nothing changed for them.
+  for (const id of tabsToReload(previous, settings, tabs, await tabRules.ownTabs())) api.tabs.reload(id).catch(() => {});
 }
 
 // Whether to ask the header rules for the workers marker: only where they
@@ -132,15 +134,61 @@ api.webRequest?.onHeadersReceived.addListener(async (details) => {
   const headers = details.responseHeaders ?? [];
   if (headers.some((header) => header.name.toLowerCase() === 'content-security-policy')) return {};
   const hostname = webHostname(details.url);
-  if (!hostname || !effectiveSetting(await storedSettings(), hostname).userAgent) return {};
+  if (!hostname) return {};
+  const own = details.tabId >= 0 ? await tabRules.ownOf(details.tabId) : null;
+  if (!settingInForce(await storedSettings(), hostname, own).userAgent) return {};
   return { responseHeaders: [...headers, { name: 'Server-Timing', value: `${WORKERS_METRIC};desc="1"` }] };
 }, { urls: ['<all_urls>'], types: ['main_frame', 'sub_frame'] }, ['blocking', 'responseHeaders']);
 
-// The requests of documents without an origin of their own follow their tab.
-const tabRules = tabRequests({ dnr: api.declarativeNetRequest, webNavigation: api.webNavigation, tabs: api.tabs });
+// The requests of documents without an origin of their own follow their
+// tab; a tab's own setting ("This tab only") lives there too, in the
+// session's storage, and goes with the tab.
+const tabRules = tabRequests({
+  dnr: api.declarativeNetRequest, webNavigation: api.webNavigation, tabs: api.tabs,
+  store: {
+    load: async () => (await api.storage.session.get('tabSettings')).tabSettings ?? {},
+    save: (tabSettings) => api.storage.session.set({ tabSettings }),
+  },
+});
 api.webNavigation.onBeforeNavigate.addListener(tabRules.starting);
 api.webNavigation.onCommitted.addListener(tabRules.committed);
 api.tabs.onRemoved.addListener(tabRules.closed);
+
+// The toolbar badge says that a tab has an identity of its own. The
+// browser may forget a tab's badge when the tab loads another page
+// (Firefox does), so it is set again at each commit.
+const TAB_BADGE = 'TAB';
+async function showTabBadge(tabId) {
+  if (!api.action || tabId < 0) return;
+  const own = await tabRules.ownOf(tabId);
+  await api.action.setBadgeText({ tabId, text: own ? TAB_BADGE : '' });
+  if (own) {
+    await api.action.setBadgeBackgroundColor({ tabId, color: '#3457d5' });
+    await api.action.setTitle({ tabId, title: `Vesmara: this tab uses “${own.name || own.userAgent || 'the browser’s own'}”` });
+  } else {
+    await api.action.setTitle({ tabId, title: 'Vesmara' });
+  }
+}
+api.webNavigation.onCommitted.addListener((details) => {
+  if (details.frameId !== 0 || details.tabId < 0) return;
+  tabRules.ownOf(details.tabId).then((own) => own && showTabBadge(details.tabId)).catch(() => {});
+});
+
+// The popup sets or clears a tab's own setting: its rules first, then its
+// viewport, the badge, and with automatic refresh a reload of the tab.
+async function setTabSetting(tabId, setting) {
+  const before = await tabRules.ownOf(tabId);
+  await tabRules.setOwn(tabId, setting);
+  const settings = await storedSettings();
+  const tab = await api.tabs.get(tabId);
+  await applyViewport(tab, settings).catch((error) => zoomFailed(tab.url, error));
+  await showTabBadge(tabId).catch(() => {});
+  const hostname = webHostname(tab.url);
+  const was = settingInForce(settings, hostname, before);
+  const now = settingInForce(settings, hostname, await tabRules.ownOf(tabId));
+  if (settings.autoRefresh && (was.userAgent !== now.userAgent || (was.viewport ?? '') !== (now.viewport ?? '')))
+    api.tabs.reload(tabId).catch(() => {});
+}
 
 const SCRIPTS = [
   { id: 'vesmara-page', js: ['content/page.js'], world: 'MAIN' },
@@ -183,6 +231,24 @@ const zoom = tabZoom({
   },
 });
 
+// Whether the browser lets a tab's zoom change for that tab alone: asked
+// once, by giving a tab the zoom settings it has (which changes nothing);
+// a browser that zooms whole sites refuses every change of them.
+let tabsZoomAlone = null;
+async function zoomsTabsAlone(tabId) {
+  if (tabsZoomAlone === null) {
+    try {
+      const { mode, scope } = await api.tabs.getZoomSettings(tabId);
+      await api.tabs.setZoomSettings(tabId, { mode, scope });
+      tabsZoomAlone = true;
+    } catch {
+      tabsZoomAlone = false;
+    }
+    setStatus({ tabsZoomAlone });
+  }
+  return tabsZoomAlone;
+}
+
 async function tabWidth(tab) {
   if (tab.width > 0) return tab.width;
   const win = await api.windows.get(tab.windowId);
@@ -194,7 +260,12 @@ async function tabWidth(tab) {
 async function applyViewport(tab, settings) {
   if (tab.id === undefined || tab.id < 0) return;
   const hostname = webHostname(tab.url);
-  const viewport = hostname ? effectiveSetting(settings, hostname).viewport : '';
+  let own = await tabRules.ownOf(tab.id);
+  // A tab's own layout only where the browser zooms a tab alone: where it
+  // zooms whole sites (Firefox), it would reach every tab of the site, so
+  // there the tab keeps its site's layout.
+  if (own && !(await zoomsTabsAlone(tab.id))) own = null;
+  const viewport = hostname ? settingInForce(settings, hostname, own).viewport : '';
   if (!viewport) return zoom.release(tab.id, hostname);
   const factor = zoomFor(viewport, await tabWidth(tab), await zoom.ownZoom(tab.id, hostname));
   if (factor !== null) return zoom.set(tab.id, factor, hostname);
@@ -344,12 +415,42 @@ function start() {
   schedule(0);
 }
 
+// The full versions the last pass knew, for the page values of a tab's own
+// setting.
+let lastVersions = null;
+
 api.runtime.onMessage.addListener((message, sender, sendResponse) => {
+  // Our content script in a document that came without its values: the
+  // tab's own setting, if it has one.
+  if (message?.type === 'vesmara-tab-config' && sender.id === api.runtime.id && sender.tab?.id >= 0) {
+    tabRules.ownOf(sender.tab.id).then((own) => sendResponse(own
+      ? { own: true, config: own.userAgent ? pageConfig(own.userAgent, lastVersions) : null, screen: own.viewport ?? '' }
+      : { own: false }), () => sendResponse({ own: false }));
+    return true;
+  }
   // Only the extension's own pages (the popup) may ask.
   if (sender.id !== api.runtime.id || !String(sender.url ?? '').startsWith(api.runtime.getURL(''))) return false;
   if (message?.type === 'vesmara-sync') {
     start();
     sync().then(() => sendResponse({ ok: true }), (error) => sendResponse({ ok: false, error: error.message }));
+    return true;
+  }
+  if (message?.type === 'vesmara-tab' && Number.isInteger(message.tabId)) {
+    start();
+    const setting = message.setting ?? null;
+    setTabSetting(message.tabId, setting).then(() => sendResponse({ ok: true }),
+      (error) => sendResponse({ ok: false, error: error.message }));
+    return true;
+  }
+  if (message?.type === 'vesmara-tab-setting' && Number.isInteger(message.tabId)) {
+    Promise.all([tabRules.ownOf(message.tabId), tabRules.ownTabs()])
+      .then(([setting, tabs]) => sendResponse({ setting, ownTabs: tabs.size }), () => sendResponse({ setting: null, ownTabs: 0 }));
+    return true;
+  }
+  if (message?.type === 'vesmara-tabs-reset') {
+    (async () => {
+      for (const tabId of await tabRules.ownTabs()) await setTabSetting(tabId, null).catch(() => {});
+    })().then(() => sendResponse({ ok: true }), (error) => sendResponse({ ok: false, error: error.message }));
     return true;
   }
   if (message?.type === 'vesmara-status') {

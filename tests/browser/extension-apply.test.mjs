@@ -420,3 +420,56 @@ test('the rules for documents without an origin follow each tab\'s page and the 
   await tracker.apply(settings);
   assert.deepEqual(browser.session, []);
 });
+
+test('a tab\'s own setting lives in the session\'s store, outlives the background and goes with its tab', async () => {
+  const { tabRequests } = await lib('tabs.js');
+  const frames = new Map([[7, [{ frameId: 0, url: 'https://site.example/' }]], [9, [{ frameId: 0, url: 'https://site.example/' }]]]);
+  const browser = tabsBrowser(frames);
+  let kept = {};
+  const store = { load: async () => structuredClone(kept), save: async (value) => { kept = structuredClone(value); } };
+  const settings = checkedSettings({ userAgent: 'G/1', siteSettings: JSON.stringify([{ domain: 'site.example', userAgent: 'S/1' }]) }).settings;
+  const userAgentIn = (tabId) => browser.session.filter((rule) => rule.condition.tabIds?.includes(tabId))
+    .flatMap((rule) => rule.action.requestHeaders ?? []).find((h) => h.header === 'user-agent')?.value;
+
+  const tracker = tabRequests({ ...browser, store });
+  await tracker.apply(settings);
+  await tracker.setOwn(7, { userAgent: 'Phone/1', viewport: 'Mobile', name: 'Phone' });
+  assert.deepEqual(kept, { 7: { userAgent: 'Phone/1', viewport: 'Mobile', name: 'Phone' } });
+  assert.equal(userAgentIn(7), 'Phone/1');
+  assert.equal(userAgentIn(9), 'S/1', 'the other tab on the site keeps the site\'s rule');
+  assert.deepEqual(await tracker.ownTabs(), new Set([7]));
+
+  // The background stopped and started again: the setting is read back.
+  const again = tabRequests({ ...browser, store });
+  assert.deepEqual(await again.ownOf(7), { userAgent: 'Phone/1', viewport: 'Mobile', name: 'Phone' });
+  assert.equal(await again.ownOf(9), null);
+  await again.apply(settings);
+  assert.equal(userAgentIn(7), 'Phone/1');
+
+  // A rule the browser refuses is said so.
+  browser.refuse = true;
+  await assert.rejects(again.setOwn(9, { userAgent: 'Other/1', viewport: '' }), /did not take/);
+
+  again.closed(7);
+  await again.apply(settings);
+  assert.deepEqual(kept, { 9: { userAgent: 'Other/1', viewport: '', name: '' } });
+  assert.equal(userAgentIn(7), undefined, 'a closed tab takes its rules along');
+  await again.setOwn(9, null);
+  assert.deepEqual(kept, {});
+  assert.equal(userAgentIn(9), 'S/1');
+});
+
+test('a tab\'s own setting is judged as a site entry is, and a tab closed before the kept settings were read is forgotten', async () => {
+  const { tabRequests } = await lib('tabs.js');
+  const browser = tabsBrowser(new Map([[7, [{ frameId: 0, url: 'https://site.example/' }]]]));
+  let kept = { 7: { userAgent: 'Phone/1', viewport: 'Mobile', name: 'Phone' } };
+  const store = { load: async () => structuredClone(kept), save: async (value) => { kept = structuredClone(value); } };
+  const tracker = tabRequests({ ...browser, store });
+  await assert.rejects(tracker.setOwn(8, { userAgent: 'Agent/1\r\nX-Evil: 1', viewport: '' }), /line break/);
+  await assert.rejects(tracker.setOwn(8, { userAgent: 'Agent/1', viewport: 'Wide' }), /viewport/);
+  assert.equal(await tracker.ownOf(8), null);
+  const fresh = tabRequests({ ...browser, store });
+  await fresh.closed(7);
+  assert.deepEqual(kept, {});
+  assert.equal(await fresh.ownOf(7), null);
+});

@@ -22,7 +22,7 @@ import { builtVesmara, eventually, logger, skipWithout, temporaryVesmara } from 
 
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 skipWithout(chromiumPath, 'Chromium');
-const { binDir, extensionDir } = builtVesmara();
+const { binDir, extensionDir, chromiumExtensionId } = builtVesmara();
 const measureOnly = process.argv.includes('--measure');
 const detectorDir = path.join(path.dirname(fileURLToPath(import.meta.url)), 'lie-detector');
 
@@ -148,8 +148,42 @@ try {
     for (const disguise of DISGUISES)
       assert.equal(reports[disguise.host].details.workers.service.requestUserAgent, disguise.userAgent, `${disguise.host}: a service worker's request`);
 
-    // Each promise on its own, on the Android phone's site.
+    // The same disguise as a tab's own setting ("This tab only"), on a site
+    // without an entry under a global setting of another kind: no more lies
+    // than as a site entry.
     const android = DISGUISES[1];
+    cli('global', 'set', '--user-agent', DISGUISES[0].userAgent, '--viewport', 'desktop');
+    await eventually('the extension has the global setting', async () => {
+      const kept = await worker.evaluate(async () => (await chrome.storage.local.get('pageConfigs')).pageConfigs);
+      return kept?.configs?.[kept.global]?.userAgent === DISGUISES[0].userAgent;
+    });
+    const tab = await context.newPage();
+    await tab.goto(at('127.0.0.1', 'lie-detector/index.html?manual'));
+    const tabId = await worker.evaluate(async () => (await chrome.tabs.query({ url: 'http://127.0.0.1/*' }))[0]?.id);
+    const extensionPage = await context.newPage();
+    await extensionPage.goto(`chrome-extension://${chromiumExtensionId}/popup/popup.html?tab=${tabId}`);
+    const set = await extensionPage.evaluate(([id, userAgent]) => chrome.runtime.sendMessage({
+      type: 'vesmara-tab', tabId: id, setting: { userAgent, viewport: 'Mobile', name: 'Android' } }), [tabId, android.userAgent]);
+    assert.deepEqual(set, { ok: true });
+    await extensionPage.close();
+    await eventually('the tab\'s own disguise applies', async () => {
+      await tab.goto(at('127.0.0.1', 'lie-detector/index.html?manual'));
+      return (await tab.evaluate(() => navigator.userAgent)) === android.userAgent && (await tab.evaluate(() => innerWidth)) < 600;
+    });
+    const tabReport = await tab.evaluate(async () => {
+      await window.runLieDetector();
+      return window.lieReport;
+    });
+    log(`${android.host}'s disguise as this tab's own: ${tabReport.lies.length} lies${tabReport.lies.map((l) => `\n    ${l}`).join('')}`);
+    assert.ok(tabReport.lies.length <= reports[android.host].lies.length,
+      `no more lies than as a site entry: ${tabReport.lies.join('; ')} against ${reports[android.host].lies.join('; ')}`);
+    // A service worker belongs to its site, not to a tab: what it fetches
+    // carries the site's setting (here the global one).
+    assert.equal(tabReport.details.workers.service.requestUserAgent, DISGUISES[0].userAgent, 'a service worker\'s request');
+    await tab.close();
+    cli('global', 'set', '--user-agent', '', '--viewport', 'default');
+
+    // Each promise on its own, on the Android phone's site.
     await page.goto(at(android.host, 'frames'));
     await page.waitForFunction(() => document.getElementById('child').contentWindow.first !== undefined);
     const seen = await page.evaluate(async () => {

@@ -376,6 +376,53 @@ try {
   await settledWidth([1, 599]);
   log('saved from the popup: all sites "Safari (macOS)", localhost "Google Chrome 145 (iOS)"');
 
+  // ---------------------------------------------------------- this tab only, and the browser's own on a site
+  // The tab's own setting goes before the site's entry, in that tab alone;
+  // a site that keeps the browser's own shows it with a global setting in
+  // force. (Firefox zooms whole sites, so the width is the site's.)
+  const twin = await browser.newPage();
+  const twinSeen = async (host) => {
+    await twin.goto(at(host, 'page'));
+    return twin.evaluate(pageSelfReport);
+  };
+  await openPopup();
+  assert.deepEqual(await popup.$$eval('.scope button', (buttons) => buttons.map((b) => b.dataset.scope)), ['global', 'site', 'tab']);
+  await popup.click('[data-scope="tab"]');
+  const phoneRow = await rowOf('Safari (iOS)');
+  const phoneUserAgent = await popup.$$eval('#presets .preset', (buttons, i) => buttons[i].title, phoneRow);
+  await clickRow(phoneRow);
+  await popup.waitForFunction(() => document.getElementById('done').textContent.includes('This tab now uses'));
+  await shootPopup('tab');
+  const tabOnly = await visit('localhost');
+  assert.equal(tabOnly.headers['user-agent'], phoneUserAgent, 'the tab\'s own setting goes before the site entry');
+  assert.equal(tabOnly.assetHeaders['user-agent'], phoneUserAgent);
+  assert.equal(tabOnly.userAgent, phoneUserAgent);
+  assert.equal(tabOnly.worker.userAgent, phoneUserAgent);
+  assert.equal(tabOnly.frameUserAgent, phoneUserAgent);
+  assert.equal((await visit('127.0.0.1')).headers['user-agent'], phoneUserAgent, 'whatever the site');
+  assert.equal(await ext.evaluate((id) => browser.action.getBadgeText({ tabId: id }), localTab), 'TAB');
+  const twinLocal = await twinSeen('localhost');
+  assert.equal(twinLocal.headers['user-agent'], sites[0].userAgent, 'the other tab on the site keeps the entry');
+  assert.equal(twinLocal.userAgent, sites[0].userAgent);
+  assert.equal(await ext.evaluate((id) => browser.action.getBadgeText({ tabId: id }), await tabIdOf(twin)), '');
+  cli('sites', 'add', '127.0.0.1', '--own');
+  const exempt = await eventually('the exception applies', async () => {
+    const seen = await twinSeen('127.0.0.1');
+    return seen.headers['user-agent'] === browserUserAgent ? seen : null;
+  });
+  assert.equal(exempt.userAgent, browserUserAgent, 'the browser\'s own navigator, with a global setting in force');
+  assert.equal(exempt.worker.userAgent, browserUserAgent);
+  assert.equal((await twinSeen('other.vesmara.test')).headers['user-agent'], safariUserAgent, 'the global setting elsewhere');
+  assert.equal((await visit('127.0.0.1')).headers['user-agent'], phoneUserAgent, 'the tab\'s own setting goes before the exception');
+  await openPopup();
+  assert.equal(await popup.$eval('#scope-tab', (b) => b.getAttribute('aria-checked')), 'true');
+  await popup.click('#clear-tab');
+  await popup.waitForFunction(() => document.getElementById('done').textContent.includes('uses the settings for its sites again'));
+  assert.equal((await visit('localhost')).headers['user-agent'], sites[0].userAgent, 'cleared, the site entry applies again');
+  cli('sites', 'remove', '127.0.0.1');
+  await twin.close();
+  log('this tab only before the site entry, in that tab alone; a site of the browser\'s own');
+
   // ---------------------------------------------------------- no host
   run('vesmara-extension', ['--unregister', '--browser', 'firefox']);
   await openPopup();

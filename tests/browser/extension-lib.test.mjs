@@ -17,7 +17,7 @@ const lib = (name) => import(path.join(resources, 'lib', name));
 const { normaliseDomain, readSettings, checkedSettings, describeProblem, effectiveSetting, serialiseSiteSettings, parseSiteSettings } =
   await lib('settings.js');
 const { navigatorProfile, requestHeaderChanges, deviceSurface, CLIENT_HINT_HEADERS } = await lib('profile.js');
-const { buildRules, planRules, ruleLimits, fallbackConfigs, pageConfig, tabRules } = await lib('rules.js');
+const { buildRules, planRules, ruleLimits, fallbackConfigs, pageConfig, tabOwnRules, tabRules } = await lib('rules.js');
 const { knownVersions, fullVersion, SHIPPED_VERSIONS } = await lib('versions.js');
 const { zoomFor, RANGE } = await lib('viewport.js');
 const {
@@ -416,6 +416,63 @@ test('requests of documents without an origin of their own carry their tab\'s us
   }
   assert.match(decidedHeader(rules, { host: 'cdn.net', type: 'script', initiator: null, tabId: 5 }, 'sec-ch-ua'), /"Google Chrome";v="144"/);
   assert.deepEqual(tabRules(readSettings({}), tabs), [], 'nothing set, nothing per tab');
+});
+
+// The response headers a document ends up with: every append of the rules
+// above the highest allow rule that matches it.
+function appendedResponse(rules, request) {
+  const result = [];
+  for (const rule of rules.filter((r) => matches(r.condition, request)).sort((a, b) => b.priority - a.priority)) {
+    if (rule.action.type === 'allow') break;
+    result.push(...(rule.action.responseHeaders ?? []).map((h) => h.value));
+  }
+  return result;
+}
+
+test('a tab\'s own setting decides every request of its tab, whatever the site, and nothing of the others\'', () => {
+  const settings = readSettings({
+    userAgent: 'Global/1', globalViewport: 'Tablet',
+    siteSettings: JSON.stringify([
+      { domain: 'example.com', userAgent: CHROME_MAC, viewport: 'Desktop' },
+      { domain: 'bank.example', userAgent: '', own: true },
+    ]),
+  });
+  const site = buildRules(settings, { responseHeaderConditions: true });
+  const perTab = tabRules(settings, [{ tabId: 2, host: 'example.com', hosts: ['example.com'] }], { firstId: 100 });
+  const own = tabOwnRules([{ tabId: 7, setting: { userAgent: SAFARI_IOS, viewport: 'Mobile' } },
+    { tabId: 8, setting: { userAgent: '', viewport: '' } }], { responseHeaderConditions: true, firstId: 200 });
+  const rules = [...site, ...perTab, ...own];
+  assert.equal(new Set(rules.map((r) => r.id)).size, rules.length, 'rule ids are unique');
+  const requests = [
+    { host: 'example.com', type: 'main_frame' },
+    { host: 'www.example.com', type: 'sub_frame', initiator: 'example.com' },
+    { host: 'bank.example', type: 'main_frame' },
+    { host: 'other.net', type: 'main_frame' },
+    { host: 'cdn.net', type: 'script', initiator: 'example.com' },
+    { host: 'cdn.net', type: 'xmlhttprequest', initiator: null },
+    { host: 'cdn.net', type: 'websocket', initiator: 'bank.example' },
+  ];
+  for (const request of requests) {
+    const label = JSON.stringify(request);
+    assert.equal(decidedHeader(rules, { ...request, tabId: 7 }, 'user-agent'), SAFARI_IOS, `tab 7: ${label}`);
+    assert.equal(decidedHeader(rules, { ...request, tabId: 7 }, 'sec-ch-ua'), 'remove', `tab 7 sends no Chrome hints: ${label}`);
+    assert.equal(decidedHeader(rules, { ...request, tabId: 8 }, 'user-agent'), 'own', `tab 8 is the browser as it is: ${label}`);
+    // Every other tab as without them.
+    assert.equal(decidedHeader(rules, { ...request, tabId: 3 }, 'user-agent'), decidedHeader([...site, ...perTab], { ...request, tabId: 3 }, 'user-agent'), label);
+  }
+  assert.equal(decidedHeader(rules, { host: 'bank.example', type: 'main_frame', tabId: 3 }, 'user-agent'), 'own', 'the exception, in another tab');
+  assert.equal(decidedHeader(rules, { host: 'other.net', type: 'main_frame', tabId: 3 }, 'user-agent'), 'Global/1');
+  // The page values come once, the tab's, with its phone's screen and the
+  // workers marker; nothing of the site's or the global setting's.
+  for (const host of ['example.com', 'bank.example', 'other.net']) {
+    const appended = appendedResponse(rules, { host, type: 'main_frame', tabId: 7 });
+    const configs = appended.filter((value) => value.startsWith('vesmara;'));
+    assert.equal(configs.length, 1, `${host}: ${appended.join(' | ')}`);
+    assert.match(decodeURIComponent(configs[0]), /iPhone/);
+    assert.deepEqual(appended.filter((value) => !value.startsWith('vesmara;')).sort(), ['vesmara-screen;desc="Mobile"', 'vesmara-workers;desc="1"'], host);
+    assert.deepEqual(appendedResponse(rules, { host, type: 'main_frame', tabId: 8 }), [], `${host} in a tab of the browser's own`);
+  }
+  assert.deepEqual(tabOwnRules([]), []);
 });
 
 // A setting of which some values cannot apply, and what is left of it.

@@ -36,17 +36,56 @@ const stored = settingsOf({
 test('the switch opens on this site where it has a setting, and each side shows the setting in force', () => {
   const cases = [
     // site, scope, shown, the switch's first side
-    ['example.com', 'site', { userAgent: SAFARI, viewport: '', domain: 'example.com', inherited: false }, 'site'],
-    ['www.example.com', 'site', { userAgent: SAFARI, viewport: '', domain: 'example.com', inherited: false }, 'site'],
-    ['shop.example.com', 'site', { userAgent: IPHONE, viewport: 'Desktop', domain: 'shop.example.com', inherited: false }, 'site'],
-    ['other.net', 'site', { userAgent: IPHONE, viewport: 'Mobile', domain: null, inherited: true }, 'global'],
-    ['example.com', 'global', { userAgent: IPHONE, viewport: 'Mobile', domain: null, inherited: false }, 'site'],
-    ['', 'site', { userAgent: IPHONE, viewport: 'Mobile', domain: null, inherited: true }, 'global'],
+    ['example.com', 'site', { userAgent: SAFARI, viewport: '', domain: 'example.com', inherited: false, own: false }, 'site'],
+    ['www.example.com', 'site', { userAgent: SAFARI, viewport: '', domain: 'example.com', inherited: false, own: false }, 'site'],
+    ['shop.example.com', 'site', { userAgent: IPHONE, viewport: 'Desktop', domain: 'shop.example.com', inherited: false, own: false }, 'site'],
+    ['other.net', 'site', { userAgent: IPHONE, viewport: 'Mobile', domain: null, inherited: true, own: false }, 'global'],
+    ['example.com', 'global', { userAgent: IPHONE, viewport: 'Mobile', domain: null, inherited: false, own: false }, 'site'],
+    ['', 'site', { userAgent: IPHONE, viewport: 'Mobile', domain: null, inherited: true, own: false }, 'global'],
   ];
   for (const [site, scope, shown, first] of cases) {
     assert.deepEqual(model.scopeSetting(stored, site, scope), shown, `${site || '(no page)'} ${scope}`);
     assert.equal(model.initialScope(stored, site), first, `${site || '(no page)'} opens on`);
   }
+});
+
+test('"This tab" shows the tab\'s own setting, or what its page gets without one, and the switch opens there', () => {
+  const tab = { userAgent: IPHONE, viewport: 'Mobile', name: 'Safari (iPhone)' };
+  const withOwn = settingsOf({
+    userAgent: IPHONE, globalViewport: 'Mobile',
+    siteSettings: JSON.stringify([{ domain: 'bank.example', userAgent: '', own: true }, { domain: 'example.com', userAgent: SAFARI }]),
+  });
+  const cases = [
+    // site, tab's own, shown for "tab", the switch's first side
+    ['example.com', tab, { userAgent: IPHONE, viewport: 'Mobile', domain: null, inherited: false, own: false }, 'tab'],
+    ['', tab, { userAgent: IPHONE, viewport: 'Mobile', domain: null, inherited: false, own: false }, 'tab'],
+    ['www.example.com', null, { userAgent: SAFARI, viewport: '', domain: 'example.com', inherited: true, own: false }, 'site'],
+    ['bank.example', null, { userAgent: '', viewport: '', domain: 'bank.example', inherited: true, own: true }, 'site'],
+    ['other.net', null, { userAgent: IPHONE, viewport: 'Mobile', domain: null, inherited: true, own: false }, 'global'],
+  ];
+  for (const [site, own, shown, first] of cases) {
+    assert.deepEqual(model.scopeSetting(withOwn, site, 'tab', own), shown, `${site || '(no page)'} ${JSON.stringify(own)}`);
+    assert.equal(model.initialScope(withOwn, site, own), first, `${site || '(no page)'} opens on`);
+  }
+  // An exception marks no preset, not even the browser's own one: it is not
+  // that preset, it leaves the site alone whatever the global setting says.
+  assert.equal(model.presetInUse(presets, model.scopeSetting(withOwn, 'bank.example', 'site')), null);
+  assert.deepEqual(model.tabSettingMessage(5, presets[2]),
+    { type: 'vesmara-tab', tabId: 5, setting: { userAgent: IPHONE, viewport: 'Mobile', name: 'Safari (iPhone)' } });
+  assert.deepEqual(model.tabSettingMessage(5, null), { type: 'vesmara-tab', tabId: 5, setting: null });
+});
+
+test('"Don\'t change this site" turns the site\'s own entry into an exception, or adds one, and leaves the others as stored', () => {
+  const list = (text) => JSON.parse(text);
+  assert.deepEqual(list(model.siteListWithOwn(stored, 'shop.example.com'))[1], { domain: 'shop.example.com', own: true, userAgent: '' });
+  assert.equal(list(model.siteListWithOwn(stored, 'shop.example.com')).length, 3);
+  const added = list(model.siteListWithOwn(stored, 'www.example.com'));
+  assert.deepEqual(added.at(-1), { domain: 'www.example.com', own: true, userAgent: '' }, 'an entry of its own, under example.com');
+  assert.deepEqual(added[0], { domain: 'Example.com', userAgent: SAFARI });
+  // And back: a preset for the site makes it an ordinary entry again.
+  const back = settingsOf({ siteSettings: model.siteListWithOwn(stored, 'shop.example.com') });
+  assert.deepEqual(list(model.siteListWithPreset(back, 'shop.example.com', presets[2]))[1],
+    { domain: 'shop.example.com', userAgent: IPHONE, viewport: 'Mobile' });
 });
 
 test('the preset in use is the one with the setting\'s user agent and viewport, and only that one', () => {
@@ -104,6 +143,11 @@ test('the reset says what it clears before it clears anything', () => {
   const many = settingsOf({ globalViewport: 'Tablet',
     siteSettings: JSON.stringify(Array.from({ length: 4000 }, (_, i) => ({ domain: `s${i}.com`, userAgent: SAFARI }))) });
   assert.match(model.resetSummary(many), /all 4,000 settings for single sites \(s0\.com, s1\.com, s2\.com and 3,997 more\)/);
+  // A tab's own setting is something to reset too, alone or with the rest.
+  assert.equal(model.resetSummary(settingsOf({}), 1),
+    'This clears the setting of the tab that has one of its own. The browser then presents itself as it is. It cannot be undone.');
+  assert.match(model.resetSummary(settingsOf({ userAgent: SAFARI }), 3),
+    /^This clears the settings of the 3 tabs that have their own and the user agent and layout for all sites\./);
 });
 
 test('the command to copy names the browser where it must', () => {

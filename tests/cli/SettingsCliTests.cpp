@@ -381,6 +381,31 @@ TEST_F(SettingsCli, SitesKeepOrderAndRefuseDuplicates) {
     EXPECT_NE(settings["siteSettings"].get<std::string>().find("AppleWebKit/537.36"), std::string::npos);
 }
 
+// "The browser's own": stored so that readers without "own" see the
+// browser's own user agent; an edit turns an entry into one and back.
+TEST_F(SettingsCli, SitesMayKeepTheBrowsersOwnIdentity) {
+    ASSERT_EQ(cli({"sites", "add", "bank.example", "--own"}).exitStatus, 0);
+    ASSERT_EQ(cli({"sites", "add", "shop.example", "--user-agent", "A/1", "--viewport", "mobile"}).exitStatus, 0);
+    EXPECT_EQ(cli({"sites", "list"}).standardOutput, "bank.example\tOwn\t\nshop.example\tMobile\tA/1\n");
+
+    ASSERT_EQ(cli({"sites", "edit", "shop.example", "--own"}).exitStatus, 0);
+    auto list = Json::parse(cli({"sites", "list", "--json"}).standardOutput);
+    EXPECT_EQ(list[1], Json::parse(R"({"domain":"shop.example","userAgent":"","own":true})"))
+        << "the user agent and viewport go with --own";
+
+    auto needsAgent = cli({"sites", "edit", "shop.example", "--viewport", "tablet"});
+    EXPECT_EQ(needsAgent.exitStatus, 2);
+    EXPECT_NE(needsAgent.standardError.find("keeps the browser's own identity"), std::string::npos) << needsAgent.standardError;
+    ASSERT_EQ(cli({"sites", "edit", "shop.example", "--user-agent", "B/1", "--viewport", "tablet"}).exitStatus, 0);
+    list = Json::parse(cli({"sites", "list", "--json"}).standardOutput);
+    EXPECT_EQ(list[1], Json::parse(R"({"domain":"shop.example","userAgent":"B/1","viewport":"Tablet"})"));
+
+    // The host hands it on as stored.
+    const auto settings = Json::parse(host(R"({"function":"getSettings"})"))["message"];
+    EXPECT_EQ(Json::parse(settings["siteSettings"].get<std::string>())[0],
+              Json::parse(R"({"domain":"bank.example","userAgent":"","own":true})"));
+}
+
 TEST_F(SettingsCli, Errors) {
     struct Case {
         std::vector<std::string> args;
@@ -391,7 +416,10 @@ TEST_F(SettingsCli, Errors) {
         {{"global", "set"}, 2, "needs --user-agent, --preset, --viewport or --auto-refresh"},
         {{"global", "set", "--user-agent", "a", "--preset", "b"}, 2, "not both"},
         {{"global", "set", "--viewport", "wide"}, 2, "viewport must be"},
-        {{"sites", "add", "a.example"}, 2, "needs --user-agent or --preset"},
+        {{"sites", "add", "a.example"}, 2, "needs --user-agent, --preset or --own"},
+        {{"sites", "add", "a.example", "--own", "--user-agent", "A/1"}, 2, "without --user-agent, --preset or --viewport"},
+        {{"sites", "add", "a.example", "--own", "--viewport", "mobile"}, 2, "without --user-agent, --preset or --viewport"},
+        {{"sites", "edit", "missing.example", "--own"}, 1, "no site setting"},
         {{"sites", "add", "a.example", "--user-agent", ""}, 2, "must not be empty"},
         {{"sites", "add", "a.example", "--preset", "Default (Don't Change)"}, 2, "must not be empty"},
         {{"sites", "edit", "missing.example", "--user-agent", "x"}, 1, "no site setting"},

@@ -465,6 +465,48 @@ TEST_F(SettingsScreenTest, ConfirmNeedsADomainAndAUserAgent) {
     EXPECT_GT(changes.count(), 0);
 }
 
+// "The browser's own": no user agent needed; what was typed stays in the
+// sheet but is not stored, and the row and the edit sheet show the entry
+// as one.
+TEST_F(SettingsScreenTest, AnEntryMayKeepTheBrowsersOwnIdentity) {
+    SiteSettingEditorModel editor;
+    configureNewEditor(editor);
+    model.setShowingNewSiteSettingView(true);
+    SiteSettingFields& added = *model.newSiteSetting();
+    added.setDomainText("bank.example");
+    EXPECT_FALSE(editor.canConfirm());
+    QSignalSpy changes(&editor, &SiteSettingEditorModel::canConfirmChanged);
+    added.setOwn(true);
+    EXPECT_TRUE(editor.canConfirm()) << "no user agent needed";
+    EXPECT_GT(changes.count(), 0);
+    EXPECT_TRUE(added.isEdited());
+    added.setUserAgentText("Typed/1");
+    added.setViewportString("mobile");
+    editor.save();
+    model.setShowingNewSiteSettingView(false);
+    EXPECT_EQ(store->string("SiteSettings").value_or(""), R"([{"domain":"bank.example","own":true,"userAgent":""}])");
+    EXPECT_FALSE(added.own()) << "the sheet starts afresh";
+    EXPECT_TRUE(model.siteSettings()->get(0).value("own").toBool());
+    EXPECT_EQ(model.siteSettings()->get(0).value("userAgent").toString(), "");
+
+    // Edited: the sheet opens on it, and switched off it needs a user agent.
+    SiteSettingEditorModel edit;
+    edit.setMode(EditorMode::edit);
+    edit.setFields(model.editingSiteSetting());
+    model.setShowingEditSiteSettingView(true);
+    model.editSiteSetting(0);
+    SiteSettingFields& fields = *model.editingSiteSetting();
+    EXPECT_TRUE(fields.own());
+    EXPECT_FALSE(fields.isEdited());
+    fields.setOwn(false);
+    EXPECT_FALSE(edit.canConfirm());
+    fields.setUserAgentText("Agent/2");
+    edit.save();
+    model.setShowingEditSiteSettingView(false);
+    EXPECT_EQ(store->string("SiteSettings"), R"([{"domain":"bank.example","userAgent":"Agent\/2"}])");
+    EXPECT_FALSE(model.siteSettings()->get(0).value("own").toBool());
+}
+
 TEST_F(SettingsScreenTest, TheModeDecidesTitleAndButton) {
     SiteSettingEditorModel editor;
     editor.setModeText("new");

@@ -18,9 +18,10 @@ constexpr int defaultUndoMilliseconds = 6000;
 SettingsModel::SettingsModel(QObject* parent)
     : QObject(parent),
       newFields_({&state_.newSiteSettingDomain, &state_.newSiteSettingUserAgent, &state_.newSiteSettingViewport,
-                  &state_.newSiteSettingShouldSave}),
+                  &state_.newSiteSettingShouldSave, &state_.newSiteSettingOwn}),
       editFields_({&state_.editingSiteSettingDomain, &state_.editingSiteSettingUserAgent,
-                   &state_.editingSiteSettingViewport, &state_.editingSiteSettingShouldSave}),
+                   &state_.editingSiteSettingViewport, &state_.editingSiteSettingShouldSave,
+                   &state_.editingSiteSettingOwn}),
       fetchesFavicons_(qEnvironmentVariable("VESMARA_SITE_ICONS") != QLatin1String("off")) {
     // The sheets' entries are stored when the user confirms; the editor
     // shows what went wrong, this screen what was kept.

@@ -211,6 +211,7 @@ NavigationScreen {
                     userAgent: model.userAgent
                     viewport: model.viewport
                     viewportNameKey: model.viewportNameKey
+                    own: model.own
                     doesNothingKey: model.doesNothingKey
                     siteLimit: settings.siteSettings.siteLimit
                     isFirstRow: index === 0

@@ -31,8 +31,10 @@ Item {
     readonly property alias domainField: domainField
     readonly property Item userAgentField: userAgentSection.textEditor
     // Where the focus goes when the sheet opens: the domain of a new entry,
-    // the user agent of one being edited.
-    readonly property Item initialFocusItem: editorModel.mode === "edit" ? userAgentSection.textEditor : domainField
+    // the user agent of one being edited (the domain, when the entry keeps
+    // the browser's own).
+    readonly property Item initialFocusItem: editorModel.mode === "edit" && !(editorModel.fields && editorModel.fields.own)
+                                             ? userAgentSection.textEditor : domainField
     // The sheet's name for assistive technology.
     readonly property string sheetTitle: Strings.text(editorModel.titleKey)
 
@@ -266,6 +268,8 @@ Item {
         UserAgentEditorSection {
             id: userAgentSection
             objectName: "userAgentSection"
+            enabled: !ownSwitch.checked
+            opacity: enabled ? 1 : 0.4
             binding: editorModel.fields
             showPasteButton: true
             placeholderText: Strings.text("UserAgent.Placeholder")
@@ -274,8 +278,43 @@ Item {
 
         ViewportPickerSection {
             objectName: "viewportSection"
+            enabled: !ownSwitch.checked
+            opacity: enabled ? 1 : 0.4
             binding: editorModel.fields
             isOptional: true
+        }
+
+        // "The browser's own": the site is left as the browser is, and the
+        // user agent and viewport above do not apply (they are kept while
+        // the sheet is open, so switching back loses nothing typed).
+        ListSection {
+            objectName: "ownSection"
+            footerText: Strings.text("SiteSettings.BrowsersOwn.Description")
+
+            ListCell {
+                Item {
+                    implicitHeight: Math.max(ownLabel.implicitHeight, ownSwitch.implicitHeight)
+                    Text {
+                        id: ownLabel
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - ownSwitch.width - 12
+                        text: Strings.text("SiteSettings.BrowsersOwn")
+                        font: Fonts.body
+                        color: Colors.label
+                        elide: Text.ElideRight
+                    }
+                    MoreSwitch {
+                        id: ownSwitch
+                        objectName: "ownSwitch"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        checked: editorModel.fields ? editorModel.fields.own : false
+                        Accessible.name: ownLabel.text
+                        Accessible.description: Strings.text("SiteSettings.BrowsersOwn.Description")
+                        onToggled: on => { if (editorModel.fields) editorModel.fields.own = on }
+                    }
+                }
+            }
         }
     }
 

@@ -28,6 +28,7 @@ void SiteSettingEditorModel::setFields(SiteSettingFields* fields) {
         connect(fields_, &SiteSettingFields::domainChanged, this, &SiteSettingEditorModel::canConfirmChanged);
         connect(fields_, &SiteSettingFields::domainChanged, this, &SiteSettingEditorModel::domainMatchChanged);
         connect(fields_, &UserAgentBinding::userAgentChanged, this, &SiteSettingEditorModel::canConfirmChanged);
+        connect(fields_, &SiteSettingFields::ownChanged, this, &SiteSettingEditorModel::canConfirmChanged);
     }
     emit fieldsChanged();
     emit canConfirmChanged();
@@ -89,7 +90,7 @@ QString SiteSettingEditorModel::confirmKey() const {
 }
 
 bool SiteSettingEditorModel::canConfirm() const {
-    return fields_ && !fields_->domain().empty() && !fields_->userAgent().empty();
+    return fields_ && !fields_->domain().empty() && (fields_->own() || !fields_->userAgent().empty());
 }
 
 void SiteSettingEditorModel::cancel() {

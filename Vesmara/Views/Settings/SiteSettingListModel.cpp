@@ -57,6 +57,7 @@ QVariant SiteSettingListModel::data(const QModelIndex& index, int role) const {
         return QStringLiteral("Viewport.") + QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
     }
     case DoesNothingKeyRole: return doesNothingKey(rows_[static_cast<std::size_t>(index.row())].effect);
+    case OwnRole: return setting->own;
     default: return {};
     }
 }
@@ -66,7 +67,8 @@ QHash<int, QByteArray> SiteSettingListModel::roleNames() const {
             {UserAgentRole, "userAgent"},
             {ViewportRole, "viewport"},
             {ViewportNameKeyRole, "viewportNameKey"},
-            {DoesNothingKeyRole, "doesNothingKey"}};
+            {DoesNothingKeyRole, "doesNothingKey"},
+            {OwnRole, "own"}};
 }
 
 const SiteSetting* SiteSettingListModel::at(int row) const {
@@ -101,7 +103,7 @@ void SiteSettingListModel::setSettings(const std::vector<SiteSetting>& settings)
     auto domainOf = [](const Row& row) -> const std::string& { return row.setting.domain; };
     auto sameContent = [](const Row& a, const Row& b) {
         return a.setting.domain == b.setting.domain && a.setting.userAgent == b.setting.userAgent &&
-               a.setting.viewport == b.setting.viewport && a.effect == b.effect;
+               a.setting.viewport == b.setting.viewport && a.setting.own == b.setting.own && a.effect == b.effect;
     };
     syncRows(rows_, identities(rows_, domainOf), wanted, identities(wanted, domainOf), sameContent, announcer());
     if (count() != before) emit countChanged();

@@ -34,7 +34,8 @@ public:
     // "viewport" is the case's name (ViewportText.h); "viewportNameKey"
     // the string-table key of its name, "" when the entry sets no viewport
     // (absent or `none`).
-    enum Role { DomainRole = Qt::UserRole + 1, UserAgentRole, ViewportRole, ViewportNameKeyRole, DoesNothingKeyRole };
+    enum Role { DomainRole = Qt::UserRole + 1, UserAgentRole, ViewportRole, ViewportNameKeyRole, DoesNothingKeyRole,
+                OwnRole };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -22,6 +22,8 @@ Item {
     // The viewport's case name and string-table key ("" for none).
     property string viewport: ""
     property string viewportNameKey: ""
+    // "The browser's own": the site is left as the browser is.
+    property bool own: false
     // Why the entry does nothing in the browser: a string-table key
     // ("SiteSettings.DoesNothing.*"), "" when it applies.
     property string doesNothingKey: ""
@@ -89,7 +91,7 @@ Item {
     activeFocusOnTab: true
     // What the row says, as a screen reader reads it.
     readonly property string settingDescription: {
-        const parts = [userAgent]
+        const parts = [own ? Strings.text("SiteSettings.BrowsersOwn") : userAgent]
         if (viewportNameKey.length > 0)
             parts.push(Strings.text("Viewport") + ": " + Strings.text(viewportNameKey))
         if (doesNothing.length > 0)
@@ -170,7 +172,7 @@ Item {
                 width: row.width - 32
                 anchors.verticalCenter: parent.verticalCenter
                 title: row.domain
-                subtitle: row.userAgent
+                subtitle: row.own ? Strings.text("SiteSettings.BrowsersOwn") : row.userAgent
                 viewport: row.viewport
                 viewportName: row.viewportNameKey.length > 0 ? Strings.text(row.viewportNameKey) : ""
                 note: row.doesNothing

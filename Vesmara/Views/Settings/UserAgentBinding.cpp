@@ -23,6 +23,13 @@ void SiteSettingFields::setShouldSave(bool shouldSave) {
     emit shouldSaveChanged();
 }
 
+void SiteSettingFields::setOwn(bool own) {
+    if (own == *fields_.own) return;
+    *fields_.own = own;
+    emit ownChanged();
+    updateEdited();
+}
+
 void SiteSettingFields::setUserAgent(const std::string& typed) {
     // One line: a typed or pasted line break (or other control character)
     // is dropped as it comes in.
@@ -53,6 +60,7 @@ void SiteSettingFields::fieldsReplaced() {
     emit domainChanged();
     emit userAgentChanged();
     emit viewportChanged();
+    emit ownChanged();
     emit shouldSaveChanged();
     updateEdited();
 }
@@ -61,21 +69,23 @@ void SiteSettingFields::clear() {
     setDomain({});
     setUserAgent({});
     setViewport(std::nullopt);
+    setOwn(false);
 }
 
-void SiteSettingFields::markUnedited() { markUnedited(domain(), userAgent(), viewport()); }
+void SiteSettingFields::markUnedited() { markUnedited(domain(), userAgent(), viewport(), own()); }
 
 void SiteSettingFields::markUnedited(const std::string& domain, const std::string& userAgent,
-                                     std::optional<Viewport> viewport) {
+                                     std::optional<Viewport> viewport, bool own) {
     baselineDomain_ = domain;
     baselineUserAgent_ = userAgent;
     baselineViewport_ = viewport;
+    baselineOwn_ = own;
     updateEdited();
 }
 
 void SiteSettingFields::updateEdited() {
     const bool edited = *fields_.domain != baselineDomain_ || *fields_.userAgent != baselineUserAgent_ ||
-                        *fields_.viewport != baselineViewport_;
+                        *fields_.viewport != baselineViewport_ || *fields_.own != baselineOwn_;
     if (edited == isEdited_) return;
     isEdited_ = edited;
     emit isEditedChanged();

@@ -57,6 +57,9 @@ class SiteSettingFields : public UserAgentBinding {
     QML_UNCREATABLE("the settings screen hands out its sheets' fields")
     Q_PROPERTY(QString domain READ domainText WRITE setDomainText NOTIFY domainChanged)
     Q_PROPERTY(bool shouldSave READ shouldSave WRITE setShouldSave NOTIFY shouldSaveChanged)
+    // "The browser's own": the site presents the browser as it is; the user
+    // agent and viewport stay as typed but are not stored.
+    Q_PROPERTY(bool own READ own WRITE setOwn NOTIFY ownChanged)
     // The values differ from what the sheet started from (markUnedited).
     Q_PROPERTY(bool isEdited READ isEdited NOTIFY isEditedChanged)
 
@@ -66,6 +69,7 @@ public:
         std::string* userAgent;
         std::optional<Viewport>* viewport;
         bool* shouldSave;
+        bool* own;
     };
 
     // The fields must outlive this object.
@@ -78,6 +82,8 @@ public:
     void setDomainText(const QString& text) { setDomain(text.toStdString()); }
     bool shouldSave() const { return *fields_.shouldSave; }
     void setShouldSave(bool shouldSave);
+    bool own() const { return *fields_.own; }
+    void setOwn(bool own);
 
     std::string userAgent() const override { return *fields_.userAgent; }
     void setUserAgent(const std::string& userAgent) override;
@@ -91,7 +97,8 @@ public:
     // What the values are compared with for isEdited: the empty entry at
     // first, the values as they are when this is called.
     void markUnedited();
-    void markUnedited(const std::string& domain, const std::string& userAgent, std::optional<Viewport> viewport);
+    void markUnedited(const std::string& domain, const std::string& userAgent, std::optional<Viewport> viewport,
+                      bool own = false);
     bool isEdited() const { return isEdited_; }
 
     using Committer = std::function<SettingsResult()>;
@@ -116,6 +123,7 @@ public:
 signals:
     void domainChanged();
     void shouldSaveChanged();
+    void ownChanged();
     void isEditedChanged();
 
 private:
@@ -125,6 +133,7 @@ private:
     std::string baselineDomain_;
     std::string baselineUserAgent_;
     std::optional<Viewport> baselineViewport_;
+    bool baselineOwn_ = false;
     bool isEdited_ = false;
     Committer committer_;
     Committer addAgain_;

@@ -6,7 +6,8 @@
 // outside secure contexts (where Server-Timing is hidden), and documents of
 // no origin of their own, which reach no other document's values (frames
 // sandboxed without allow-same-origin, data: frames): their page is the
-// nearest ancestor with an origin.
+// nearest ancestor with an origin. In a tab with a setting of its own, the
+// tab's values, whatever the host.
 (() => {
   'use strict';
   const api = globalThis.browser ?? globalThis.chrome;
@@ -86,7 +87,16 @@
   if (configArrived()) return;
   const name = host().toLowerCase().replace(/\.+$/, '');
   if (!name) return;
-  api.storage.local.get('pageConfigs').then(({ pageConfigs }) => {
+  const hand = (config, screen) =>
+    document.dispatchEvent(new CustomEvent(channel, { detail: JSON.stringify({ config, workers: false, screen }) }));
+  // A tab with a setting of its own ("This tab only") goes first: only the
+  // background knows it, for the tab this document is in.
+  const tabSetting = Promise.resolve(api.runtime.sendMessage({ type: 'vesmara-tab-config' })).catch(() => null);
+  tabSetting.then((tab) => {
+    if (!tab?.own) return api.storage.local.get('pageConfigs');
+    if (tab.config) hand(tab.config, tab.screen ?? '');
+    return {};
+  }).then(({ pageConfigs }) => {
     if (!pageConfigs) return;
     const site = pageConfigs.sites.find((entry) => covers(entry.domain, name));
     const chosen = site ? site.config : pageConfigs.global;
@@ -97,6 +107,6 @@
     if (!config) return;
     // Workers stay as they are: without the header nothing tells whether the
     // page's policy would let our prelude start.
-    document.dispatchEvent(new CustomEvent(channel, { detail: JSON.stringify({ config, workers: false, screen }) }));
+    hand(config, screen);
   }, () => {});
 })();

@@ -5,4 +5,5 @@ export const DISGUISE_LIMITS = [
   'Service workers keep the browser’s own navigator values and see its own user agent in the requests they answer; only their requests carry the chosen user agent.',
   'A site’s service worker that asks the browser for navigation preloads can see that Vesmara is there.',
   'Frames sandboxed without allow-same-origin and data: frames get the chosen values a moment after they start: their first scripts see the browser’s own.',
+  'A site’s service worker belongs to no tab: in a tab with a setting of its own, what the service worker fetches carries the site’s setting.',
 ];

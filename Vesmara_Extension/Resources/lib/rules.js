@@ -324,6 +324,49 @@ export function tabRules(settings, tabs, { versions = null, firstId = 1 } = {}) 
   return rules;
 }
 
+// A tab's own setting ("This tab only") goes before every site entry and
+// the global setting (lib/settings.js settingInForce): an allow rule for the
+// tab sets all their rules aside, and the tab's own header rules, one
+// priority above, apply to every document and request of the tab, whatever
+// the site and whichever initiator (opaque ones too).
+export const TAB_OWN_PRIORITY = 1000;
+
+// The session rules for tabs with a setting of their own: tabs [{tabId,
+// setting: {userAgent, viewport}}]. options: versions (as for planRules),
+// responseHeaderConditions (the workers marker, as planRules places it),
+// firstId.
+export function tabOwnRules(tabs, { versions = null, responseHeaderConditions = false, firstId = 1 } = {}) {
+  let id = firstId;
+  const nextId = () => id++;
+  const rules = [];
+  for (const { tabId, setting } of tabs) {
+    const tab = { tabIds: [tabId] };
+    const above = TAB_OWN_PRIORITY + 1;
+    rules.push(
+      { id: nextId(), priority: TAB_OWN_PRIORITY, action: { type: 'allow' }, condition: { ...tab, resourceTypes: DOCUMENTS } },
+      { id: nextId(), priority: TAB_OWN_PRIORITY, action: { type: 'allow' }, condition: { ...tab, excludedResourceTypes: DOCUMENTS } });
+    const { userAgent } = setting;
+    if (!userAgent) continue; // the browser's own, as an entry without a user agent
+    rules.push(...headerRules(userAgent, versions, { documents: tab, requests: tab }, above, nextId));
+    const viewport = screenClass(setting.viewport);
+    if (viewport) {
+      rules.push({
+        id: nextId(), priority: above,
+        action: { type: 'modifyHeaders', responseHeaders: [{ header: 'server-timing', operation: 'append', value: `${SCREEN_METRIC};desc="${viewport}"` }] },
+        condition: { ...tab, resourceTypes: DOCUMENTS },
+      });
+    }
+    if (responseHeaderConditions) {
+      rules.push({
+        id: nextId(), priority: above,
+        action: { type: 'modifyHeaders', responseHeaders: [{ header: 'server-timing', operation: 'append', value: `${WORKERS_METRIC};desc="1"` }] },
+        condition: { ...tab, resourceTypes: DOCUMENTS, excludedResponseHeaders: [{ header: 'content-security-policy' }] },
+      });
+    }
+  }
+  return rules;
+}
+
 // The rules alone (see planRules).
 export function buildRules(settings, options = {}) {
   return planRules(settings, options).groups.flatMap((group) => group.rules);

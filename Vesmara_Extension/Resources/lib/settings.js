@@ -94,7 +94,9 @@ function settingProblem({ domain, userAgent, viewport }, problemOf = userAgentPr
 }
 
 // The per-site list in its JSON form: an array of {"domain", "userAgent",
-// "viewport"?}. As in the app, an element of another form makes the whole
+// "viewport"?, "own"?}; "own": true is an entry that leaves its site as the
+// browser is, stored with an empty user agent so that versions that know no
+// "own" read it as the browser's own user agent there. As in the app, an element of another form makes the whole
 // list unreadable: {list: [], problem: why}. Values are not judged here
 // (see checkedSettings), so that a list saved back keeps them as they were.
 function readSiteList(text) {
@@ -109,10 +111,14 @@ function readSiteList(text) {
   const sites = [];
   for (const [index, item] of list.entries()) {
     const viewport = item?.viewport ?? '';
+    const own = item?.own ?? false;
     if (!item || typeof item !== 'object' || Array.isArray(item) || typeof item.domain !== 'string' ||
-        typeof item.userAgent !== 'string' || typeof viewport !== 'string')
+        typeof item.userAgent !== 'string' || typeof viewport !== 'string' || typeof own !== 'boolean')
       return { list: [], problem: `entry ${index + 1} is not a domain with a user agent` };
-    sites.push({ domain: item.domain, userAgent: item.userAgent, viewport: viewportValue(viewport) ?? viewport });
+    // "The browser's own": no user agent and no viewport, whatever else the
+    // entry holds.
+    if (own) sites.push({ domain: item.domain, userAgent: '', viewport: '', own: true });
+    else sites.push({ domain: item.domain, userAgent: item.userAgent, viewport: viewportValue(viewport) ?? viewport });
   }
   return { list: sites, problem: '' };
 }
@@ -154,8 +160,10 @@ export function parseSiteSettings(text) {
 // The list back in its JSON form, written the way the app writes it:
 // compact, a "viewport" member only when there is one, every slash escaped.
 export function serialiseSiteSettings(sites) {
-  const list = sites.map(({ domain, userAgent, viewport }) =>
-    viewport ? { domain, userAgent, viewport } : { domain, userAgent });
+  const list = sites.map(({ domain, userAgent, viewport, own }) => {
+    if (own) return { domain, own: true, userAgent: '' };
+    return viewport ? { domain, userAgent, viewport } : { domain, userAgent };
+  });
   return JSON.stringify(list).replace(/\//g, '\\/');
 }
 
@@ -201,7 +209,8 @@ export function checkedSettings(message, { maxSites = Infinity } = {}) {
       problems.push({ domain: usableInRules(domain) ? domain : `“${site.domain}”`, reason });
       continue;
     }
-    sites.push({ domain, userAgent: site.userAgent, viewport: viewportValue(site.viewport) });
+    sites.push(site.own ? { domain, userAgent: '', viewport: '', own: true }
+      : { domain, userAgent: site.userAgent, viewport: viewportValue(site.viewport) });
   }
   sites.sort((a, b) => labels(b.domain) - labels(a.domain));
   let userAgent = typeof m.userAgent === 'string' ? m.userAgent : '';
@@ -275,16 +284,30 @@ export function domainCovers(domain, hostname) {
 
 // The setting in force on a host name: the most specific site entry that
 // covers it, else the global one. A site entry decides both values; an empty
-// user agent there means "the browser's own" on that site.
+// user agent there means "the browser's own" on that site (own: true for an
+// entry that says so).
 export function effectiveSetting(settings, hostname) {
   const host = normaliseDomain(hostname);
   if (host) {
     for (const site of settings.sites) {
       if (domainCovers(site.domain, host))
-        return { userAgent: site.userAgent, viewport: site.viewport, domain: site.domain };
+        return { userAgent: site.userAgent, viewport: site.viewport, domain: site.domain, own: site.own === true };
     }
   }
-  return { userAgent: settings.userAgent, viewport: settings.globalViewport, domain: null };
+  return { userAgent: settings.userAgent, viewport: settings.globalViewport, domain: null, own: false };
+}
+
+// Which setting a document gets, in the one order of precedence the app's
+// Settings/SettingOrder.h writes down (tested on the same table,
+// tests/data/settings/setting-order.json): the tab's own setting (tab:
+// {userAgent, viewport}, or null), for every document of the tab whatever
+// the site; then the most specific site entry, "the browser's own" ones
+// included; then the global setting. As effectiveSetting, with source
+// 'tab', 'site' or 'global'.
+export function settingInForce(settings, hostname, tab = null) {
+  if (tab) return { source: 'tab', userAgent: tab.userAgent ?? '', viewport: tab.viewport ?? '', domain: null, own: false };
+  const applied = effectiveSetting(settings, hostname);
+  return { source: applied.domain ? 'site' : 'global', ...applied };
 }
 
 // The host name of a page address, for http and https pages only.

@@ -65,12 +65,13 @@ export class SettleWait {
 
 // The tabs to reload once `settings` replaced `previous` (both as
 // checkedSettings gives them): with automatic refresh on, each tab showing a
-// web page whose user agent or viewport changed, each once.
-export function tabsToReload(previous, settings, tabs) {
+// web page whose user agent or viewport changed, each once; tabs with a
+// setting of their own (ownTabs, ids) keep it and are left alone.
+export function tabsToReload(previous, settings, tabs, ownTabs = new Set()) {
   if (!settings.autoRefresh) return [];
   const ids = new Set();
   for (const tab of tabs) {
-    if (typeof tab.id !== 'number' || tab.id < 0) continue;
+    if (typeof tab.id !== 'number' || tab.id < 0 || ownTabs.has(tab.id)) continue;
     const hostname = webHostname(tab.url);
     if (!hostname) continue;
     const before = effectiveSetting(previous, hostname);

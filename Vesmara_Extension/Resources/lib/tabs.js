@@ -9,15 +9,25 @@
 // own frames start. The hosts of a tab start again when its top document
 // has changed (read from the browser then, which also lists the frames of a
 // page it brings back from its cache).
+//
+// The same session rules carry the tabs' own settings ("This tab only",
+// tabOwnRules), which go before everything else in their tab until the tab
+// closes or the setting is cleared. They are kept in `store` (the
+// extension's session storage: nothing lasts beyond the browser's session),
+// so that a background stopped and started again knows them.
 
-import { tabRules } from './rules.js';
-import { webHostname } from './settings.js';
+import { tabOwnRules, tabRules } from './rules.js';
+import { VIEWPORTS, userAgentProblem, webHostname } from './settings.js';
 
-// api: {dnr (declarativeNetRequest), webNavigation, tabs}.
-export function tabRequests({ dnr, webNavigation, tabs }) {
+// api: {dnr (declarativeNetRequest), webNavigation, tabs, store: {load,
+// save} for the tabs' own settings (an object of tab ids)}.
+export function tabRequests({ dnr, webNavigation, tabs, store = null }) {
   const known = new Map(); // tab id -> {host, hosts: Set}
+  const own = new Map(); // tab id -> {userAgent, viewport, name}
+  let loaded = null;
   let settings = null;
   let versions = null;
+  let responseHeaderConditions = false;
   let read = null; // the first look at the open tabs
   let installed = null;
   let chain = Promise.resolve();
@@ -47,8 +57,13 @@ export function tabRequests({ dnr, webNavigation, tabs }) {
   function update() {
     const run = chain.then(async () => {
       if (!settings) return;
-      const list = [...known].map(([tabId, { host, hosts }]) => ({ tabId, host, hosts: [...hosts] }));
+      // A tab of its own setting needs no rule for its opaque initiators:
+      // its own rules take every request.
+      const list = [...known].filter(([tabId]) => !own.has(tabId))
+        .map(([tabId, { host, hosts }]) => ({ tabId, host, hosts: [...hosts] }));
       const rules = tabRules(settings, list, { versions });
+      rules.push(...tabOwnRules([...own].map(([tabId, setting]) => ({ tabId, setting })),
+        { versions, responseHeaderConditions, firstId: rules.length + 1 }));
       const text = JSON.stringify(rules);
       if (text === installed) return;
       const removeRuleIds = (await dnr.getSessionRules()).map((rule) => rule.id);
@@ -72,11 +87,28 @@ export function tabRequests({ dnr, webNavigation, tabs }) {
     update();
   }
 
+  function loadOwn() {
+    loaded ??= (async () => {
+      const kept = (await store?.load()) ?? {};
+      for (const [tabId, setting] of Object.entries(kept)) {
+        if (setting && typeof setting.userAgent === 'string') own.set(Number(tabId), setting);
+      }
+    })().catch(() => {});
+    return loaded;
+  }
+
+  function saveOwn() {
+    return store?.save(Object.fromEntries(own)).catch(() => {});
+  }
+
   return {
-    // The settings in force (and the full versions known) changed.
-    async apply(next, nextVersions = null) {
+    // The settings in force (and the full versions known) changed; options:
+    // responseHeaderConditions, as for planRules.
+    async apply(next, nextVersions = null, options = {}) {
       settings = next;
       versions = nextVersions;
+      responseHeaderConditions = options.responseHeaderConditions === true;
+      await loadOwn();
       read ??= (async () => {
         for (const tab of await tabs.query({})) if (tab.id >= 0) await readTab(tab.id);
       })().catch(() => {});
@@ -97,8 +129,45 @@ export function tabRequests({ dnr, webNavigation, tabs }) {
       known.set(details.tabId, { host, hosts: new Set(host ? [host] : []) });
       readTab(details.tabId).then(update);
     },
+    // (A background started just now reads the kept settings first, so a
+    // tab closed meanwhile is forgotten there too.)
     closed(tabId) {
-      if (known.delete(tabId)) update();
+      const wasKnown = known.delete(tabId);
+      return loadOwn().then(() => {
+        const had = own.delete(tabId);
+        if (had) saveOwn();
+        if (wasKnown || had) return update();
+      });
+    },
+    // The tab's own setting ({userAgent, viewport, name}), or null to clear
+    // it: in force once the returned promise is done.
+    // A user agent that cannot go out as one header line, or a viewport
+    // that is none, is refused.
+    async setOwn(tabId, setting) {
+      await loadOwn();
+      if (setting) {
+        const userAgent = String(setting.userAgent ?? '');
+        const viewport = String(setting.viewport ?? '');
+        const problem = userAgentProblem(userAgent);
+        if (problem) throw new Error(`the setting cannot apply: ${problem}`);
+        if (viewport && !VIEWPORTS.includes(viewport)) throw new Error(`the setting cannot apply: its viewport “${viewport}” is none`);
+        own.set(tabId, { userAgent, viewport, name: String(setting.name ?? '') });
+      } else {
+        own.delete(tabId);
+      }
+      await saveOwn();
+      await update();
+      if (settings && installed === null) throw new Error('the browser did not take the rules for this tab');
+    },
+    // The ids of the tabs with a setting of their own.
+    async ownTabs() {
+      await loadOwn();
+      return new Set(own.keys());
+    },
+    // The tab's own setting, or null.
+    async ownOf(tabId) {
+      await loadOwn();
+      return own.get(tabId) ?? null;
     },
   };
 }

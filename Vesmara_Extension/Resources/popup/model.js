@@ -13,29 +13,62 @@ export function registerCommand(isFirefox) {
   return `vesmara-extension --register${isFirefox ? ' --browser firefox' : ''}`;
 }
 
-// The switch where the popup opens: "site" when the page has an entry of
-// its own (or one of a parent domain), else "global".
-export function initialScope(settings, site) {
+// The switch where the popup opens: "tab" when the tab has a setting of its
+// own (tabSetting), "site" when the page has an entry of its own (or one of
+// a parent domain), else "global".
+export function initialScope(settings, site, tabSetting = null) {
+  if (tabSetting) return 'tab';
   return site && effectiveSetting(settings, site).domain ? 'site' : 'global';
 }
 
 // The setting the switch's side shows: {userAgent, viewport, domain,
-// inherited}. For "site", the entry in force on the page (domain: the
-// entry's, which may be a parent's), or the setting for all sites
-// (inherited: true) when there is none.
-export function scopeSetting(settings, site, scope) {
+// inherited, own}. For "tab", the tab's own setting, or what its page gets
+// without one (inherited: true); for "site", the entry in force on the page
+// (domain: the entry's, which may be a parent's; own: it keeps the
+// browser's own identity), or the setting for all sites (inherited: true)
+// when there is none.
+export function scopeSetting(settings, site, scope, tabSetting = null) {
+  if (scope === 'tab') {
+    if (tabSetting) return { userAgent: tabSetting.userAgent, viewport: tabSetting.viewport ?? '', domain: null, inherited: false, own: false };
+    const page = site ? scopeSetting(settings, site, 'site') : scopeSetting(settings, site, 'global');
+    return { ...page, inherited: true };
+  }
   if (scope === 'site' && site) {
     const applied = effectiveSetting(settings, site);
-    if (applied.domain) return { userAgent: applied.userAgent, viewport: applied.viewport ?? '', domain: applied.domain, inherited: false };
+    if (applied.domain) {
+      return { userAgent: applied.userAgent, viewport: applied.viewport ?? '', domain: applied.domain, inherited: false, own: applied.own === true };
+    }
   }
-  return { userAgent: settings.userAgent, viewport: settings.globalViewport ?? '', domain: null, inherited: scope === 'site' };
+  return { userAgent: settings.userAgent, viewport: settings.globalViewport ?? '', domain: null, inherited: scope === 'site', own: false };
+}
+
+// The message that gives the background a tab's own setting (a preset, or
+// null to clear it).
+export function tabSettingMessage(tabId, preset) {
+  return {
+    type: 'vesmara-tab', tabId,
+    setting: preset ? { userAgent: preset.userAgent, viewport: preset.viewport || '', name: preset.name } : null,
+  };
+}
+
+// The site list as stored, in its JSON form, with `site` left as the
+// browser is ("Don't change this site"): its own entry becomes one, or one
+// is added.
+export function siteListWithOwn(settings, site) {
+  const list = parseSiteSettings(serialiseSiteSettings(settings.siteList));
+  const at = list.findIndex((entry) => normaliseDomain(entry.domain) === site);
+  const entry = { domain: at >= 0 ? list[at].domain : site, userAgent: '', viewport: '', own: true };
+  if (at >= 0) list[at] = entry;
+  else list.push(entry);
+  return serialiseSiteSettings(list);
 }
 
 // The preset in use for a setting: the first whose user agent and viewport
 // are the setting's (an empty user agent is the browser's own), or null (a
-// user agent typed in the app, or a viewport no preset has with it).
+// user agent typed in the app, a viewport no preset has with it, or an
+// entry that keeps the browser's own identity).
 export function presetInUse(presets, setting) {
-  if (!setting) return null;
+  if (!setting || setting.own) return null;
   return presets.find((preset) => preset.userAgent === setting.userAgent && (preset.viewport || '') === (setting.viewport || '')) ??
     null;
 }
@@ -65,9 +98,11 @@ export function siteListWithout(settings, site) {
     .filter((entry) => normaliseDomain(entry.domain) !== applied));
 }
 
-// What "Reset all settings" clears, in words, or null when nothing is set.
-export function resetSummary(settings) {
+// What "Reset all settings" clears, in words, or null when nothing is set;
+// ownTabs: how many tabs have a setting of their own.
+export function resetSummary(settings, ownTabs = 0) {
   const parts = [];
+  if (ownTabs) parts.push(ownTabs === 1 ? 'the setting of the tab that has one of its own' : `the settings of the ${ownTabs} tabs that have their own`);
   if (settings.userAgent || settings.globalViewport) parts.push('the user agent and layout for all sites');
   const domains = settings.siteList.map((entry) => normaliseDomain(entry.domain) || String(entry.domain));
   if (domains.length) {

@@ -1,5 +1,6 @@
 // The popup: whether Vesmara is reachable, one switch between the setting
-// for all sites and the one for this site, the presets Vesmara shares with
+// for all sites, the one for this site and this tab's own (kept by the
+// background for as long as the tab is open), the presets Vesmara shares with
 // the one in use marked (a click uses it for the switch's side), and a
 // reset that asks first. It talks to the native host directly, over one
 // connection while it is open (one host process reads a long list once and
@@ -16,7 +17,8 @@ import { DISGUISE_LIMITS } from '../lib/help.js';
 import { showAccessNotice } from '../lib/access.js';
 import {
   VIEWPORT_LABELS, globalSaveMessage, initialScope, presetInUse, presetsUnavailableText, refusedChangeText, registerCommand,
-  resetSummary, scopeSetting, siteListReadableIn, siteListWithPreset, siteListWithout, versionMismatchText,
+  resetSummary, scopeSetting, siteListReadableIn, siteListWithOwn, siteListWithPreset, siteListWithout, tabSettingMessage,
+  versionMismatchText,
 } from './model.js';
 
 const api = globalThis.browser ?? globalThis.chrome;
@@ -26,10 +28,14 @@ const host = new HostConnection(api.runtime);
 const request = (message) => host.request(message);
 
 let site = '';          // host name of the page the popup is about
+let tabId = null;       // the tab it is about
+let tabSetting = null;  // the tab's own setting, as the background keeps it
+let ownTabs = 0;        // how many tabs have a setting of their own
+let tabsZoomAlone = null; // whether the browser zooms a tab alone (the background found out)
 let settings = null;    // the settings of checkedSettings(), from the last reply
 let presets = [];
 let presetsError = null; // why the presets could not be read, if so
-let scope = null;       // 'global' or 'site'
+let scope = null;       // 'global', 'site' or 'tab'
 let siteListReadable = true;
 let siteListText = '';  // the site list as the host gave it, plain slashes
 let busy = false;
@@ -42,6 +48,7 @@ async function currentSite() {
     const tab = Number.isInteger(named) && named > 0
       ? await api.tabs.get(named)
       : (await api.tabs.query({ active: true, currentWindow: true }))[0];
+    tabId = tab && tab.id >= 0 ? tab.id : null;
     return tab ? webHostname(tab.url) : '';
   } catch {
     return '';
@@ -90,15 +97,20 @@ function setBusy(on) {
 }
 
 function render() {
-  const here = scopeSetting(settings, site, scope);
+  const here = scopeSetting(settings, site, scope, tabSetting);
   for (const button of document.querySelectorAll('.scope button'))
     button.setAttribute('aria-checked', String(button.dataset.scope === scope));
   $('scope-site').title = site || 'This tab shows no web page.';
   $('scope-site').disabled = busy || !site;
+  $('scope-tab').title = 'Every page of this tab, whatever the site, until the tab closes';
+  $('scope-tab').disabled = busy || tabId === null;
+  $('scope-tab').classList.toggle('own', Boolean(tabSetting));
 
   const inUse = presetInUse(presets, here);
-  $('scope-name').textContent = scope === 'global' ? 'All sites use' : `${site} uses`;
-  $('in-use-name').textContent = inUse ? inUse.name : (here.userAgent ? 'a user agent of its own' : 'the browser’s own user agent');
+  $('scope-name').textContent = scope === 'global' ? 'All sites use' : scope === 'tab' ? 'This tab uses' : `${site} uses`;
+  $('in-use-name').textContent = inUse ? inUse.name
+    : here.own ? 'the browser as it is (not changed)'
+      : (here.userAgent ? 'a user agent of its own' : 'the browser’s own user agent');
   $('in-use-ua').textContent = here.userAgent;
   $('in-use-ua').title = here.userAgent;
   $('in-use-ua').hidden = !here.userAgent || Boolean(inUse);
@@ -106,15 +118,24 @@ function render() {
   if (here.viewport) notes.push(VIEWPORT_LABELS[here.viewport]);
   if (scope === 'site' && here.inherited) notes.push('the setting for all sites: it has none of its own');
   else if (scope === 'site' && here.domain !== site) notes.push(`from the setting for ${here.domain}`);
+  if (scope === 'tab' && here.inherited) notes.push('what its page gets: the tab has no setting of its own');
+  else if (scope === 'tab') notes.push('for every site in this tab, until it closes');
+  if (scope === 'tab' && here.viewport && tabsZoomAlone === false)
+    notes.push('the layout stays the site’s: this browser zooms whole sites, not single tabs');
+  if (scope !== 'tab' && tabSetting) notes.push('this tab has a setting of its own, which goes first');
   $('in-use-note').textContent = notes.join(' · ');
   $('remove-site').hidden = scope !== 'site' || here.inherited || !siteListReadable;
   $('remove-site').disabled = busy;
+  $('own-site').hidden = scope !== 'site' || !site || here.own || !siteListReadable;
+  $('own-site').disabled = busy;
+  $('clear-tab').hidden = scope !== 'tab' || !tabSetting;
+  $('clear-tab').disabled = busy;
 
   const list = $('presets');
   $('presets-empty').hidden = presets.length > 0;
   $('presets-empty').textContent = presetsUnavailableText(presetsError);
   const template = $('preset-row');
-  const canSave = scope === 'global' || (site && siteListReadable);
+  const canSave = scope === 'global' || (scope === 'tab' ? tabId !== null : site && siteListReadable);
   list.replaceChildren(...presets.map((preset) => {
     const row = template.content.firstElementChild.cloneNode(true);
     const button = row.querySelector('.preset');
@@ -148,6 +169,10 @@ function readPresets(message) {
 // width it would not let us change.
 async function showNotices() {
   const status = await api.runtime.sendMessage({ type: 'vesmara-status' }).catch(() => null);
+  if (typeof status?.tabsZoomAlone === 'boolean' && status.tabsZoomAlone !== tabsZoomAlone) {
+    tabsZoomAlone = status.tabsZoomAlone;
+    render();
+  }
   const notices = [...status?.problems ?? []];
   if (status?.problemCount > notices.length) notices.push(`… and ${status.problemCount - notices.length} more.`);
   if (status?.zoomError) notices.unshift(status.zoomError);
@@ -169,12 +194,15 @@ async function refresh() {
     return {};
   }));
   const reply = await requestSettings(request, ONE_CONNECTION);
+  const tabReply = tabId === null ? null : await api.runtime.sendMessage({ type: 'vesmara-tab-setting', tabId }).catch(() => null);
+  tabSetting = tabReply?.setting ?? null;
+  ownTabs = tabReply?.ownTabs ?? 0;
   const checked = checkedSettings(reply);
   settings = checked.settings;
   siteListText = typeof reply.siteSettings === 'string' ? reply.siteSettings : '';
   // An unreadable list must not be overwritten with a list of one.
   siteListReadable = siteListReadableIn(checked.problems);
-  scope ??= initialScope(settings, site);
+  scope ??= initialScope(settings, site, tabSetting);
   setConnection('connected', 'Connected to Vesmara');
   $('main').hidden = false;
   render();
@@ -217,13 +245,22 @@ function saveSiteChange(change, done) {
   }, () => change(settings)), done);
 }
 
+// The tab's own setting goes to the background alone: nothing is stored.
+function saveTab(preset, done) {
+  return save(async () => {
+    const reply = await api.runtime.sendMessage(tabSettingMessage(tabId, preset));
+    if (reply?.ok === false) throw new Error(`The setting for this tab was not applied: ${reply.error}`);
+  }, done);
+}
+
 function usePreset(preset) {
   if (scope === 'global') return save(globalSaveMessage(preset), `All sites now use “${preset.name}”.`);
+  if (scope === 'tab') return saveTab(preset, `This tab now uses “${preset.name}”, whatever the site.`);
   return saveSiteChange((read) => siteListWithPreset(read, site, preset), `${site} now uses “${preset.name}”.`);
 }
 
 function confirmReset() {
-  const summary = resetSummary(settings);
+  const summary = resetSummary(settings, ownTabs);
   if (!summary) {
     say('Nothing to reset: the browser presents itself as it is.');
     return;
@@ -248,6 +285,9 @@ for (const button of document.querySelectorAll('.scope button')) {
 }
 $('remove-site').addEventListener('click', () =>
   saveSiteChange((read) => siteListWithout(read, site), `${site} uses the setting for all sites again.`));
+$('own-site').addEventListener('click', () =>
+  saveSiteChange((read) => siteListWithOwn(read, site), `${site} now presents the browser as it is.`));
+$('clear-tab').addEventListener('click', () => saveTab(null, 'This tab uses the settings for its sites again.'));
 $('reset').addEventListener('click', confirmReset);
 $('reset-cancel').addEventListener('click', () => {
   closeConfirm();
@@ -256,7 +296,11 @@ $('reset-cancel').addEventListener('click', () => {
 $('reset-confirmed').addEventListener('click', () => {
   closeConfirm();
   scope = null; // nothing is set for the site any more: the switch starts over
-  return save({ function: 'forceExtensionReset' }, 'All settings are reset: the browser presents itself as it is.');
+  // The tabs' own settings too: the browser then presents itself as it is.
+  return save(async () => {
+    await request({ function: 'forceExtensionReset' }).then(checkedChange);
+    await api.runtime.sendMessage({ type: 'vesmara-tabs-reset' });
+  }, 'All settings are reset: the browser presents itself as it is.');
 });
 document.addEventListener('keydown', (event) => {
   if (event.key === 'Escape' && !$('reset-confirm').hidden) {

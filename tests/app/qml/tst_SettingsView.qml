@@ -540,6 +540,38 @@ Item {
             compare(view.model.siteSettings.get(0).userAgent, "Typed/1.0", "Return broke no line")
         }
 
+        // "The browser's own": from the keyboard, the switch sets the user
+        // agent and viewport aside (off the Tab chain), no user agent is
+        // needed, and the row says what the entry does.
+        function test_anEntryOfTheBrowsersOwnFromTheKeyboard() {
+            const tabView = keyboardTabs()
+            const view = settingsView(tabView)
+            keySequence("Ctrl+N")
+            const editor = openedEditor(view.newSiteSettingSheet)
+            tryVerify(() => editor.domainField.activeFocus, 2000, "the first field has the focus")
+            typeKeys("bank.example")
+            const ownSwitch = findChild(editor, "ownSwitch")
+            compare(ownSwitch.Accessible.name, Strings.text("SiteSettings.BrowsersOwn"))
+            verify(!findChild(editor, "confirmButton").enabled, "no user agent, no exception yet")
+            for (let i = 0; i < 4 && !ownSwitch.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(ownSwitch.activeFocus, "the switch is on the Tab chain after the viewport")
+            keyClick(Qt.Key_Space)
+            verify(ownSwitch.checked)
+            verify(!findChild(editor, "userAgentSection").enabled)
+            verify(!findChild(editor, "viewportSection").enabled)
+            verify(findChild(editor, "confirmButton").enabled)
+            keyClick(Qt.Key_Backtab)
+            verify(editor.domainField.activeFocus, "the sections set aside are off the Tab chain")
+            keyClick(Qt.Key_Return)
+
+            tryVerify(() => !view.newSiteSettingSheet.visible)
+            compare(view.model.siteSettings.get(0).domain, "bank.example")
+            verify(view.model.siteSettings.get(0).own)
+            const row = rowOf(view, "bank.example")
+            compare(findChild(row, "siteSubtitle").text, Strings.text("SiteSettings.BrowsersOwn"))
+        }
+
         function test_escapeClosesTheAlertThenTheSheetAskingFirstThenGoesBack() {
             const tabView = keyboardTabs()
             const view = settingsView(tabView)
