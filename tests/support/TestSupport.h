@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,61 @@ private:
 // A store in a fresh temporary database (fails the test if it cannot open).
 std::unique_ptr<platform::KeyValueStore> openTemporaryStore(const std::filesystem::path& directory,
                                                             const std::string& name = "defaults.sqlite3");
+
+// A store that passes everything on to another and notes the changes made
+// through it, transactions included: the keys in order (`written`), how
+// often each (`writes`) and the transactions asked (`transactions`). With
+// `withoutFolder` set it names no location (a store without backups).
+class RecordingStore final : public platform::KeyValueStore {
+public:
+    explicit RecordingStore(platform::KeyValueStore& inner) : inner_(inner) {}
+    explicit RecordingStore(std::unique_ptr<platform::KeyValueStore> owned) : owned_(std::move(owned)), inner_(*owned_) {}
+
+    std::vector<std::string> written;
+    std::map<std::string, int> writes;
+    int transactions = 0;
+    bool withoutFolder = false;
+
+    std::optional<platform::StoredValue> stored(std::string_view key) const override { return inner_.stored(key); }
+    std::optional<std::string> string(std::string_view key) const override { return inner_.string(key); }
+    std::optional<std::vector<std::string>> stringArray(std::string_view key) const override {
+        return inner_.stringArray(key);
+    }
+    bool boolean(std::string_view key) const override { return inner_.boolean(key); }
+    std::int64_t integer(std::string_view key) const override { return inner_.integer(key); }
+    std::optional<Date> date(std::string_view key) const override { return inner_.date(key); }
+    platform::StoreResult setString(std::string_view value, std::string_view key) override {
+        return note(key, inner_.setString(value, key));
+    }
+    platform::StoreResult setStringArray(const std::vector<std::string>& value, std::string_view key) override {
+        return note(key, inner_.setStringArray(value, key));
+    }
+    platform::StoreResult setBool(bool value, std::string_view key) override { return note(key, inner_.setBool(value, key)); }
+    platform::StoreResult setInteger(std::int64_t value, std::string_view key) override {
+        return note(key, inner_.setInteger(value, key));
+    }
+    platform::StoreResult setDate(Date value, std::string_view key) override { return note(key, inner_.setDate(value, key)); }
+    platform::StoreResult remove(std::string_view key) override { return note(key, inner_.remove(key)); }
+    platform::StoreResult restore(std::string_view key, const platform::StoredValue& value) override {
+        return note(key, inner_.restore(key, value));
+    }
+    platform::StoreResult synchronize() override { return inner_.synchronize(); }
+    platform::StoreResult transaction(const Change& change) override {
+        ++transactions;
+        return inner_.transaction([&](platform::KeyValueStore&) { return change(*this); });
+    }
+    void readTogether(const std::function<void()>& reads) const override { inner_.readTogether(reads); }
+    std::filesystem::path location() const override { return withoutFolder ? std::filesystem::path() : inner_.location(); }
+
+private:
+    platform::StoreResult note(std::string_view key, platform::StoreResult result) {
+        written.emplace_back(key);
+        ++writes[std::string(key)];
+        return result;
+    }
+    std::unique_ptr<platform::KeyValueStore> owned_;
+    platform::KeyValueStore& inner_;
+};
 
 // A store that reads through to another and, while `refusing` is set,
 // refuses every change (and every transaction) with `reason`, as a full

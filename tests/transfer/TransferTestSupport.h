@@ -58,58 +58,8 @@ struct StoreUnderTest {
     }
 };
 
-// Passes everything on and counts the writes of each key (inside
-// transactions too).
-class CountingStore final : public platform::KeyValueStore {
-public:
-    explicit CountingStore(platform::KeyValueStore& inner) : inner_(inner) {}
-    explicit CountingStore(std::unique_ptr<platform::KeyValueStore> owned) : owned_(std::move(owned)), inner_(*owned_) {}
-
-    std::map<std::string, int> writes;
-
-    std::optional<platform::StoredValue> stored(std::string_view key) const override { return inner_.stored(key); }
-    std::optional<std::string> string(std::string_view key) const override { return inner_.string(key); }
-    std::optional<std::vector<std::string>> stringArray(std::string_view key) const override {
-        return inner_.stringArray(key);
-    }
-    bool boolean(std::string_view key) const override { return inner_.boolean(key); }
-    std::int64_t integer(std::string_view key) const override { return inner_.integer(key); }
-    std::optional<Date> date(std::string_view key) const override { return inner_.date(key); }
-    platform::StoreResult setString(std::string_view value, std::string_view key) override {
-        return note(key, inner_.setString(value, key));
-    }
-    platform::StoreResult setStringArray(const std::vector<std::string>& value, std::string_view key) override {
-        return note(key, inner_.setStringArray(value, key));
-    }
-    platform::StoreResult setBool(bool value, std::string_view key) override { return note(key, inner_.setBool(value, key)); }
-    platform::StoreResult setInteger(std::int64_t value, std::string_view key) override {
-        return note(key, inner_.setInteger(value, key));
-    }
-    platform::StoreResult setDate(Date value, std::string_view key) override { return note(key, inner_.setDate(value, key)); }
-    platform::StoreResult remove(std::string_view key) override { return note(key, inner_.remove(key)); }
-    platform::StoreResult restore(std::string_view key, const platform::StoredValue& value) override {
-        return note(key, inner_.restore(key, value));
-    }
-    platform::StoreResult synchronize() override { return inner_.synchronize(); }
-    platform::StoreResult transaction(const Change& change) override {
-        ++transactions;
-        return inner_.transaction([&](platform::KeyValueStore&) { return change(*this); });
-    }
-    void readTogether(const std::function<void()>& reads) const override { inner_.readTogether(reads); }
-    // Set: a store without a folder (so without backups).
-    bool withoutFolder = false;
-    std::filesystem::path location() const override { return withoutFolder ? std::filesystem::path() : inner_.location(); }
-
-    int transactions = 0;
-
-private:
-    platform::StoreResult note(std::string_view key, platform::StoreResult result) {
-        ++writes[std::string(key)];
-        return result;
-    }
-    std::unique_ptr<platform::KeyValueStore> owned_;
-    platform::KeyValueStore& inner_;
-};
+// Passes everything on and counts the writes of each key.
+using CountingStore = test::RecordingStore;
 
 // The rows of every key the import may touch, with their types.
 inline std::map<std::string, std::optional<platform::StoredValue>> rowsOf(const platform::KeyValueStore& store) {

@@ -42,51 +42,7 @@ namespace {
 
 using updates::PendingPresetUpdate;
 
-// A store that passes everything on to another and notes the keys written,
-// transactions included.
-class RecordingStore final : public platform::KeyValueStore {
-public:
-    explicit RecordingStore(platform::KeyValueStore& inner) : inner_(inner) {}
-
-    std::vector<std::string> written;
-
-    std::optional<platform::StoredValue> stored(std::string_view key) const override { return inner_.stored(key); }
-    std::optional<std::string> string(std::string_view key) const override { return inner_.string(key); }
-    std::optional<std::vector<std::string>> stringArray(std::string_view key) const override {
-        return inner_.stringArray(key);
-    }
-    bool boolean(std::string_view key) const override { return inner_.boolean(key); }
-    std::int64_t integer(std::string_view key) const override { return inner_.integer(key); }
-    std::optional<Date> date(std::string_view key) const override { return inner_.date(key); }
-    platform::StoreResult setString(std::string_view value, std::string_view key) override {
-        return note(key, inner_.setString(value, key));
-    }
-    platform::StoreResult setStringArray(const std::vector<std::string>& value, std::string_view key) override {
-        return note(key, inner_.setStringArray(value, key));
-    }
-    platform::StoreResult setBool(bool value, std::string_view key) override {
-        return note(key, inner_.setBool(value, key));
-    }
-    platform::StoreResult setInteger(std::int64_t value, std::string_view key) override {
-        return note(key, inner_.setInteger(value, key));
-    }
-    platform::StoreResult setDate(Date value, std::string_view key) override {
-        return note(key, inner_.setDate(value, key));
-    }
-    platform::StoreResult remove(std::string_view key) override { return note(key, inner_.remove(key)); }
-    platform::StoreResult synchronize() override { return inner_.synchronize(); }
-    platform::StoreResult transaction(const Change& change) override {
-        return inner_.transaction([&](platform::KeyValueStore&) { return change(*this); });
-    }
-    std::filesystem::path location() const override { return inner_.location(); }
-
-private:
-    platform::StoreResult note(std::string_view key, platform::StoreResult result) {
-        written.emplace_back(key);
-        return result;
-    }
-    platform::KeyValueStore& inner_;
-};
+using test::RecordingStore;
 
 // The Chrome file for macOS and Android and the desktop Edge release notes
 // name `milestone`; the App Store and the mobile Edge notes are not there.

@@ -9,48 +9,15 @@
 set -euo pipefail
 app=$1
 scale=${2:-1}
-for tool in Xvfb xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A display of our own: the server picks a free number and writes it out
-# once it listens (two of these tests may start at the same moment).
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-display=
-for _ in $(seq 100); do
-  display=$(tr -d '[:space:]' <"$work/display")
-  [[ -n $display ]] && break
-  sleep 0.1
-done
-if [[ -z $display ]]; then
-  echo "Xvfb did not start:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$display"
-if command -v openbox >/dev/null; then
-  openbox --sm-disable >"$work/wm.log" 2>&1 &
-  pids+=($!)
-  sleep 1
-  echo "window manager: openbox"
-fi
-
-export XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale VESMARA_SITE_ICONS=off
-# Version sources nobody answers (the start-up check fails quietly).
-for name in VESMARA_CHROME_VERSIONS_URL VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL \
-            VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL VESMARA_APP_STORE_LOOKUP_URL; do
-  export "$name=http://127.0.0.1:9/"
-done
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=x-session.sh
+source "$here/x-session.sh"
+require_tools Xvfb xdotool xwininfo
+# A display of our own (the server picks a free number: two of these tests
+# may start at the same moment), version sources nobody answers.
+start_x_session
+command -v openbox >/dev/null && echo "window manager: openbox"
+export QT_SCALE_FACTOR=$scale
 
 # The app's window once it is shown and has settled (looked up again after a
 # second: the first one found may be replaced while the window is mapped).
