@@ -134,16 +134,6 @@ Character characterAt(std::string_view text, std::size_t at) {
     return {length, length};
 }
 
-// FNV-1a 64, byte by byte (siteListFingerprint).
-constexpr std::uint64_t fnvOffset = 0xcbf29ce484222325u;
-constexpr std::uint64_t fnvPrime = 0x100000001b3u;
-
-std::string hex(std::uint64_t hash) {
-    std::string text(16, '0');
-    for (std::size_t i = 16; i-- > 0; hash >>= 4) text[i] = "0123456789abcdef"[hash & 0xF];
-    return text;
-}
-
 // Where the text is cut into slices of at most `budget` written bytes
 // (offset and length of each), never inside a character, and its
 // fingerprint: one pass over a text of many megabytes. The cuts depend on
@@ -155,7 +145,7 @@ struct Cut {
 
 Cut cutOf(std::string_view text, std::size_t budget = partBudget) {
     Cut cut;
-    std::uint64_t hash = fnvOffset;
+    SiteListFingerprint fingerprint;
     std::size_t start = 0, written = 0;
     for (std::size_t at = 0; at < text.size();) {
         const auto character = characterAt(text, at);
@@ -165,13 +155,11 @@ Cut cutOf(std::string_view text, std::size_t budget = partBudget) {
             written = 0;
         }
         written += character.written;
-        for (const auto end = at + character.length; at < end; ++at) {
-            hash ^= static_cast<unsigned char>(text[at]);
-            hash *= fnvPrime;
-        }
+        fingerprint.add(text.substr(at, character.length));
+        at += character.length;
     }
     if (start < text.size()) cut.cuts.emplace_back(start, text.size() - start);
-    cut.hash = hex(hash);
+    cut.hash = fingerprint.text();
     return cut;
 }
 

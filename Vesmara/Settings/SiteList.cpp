@@ -149,15 +149,17 @@ std::string escapedForDisplay(std::string_view text) {
     return result;
 }
 
-std::string siteListFingerprint(std::string_view text) {
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3u;
-    }
+std::string SiteListFingerprint::text() const {
     std::string hex(16, '0');
+    std::uint64_t hash = hash_;
     for (std::size_t i = 16; i-- > 0; hash >>= 4) hex[i] = "0123456789abcdef"[hash & 0xF];
     return hex;
+}
+
+std::string siteListFingerprint(std::string_view text) {
+    SiteListFingerprint fingerprint;
+    fingerprint.add(text);
+    return fingerprint.text();
 }
 
 } // namespace vesmara

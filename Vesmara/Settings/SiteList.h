@@ -23,6 +23,7 @@
 #include "Model/SiteSetting.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,5 +98,21 @@ std::string escapedForDisplay(std::string_view text);
 // Which version of a site list this is ("siteSettingsHash" of the host): the
 // 64-bit FNV-1a hash of the text's bytes, in 16 lower-case hex digits.
 std::string siteListFingerprint(std::string_view text);
+
+// The same fingerprint taken piece by piece, for a reader that walks the
+// text for another reason (the host cutting a list into parts).
+class SiteListFingerprint {
+public:
+    void add(std::string_view bytes) {
+        for (const char c : bytes) {
+            hash_ ^= static_cast<unsigned char>(c);
+            hash_ *= 0x100000001b3u;
+        }
+    }
+    std::string text() const;
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325u;
+};
 
 } // namespace vesmara
