@@ -1,6 +1,7 @@
 #include "NativeMessagingHost.h"
 
 #include "Model/Utf8.h"
+#include "Transfer/SettingsFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -234,7 +235,10 @@ constexpr std::size_t keptBuffer = 1u << 20;
 
 } // namespace
 
-std::string_view buildVersion() { return VESMARA_VERSION; }
+std::string_view buildVersion() {
+    static const std::string version = programVersion();
+    return version;
+}
 
 std::string replyText(const nlohmann::json& userInfo) {
     return userInfo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -45,6 +45,7 @@ inline constexpr std::string_view watchSettingsFunction = "watchSettings";
 // version, and the extension sends it as the "version" member of each
 // message. A message whose version is another is answered by the handler
 // (with its error, see SafariWebExtensionHandler.h), never watched for.
+// (programVersion of the settings file: the project's, one for every program.)
 std::string_view buildVersion();
 inline constexpr std::string_view versionMember = "version";
 inline constexpr std::string_view updateNotice = R"({"notice":"shouldExtensionUpdate"})";
