@@ -1,6 +1,6 @@
 # Writes the external-extension files of Chromium and Google Chrome while
 # installing (included by the install script, see
-# Vesmara_Extension/Resources/CMakeLists.txt): <id>.json in each folder,
+# webextension/CMakeLists.txt): <id>.json in each folder,
 # naming the installed CRX by its absolute path under the prefix of this
 # install and the version it holds. A browser installs the CRX at its next
 # start, updates it when the version changes, and removes the extension

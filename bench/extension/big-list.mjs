@@ -6,7 +6,7 @@
 // network namespace like the browser tests:
 //
 //   VESMARA_BIN_DIR=build/bin VESMARA_EXTENSION_DIR=build/share/vesmara/extension/chromium \
-//     sh tests/browser/loopback-only.sh node bench/extension/big-list.mjs [entries...]
+//     sh tests/webextension/loopback-only.sh node bench/extension/big-list.mjs [entries...]
 //
 // Default: 500,000 entries. ROUNDS (default 3) readings each way; the one-
 // process-per-part way only once for lists of more than 100,000 entries

@@ -10,7 +10,7 @@
 // browser tests run:
 //
 //   VESMARA_BIN_DIR=build/bin VESMARA_EXTENSION_DIR=build/share/vesmara/extension/chromium \
-//     sh tests/browser/loopback-only.sh node bench/extension/page-load.mjs
+//     sh tests/webextension/loopback-only.sh node bench/extension/page-load.mjs
 //
 // LOADS (default 30) loads per configuration, the order of the
 // configurations rotated each round so that each meets the machine alike;
@@ -27,7 +27,7 @@ import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { builtVesmara, eventually, skipWithout, temporaryVesmara, SAFARI_IOS, CHROME_ANDROID } from '../../tests/browser/e2e-common.mjs';
+import { builtVesmara, eventually, skipWithout, temporaryVesmara, SAFARI_IOS, CHROME_ANDROID } from '../../tests/webextension/e2e-common.mjs';
 
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 skipWithout(chromiumPath, 'Chromium');

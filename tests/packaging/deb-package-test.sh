@@ -68,7 +68,7 @@ if grep '^\./usr/local' "$work/contents"; then fail "the package installs under 
 # The browsers run in a network namespace with loopback only, with node and
 # the repository's playwright-core and puppeteer-core.
 browsers=0
-loopback_only=(sh "$here/../browser/loopback-only.sh")
+loopback_only=(sh "$here/../webextension/loopback-only.sh")
 if ! command -v node >/dev/null || [[ ! -d $here/../../node_modules/playwright-core || ! -d $here/../../node_modules/puppeteer-core ]]; then
   echo "(no node, playwright-core or puppeteer-core: the browser part is left out; scripts/install-node-deps installs them)"
 elif ! "${loopback_only[@]}" true >/dev/null; then

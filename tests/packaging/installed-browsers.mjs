@@ -36,7 +36,7 @@ import { generateKeyPairSync } from 'node:crypto';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, rmdirSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { eventually, extensionIdOf, logger, startPageServer } from '../browser/e2e-common.mjs';
+import { eventually, extensionIdOf, logger, startPageServer } from '../webextension/e2e-common.mjs';
 
 const CHROMIUM = '/usr/bin/chromium';
 const FIREFOX = '/usr/bin/firefox-esr';

@@ -1,5 +1,5 @@
 // The order of precedence on the table the extension's copy is tested with
-// (tests/browser/setting-order.test.mjs): both read the same file.
+// (tests/webextension/setting-order.test.mjs): both read the same file.
 
 #include "Model/JsonCoding.h"
 #include "Settings/SettingOrder.h"

@@ -1,5 +1,5 @@
 // The per-site list's rules on the table the extension's own copy is tested
-// with (tests/browser/site-list.test.mjs): both read the same file. Then
+// with (tests/webextension/site-list.test.mjs): both read the same file. Then
 // what only the writers' side has: the check of a list about to be stored.
 
 #include "Model/JsonCoding.h"

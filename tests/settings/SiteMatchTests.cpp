@@ -1,5 +1,5 @@
 // What a per-site entry matches, on the table the extension's own rule is
-// tested with (tests/browser/site-match.test.mjs): both read the same file.
+// tested with (tests/webextension/site-match.test.mjs): both read the same file.
 
 #include "Settings/SiteMatch.h"
 

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 
-const resources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../Vesmara_Extension/Resources');
+const resources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../webextension');
 const lib = (name) => import(path.join(resources, 'lib', name));
 const { QUIET_MS, SettleWait, tabsToReload } = await lib('settle.js');
 const { checkedSettings } = await lib('settings.js');

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 
-const resources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../Vesmara_Extension/Resources');
+const resources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../webextension');
 const lib = (name) => import(path.join(resources, 'lib', name));
 const { HostConnection, requestPresets, requestSettings, SettingsReplyError } = await lib('host.js');
 const { applyRules } = await lib('install.js');

@@ -11,8 +11,8 @@ import path from 'node:path';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const { MAX_SITES, checkedSettings, siteEntryEffects } =
-  await import(path.join(root, 'Vesmara_Extension/Resources/lib/settings.js'));
-const { siteListFingerprint } = await import(path.join(root, 'Vesmara_Extension/Resources/lib/host.js'));
+  await import(path.join(root, 'webextension/lib/settings.js'));
+const { siteListFingerprint } = await import(path.join(root, 'webextension/lib/host.js'));
 const table = JSON.parse(readFileSync(path.join(root, 'tests/data/settings/site-list.json'), 'utf8'));
 
 const effects = (sites, options) => siteEntryEffects(sites, options).map((entry) => entry.effect);

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   ACCESS_PAGE, ACCESS_TEXT, ALL_SITES, ASKED_KEY, askForAccessOnce, hasSiteAccess, showAccessNotice,
-} from '../../Vesmara_Extension/Resources/lib/access.js';
+} from '../../webextension/lib/access.js';
 
 // The browser's permissions as the extension sees them; `answer` is what
 // the user says to a request.

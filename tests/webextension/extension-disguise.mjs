@@ -1,5 +1,5 @@
 // The disguise as a site can probe it, in a real Chromium with the extension
-// and its host: a lie detector page of our own (tests/browser/lie-detector)
+// and its host: a lie detector page of our own (tests/webextension/lie-detector)
 // and the checks of each promise the page script makes, for a Chrome on
 // Windows, a Chrome on an Android phone and a Safari on an iPhone. Pages
 // come from a loopback server under test names the browser treats as

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 
-const resources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../Vesmara_Extension/Resources');
+const resources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../webextension');
 const { tabZoom, sameZoom } = await import(path.join(resources, 'lib', 'zoom.js'));
 
 const MOBILE = 3.282;

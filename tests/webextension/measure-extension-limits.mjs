@@ -3,9 +3,9 @@
 // test), inside a loopback-only network namespace like the browser tests:
 //
 //   VESMARA_BIN_DIR=build/bin VESMARA_EXTENSION_DIR=build/share/vesmara/extension/chromium \
-//     unshare -n sh -c 'ip link set lo up; node tests/browser/measure-extension-limits.mjs [scenario...]'
+//     unshare -n sh -c 'ip link set lo up; node tests/webextension/measure-extension-limits.mjs [scenario...]'
 //   BROWSER=firefox VESMARA_BIN_DIR=build/bin VESMARA_EXTENSION_DIR=build/share/vesmara/extension/firefox \
-//     unshare -n sh -c 'ip link set lo up; node tests/browser/measure-extension-limits.mjs [scenario...]'
+//     unshare -n sh -c 'ip link set lo up; node tests/webextension/measure-extension-limits.mjs [scenario...]'
 //
 // Scenarios: "few" (distinct domains, four user agents), "distinct-safari"
 // and "distinct-chromium" (every entry its own user agent, of a browser

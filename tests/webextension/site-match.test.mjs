@@ -10,7 +10,7 @@ import path from 'node:path';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const { checkedSettings, domainCovers, normaliseDomain } =
-  await import(path.join(root, 'Vesmara_Extension/Resources/lib/settings.js'));
+  await import(path.join(root, 'webextension/lib/settings.js'));
 const table = JSON.parse(readFileSync(path.join(root, 'tests/data/settings/site-match.json'), 'utf8'));
 
 test('the extension applies each typed domain to the host the app shows', () => {

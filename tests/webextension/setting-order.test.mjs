@@ -9,7 +9,7 @@ import path from 'node:path';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const { checkedSettings, serialiseSiteSettings, settingInForce } =
-  await import(path.join(root, 'Vesmara_Extension/Resources/lib/settings.js'));
+  await import(path.join(root, 'webextension/lib/settings.js'));
 const table = JSON.parse(readFileSync(path.join(root, 'tests/data/settings/setting-order.json'), 'utf8'));
 
 test('the extension gives each document the setting the shared table says', () => {

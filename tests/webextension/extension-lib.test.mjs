@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const resources = path.join(root, 'Vesmara_Extension/Resources');
+const resources = path.join(root, 'webextension');
 const lib = (name) => import(path.join(resources, 'lib', name));
 
 const { normaliseDomain, readSettings, checkedSettings, describeProblem, effectiveSetting, serialiseSiteSettings, parseSiteSettings } =
