@@ -30,6 +30,8 @@ inline constexpr std::string_view lastWriterVersion = "LastWriterVersion";
 inline constexpr std::string_view reviewPrompted = "ReviewPrompted";
 inline constexpr std::string_view launchCount = "LaunchCount";
 inline constexpr std::string_view navigatorSelectedTab = "Navigator.SelectedTab";
+// How the Settings tab orders its per-site list ("added" or "domain").
+inline constexpr std::string_view settingsSiteOrder = "SettingsView.SiteOrder";
 // When the native host last served the browser extension (a date; the host
 // writes it into the app's standard store, see ExtensionCheckIn).
 inline constexpr std::string_view extensionLastCheckIn = "ExtensionLastCheckIn";

@@ -1,45 +1,30 @@
 #include "SettingsViewState.h"
 
+#include "Model/StoreKeys.h"
+
 namespace vesmara {
 
-void SettingsViewState::setShowingNewSiteSettingView(bool showing) {
-    if (showing == showingNew_) return;
-    showingNew_ = showing;
-    if (showing || !newSiteSettingShouldSave) return;
-    newSiteSettingDomain.clear();
-    newSiteSettingUserAgent.clear();
-    newSiteSettingViewport.reset();
-    newSiteSettingOwn = false;
-    newSiteSettingShouldSave = false;
+void SiteSettingDraft::setShowing(bool showing) {
+    if (showing == showing_) return;
+    showing_ = showing;
+    if (showing || !shouldSave) return;
+    entry = {};
+    originalDomain.clear();
+    shouldSave = false;
 }
 
-SiteSetting SettingsViewState::newSiteSetting() const {
-    return {newSiteSettingDomain, newSiteSettingUserAgent, newSiteSettingViewport, newSiteSettingOwn};
+void SiteSettingDraft::edit(const SiteSetting& stored) {
+    entry = stored;
+    originalDomain = stored.domain;
+    setShowing(true);
 }
 
-void SettingsViewState::editSiteSetting(const SiteSetting& entry) {
-    editingSiteSettingOriginalDomain = entry.domain;
-    editingSiteSettingDomain = entry.domain;
-    editingSiteSettingUserAgent = entry.userAgent;
-    editingSiteSettingViewport = entry.viewport;
-    editingSiteSettingOwn = entry.own;
-    setShowingEditSiteSettingView(true);
+SiteOrder SettingsViewState::siteOrder() const {
+    return store_.string(keys::settingsSiteOrder).value_or("") == "domain" ? SiteOrder::domain : SiteOrder::added;
 }
 
-void SettingsViewState::setShowingEditSiteSettingView(bool showing) {
-    if (showing == showingEdit_) return;
-    showingEdit_ = showing;
-    if (showing || !editingSiteSettingShouldSave) return;
-    editingSiteSettingOriginalDomain.clear();
-    editingSiteSettingDomain.clear();
-    editingSiteSettingUserAgent.clear();
-    editingSiteSettingViewport.reset();
-    editingSiteSettingOwn = false;
-    editingSiteSettingShouldSave = false;
-}
-
-SiteSetting SettingsViewState::editingSiteSetting() const {
-    return {editingSiteSettingDomain, editingSiteSettingUserAgent, editingSiteSettingViewport, editingSiteSettingOwn};
+platform::StoreResult SettingsViewState::setSiteOrder(SiteOrder order) {
+    return store_.setString(order == SiteOrder::domain ? "domain" : "added", keys::settingsSiteOrder);
 }
 
 } // namespace vesmara

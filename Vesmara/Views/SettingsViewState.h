@@ -1,55 +1,63 @@
 #pragma once
 
-// What the Settings tab's root screen holds besides the stored settings:
-// the two site-setting sheets, each with its flag and its pending values.
-// Storing is the settings service's (Settings/SettingsService.h): an editor
-// hands the pending entry to the service when the user confirms, and only
-// a stored entry sets the save flag. When a sheet then closes with its save
-// flag set, its pending values are cleared; a sheet closed any other way
-// keeps them.
+// What the Settings tab's root screen holds besides the stored settings.
+//
+// SiteSettingDraft is one site-setting sheet's pending entry, a value its
+// sheet's fields own. Storing is the settings service's
+// (Settings/SettingsService.h): an editor hands the pending entry to the
+// service when the user confirms, and only a stored entry sets the save
+// flag. When the sheet then closes with its save flag set, the pending
+// values are cleared; a sheet closed any other way keeps them.
+//
+// SettingsViewState is what the screen remembers between runs in the app's
+// own store: how the per-site list is ordered.
 
 #include "Model/SiteSetting.h"
+#include "Platform/KeyValueStore.h"
 
-#include <optional>
 #include <string>
 
 namespace vesmara {
 
-class SettingsViewState {
+class SiteSettingDraft {
 public:
-    // The new-entry sheet: pending values that survive a cancelled sheet.
-    std::string newSiteSettingDomain;
-    std::string newSiteSettingUserAgent;
-    std::optional<Viewport> newSiteSettingViewport;
-    // "The browser's own": the user agent and viewport are kept while it is
-    // on but not stored.
-    bool newSiteSettingOwn = false;
-    bool newSiteSettingShouldSave = false;
-    bool isShowingNewSiteSettingView() const { return showingNew_; }
-    // Opening does nothing else; closing after a save clears the pending
-    // values and the save flag.
-    void setShowingNewSiteSettingView(bool showing);
-    // The pending entry as the editor shows it.
-    SiteSetting newSiteSetting() const;
+    // The values as the editor shows them. "The browser's own" (entry.own)
+    // keeps the user agent and viewport while it is on, but they are not
+    // stored.
+    SiteSetting entry;
+    // For an edit: the domain of the entry it edits (the domain itself may
+    // be changed in the sheet). Empty for a new entry.
+    std::string originalDomain;
+    bool shouldSave = false;
 
-    // The edit sheet. The domain may be changed there; the entry it edits
-    // is the one whose domain was editingSiteSettingOriginalDomain.
-    std::string editingSiteSettingOriginalDomain;
-    std::string editingSiteSettingDomain;
-    std::string editingSiteSettingUserAgent;
-    std::optional<Viewport> editingSiteSettingViewport;
-    bool editingSiteSettingOwn = false;
-    bool editingSiteSettingShouldSave = false;
-    bool isShowingEditSiteSettingView() const { return showingEdit_; }
-    // Copies the entry into the edit fields and opens the edit sheet.
-    void editSiteSetting(const SiteSetting& entry);
-    // Closing after a save clears the edit fields and the save flag.
-    void setShowingEditSiteSettingView(bool showing);
-    SiteSetting editingSiteSetting() const;
+    bool isShowing() const { return showing_; }
+    // Opening does nothing else; closing after a save clears the values,
+    // the original domain and the save flag.
+    void setShowing(bool showing);
+    // Copies the entry in (as the one being edited) and opens the sheet.
+    void edit(const SiteSetting& stored);
 
 private:
-    bool showingNew_ = false;
-    bool showingEdit_ = false;
+    bool showing_ = false;
+};
+
+// How the per-site list is shown: in the order the entries were added (the
+// stored order), or by domain.
+enum class SiteOrder { added, domain };
+
+class SettingsViewState {
+public:
+    // The store must outlive this object.
+    explicit SettingsViewState(platform::KeyValueStore& appStore) : store_(appStore) {}
+
+    // "added" when nothing (or something unknown) is stored.
+    SiteOrder siteOrder() const;
+    // The order is the app's own bookkeeping: a store that refuses it costs
+    // the choice at the next start, so the screen goes on without telling.
+    [[nodiscard]] platform::StoreResult setSiteOrder(SiteOrder order);
+
+private:
+    platform::KeyValueStore& store_;
 };
 
 } // namespace vesmara

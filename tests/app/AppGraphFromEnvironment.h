@@ -4,7 +4,8 @@
 // show the real screens: the stores of the suites under the current
 // XDG_CONFIG_HOME (each program points that at a folder of its own), the
 // executable's bundle, a real HTTP client and the version sources the
-// environment names.
+// environment names; site icons are looked up unless VESMARA_SITE_ICONS=off,
+// as in the app.
 
 #include "Model/SharedDefaults.h"
 #include "Views/App/AppServices.h"
@@ -22,9 +23,11 @@ inline std::unique_ptr<AppGraph> appGraphFromEnvironment(std::unique_ptr<Browser
     auto standard = openStandardDefaults(bundle.identifier());
     if (!shared.store) qFatal("%s", shared.error.c_str());
     if (!standard.store) qFatal("%s", standard.error.c_str());
-    return std::make_unique<AppGraph>(std::move(shared.store), std::move(standard.store), std::move(bundle),
-                                      std::make_unique<platform::CurlHttpClient>(), updates::Endpoints::configured(),
-                                      nullptr, std::move(browsers));
+    auto graph = std::make_unique<AppGraph>(std::move(shared.store), std::move(standard.store), std::move(bundle),
+                                            std::make_unique<platform::CurlHttpClient>(),
+                                            updates::Endpoints::configured(), nullptr, std::move(browsers));
+    graph->services->setFetchesSiteIcons(qEnvironmentVariable("VESMARA_SITE_ICONS") != QLatin1String("off"));
+    return graph;
 }
 
 } // namespace vesmara::test

@@ -7,7 +7,8 @@
 #include "Platform/Bundle.h"
 #include "Platform/HttpClient.h"
 #include "Settings/SettingsService.h"
-#include "Views/Settings/SettingsModel.h"
+#include "Views/Settings/GlobalSettingsModel.h"
+#include "Views/Settings/SiteListModel.h"
 #include "Views/Settings/SiteSettingEditorModel.h"
 #include "support/TestSupport.h"
 
@@ -111,13 +112,12 @@ Outcome throughCommandLine(const Case& c, Fixture& f) {
 
 Outcome throughEditor(const Case& c, Fixture& f) {
     SettingsService settings(f.used());
-    SettingsModel screen(settings);
+    SiteListModel screen(settings);
     SiteSettingEditorModel editor;
     // As the Settings screen opens its new-entry sheet.
     screen.setShowingNewSiteSettingView(true);
     editor.setMode(EditorMode::new_);
     editor.setFields(screen.newSiteSetting());
-    editor.setValidator([&](const std::string& domain) { return screen.domainExists(QString::fromStdString(domain)); });
     bool dismissed = false;
     QObject::connect(&editor, &SiteSettingEditorModel::dismissRequested, [&] { dismissed = true; });
     screen.newSiteSetting()->setDomain(c.domain);
@@ -127,7 +127,7 @@ Outcome throughEditor(const Case& c, Fixture& f) {
     editor.save();
     if (dismissed) {
         screen.setShowingNewSiteSettingView(false);
-        return screen.state().newSiteSettingDomain.empty() ? Outcome::stored : Outcome::other;
+        return screen.newSiteSetting()->domain().empty() ? Outcome::stored : Outcome::other;
     }
     EXPECT_TRUE(screen.isShowingNewSiteSettingView()) << "a refused entry keeps its sheet open";
     EXPECT_EQ(screen.newSiteSetting()->domain(), c.domain) << "with everything as typed";
@@ -152,11 +152,12 @@ TEST(SettingsRules, TheEditorTheCommandLineAndTheServiceAnswerAlike) {
 TEST(SettingsRules, AGlobalChangeTheStoreRefusesIsShownAndNotKept) {
     Fixture f(true);
     SettingsService settings(f.used());
-    SettingsModel screen(settings);
-    screen.setGlobalUserAgent(QStringLiteral("Typed/1.0"));
-    EXPECT_EQ(screen.saveError(), kRefusal);
-    EXPECT_EQ(screen.globalUserAgent(), "") << "the screen shows what is stored";
-    screen.setSaveError({});
+    GlobalSettingsModel global(settings);
+    SiteListModel screen(settings);
+    global.setGlobalUserAgent(QStringLiteral("Typed/1.0"));
+    EXPECT_EQ(global.saveError(), kRefusal);
+    EXPECT_EQ(global.globalUserAgent(), "") << "the screen shows what is stored";
+    EXPECT_EQ(screen.saveError(), "");
     screen.deleteSiteSetting(QStringLiteral("Example.com"));
     EXPECT_EQ(screen.saveError(), kRefusal);
     EXPECT_EQ(screen.siteSettings()->rowCount(), 1);

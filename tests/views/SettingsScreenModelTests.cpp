@@ -1,8 +1,11 @@
-// The Settings tab's Qt screen models: how they wire the settings service
-// (whose own rules are tested in SettingsServiceTests.cpp) and the sheets'
-// state to what the screens observe, and the rules of the editing sections
-// that live in these models. The models get their services from an app
-// graph made over temporary stores, as the app's main makes its own.
+// The Settings tab's Qt screen models: the global settings
+// (GlobalSettingsModel), the per-site list (SiteListModel, with its shown
+// rows and its sheets' drafts) and the site-setting editor, over the
+// settings service (whose own rules are tested in SettingsServiceTests.cpp),
+// and the rules of the editing sections that live in these models. How
+// SettingsView.qml puts them together is tested on the real screen
+// (tests/app/qml/tst_SettingsView.qml). The models get their services from
+// an app graph made over temporary stores, as the app's main makes its own.
 
 #include "LoopbackServer.h"
 #include "Platform/Bundle.h"
@@ -11,7 +14,9 @@
 #include "Platform/Qt/Pasteboard.h"
 #include "Presets/PresetStore.h"
 #include "Views/Settings/PresetsSectionModel.h"
-#include "Views/Settings/SettingsModel.h"
+#include "Views/Settings/GlobalSettingsModel.h"
+#include "Views/Settings/SiteListModel.h"
+#include "Views/Settings/StoreWatch.h"
 #include "Views/Settings/SiteFavicon.h"
 #include "Views/Settings/SiteSettingEditorModel.h"
 #include "Views/Settings/UserAgentEditorModel.h"
@@ -45,7 +50,8 @@ protected:
                    platform::Bundle::forExecutable(), std::make_unique<platform::CurlHttpClient>(),
                    updates::Endpoints{}};
     platform::KeyValueStore* store = graph.sharedDefaults.get();
-    SettingsModel model{*graph.settings};
+    SiteListModel model{*graph.settings};
+    GlobalSettingsModel global{*graph.settings};
 
     void lowerFlag() { EXPECT_TRUE(store->setBool(false, "ShouldExtensionUpdate").ok()); }
     bool flagRaised() const { return store->boolean("ShouldExtensionUpdate"); }
@@ -66,13 +72,10 @@ protected:
         EXPECT_TRUE(store->setString(json + "]", "SiteSettings").ok());
     }
 
-    // Opens the new-entry sheet's editor the way the screen does.
+    // An editor over the list's new-entry draft.
     void configureNewEditor(SiteSettingEditorModel& editor) {
         editor.setMode(EditorMode::new_);
         editor.setFields(model.newSiteSetting());
-        editor.setValidator([this](const std::string& domain) {
-            return model.domainExists(QString::fromStdString(domain));
-        });
     }
 };
 
@@ -175,32 +178,135 @@ TEST_F(SettingsScreenTest, AChangedUserAgentUpdatesItsRowInPlace) {
 }
 
 TEST_F(SettingsScreenTest, OutsideWritesAreAnnouncedOnTheNextReadOnly) {
-    QSignalSpy userAgent(&model, &SettingsModel::globalUserAgentChanged);
-    QSignalSpy viewport(&model, &SettingsModel::globalViewportChanged);
+    StoreWatch watch;
+    QObject::connect(&watch, &StoreWatch::readRequested, [this] {
+        global.refresh();
+        model.refresh();
+    });
+    QSignalSpy userAgent(&global, &GlobalSettingsModel::globalUserAgentChanged);
+    QSignalSpy viewport(&global, &GlobalSettingsModel::globalViewportChanged);
     QSignalSpy count(model.siteSettings(), &SiteSettingListModel::countChanged);
 
     // What the extension's host does for "saveSettings".
     EXPECT_TRUE(store->setString("Written/1.0", "UserAgent").ok());
     EXPECT_TRUE(store->setString("Tablet", "GlobalViewport").ok());
     storeDomains({"from.extension"});
-    EXPECT_EQ(model.globalUserAgent(), "");
+    EXPECT_EQ(global.globalUserAgent(), "");
 
-    model.setActive(true);  // the screen is shown: read at once
-    EXPECT_EQ(model.globalUserAgent(), "Written/1.0");
-    EXPECT_EQ(model.globalViewportText(), "tablet");
+    watch.setActive(true);  // the screen is shown: read at once
+    EXPECT_EQ(global.globalUserAgent(), "Written/1.0");
+    EXPECT_EQ(global.globalViewportText(), "tablet");
     EXPECT_EQ(shownDomains(), std::vector<std::string>{"from.extension"});
     EXPECT_EQ(userAgent.count(), 1);
     EXPECT_EQ(viewport.count(), 1);
     EXPECT_EQ(count.count(), 1);
 
-    model.refresh();  // nothing changed since
+    watch.look();  // nothing changed since
     EXPECT_EQ(userAgent.count(), 1);
     EXPECT_EQ(viewport.count(), 1);
     EXPECT_EQ(count.count(), 1);
 
     lowerFlag();
-    model.refresh();
+    watch.look();
     EXPECT_FALSE(flagRaised()) << "reading what another process wrote raises nothing";
+}
+
+// --- Searching and ordering the list ---------------------------------------
+
+std::vector<std::string> domainsOf(const SiteSettingSortModel& shown) {
+    std::vector<std::string> result;
+    for (int row = 0; row < shown.count(); ++row) result.push_back(shown.at(row)->domain);
+    return result;
+}
+
+// The search matches the domain or the user agent in any letter case; the
+// order is the stored one or by domain, one domain's entries in their
+// stored order.
+TEST_F(SettingsScreenTest, TheShownRowsAreTheSearchedOnesInTheChosenOrder) {
+    ASSERT_TRUE(store
+                    ->setString(R"([{"domain":"news.example.org","userAgent":"Firefox/147"},
+                                    {"domain":"BÜCHER.de","userAgent":"Safari/18"},
+                                    {"domain":"Apps.example.com","userAgent":"Chrome/148"},
+                                    {"domain":"zoo.example","userAgent":"Mobile Safari"},
+                                    {"domain":"apps.example.com","userAgent":"Edge/140"}])",
+                                "SiteSettings")
+                    .ok());
+    model.refresh();
+    struct Case {
+        const char* search;
+        SiteOrder order;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"", SiteOrder::added,
+         {"news.example.org", "B\u00dcCHER.de", "Apps.example.com", "zoo.example", "apps.example.com"}},
+        {"", SiteOrder::domain,
+         {"Apps.example.com", "apps.example.com", "B\u00dcCHER.de", "news.example.org", "zoo.example"}},
+        {"EXAMPLE", SiteOrder::added, {"news.example.org", "Apps.example.com", "zoo.example", "apps.example.com"}},
+        {"safari", SiteOrder::domain, {"B\u00dcCHER.de", "zoo.example"}},  // by user agent
+        {"b\u00fccher", SiteOrder::added, {"B\u00dcCHER.de"}},              // letter case beyond ASCII
+        {"apps.", SiteOrder::domain, {"Apps.example.com", "apps.example.com"}},
+        {"nothing like it", SiteOrder::domain, {}},
+    };
+    for (const auto& c : cases) {
+        model.setSearchText(QString::fromUtf8(c.search));
+        model.setSiteOrder(c.order);
+        EXPECT_EQ(domainsOf(*model.shownSites()), c.shown) << c.search;
+        EXPECT_EQ(model.siteSettings()->count(), 5) << "the stored rows stay as they are";
+    }
+}
+
+// While sorted and searched, the shown rows follow the store, and a row's
+// edit and its deletion reach the entry it shows.
+TEST_F(SettingsScreenTest, SortedAndSearchedRowsFollowTheStoreAndActOnTheirOwnEntry) {
+    storeDomains({"c.example", "a.example", "b.other"});
+    model.refresh();
+    model.setSiteOrder(SiteOrder::domain);
+    model.setSearchText(QStringLiteral("example"));
+    ASSERT_EQ(domainsOf(*model.shownSites()), (std::vector<std::string>{"a.example", "c.example"}));
+
+    storeDomains({"c.example", "a.example", "b.other", "b.example"});
+    model.refresh();
+    EXPECT_EQ(domainsOf(*model.shownSites()), (std::vector<std::string>{"a.example", "b.example", "c.example"}))
+        << "a new entry lands in its sorted place";
+
+    model.editSiteSetting(2);
+    EXPECT_EQ(model.editingSiteSetting()->domainText(), "c.example") << "the row as shown, not as stored";
+    model.editingSiteSetting()->setUserAgentText("edited");
+    SiteSettingEditorModel editor;
+    editor.setMode(EditorMode::edit);
+    editor.setFields(model.editingSiteSetting());
+    editor.save();
+    model.setShowingEditSiteSettingView(false);
+    EXPECT_EQ(model.siteSettings()->get(0).value("userAgent").toString(), "edited");
+
+    model.deleteSiteSetting(QString::fromStdString(model.shownSites()->at(0)->domain));
+    EXPECT_EQ(shownDomains(), (std::vector<std::string>{"c.example", "b.other", "b.example"}));
+    model.undoDelete();
+    EXPECT_EQ(domainsOf(*model.shownSites()), (std::vector<std::string>{"a.example", "b.example", "c.example"}));
+    EXPECT_EQ(shownDomains(), (std::vector<std::string>{"c.example", "a.example", "b.other", "b.example"}))
+        << "back in its stored place";
+
+    model.setSearchText({});
+    model.setSiteOrder(SiteOrder::added);
+    EXPECT_EQ(domainsOf(*model.shownSites()), shownDomains()) << "unsorted again: the stored order";
+}
+
+// The order chosen is the app's own view state: a screen made later (the
+// next run) starts with it; the shared store is not written.
+TEST_F(SettingsScreenTest, TheChosenOrderIsRememberedInTheAppsOwnStore) {
+    {
+        SiteListModel screen;
+        screen.setServices(graph.services.get());
+        EXPECT_EQ(screen.siteOrderText(), "added");
+        screen.setSiteOrderText(QStringLiteral("domain"));
+    }
+    SiteListModel next;
+    next.setServices(graph.services.get());
+    EXPECT_EQ(next.siteOrderText(), "domain");
+    EXPECT_EQ(next.shownSites()->order(), SiteOrder::domain);
+    EXPECT_FALSE(store->string("SettingsView.SiteOrder").has_value());
+    EXPECT_EQ(graph.standardDefaults->string("SettingsView.SiteOrder"), "domain");
 }
 
 // --- The sheets ------------------------------------------------------------
@@ -397,7 +503,7 @@ TEST_F(SettingsScreenTest, RowsNameTheViewportTheirEntrySets) {
 // agent is in force, as picking it stores it (placeholders filled in); any
 // other text is shown as it is. It follows the library as it changes.
 TEST_F(SettingsScreenTest, TheGlobalRowNamesThePresetOfTheUserAgent) {
-    SettingsModel screen;
+    GlobalSettingsModel screen;
     screen.setServices(graph.services.get());
     PresetStore& library = *graph.presets;
     const auto visible = library.visibleBuiltInPresets();
@@ -417,7 +523,7 @@ TEST_F(SettingsScreenTest, TheGlobalRowNamesThePresetOfTheUserAgent) {
         {"Custom/1.0", ""},
         {"", ""},  // the browser's own, which the row says in words
     };
-    QSignalSpy named(&screen, &SettingsModel::globalPresetNameChanged);
+    QSignalSpy named(&screen, &GlobalSettingsModel::globalPresetNameChanged);
     for (const auto& c : cases) {
         screen.setGlobalUserAgent(QString::fromStdString(c.userAgent));
         EXPECT_EQ(screen.globalPresetName().toStdString(), c.name) << c.userAgent;
@@ -442,8 +548,8 @@ TEST_F(SettingsScreenTest, TheGlobalRowNamesThePresetOfTheUserAgent) {
 TEST_F(SettingsScreenTest, ALineBreakTypedOrPastedIntoAUserAgentIsDropped) {
     model.newSiteSetting()->setUserAgentText("Agent/1.0\r\n");
     EXPECT_EQ(model.newSiteSetting()->userAgentText(), "Agent/1.0");
-    model.setGlobalUserAgent(QStringLiteral("Mozilla/5.0\nX-Evil: 1"));
-    EXPECT_EQ(model.globalUserAgent(), "Mozilla/5.0X-Evil: 1");
+    global.setGlobalUserAgent(QStringLiteral("Mozilla/5.0\nX-Evil: 1"));
+    EXPECT_EQ(global.globalUserAgent(), "Mozilla/5.0X-Evil: 1");
     EXPECT_EQ(store->string("UserAgent"), "Mozilla/5.0X-Evil: 1");
 }
 
@@ -588,7 +694,7 @@ TEST_F(SettingsScreenTest, DeletionsAreUndoneLatestFirstIntoTheirPlaces) {
     model.setUndoInterval(20);
     model.deleteSiteSetting(QStringLiteral("c"));
     EXPECT_TRUE(model.canUndo());
-    QSignalSpy ended(&model, &SettingsModel::undoChanged);
+    QSignalSpy ended(&model, &SiteListModel::undoChanged);
     EXPECT_TRUE(ended.wait(2000));
     EXPECT_FALSE(model.canUndo());
 }
@@ -596,8 +702,6 @@ TEST_F(SettingsScreenTest, DeletionsAreUndoneLatestFirstIntoTheirPlaces) {
 // --- The global settings ---------------------------------------------------
 
 TEST_F(SettingsScreenTest, EveryKeystrokeInTheGlobalUserAgentRaisesTheFlag) {
-    GlobalSettingsModel global;
-    global.setSettings(&model);
     QSignalSpy announced(&global, &UserAgentBinding::userAgentChanged);
     for (const char* typed : {"M", "Mo", "Moz", "Mo"}) {
         lowerFlag();
@@ -606,12 +710,10 @@ TEST_F(SettingsScreenTest, EveryKeystrokeInTheGlobalUserAgentRaisesTheFlag) {
         EXPECT_EQ(store->string("UserAgent"), typed);
     }
     EXPECT_EQ(announced.count(), 4);
-    EXPECT_EQ(model.globalUserAgent(), "Mo");
+    EXPECT_EQ(global.globalUserAgent(), "Mo");
 }
 
 TEST_F(SettingsScreenTest, GlobalViewportThroughTheNonOptionalPicker) {
-    GlobalSettingsModel global;
-    global.setSettings(&model);
     ViewportPickerModel picker;
     picker.setOptional(false);
     picker.setBinding(&global);
@@ -623,7 +725,7 @@ TEST_F(SettingsScreenTest, GlobalViewportThroughTheNonOptionalPicker) {
     const Case cases[] = {{"", 0}, {"desktop", 0}, {"Phone", 0}, {"Desktop", 1}, {"Tablet", 2}, {"Mobile", 3}};
     for (const auto& c : cases) {
         EXPECT_TRUE(store->setString(c.stored, "GlobalViewport").ok());
-        model.refresh();
+        global.refresh();
         EXPECT_EQ(picker.selectedIndex(), c.shown) << c.stored;
     }
 

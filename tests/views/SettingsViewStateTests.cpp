@@ -1,49 +1,69 @@
 #include "Views/SettingsViewState.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace vesmara {
 namespace {
 
 TEST(SettingsViewState, PendingValuesLastUntilASavedSheetCloses) {
-    SettingsViewState state;
+    SiteSettingDraft draft;
     // Cancelled (or swiped away): the values wait for the next opening.
-    state.setShowingNewSiteSettingView(true);
-    state.newSiteSettingDomain = "kept.example";
-    state.newSiteSettingUserAgent = "typed";
-    state.newSiteSettingViewport = Viewport::mobile;
-    state.setShowingNewSiteSettingView(false);
-    state.setShowingNewSiteSettingView(true);
-    EXPECT_EQ(state.newSiteSetting().domain, "kept.example");
-    EXPECT_EQ(state.newSiteSetting().userAgent, "typed");
-    EXPECT_EQ(state.newSiteSetting().viewport, Viewport::mobile);
+    draft.setShowing(true);
+    draft.entry.domain = "kept.example";
+    draft.entry.userAgent = "typed";
+    draft.entry.viewport = Viewport::mobile;
+    draft.setShowing(false);
+    draft.setShowing(true);
+    EXPECT_EQ(draft.entry.domain, "kept.example");
+    EXPECT_EQ(draft.entry.userAgent, "typed");
+    EXPECT_EQ(draft.entry.viewport, Viewport::mobile);
 
     // Saved: cleared once the sheet is gone.
-    state.newSiteSettingShouldSave = true;
-    EXPECT_EQ(state.newSiteSetting().domain, "kept.example") << "still shown while the sheet closes";
-    state.setShowingNewSiteSettingView(false);
-    EXPECT_EQ(state.newSiteSettingDomain, "");
-    EXPECT_EQ(state.newSiteSettingUserAgent, "");
-    EXPECT_EQ(state.newSiteSettingViewport, std::nullopt);
-    EXPECT_FALSE(state.newSiteSettingShouldSave);
+    draft.shouldSave = true;
+    EXPECT_EQ(draft.entry.domain, "kept.example") << "still shown while the sheet closes";
+    draft.setShowing(false);
+    EXPECT_EQ(draft.entry.domain, "");
+    EXPECT_EQ(draft.entry.userAgent, "");
+    EXPECT_EQ(draft.entry.viewport, std::nullopt);
+    EXPECT_FALSE(draft.shouldSave);
 }
 
 TEST(SettingsViewState, EditingCopiesTheEntryAndClearsAfterASave) {
-    SettingsViewState state;
-    state.editSiteSetting({"a.example", "UA", Viewport::tablet});
-    EXPECT_TRUE(state.isShowingEditSiteSettingView());
-    state.editingSiteSettingUserAgent = "changed";
-    EXPECT_EQ(state.editingSiteSetting().userAgent, "changed");
-    EXPECT_EQ(state.editingSiteSetting().viewport, Viewport::tablet);
+    SiteSettingDraft draft;
+    draft.edit({"a.example", "UA", Viewport::tablet});
+    EXPECT_TRUE(draft.isShowing());
+    EXPECT_EQ(draft.originalDomain, "a.example");
+    draft.entry.userAgent = "changed";
+    EXPECT_EQ(draft.entry.userAgent, "changed");
+    EXPECT_EQ(draft.entry.viewport, Viewport::tablet);
 
-    state.setShowingEditSiteSettingView(false);
-    EXPECT_EQ(state.editingSiteSettingDomain, "a.example") << "closed without saving: fields kept";
+    draft.setShowing(false);
+    EXPECT_EQ(draft.entry.domain, "a.example") << "closed without saving: fields kept";
 
-    state.editSiteSetting({"b.example", "UA", std::nullopt});
-    state.editingSiteSettingShouldSave = true;
-    state.setShowingEditSiteSettingView(false);
-    EXPECT_EQ(state.editingSiteSettingDomain, "");
-    EXPECT_FALSE(state.editingSiteSettingShouldSave);
+    draft.edit({"b.example", "UA", std::nullopt});
+    draft.shouldSave = true;
+    draft.setShowing(false);
+    EXPECT_EQ(draft.entry.domain, "");
+    EXPECT_EQ(draft.originalDomain, "");
+    EXPECT_FALSE(draft.shouldSave);
+}
+
+// The list's order is remembered in the app's own store; anything else
+// stored there (an older or another version's word) reads as the order
+// added.
+TEST(SettingsViewState, TheSiteOrderIsRememberedAndUnknownTextReadsAsAdded) {
+    test::TemporaryDirectory dir;
+    auto store = test::openTemporaryStore(dir.path());
+    SettingsViewState state(*store);
+    EXPECT_EQ(state.siteOrder(), SiteOrder::added) << "nothing stored";
+    ASSERT_TRUE(state.setSiteOrder(SiteOrder::domain).ok());
+    EXPECT_EQ(SettingsViewState(*store).siteOrder(), SiteOrder::domain);
+    for (const char* stored : {"Domain", "size", ""}) {
+        ASSERT_TRUE(store->setString(stored, "SettingsView.SiteOrder").ok());
+        EXPECT_EQ(state.siteOrder(), SiteOrder::added) << stored;
+    }
 }
 
 } // namespace

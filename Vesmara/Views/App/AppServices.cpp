@@ -1,5 +1,6 @@
 #include "AppServices.h"
 
+#include "Platform/Qt/FaviconLoader.h"
 #include "Views/Presets/ReferenceRow.h"
 
 #include <QMetaObject>
@@ -32,6 +33,23 @@ AppGraph::AppGraph(std::unique_ptr<platform::KeyValueStore> shared, std::unique_
     services = std::make_unique<AppServices>(
         AppServices::Parts{*sharedDefaults, *standardDefaults, bundle, *settings, *presets, *transfer, *updater, reviews,
                            *webBrowser, *browsers});
+}
+
+AppServices::AppServices(Parts parts, QObject* parent) : QObject(parent), parts_(parts) {}
+
+AppServices::~AppServices() = default;
+
+void AppServices::setFetchesSiteIcons(bool fetches) {
+    if (fetches == fetchesSiteIcons_) return;
+    fetchesSiteIcons_ = fetches;
+    if (!fetches) siteIconLoader_.reset();  // stops what is running
+    emit siteIconLoaderChanged();
+}
+
+QObject* AppServices::siteIconLoader() const {
+    if (!fetchesSiteIcons_) return nullptr;
+    if (!siteIconLoader_) siteIconLoader_ = std::make_unique<platform::qt::FaviconLoader>();
+    return siteIconLoader_.get();
 }
 
 platform::RecordingWebBrowser* AppGraph::recordingWebBrowser() const {

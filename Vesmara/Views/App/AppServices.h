@@ -19,6 +19,8 @@
 
 namespace vesmara {
 
+namespace platform::qt { class FaviconLoader; }
+
 // The app's services as QML sees them: one object, made by the program's
 // main (or by a test over its own stores) and given to the engine as the
 // context property "appServices". Screens hand it to the models they
@@ -32,6 +34,10 @@ class AppServices : public QObject {
     // cannot run (see registerViews) they open in the web browser instead.
     Q_PROPERTY(bool inAppBrowserAvailable READ inAppBrowserAvailable WRITE setInAppBrowserAvailable NOTIFY
                    inAppBrowserAvailableChanged)
+    // Whether the per-site list looks up its sites' icons: off unless the
+    // program turns it on (the app does, unless its environment says not
+    // to; tests and renders reach no public host).
+    Q_PROPERTY(bool fetchesSiteIcons READ fetchesSiteIcons WRITE setFetchesSiteIcons NOTIFY siteIconLoaderChanged)
 
 public:
     struct Parts {
@@ -48,7 +54,8 @@ public:
         const BrowserProbe& browsers;
     };
 
-    explicit AppServices(Parts parts, QObject* parent = nullptr) : QObject(parent), parts_(parts) {}
+    explicit AppServices(Parts parts, QObject* parent = nullptr);
+    ~AppServices() override;
 
     platform::KeyValueStore& sharedDefaults() const { return parts_.sharedDefaults; }
     platform::KeyValueStore& standardDefaults() const { return parts_.standardDefaults; }
@@ -64,16 +71,26 @@ public:
     bool inAppBrowserAvailable() const { return inAppBrowserAvailable_; }
     void setInAppBrowserAvailable(bool available);
 
+    bool fetchesSiteIcons() const { return fetchesSiteIcons_; }
+    // Switched off, the loader goes (and what it was fetching stops).
+    void setFetchesSiteIcons(bool fetches);
+    // The loader the site rows share (a platform::qt::FaviconLoader), made
+    // on first use; null while fetching is off.
+    QObject* siteIconLoader() const;
+
     // Hands a web address (http or https with a host) to the desktop's web
     // browser; anything else goes nowhere. True when it was handed on.
     Q_INVOKABLE bool openInWebBrowser(const QString& address);
 
 signals:
     void inAppBrowserAvailableChanged();
+    void siteIconLoaderChanged();
 
 private:
     Parts parts_;
     bool inAppBrowserAvailable_ = true;
+    bool fetchesSiteIcons_ = false;
+    mutable std::unique_ptr<platform::qt::FaviconLoader> siteIconLoader_;
 };
 
 // Everything the app is made of, owned in one place. The program's main

@@ -63,6 +63,9 @@ int main(int argc, char* argv[]) {
     AppGraph graph(std::move(sharedStore), std::move(standard.store), std::move(bundle),
                    std::make_unique<platform::ModuleHttpClient>(), updates::Endpoints::configured(),
                    std::make_unique<DesktopWebBrowser>());
+    // VESMARA_SITE_ICONS=off: the per-site list looks up no site icons (for
+    // runs that must not use the network).
+    graph.services->setFetchesSiteIcons(qEnvironmentVariable("VESMARA_SITE_ICONS") != QLatin1String("off"));
 
     const long long engineAt = nowNanoseconds();
     QQmlApplicationEngine engine;

@@ -8,18 +8,15 @@ import Vesmara.Views
 NavigationScreen {
     id: screen
 
-    property SettingsModel settings: null
-    readonly property GlobalSettingsModel model: globalSettings
+    // The Settings screen's model of the two values, which this screen
+    // edits in place.
+    property GlobalSettingsModel settings: null
+    readonly property GlobalSettingsModel model: settings
     readonly property alias userAgentSection: userAgentSection
     readonly property alias viewportSection: viewportSection
 
     title: Strings.text("ViewTitle.GlobalSettings")
     largeTitle: false
-
-    GlobalSettingsModel {
-        id: globalSettings
-        settings: screen.settings
-    }
 
     GroupedList {
         id: list
@@ -50,7 +47,7 @@ NavigationScreen {
         UserAgentEditorSection {
             id: userAgentSection
             objectName: "userAgentSection"
-            binding: globalSettings
+            binding: screen.settings
             showPasteButton: true
             placeholderText: Strings.text("UserAgent.BrowserOwn")
         }
@@ -58,7 +55,7 @@ NavigationScreen {
         ViewportPickerSection {
             id: viewportSection
             objectName: "viewportSection"
-            binding: globalSettings
+            binding: screen.settings
             isOptional: false
         }
     }

@@ -2,19 +2,23 @@ import QtQuick
 import Vesmara.Platform
 import Vesmara.Views
 
-// The Settings tab's root screen: the way to the global settings, and the
-// per-site list with its add and edit sheets.
+// The Settings tab's root screen: the way to the global settings
+// (GlobalSettingsModel), and the per-site list (SiteListModel) with its
+// search, its order and its add and edit sheets.
 //
-// The list is the shared store's, read again whenever the tab is shown and
-// watched while it is (see SettingsModel). A sheet commits when it closes:
-// the model saves the entry if the editor set the save flag, however the
-// sheet was closed.
+// Both are the shared store's, read again whenever the tab is shown and
+// watched while it is (StoreWatch). A sheet's entry is stored when the user
+// confirms it in the editor, which closes the sheet only once the service
+// took it; a sheet closed any other way stores nothing and keeps what was
+// typed for the next time it opens.
 NavigationScreen {
     id: screen
 
     // "regular", "compact" or "" (unknown).
     property string horizontalSizeClass: ""
-    readonly property SettingsModel model: settings
+    readonly property SiteListModel model: sites
+    readonly property GlobalSettingsModel globalModel: globalSettings
+    readonly property alias searchBar: searchBar
     readonly property alias newSiteSettingSheet: newSheet
     readonly property alias editSiteSettingSheet: editSheet
     readonly property alias sitesSection: sitesSection
@@ -55,13 +59,36 @@ NavigationScreen {
     // button) when it closes.
     function addSite(opener) {
         newSheet.opener = opener || null
-        settings.isShowingNewSiteSettingView = true
+        sites.isShowingNewSiteSettingView = true
+    }
+    // Ctrl+F: the search field over the per-site list takes the focus.
+    function startSearch() {
+        if (screen.navigationStack && screen.navigationStack.currentScreen !== screen)
+            return
+        list.positionViewAtBeginning()
+        searchBar.startSearch()
+    }
+    // From the search field back to the list: its first row, else the add
+    // button.
+    function leaveSearch() {
+        screen.focusRowAt(0)
     }
 
-    SettingsModel {
-        id: settings
+    GlobalSettingsModel {
+        id: globalSettings
+        services: appServices
+    }
+    SiteListModel {
+        id: sites
+        services: appServices
+    }
+    StoreWatch {
         services: appServices
         active: screen.navigationStack ? screen.navigationStack.visible : screen.visible
+        onReadRequested: {
+            globalSettings.refresh()
+            sites.refresh()
+        }
     }
 
     // Rows share this so that opening one closes another.
@@ -89,7 +116,7 @@ NavigationScreen {
                 accessory: ListCell.Disclosure
                 accessibleName: Strings.text("ViewTitle.GlobalSettings")
                 Accessible.description: globalSummary.text
-                onClicked: screen.navigationStack.push(globalSettingsScreen, { settings: settings })
+                onClicked: screen.navigationStack.push(globalSettingsScreen, { settings: globalSettings })
 
                 Item {
                     implicitHeight: Math.max(globeIcon.height, globalTexts.implicitHeight)
@@ -121,10 +148,10 @@ NavigationScreen {
                             id: globalSummary
                             objectName: "globalSummary"
                             width: parent.width
-                            text: (settings.globalPresetName.length > 0 ? settings.globalPresetName
-                                   : settings.globalUserAgent.length > 0 ? settings.globalUserAgent
+                            text: (globalSettings.globalPresetName.length > 0 ? globalSettings.globalPresetName
+                                   : globalSettings.globalUserAgent.length > 0 ? globalSettings.globalUserAgent
                                    : Strings.text("UserAgent.BrowserOwn"))
-                                  + "  ·  " + Strings.text(settings.globalViewportNameKey)
+                                  + "  ·  " + Strings.text(globalSettings.globalViewportNameKey)
                             font: Fonts.footnote
                             color: Colors.secondaryLabel
                             elide: Text.ElideMiddle
@@ -141,69 +168,85 @@ NavigationScreen {
 
             accessibleListName: Strings.text("UserAgent.PerSite")
 
+            // The heading with the add button, and under it (once there is a
+            // site to look for) the search field and the order.
             header: Item {
-                implicitHeight: Math.max(perSiteLabel.implicitHeight, addButton.implicitHeight)
-                Text {
-                    id: perSiteLabel
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - addButton.width - 12
-                    text: Strings.text("UserAgent.PerSite").toUpperCase()
-                    Accessible.role: Accessible.Heading
-                    Accessible.ignored: !visible
-                    Accessible.name: Strings.text("UserAgent.PerSite")
-                    font: Fonts.footnote
-                    color: Colors.secondaryLabel
-                    elide: Text.ElideRight
-                }
+                implicitHeight: headerLine.height + (searchBar.visible ? searchBar.implicitHeight + 10 : 0)
                 Item {
-                    id: addButton
-                    objectName: "addSiteSettingButton"
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    implicitWidth: addLabel.implicitWidth
-                    implicitHeight: addLabel.implicitHeight
-                    width: implicitWidth
-                    height: implicitHeight
-                    opacity: addArea.pressed ? 0.5 : 1
-                    activeFocusOnTab: true
-                    Accessible.role: Accessible.Button
-                    Accessible.ignored: !visible
-                    Accessible.name: Strings.text("Shared.Add")
-                    Accessible.description: Strings.text("ViewTitle.SiteSettings.New")
-                    Accessible.onPressAction: screen.addSite(addButton)
-                    Keys.onReturnPressed: screen.addSite(addButton)
-                    Keys.onEnterPressed: screen.addSite(addButton)
-                    Keys.onSpacePressed: screen.addSite(addButton)
-                    FocusRing { target: addButton; inset: -4; radius: 6 }
+                    id: headerLine
+                    width: parent.width
+                    height: Math.max(perSiteLabel.implicitHeight, addButton.implicitHeight)
+                    Text {
+                        id: perSiteLabel
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - addButton.width - 12
+                        text: Strings.text("UserAgent.PerSite").toUpperCase()
+                        Accessible.role: Accessible.Heading
+                        Accessible.ignored: !visible
+                        Accessible.name: Strings.text("UserAgent.PerSite")
+                        font: Fonts.footnote
+                        color: Colors.secondaryLabel
+                        elide: Text.ElideRight
+                    }
+                    Item {
+                        id: addButton
+                        objectName: "addSiteSettingButton"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        implicitWidth: addLabel.implicitWidth
+                        implicitHeight: addLabel.implicitHeight
+                        width: implicitWidth
+                        height: implicitHeight
+                        opacity: addArea.pressed ? 0.5 : 1
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Button
+                        Accessible.ignored: !visible
+                        Accessible.name: Strings.text("Shared.Add")
+                        Accessible.description: Strings.text("ViewTitle.SiteSettings.New")
+                        Accessible.onPressAction: screen.addSite(addButton)
+                        Keys.onReturnPressed: screen.addSite(addButton)
+                        Keys.onEnterPressed: screen.addSite(addButton)
+                        Keys.onSpacePressed: screen.addSite(addButton)
+                        FocusRing { target: addButton; inset: -4; radius: 6 }
 
-                    Row {
-                        id: addLabel
-                        spacing: 4
-                        SymbolImage {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 14; height: 14
-                            name: "plus"
-                            color: Colors.accent
+                        Row {
+                            id: addLabel
+                            spacing: 4
+                            SymbolImage {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 14; height: 14
+                                name: "plus"
+                                color: Colors.accent
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: Strings.text("Shared.Add")
+                                font: Fonts.make(Fonts.footnoteSize, Font.DemiBold)
+                                color: Colors.accent
+                            }
                         }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: Strings.text("Shared.Add")
-                            font: Fonts.make(Fonts.footnoteSize, Font.DemiBold)
-                            color: Colors.accent
+                        MouseArea {
+                            id: addArea
+                            anchors.fill: parent
+                            anchors.margins: -8
+                            onClicked: screen.addSite(addButton)
                         }
                     }
-                    MouseArea {
-                        id: addArea
-                        anchors.fill: parent
-                        anchors.margins: -8
-                        onClicked: screen.addSite(addButton)
-                    }
+                }
+                SiteSearchBar {
+                    id: searchBar
+                    objectName: "siteSearchBar"
+                    y: headerLine.height + 10
+                    width: parent.width
+                    visible: sites.siteSettings.count > 0
+                    siteList: sites
+                    onLeaveRequested: screen.leaveSearch()
                 }
             }
 
             Repeater {
                 id: rows
-                model: settings.siteSettings
+                model: sites.shownSites
                 delegate: SiteSettingListRow {
                     id: siteRow
                     objectName: "siteSetting." + domain
@@ -213,17 +256,17 @@ NavigationScreen {
                     viewportNameKey: model.viewportNameKey
                     own: model.own
                     doesNothingKey: model.doesNothingKey
-                    siteLimit: settings.siteSettings.siteLimit
+                    siteLimit: sites.siteSettings.siteLimit
                     isFirstRow: index === 0
                     cardRadius: sitesSection.cardRadius
                     horizontalSizeClass: screen.horizontalSizeClass
-                    faviconLoader: settings.faviconLoader
+                    faviconLoader: sites.faviconLoader
                     swipeGroup: openRows
                     onEditRequested: {
                         // The sheet gives the focus back to this row.
                         editSheet.opener = siteRow
                         screen.editedRowIndex = index
-                        settings.editSiteSetting(index)
+                        sites.editSiteSetting(index)
                     }
                     onDeleteRequested: (byKeyboard, fromMenu) => {
                         // The row goes: the focus moves on to the undo offer
@@ -235,15 +278,30 @@ NavigationScreen {
                         else if (byKeyboard || siteRow.activeFocus)
                             Qt.callLater(undoBar.focusButton)
                         screen.rowIndexBeforeDelete = at
-                        settings.deleteSiteSetting(siteRow.domain)
+                        sites.deleteSiteSetting(siteRow.domain)
                     }
                 }
             }
 
             ListCell {
                 objectName: "emptySiteSettings"
-                visible: settings.siteSettings.count === 0
+                visible: sites.siteSettings.count === 0
                 EmptySiteSettingsView {}
+            }
+            // A search that matches none of the listed sites.
+            ListCell {
+                objectName: "noSiteMatches"
+                visible: sites.siteSettings.count > 0 && sites.shownSites.count === 0
+                Text {
+                    text: Strings.text("SiteSettings.Search.NoMatch").arg(sites.searchText)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.ignored: !visible
+                    Accessible.name: text
+                    font: Fonts.body
+                    color: Colors.secondaryLabel
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                }
             }
         }
     }
@@ -259,26 +317,28 @@ NavigationScreen {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: screen.bottomInset + 12
-        text: settings.deletedDomains.length === 1
-              ? Strings.text("SiteSettings.Deleted").arg(settings.deletedDomains[0])
-              : settings.deletedDomains.length > 1
-                ? Strings.text("SiteSettings.DeletedCount").arg(settings.deletedDomains.length) : ""
+        text: sites.deletedDomains.length === 1
+              ? Strings.text("SiteSettings.Deleted").arg(sites.deletedDomains[0])
+              : sites.deletedDomains.length > 1
+                ? Strings.text("SiteSettings.DeletedCount").arg(sites.deletedDomains.length) : ""
         // The offer went while it had the focus: on to the row in the
         // deleted one's place.
         onFocusLeaving: screen.focusRowAt(screen.rowIndexBeforeDelete)
         onUndoRequested: {
             // Undone from the keyboard: the focus goes to the row put back.
-            const domain = settings.deletedDomains[settings.deletedDomains.length - 1]
+            const domain = sites.deletedDomains[sites.deletedDomains.length - 1]
             let fromKeyboard = false
             for (let item = Window.activeFocusItem; item; item = item.parent)
                 fromKeyboard = fromKeyboard || item === undoBar
-            settings.undoDelete()
+            sites.undoDelete()
             if (fromKeyboard)
                 screen.focusRow(domain)
         }
     }
 
-    // Ctrl+N adds a site; undo puts back what was deleted.
+    // Ctrl+N adds a site; undo puts back what was deleted; Ctrl+F searches
+    // the list (the window's own Ctrl+F, where it has one, calls
+    // startSearch() instead and this one goes).
     Shortcut {
         sequences: [StandardKey.New]
         enabled: screen.visible && !newSheet.showing && !editSheet.showing
@@ -286,8 +346,14 @@ NavigationScreen {
     }
     Shortcut {
         sequences: [StandardKey.Undo]
-        enabled: settings.canUndo && screen.visible && !newSheet.showing && !editSheet.showing
-        onActivated: settings.undoDelete()
+        enabled: sites.canUndo && screen.visible && !newSheet.showing && !editSheet.showing
+        onActivated: sites.undoDelete()
+    }
+    Shortcut {
+        objectName: "findShortcut"
+        sequences: [StandardKey.Find]
+        enabled: screen.visible && !newSheet.showing && !editSheet.showing
+        onActivated: screen.startSearch()
     }
 
     // The sheets cover the whole window, the tab bar included.
@@ -296,17 +362,16 @@ NavigationScreen {
         objectName: "newSiteSettingSheet"
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
-        hasUnsavedEdits: settings.newSiteSetting.isEdited
+        hasUnsavedEdits: sites.newSiteSetting.isEdited
         presentsAsDialog: screen.horizontalSizeClass === "regular"
         title: Strings.text("ViewTitle.SiteSettings.New")
         // Thrown away for good (a cancelled sheet keeps what was typed).
-        onDiscarded: settings.newSiteSetting.clear()
-        onShowingChanged: settings.isShowingNewSiteSettingView = showing
+        onDiscarded: sites.newSiteSetting.clear()
+        onShowingChanged: sites.isShowingNewSiteSettingView = showing
         content: Component {
             SiteSettingEditor {
                 mode: "new"
-                fields: settings.newSiteSetting
-                validate: domain => settings.domainExists(domain)
+                fields: sites.newSiteSetting
                 onDismissRequested: newSheet.dismiss()
             }
         }
@@ -316,49 +381,57 @@ NavigationScreen {
         objectName: "editSiteSettingSheet"
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         detents: [Sheet.Detent.Medium, Sheet.Detent.Large]
-        hasUnsavedEdits: settings.editingSiteSetting.isEdited
+        hasUnsavedEdits: sites.editingSiteSetting.isEdited
         presentsAsDialog: screen.horizontalSizeClass === "regular"
         title: Strings.text("ViewTitle.SiteSettings.Edit")
         // The row the sheet was opened from went (another writer removed
         // it): the row of the domain as saved, else the one in its place.
         focusFallback: () => {
-            const domain = settings.editingSiteSetting.domain
+            const domain = sites.editingSiteSetting.domain
             for (let i = 0; i < rows.count; ++i)
                 if (rows.itemAt(i) && rows.itemAt(i).domain === domain)
                     return rows.itemAt(i)
             return screen.rowAt(screen.editedRowIndex)
         }
-        onShowingChanged: settings.isShowingEditSiteSettingView = showing
+        onShowingChanged: sites.isShowingEditSiteSettingView = showing
         content: Component {
             SiteSettingEditor {
                 mode: "edit"
-                fields: settings.editingSiteSetting
+                fields: sites.editingSiteSetting
                 onDismissRequested: editSheet.dismiss()
             }
         }
     }
     // A change the store refused: say why (the screen shows what is stored).
+    // The list's reason first, the global settings' when it has none.
     AlertDialog {
         id: saveErrorAlert
         objectName: "saveErrorAlert"
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         title: Strings.text("Error.SaveFailed.Title")
-        message: settings.saveError
-        onShowingChanged: if (!showing) settings.saveError = ""
+        message: sites.saveError !== "" ? sites.saveError : globalSettings.saveError
+        onShowingChanged: if (!showing) {
+            sites.saveError = ""
+            globalSettings.saveError = ""
+        }
     }
     AlertDialog {
         id: keptCopyAlert
         objectName: "keptCopyAlert"
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         title: Strings.text("Notice.UnreadableSites.Title")
-        message: Strings.text("Notice.UnreadableSites.Message").arg(settings.keptCopy)
-        onShowingChanged: if (!showing) settings.keptCopy = ""
+        message: Strings.text("Notice.UnreadableSites.Message").arg(sites.keptCopy)
+        onShowingChanged: if (!showing) sites.keptCopy = ""
     }
     Connections {
-        target: settings
-        function onSaveErrorChanged() { saveErrorAlert.showing = settings.saveError !== "" }
-        function onKeptCopyChanged() { keptCopyAlert.showing = settings.keptCopy !== "" }
-        function onIsShowingNewSiteSettingViewChanged() { newSheet.showing = settings.isShowingNewSiteSettingView }
-        function onIsShowingEditSiteSettingViewChanged() { editSheet.showing = settings.isShowingEditSiteSettingView }
+        target: sites
+        function onSaveErrorChanged() { saveErrorAlert.showing = sites.saveError !== "" || globalSettings.saveError !== "" }
+        function onKeptCopyChanged() { keptCopyAlert.showing = sites.keptCopy !== "" }
+        function onIsShowingNewSiteSettingViewChanged() { newSheet.showing = sites.isShowingNewSiteSettingView }
+        function onIsShowingEditSiteSettingViewChanged() { editSheet.showing = sites.isShowingEditSiteSettingView }
+    }
+    Connections {
+        target: globalSettings
+        function onSaveErrorChanged() { saveErrorAlert.showing = sites.saveError !== "" || globalSettings.saveError !== "" }
     }
 }

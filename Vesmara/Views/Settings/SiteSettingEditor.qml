@@ -4,9 +4,10 @@ import Vesmara.Platform
 import Vesmara.Views
 
 // The sheet that creates or changes one per-site setting. It edits the
-// caller's fields in place; confirming hands the entry to the caller's
-// settings service (see SiteSettingEditorModel) and closes only once it is
-// stored, cancelling clears the save flag and asks to be dismissed.
+// sheet's draft (the list's SiteSettingFields); confirming hands the entry
+// to the settings service, whose checks decide (see SiteSettingEditorModel),
+// and closes only once it is stored; cancelling clears the save flag and
+// asks to be dismissed.
 //
 // From the keyboard: the first field has the focus when the sheet opens,
 // Tab goes through the fields and the buttons, and Return confirms (on a
@@ -17,9 +18,6 @@ Item {
     // "new" or "edit".
     property alias mode: editorModel.mode
     property alias fields: editorModel.fields
-    // The duplicate check of the new-entry mode: called with the domain,
-    // true when it is already listed.
-    property alias validate: editorModel.validate
     // The system's own round cancel and confirm buttons (from OS version 26)
     // instead of text buttons.
     property bool standardButtons: Platform.isAtLeast26

@@ -50,18 +50,6 @@ QString SiteSettingEditorModel::domainMatchHost() const {
     return QString::fromStdString(siteMatch(fields_->domain()).shownHost);
 }
 
-void SiteSettingEditorModel::setOnValidate(const QJSValue& check) {
-    onValidate_ = check;
-    if (check.isCallable())
-        validator_ = [check](const std::string& domain) {
-            QJSValue function = check;
-            return function.call({QJSValue(QString::fromStdString(domain))}).toBool();
-        };
-    else
-        validator_ = nullptr;
-    emit onValidateChanged();
-}
-
 void SiteSettingEditorModel::setShowDuplicateError(bool showing) {
     if (showing == showDuplicateError_) return;
     showDuplicateError_ = showing;
@@ -105,12 +93,7 @@ void SiteSettingEditorModel::setSaveError(const QString& error) {
 }
 
 void SiteSettingEditorModel::save() {
-    if (!fields_) return;
-    if (mode_ == EditorMode::new_ && validator_ && validator_(fields_->domain())) {
-        setShowDuplicateError(true);
-        return;
-    }
-    finish(fields_->commit());
+    if (fields_) finish(fields_->commit());
 }
 
 void SiteSettingEditorModel::addAgain() {

@@ -1,24 +1,22 @@
 #pragma once
 
 #include "Model/EditorMode.h"
-#include "UserAgentBinding.h"
+#include "SiteSettingFields.h"
 
-#include <QJSValue>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-
 namespace vesmara {
 
-// The site-setting editor sheet. It edits its caller's fields in place and
-// never writes a store itself: confirming hands the entry to the caller's
-// committer (the settings service), and only a stored entry sets the save
-// flag and closes the sheet. The domain can be changed in both modes, with
-// the same checks. A domain naming a listed site (found by the caller's
-// check, or refused by the service) shows the duplicate-domain alert; one
+// The site-setting editor sheet. It edits its caller's draft (the sheet's
+// SiteSettingFields) and never writes a store itself: confirming hands the
+// entry to the draft's committer (the settings service), and only a stored
+// entry sets the save flag and closes the sheet. The domain can be changed
+// in both modes, with the same checks, which are the service's alone: a
+// domain naming a listed site (refused as duplicateDomain) shows the
+// duplicate-domain alert; one
 // that matches no site the no-site alert ("SiteSettings.Matches.None", the
 // line under the field); an edited entry that another writer removed
 // meanwhile the removed alert, which offers to add the edit again; a store
@@ -30,10 +28,6 @@ class SiteSettingEditorModel : public QObject {
     // "new" or "edit"; set once by the caller.
     Q_PROPERTY(QString mode READ modeText WRITE setModeText NOTIFY modeChanged)
     Q_PROPERTY(vesmara::SiteSettingFields* fields READ fields WRITE setFields NOTIFY fieldsChanged)
-    // onValidate, optional: called with the domain text, true when the
-    // domain exists. (Named `validate` for QML, where a name starting with
-    // "on" reads as a signal handler.)
-    Q_PROPERTY(QJSValue validate READ onValidate WRITE setOnValidate NOTIFY onValidateChanged)
     Q_PROPERTY(bool showDuplicateError READ showDuplicateError WRITE setShowDuplicateError NOTIFY
                    showDuplicateErrorChanged)
     // A domain that matches no site was refused.
@@ -58,8 +52,6 @@ class SiteSettingEditorModel : public QObject {
     Q_PROPERTY(QString saveError READ saveError WRITE setSaveError NOTIFY saveErrorChanged)
 
 public:
-    using Validator = std::function<bool(const std::string& domain)>;
-
     explicit SiteSettingEditorModel(QObject* parent = nullptr);
 
     EditorMode mode() const { return mode_; }
@@ -69,11 +61,6 @@ public:
 
     SiteSettingFields* fields() const { return fields_; }
     void setFields(SiteSettingFields* fields);
-
-    // The C++ form of onValidate (an empty function means none).
-    void setValidator(Validator validator) { validator_ = std::move(validator); }
-    QJSValue onValidate() const { return onValidate_; }
-    void setOnValidate(const QJSValue& check);
 
     bool showDuplicateError() const { return showDuplicateError_; }
     void setShowDuplicateError(bool showing);
@@ -92,11 +79,10 @@ public:
 
     // Sets the caller's save flag to false and asks to be dismissed.
     Q_INVOKABLE void cancel();
-    // In the new-entry mode, a domain the check reports as existing shows
-    // the alert and nothing else happens. Otherwise the entry is stored
-    // through the fields' committer: stored, the save flag is set and the
-    // sheet asks to be dismissed; gone meanwhile (an edited entry another
-    // writer removed), the removed alert shows; refused, the matching alert.
+    // Stores the entry through the fields' committer: stored, the save flag
+    // is set and the sheet asks to be dismissed; gone meanwhile (an edited
+    // entry another writer removed), the removed alert shows; refused, the
+    // matching alert.
     Q_INVOKABLE void save();
     // The removed alert's "Add Again": stores the edit as a new entry
     // through the fields (SiteSettingFields::addAgain), with the outcomes of
@@ -106,7 +92,6 @@ public:
 signals:
     void modeChanged();
     void fieldsChanged();
-    void onValidateChanged();
     void showDuplicateErrorChanged();
     void showNoSiteErrorChanged();
     void showRemovedErrorChanged();
@@ -119,8 +104,6 @@ signals:
 private:
     EditorMode mode_ = EditorMode::new_;
     QPointer<SiteSettingFields> fields_;
-    Validator validator_;
-    QJSValue onValidate_;
     void finish(const SettingsResult& result);
 
     bool showDuplicateError_ = false;

@@ -21,7 +21,7 @@ Item {
     // "mobile") and its shown name; no line without one.
     property string viewport: ""
     property string viewportName: ""
-    // Looks up the site's icon (SettingsModel.faviconLoader); none, none
+    // Looks up the site's icon (SiteListModel.faviconLoader); none, none
     // is looked up.
     property QtObject faviconLoader: null
     readonly property alias favicon: favicon

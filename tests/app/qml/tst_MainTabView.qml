@@ -90,7 +90,7 @@ Item {
             const settings = stack.currentScreen
             for (const back of [[Qt.Key_Escape, Qt.NoModifier], [Qt.Key_Left, Qt.AltModifier],
                                 [Qt.Key_Backspace, Qt.NoModifier]]) {
-                stack.push(settings.globalSettingsScreen, { settings: settings.model })
+                stack.push(settings.globalSettingsScreen, { settings: settings.globalModel })
                 compare(stack.depth, 2)
                 view.forceActiveFocus()
                 keyClick(back[0], back[1])

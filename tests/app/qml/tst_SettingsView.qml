@@ -19,7 +19,7 @@ Item {
         Component { id: compactTabs; MainTabView { width: 400; height: 860 } }
         Component { id: regularTabs; MainTabView { width: 900; height: 700 } }
         // A second view of the same store, as another screen or writer.
-        Component { id: otherWriter; SettingsModel { services: appServices } }
+        Component { id: otherWriter; SiteListModel { services: appServices } }
 
         function settingsView(tabView) {
             return findChild(tabView, "stack.Settings").currentScreen
@@ -34,8 +34,10 @@ Item {
             while (model.siteSettings.count > 0)
                 model.deleteSiteSetting(model.siteSettings.get(0).domain)
             model.dismissUndo()
-            model.globalUserAgent = ""
-            model.globalViewport = ""
+            model.searchText = ""
+            model.siteOrder = "added"
+            settingsView(tabView).globalModel.globalUserAgent = ""
+            settingsView(tabView).globalModel.globalViewport = ""
             Pasteboard.clear()
             return tabView
         }
@@ -624,7 +626,7 @@ Item {
 
             // Then Escape goes back.
             const stack = view.navigationStack
-            stack.push(view.globalSettingsScreen, { settings: view.model })
+            stack.push(view.globalSettingsScreen, { settings: view.globalModel })
             pushed(stack.currentScreen)
             tabView.forceActiveFocus()
             keyClick(Qt.Key_Escape)
@@ -818,14 +820,14 @@ Item {
             const view = settingsView(tabView)
             const summary = findChild(view, "globalSummary")
             compare(summary.text, Strings.text("UserAgent.BrowserOwn") + "  ·  " + Strings.text("Viewport."))
-            view.model.globalUserAgent = "Global/1.0"
-            view.model.globalViewport = "tablet"
+            view.globalModel.globalUserAgent = "Global/1.0"
+            view.globalModel.globalViewport = "tablet"
             compare(summary.text, "Global/1.0  ·  " + Strings.text("Viewport.Tablet"))
 
             // The empty box shows what empty means, and takes clicks all over.
-            const global = view.navigationStack.push(view.globalSettingsScreen, { settings: view.model })
+            const global = view.navigationStack.push(view.globalSettingsScreen, { settings: view.globalModel })
             pushed(global)
-            view.model.globalUserAgent = ""
+            view.globalModel.globalUserAgent = ""
             const text = findChild(global.userAgentSection, "userAgentText")
             verify(findChild(global.userAgentSection, "userAgentPlaceholder").visible)
             compare(findChild(global.userAgentSection, "userAgentPlaceholder").text, Strings.text("UserAgent.BrowserOwn"))
@@ -890,9 +892,9 @@ Item {
             tryVerify(() => !section.presetMenu.visible)
             verify(text.text.indexOf("iPhone OS 18_5 like Mac OS X") >= 0, text.text)
             verify(text.text.indexOf("%OS_") < 0, "placeholders are filled in")
-            compare(view.model.globalUserAgent, text.text)
+            compare(view.globalModel.globalUserAgent, text.text)
             compare(choice.text, Strings.text("Viewport.Mobile"))
-            compare(view.model.globalViewportString, "Mobile")
+            compare(view.globalModel.globalViewportString, "Mobile")
             // The row that leads here names the preset, not its text.
             compare(findChild(view, "globalSummary").text, "Safari (iOS)  ·  " + Strings.text("Viewport.Mobile"))
 
@@ -910,14 +912,14 @@ Item {
             mouseClick(byDefault)
             tryVerify(() => !section.presetMenu.visible)
             compare(text.text, "")
-            compare(view.model.globalViewportString, "")
+            compare(view.globalModel.globalViewportString, "")
             compare(choice.text, Strings.text("Default"))
         }
 
         function test_thePasteButtonFollowsThePasteboard() {
             const tabView = makeTabs()
             const view = settingsView(tabView)
-            const global = view.navigationStack.push(view.globalSettingsScreen, { settings: view.model })
+            const global = view.navigationStack.push(view.globalSettingsScreen, { settings: view.globalModel })
             pushed(global)
             const section = global.userAgentSection
             const paste = findChild(section, "pasteButton")
@@ -931,20 +933,20 @@ Item {
             // everything else stays as pasted.
             const oneLine = "Mozilla/5.0 (Pasted)  second line "
             compare(findChild(section, "userAgentText").text, oneLine)
-            compare(view.model.globalUserAgent, oneLine)
+            compare(view.globalModel.globalUserAgent, oneLine)
         }
 
         function test_theViewportPickerWritesTheGlobalViewport() {
             const tabView = makeTabs()
             const view = settingsView(tabView)
-            const global = view.navigationStack.push(view.globalSettingsScreen, { settings: view.model })
+            const global = view.navigationStack.push(view.globalSettingsScreen, { settings: view.globalModel })
             pushed(global)
             const picker = global.viewportSection
             mouseClick(findChild(picker, "viewportPickerRow"))
             tryVerify(() => picker.menu.opened)
             mouseClick(picker.menu.itemAt(2))
             tryVerify(() => !picker.menu.visible)
-            compare(view.model.globalViewportString, "Tablet")
+            compare(view.globalModel.globalViewportString, "Tablet")
             compare(findChild(picker, "viewportChoice").text, Strings.text("Viewport.Tablet"))
         }
     }

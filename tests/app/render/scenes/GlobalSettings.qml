@@ -16,9 +16,9 @@ MainTabView {
         const view = Scene.settingsView(root)
         if (n === 0) {
             Pasteboard.setText("Mozilla/5.0 (Pasted)")
-            view.model.globalUserAgent = Scene.safariMacUserAgent
-            view.model.globalViewport = "desktop"
-            view.navigationStack.push(view.globalSettingsScreen, { settings: view.model })
+            view.globalModel.globalUserAgent = Scene.safariMacUserAgent
+            view.globalModel.globalViewport = "desktop"
+            view.navigationStack.push(view.globalSettingsScreen, { settings: view.globalModel })
             return
         }
         const global = view.navigationStack.currentScreen

@@ -8,8 +8,8 @@ MainTabView {
     id: root
     Component.onDestruction: {
         const view = Scene.settingsView(root)
-        view.model.globalUserAgent = ""
-        view.model.globalViewport = ""
+        view.globalModel.globalUserAgent = ""
+        view.globalModel.globalViewport = ""
         Scene.clear(root)
     }
     width: 390
@@ -19,8 +19,8 @@ MainTabView {
         const view = Scene.settingsView(root)
         if (n === 0) {
             Scene.fill(view.model, Scene.sampleEntries)
-            view.model.globalUserAgent = Scene.sampleEntries[0].userAgent
-            view.model.globalViewport = "mobile"
+            view.globalModel.globalUserAgent = Scene.sampleEntries[0].userAgent
+            view.globalModel.globalViewport = "mobile"
             view.siteRows.itemAt(1).forceActiveFocus(Qt.TabFocusReason)
             return
         }

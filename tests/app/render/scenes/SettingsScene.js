@@ -39,6 +39,8 @@ function clear(tabView) {
     while (view.model.siteSettings.count > 0)
         view.model.deleteSiteSetting(view.model.siteSettings.get(0).domain)
     view.model.dismissUndo()
+    view.model.searchText = ""
+    view.model.siteOrder = "added"
 }
 
 // Replaces the stored per-site list with the entries, adding them one by

@@ -16,15 +16,15 @@ MainTabView {
     Component.onDestruction: {
         const view = Scene.settingsView(root)
         if (view)
-            view.model.globalUserAgent = ""
+            view.globalModel.globalUserAgent = ""
         Scene.clear(root)
     }
     function step(n) {
         if (n === 0) {
             const view = Scene.settingsView(root)
             Scene.fill(view.model, Scene.sampleEntries)
-            view.model.globalUserAgent = Scene.safariMacUserAgent
-            view.model.globalViewport = "desktop"
+            view.globalModel.globalUserAgent = Scene.safariMacUserAgent
+            view.globalModel.globalViewport = "desktop"
             return
         }
         Presets.presetsView(root)

@@ -1,31 +1,29 @@
-#include "UserAgentBinding.h"
+#include "SiteSettingFields.h"
 
 #include "Model/UserAgentText.h"
 
 namespace vesmara {
 
-SiteSettingFields::SiteSettingFields(Fields fields, QObject* parent) : UserAgentBinding(parent), fields_(fields) {}
-
 void SiteSettingFields::setDomain(const std::string& typed) {
     const std::string domain = withoutControlCharacters(typed);
-    if (domain == *fields_.domain) {
+    if (domain == draft_.entry.domain) {
         if (domain != typed) emit domainChanged();  // the field shows the cleaned text
         return;
     }
-    *fields_.domain = domain;
+    draft_.entry.domain = domain;
     emit domainChanged();
     updateEdited();
 }
 
 void SiteSettingFields::setShouldSave(bool shouldSave) {
-    if (shouldSave == *fields_.shouldSave) return;
-    *fields_.shouldSave = shouldSave;
+    if (shouldSave == draft_.shouldSave) return;
+    draft_.shouldSave = shouldSave;
     emit shouldSaveChanged();
 }
 
 void SiteSettingFields::setOwn(bool own) {
-    if (own == *fields_.own) return;
-    *fields_.own = own;
+    if (own == draft_.entry.own) return;
+    draft_.entry.own = own;
     emit ownChanged();
     updateEdited();
 }
@@ -34,20 +32,35 @@ void SiteSettingFields::setUserAgent(const std::string& typed) {
     // One line: a typed or pasted line break (or other control character)
     // is dropped as it comes in.
     const std::string userAgent = withoutControlCharacters(typed);
-    if (userAgent == *fields_.userAgent) {
+    if (userAgent == draft_.entry.userAgent) {
         if (userAgent != typed) emit userAgentChanged();  // the field shows the cleaned text
         return;
     }
-    *fields_.userAgent = userAgent;
+    draft_.entry.userAgent = userAgent;
     emit userAgentChanged();
     updateEdited();
 }
 
 void SiteSettingFields::setViewport(std::optional<Viewport> viewport) {
-    if (viewport == *fields_.viewport) return;
-    *fields_.viewport = viewport;
+    if (viewport == draft_.entry.viewport) return;
+    draft_.entry.viewport = viewport;
     emit viewportChanged();
     updateEdited();
+}
+
+void SiteSettingFields::setShowing(bool showing) {
+    if (showing == draft_.isShowing()) return;
+    const bool clears = !showing && draft_.shouldSave;
+    draft_.setShowing(showing);
+    if (!clears) return;
+    baseline_ = {};
+    announceAll();
+}
+
+void SiteSettingFields::edit(const SiteSetting& stored) {
+    draft_.edit(stored);
+    baseline_ = stored;
+    announceAll();
 }
 
 bool SiteSettingFields::save() {
@@ -56,7 +69,7 @@ bool SiteSettingFields::save() {
     return true;
 }
 
-void SiteSettingFields::fieldsReplaced() {
+void SiteSettingFields::announceAll() {
     emit domainChanged();
     emit userAgentChanged();
     emit viewportChanged();
@@ -72,20 +85,15 @@ void SiteSettingFields::clear() {
     setOwn(false);
 }
 
-void SiteSettingFields::markUnedited() { markUnedited(domain(), userAgent(), viewport(), own()); }
-
-void SiteSettingFields::markUnedited(const std::string& domain, const std::string& userAgent,
-                                     std::optional<Viewport> viewport, bool own) {
-    baselineDomain_ = domain;
-    baselineUserAgent_ = userAgent;
-    baselineViewport_ = viewport;
-    baselineOwn_ = own;
+void SiteSettingFields::markUnedited() {
+    baseline_ = draft_.entry;
     updateEdited();
 }
 
 void SiteSettingFields::updateEdited() {
-    const bool edited = *fields_.domain != baselineDomain_ || *fields_.userAgent != baselineUserAgent_ ||
-                        *fields_.viewport != baselineViewport_ || *fields_.own != baselineOwn_;
+    const SiteSetting& now = draft_.entry;
+    const bool edited = now.domain != baseline_.domain || now.userAgent != baseline_.userAgent ||
+                        now.viewport != baseline_.viewport || now.own != baseline_.own;
     if (edited == isEdited_) return;
     isEdited_ = edited;
     emit isEditedChanged();
