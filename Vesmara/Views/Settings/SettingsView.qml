@@ -65,7 +65,6 @@ NavigationScreen {
     function startSearch() {
         if (screen.navigationStack && screen.navigationStack.currentScreen !== screen)
             return
-        list.positionViewAtBeginning()
         searchBar.startSearch()
     }
     // From the search field back to the list: its first row, else the add

@@ -694,6 +694,96 @@ Item {
             tryVerify(() => rowOf(view, "b.example").activeFocus, 2000, "the focus left the offer for the rows")
         }
 
+        function shownDomains(view) {
+            const result = []
+            for (let i = 0; i < view.siteRows.count; ++i)
+                result.push(view.siteRows.itemAt(i).domain)
+            return result
+        }
+
+        // Ctrl+F puts the focus into the search over the list (through the
+        // screen's startSearch()), typing narrows the rows by domain or
+        // user agent, Escape empties it and the focus goes back to the list.
+        function test_ctrlFSearchesTheSiteListAndEscapeClearsIt() {
+            const tabView = keyboardTabs()
+            const view = settingsView(tabView)
+            for (const entry of [["news.example.org", "Firefox/147"], ["shop.example.com", "Safari/18"],
+                                 ["docs.example.net", "Mobile Safari"]])
+                addThroughModel(view.model, entry[0], entry[1], view)
+            const field = findChild(view, "siteSearchField")
+            verify(field.visible)
+            compare(field.Accessible.name, Strings.text("SiteSettings.Search"))
+
+            keySequence("Ctrl+F")
+            tryVerify(() => field.activeFocus, 1000, "Ctrl+F focuses the search")
+            typeKeys("SAFARI")
+            compare(view.model.searchText, "SAFARI")
+            compare(shownDomains(view), ["shop.example.com", "docs.example.net"], "by user agent, any letter case")
+            typeKeys("x")
+            compare(shownDomains(view), [])
+            verify(findChild(view, "noSiteMatches").visible)
+            compare(view.model.siteSettings.count, 3, "searching hides, it deletes nothing")
+
+            keyClick(Qt.Key_Escape)
+            compare(field.text, "")
+            compare(view.model.searchText, "")
+            compare(shownDomains(view), ["news.example.org", "shop.example.com", "docs.example.net"])
+            verify(!findChild(view, "noSiteMatches").visible)
+            tryVerify(() => rowOf(view, "news.example.org").activeFocus, 1000, "the focus is back on the list")
+            compare(tabView.model.selectedTab, "Settings", "Escape in the search went back nowhere")
+
+            // The window's own shortcut calls this.
+            view.startSearch()
+            verify(field.activeFocus)
+            typeKeys("docs")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => rowOf(view, "docs.example.net").activeFocus, 1000, "Return goes to the first row found")
+            compare(shownDomains(view), ["docs.example.net"], "and keeps the search")
+
+            // On another tab Ctrl+F does not reach this one's field.
+            keyClick(Qt.Key_3, Qt.ControlModifier)
+            compare(tabView.model.selectedTab, "Presets")
+            keySequence("Ctrl+F")
+            verify(!field.activeFocus)
+            keyClick(Qt.Key_2, Qt.ControlModifier)
+        }
+
+        // The order beside the search: a named control the keyboard reaches,
+        // by domain or as added, remembered for the next screen.
+        function test_theListIsSortedByDomainOrAsAdded() {
+            const tabView = keyboardTabs()
+            const view = settingsView(tabView)
+            for (const domain of ["c.example", "A.example", "b.example"])
+                addThroughModel(view.model, domain, "UA", view)
+            const order = findChild(view, "siteOrder")
+            compare(order.Accessible.name, Strings.text("SiteSettings.Sort"))
+            verify(order.activeFocusOnTab)
+            compare(shownDomains(view), ["c.example", "A.example", "b.example"])
+
+            findChild(view, "siteSearchField").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(order.activeFocus, "Tab goes from the search to the order")
+            keyClick(Qt.Key_Right)
+            compare(view.model.siteOrder, "domain")
+            compare(shownDomains(view), ["A.example", "b.example", "c.example"])
+            verify(findChild(order, "segment.domain").Accessible.selected)
+
+            // Sorted, a row still opens its own entry.
+            const row = rowOf(view, "b.example")
+            mouseClick(row)
+            const editor = openedEditor(view.editSiteSettingSheet)
+            compare(findChild(editor, "domainField").text, "b.example")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !view.editSiteSettingSheet.visible)
+
+            const next = createTemporaryObject(otherWriter, host)
+            compare(next.siteOrder, "domain", "remembered")
+            order.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Left)
+            compare(view.model.siteOrder, "added")
+            compare(shownDomains(view), ["c.example", "A.example", "b.example"])
+        }
+
         // A row focused on this tab takes no key once another tab is shown:
         // the focus goes into the shown tab, the hidden one cannot take it
         // back, and it returns to the row with the tab.
