@@ -5,6 +5,8 @@
 // focus) while their entry stays: rows whose identity is gone are removed,
 // the rest are moved into the new order, missing ones inserted and changed
 // ones updated. The model announces each step through `announce`.
+// Identities are ordered (operator<). A list that keeps its order costs
+// n log n; each insertion, removal or move costs up to n more.
 
 #include <algorithm>
 #include <functional>
@@ -25,9 +27,13 @@ struct RowAnnouncer {
 template <typename Row, typename Identity, typename SameContent>
 void syncRows(std::vector<Row>& rows, std::vector<Identity> current, const std::vector<Row>& wantedRows,
               const std::vector<Identity>& wanted, SameContent sameContent, const RowAnnouncer& announce) {
-    // Rows whose identity is gone, from the end so the indexes hold.
+    // Rows whose identity is gone, from the end so the indexes hold. Each is
+    // looked up among the wanted ones sorted, so that an unchanged list of
+    // thousands costs one sort, not a search of the whole list per row.
+    std::vector<Identity> kept = wanted;
+    std::sort(kept.begin(), kept.end());
     for (int row = static_cast<int>(rows.size()) - 1; row >= 0; --row) {
-        if (std::find(wanted.begin(), wanted.end(), current[static_cast<std::size_t>(row)]) != wanted.end()) continue;
+        if (std::binary_search(kept.begin(), kept.end(), current[static_cast<std::size_t>(row)])) continue;
         announce.beginRemove(row);
         rows.erase(rows.begin() + row);
         current.erase(current.begin() + row);
