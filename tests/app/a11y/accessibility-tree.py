@@ -214,8 +214,10 @@ frame = settled(app, "Settings")
 if count(frame, pyatspi.ROLE_DIALOG) != 0:
     failures.append("the closed sheet is still in the tree")
 
-# A row's menu is a popup menu named by its site, its entries named.
-for name in ("Tab", "Tab", "Tab", "Menu"):
+# A row's menu is a popup menu named by its site, its entries named (the
+# first row takes the focus on the fifth Tab: after the global settings,
+# Add, the search and the order).
+for name in ("Tab", "Tab", "Tab", "Tab", "Tab", "Menu"):
     key(name)
 frame = frame_of(app)
 menus = [o for o, _ in walk(frame) if o.getRole() == pyatspi.ROLE_POPUP_MENU]

@@ -48,8 +48,10 @@ retype() {
 
 start_app "$app"
 
-# The editor sheet, closed with Escape: Return opens it again on the row.
-keys Tab Tab Tab Return Escape
+# The editor sheet, closed with Escape: Return opens it again on the row
+# (the first row takes the focus on the fifth Tab, after the global
+# settings, Add, the search and the order).
+keys Tab Tab Tab Tab Tab Return Escape
 keys Return
 retype "Sheet/2"
 expect "after the editor closed with Escape, Return edited the row again" user_agent_of a.example "Sheet/2"
@@ -70,7 +72,7 @@ expect "after the delete, Return edited the row that took its place" user_agent_
 
 # The preset menu of Global Settings: closed with Escape, Return opens it
 # again, and the second preset is picked from it.
-keys shift+Tab shift+Tab Return
+keys shift+Tab shift+Tab shift+Tab shift+Tab Return
 keys Tab Tab Return Escape
 keys Return Down Down Return
 expect "after the preset menu closed, Return opened it again" global_line Viewport "Mobile"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Keys act only on what is shown: in the real app on an X server of its own
 # (Xvfb, with a window manager when one is installed), the keyboard focus is
-# put on a site row of the Settings tab (Tab, Tab, Tab), another tab is
+# put on a site row of the Settings tab (Tab five times), another tab is
 # picked with Ctrl+1, Ctrl+3 or Ctrl+4, and Delete and Space are pressed
 # there. The row, now hidden, must take neither: the command line, over the
 # same store, still lists the site, and Ctrl+2 finds the row focused as it
@@ -24,8 +24,9 @@ before=$(sites)
 
 start_app "$app"
 
-# The first row of the list takes the focus on the third Tab.
-keys Tab Tab Tab
+# The first row of the list takes the focus on the fifth Tab (after the
+# global settings, Add, the search and the order).
+keys Tab Tab Tab Tab Tab
 for tab in 3 1 4; do
   keys "ctrl+$tab" Delete
   [[ $(sites) == "$before" ]] || fail "Delete on tab $tab reached the hidden Settings list: $(sites)"
