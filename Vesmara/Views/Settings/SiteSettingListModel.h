@@ -26,7 +26,7 @@ struct RowAnnouncer;
 class SiteSettingListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("the settings screen model owns its list")
+    QML_UNCREATABLE("the site list model owns its rows")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int siteLimit READ siteLimit CONSTANT)
 
