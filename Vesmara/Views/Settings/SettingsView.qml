@@ -170,72 +170,69 @@ NavigationScreen {
             // The heading with the add button, and under it (once there is a
             // site to look for) the search field and the order.
             header: Item {
-                implicitHeight: headerLine.height + (searchBar.visible ? searchBar.implicitHeight + 10 : 0)
+                id: sitesHeader
+                readonly property real lineHeight: Math.max(perSiteLabel.implicitHeight, addButton.implicitHeight)
+                implicitHeight: lineHeight + (searchBar.visible ? searchBar.implicitHeight + 10 : 0)
+                Text {
+                    id: perSiteLabel
+                    y: Math.round((sitesHeader.lineHeight - height) / 2)
+                    width: parent.width - addButton.width - 12
+                    text: Strings.text("UserAgent.PerSite").toUpperCase()
+                    Accessible.role: Accessible.Heading
+                    Accessible.ignored: !visible
+                    Accessible.name: Strings.text("UserAgent.PerSite")
+                    font: Fonts.footnote
+                    color: Colors.secondaryLabel
+                    elide: Text.ElideRight
+                }
                 Item {
-                    id: headerLine
-                    width: parent.width
-                    height: Math.max(perSiteLabel.implicitHeight, addButton.implicitHeight)
-                    Text {
-                        id: perSiteLabel
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - addButton.width - 12
-                        text: Strings.text("UserAgent.PerSite").toUpperCase()
-                        Accessible.role: Accessible.Heading
-                        Accessible.ignored: !visible
-                        Accessible.name: Strings.text("UserAgent.PerSite")
-                        font: Fonts.footnote
-                        color: Colors.secondaryLabel
-                        elide: Text.ElideRight
-                    }
-                    Item {
-                        id: addButton
-                        objectName: "addSiteSettingButton"
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        implicitWidth: addLabel.implicitWidth
-                        implicitHeight: addLabel.implicitHeight
-                        width: implicitWidth
-                        height: implicitHeight
-                        opacity: addArea.pressed ? 0.5 : 1
-                        activeFocusOnTab: true
-                        Accessible.role: Accessible.Button
-                        Accessible.ignored: !visible
-                        Accessible.name: Strings.text("Shared.Add")
-                        Accessible.description: Strings.text("ViewTitle.SiteSettings.New")
-                        Accessible.onPressAction: screen.addSite(addButton)
-                        Keys.onReturnPressed: screen.addSite(addButton)
-                        Keys.onEnterPressed: screen.addSite(addButton)
-                        Keys.onSpacePressed: screen.addSite(addButton)
-                        FocusRing { target: addButton; inset: -4; radius: 6 }
+                    id: addButton
+                    objectName: "addSiteSettingButton"
+                    anchors.right: parent.right
+                    y: Math.round((sitesHeader.lineHeight - height) / 2)
+                    implicitWidth: addLabel.implicitWidth
+                    implicitHeight: addLabel.implicitHeight
+                    width: implicitWidth
+                    height: implicitHeight
+                    opacity: addArea.pressed ? 0.5 : 1
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.ignored: !visible
+                    Accessible.name: Strings.text("Shared.Add")
+                    Accessible.description: Strings.text("ViewTitle.SiteSettings.New")
+                    Accessible.onPressAction: screen.addSite(addButton)
+                    Keys.onReturnPressed: screen.addSite(addButton)
+                    Keys.onEnterPressed: screen.addSite(addButton)
+                    Keys.onSpacePressed: screen.addSite(addButton)
+                    FocusRing { target: addButton; inset: -4; radius: 6 }
 
-                        Row {
-                            id: addLabel
-                            spacing: 4
-                            SymbolImage {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 14; height: 14
-                                name: "plus"
-                                color: Colors.accent
-                            }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: Strings.text("Shared.Add")
-                                font: Fonts.make(Fonts.footnoteSize, Font.DemiBold)
-                                color: Colors.accent
-                            }
+                    Row {
+                        id: addLabel
+                        spacing: 4
+                        SymbolImage {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 14; height: 14
+                            name: "plus"
+                            color: Colors.accent
                         }
-                        MouseArea {
-                            id: addArea
-                            anchors.fill: parent
-                            anchors.margins: -8
-                            onClicked: screen.addSite(addButton)
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Strings.text("Shared.Add")
+                            font: Fonts.make(Fonts.footnoteSize, Font.DemiBold)
+                            color: Colors.accent
                         }
+                    }
+                    MouseArea {
+                        id: addArea
+                        anchors.fill: parent
+                        anchors.margins: -8
+                        onClicked: screen.addSite(addButton)
                     }
                 }
                 SiteSearchBar {
                     id: searchBar
                     objectName: "siteSearchBar"
-                    y: headerLine.height + 10
+                    y: sitesHeader.lineHeight + 10
                     width: parent.width
                     visible: sites.siteSettings.count > 0
                     siteList: sites
