@@ -67,7 +67,7 @@ NavigationScreen {
     }
 
     Shortcut {
-        sequences: ["F5", "Ctrl+R"]
+        sequences: KeyboardShortcuts.sequences("refresh")
         enabled: screen.visible
         onActivated: more.checkForUpdates()
     }
@@ -119,6 +119,7 @@ NavigationScreen {
                         // Pressed during a check, it waits for that check.
                         dimmed: more.isChecking
                         onClicked: more.checkForUpdates()
+                        KitToolTip { keys: KeyboardShortcuts.text("refresh") }
                     }
                     MoreHeaderButton {
                         id: updateAllButton

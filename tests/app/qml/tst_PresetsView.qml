@@ -121,8 +121,8 @@ Item {
             row = rowIn(view.builtInRows, "Google Chrome 145 (iOS)")
             mouseClick(row, 40, row.height / 2, Qt.RightButton)
             tryVerify(() => view.contextMenu.opened)
-            compare(view.contextMenu.itemAt(0).text, Strings.text("Presets.Hide"))
-            mouseClick(view.contextMenu.itemAt(0))
+            compare(view.contextMenu.itemAt(2).text, Strings.text("Presets.Hide"))
+            mouseClick(view.contextMenu.itemAt(2))
             tryVerify(() => rowIn(view.builtInRows, "Google Chrome 145 (iOS)") === null)
 
             // All three are on the hidden tab, without an add button.
@@ -140,9 +140,9 @@ Item {
             row.forceActiveFocus()
             keyClick(Qt.Key_F10, Qt.ShiftModifier)
             tryVerify(() => view.contextMenu.opened)
-            compare(view.contextMenu.itemAt(0).text, Strings.text("Presets.Unhide"))
-            verify(!view.contextMenu.itemAt(1).visible, "a hidden row has no edit")
-            mouseClick(view.contextMenu.itemAt(0))
+            compare(view.contextMenu.itemAt(2).text, Strings.text("Presets.Unhide"))
+            verify(!view.contextMenu.itemAt(0).visible, "a hidden row has no edit")
+            mouseClick(view.contextMenu.itemAt(2))
             tryVerify(() => rowIn(view.hiddenRows, "Safari (iOS)") === null)
 
             mouseClick(findChild(view, "segment.visible"))
@@ -271,8 +271,8 @@ Item {
             row = rowIn(view.customRows, "Kiosk Two")
             mouseClick(row, 40, row.height / 2, Qt.RightButton)
             tryVerify(() => view.contextMenu.opened)
-            compare(view.contextMenu.itemAt(0).text, Strings.text("Shared.Delete"))
-            mouseClick(view.contextMenu.itemAt(0))
+            compare(view.contextMenu.itemAt(2).text, Strings.text("Shared.Delete"))
+            mouseClick(view.contextMenu.itemAt(2))
             tryCompare(view.model.customPresets, "count", 0)
         }
 
@@ -380,14 +380,14 @@ Item {
             mouseClick(first, 40, first.height / 2, Qt.RightButton)
             tryVerify(() => view.contextMenu.opened)
             compare(view.contextMenu.title, first.displayName)
-            mouseClick(view.contextMenu.itemAt(0))
+            mouseClick(view.contextMenu.itemAt(2))
             tryVerify(() => rowIn(view.builtInRows, secondName) !== null
                             && rowIn(view.builtInRows, secondName).activeFocus, 2000, "the next row after a hide")
 
             const row = rowIn(view.builtInRows, secondName)
             keyClick(Qt.Key_Menu)
             tryVerify(() => view.contextMenu.opened)
-            mouseClick(view.contextMenu.itemAt(1))
+            mouseClick(view.contextMenu.itemAt(0))
             opened(view.editPresetSheet)
             keyClick(Qt.Key_Escape)
             tryVerify(() => !view.editPresetSheet.visible)
@@ -399,7 +399,7 @@ Item {
             hidden.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Menu)
             tryVerify(() => view.contextMenu.opened)
-            mouseClick(view.contextMenu.itemAt(0))
+            mouseClick(view.contextMenu.itemAt(2))
             tryVerify(() => rowIn(view.hiddenRows, nextHidden).activeFocus, 2000, "the next row after an unhide")
         }
 
@@ -424,7 +424,7 @@ Item {
             row = rowIn(view.builtInRows, "Safari (macOS)")
             mouseClick(row, 40, row.height / 2, Qt.RightButton)
             tryVerify(() => view.contextMenu.opened)
-            mouseClick(view.contextMenu.itemAt(2))
+            mouseClick(view.contextMenu.itemAt(1))
             verify(Pasteboard.text().indexOf("Macintosh") >= 0)
             verify(Pasteboard.text().indexOf("%OS_") < 0)
 
