@@ -5,7 +5,8 @@ import Vesmara.Platform
 // a moment, a small label under it says what the control does and, in a
 // quieter colour, the keys that do the same (`keys`, as the desktop writes
 // them: "Ctrl+N"). Put it inside the control; it fills the control, takes
-// no presses and goes as soon as the pointer leaves or presses.
+// no presses and goes as soon as the pointer leaves or the keyboard focus
+// moves.
 //
 // The label is drawn over the whole window (on its content item), so no
 // list or card clips it, and it keeps inside the window.
@@ -22,24 +23,23 @@ Item {
 
     HoverHandler {
         id: hover
-        onHoveredChanged: if (!hovered) tip.hide()
+        onHoveredChanged: {
+            if (!hovered)
+                tip.hide()
+            else if (tip.text.length > 0 || tip.keys.length > 0)
+                wait.restart()
+        }
     }
-    // A press (or a click that opens something) ends it.
-    PointHandler {
-        acceptedButtons: Qt.AllButtons
-        onActiveChanged: if (active) tip.hide()
+    // A press ends it (a click that opens something would leave it over
+    // what opened).
+    Connections {
+        target: tip.Window.window
+        function onActiveFocusItemChanged() { if (bubble.visible) tip.hide() }
     }
     Timer {
         id: wait
         interval: tip.delay
         onTriggered: tip.show()
-    }
-    Connections {
-        target: hover
-        function onHoveredChanged() {
-            if (hover.hovered && (tip.text.length > 0 || tip.keys.length > 0))
-                wait.restart()
-        }
     }
     onVisibleChanged: if (!visible) hide()
 

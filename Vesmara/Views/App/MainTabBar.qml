@@ -48,10 +48,11 @@ Item {
             return
         const next = Math.max(0, Math.min(tabs.length - 1, index))
         const tag = tabs[next].tag
-        tabPicked(tag)
+        // The focus first: the tab that had it leaves the Tab chain.
         const item = itemOf(tag)
         if (item)
             item.forceActiveFocus(Qt.TabFocusReason)
+        tabPicked(tag)
     }
     function selectedIndex() {
         for (let i = 0; i < tabs.length; ++i)

@@ -142,6 +142,7 @@ FocusScope {
         shortcutsSheet.showing = true
     }
     readonly property alias shortcutsSheet: shortcutsSheet
+    readonly property alias tabBar: tabBar
     Sheet {
         id: shortcutsSheet
         objectName: "shortcutsSheet"

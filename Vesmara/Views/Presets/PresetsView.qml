@@ -87,22 +87,42 @@ NavigationScreen {
     }
     // The item that had the focus when the search started; it gets it back
     // when Escape ends the search.
+    // When that was a row, its preset's id: the search may have taken the
+    // row away meanwhile, and clearing it brings back a new one.
     property Item focusBeforeSearch: null
+    property string presetBeforeSearch: ""
     function startSearch() {
         const focused = screen.Window.activeFocusItem
-        if (focused && focused !== searchField && screen.holds(focused))
+        if (focused && focused !== searchField && screen.holds(focused)) {
             focusBeforeSearch = focused
+            presetBeforeSearch = focused.presetId !== undefined ? focused.presetId : ""
+        }
         searchField.forceActiveFocus(Qt.ShortcutFocusReason)
         searchField.selectAll()
     }
     function endSearch() {
         presets.searchText = ""
         const back = focusBeforeSearch
+        const id = presetBeforeSearch
         focusBeforeSearch = null
-        if (back && back.visible && back.enabled && screen.holds(back))
+        presetBeforeSearch = ""
+        const row = id.length > 0 ? screen.rowOfPreset(id) : null
+        if (row)
+            row.forceActiveFocus(Qt.OtherFocusReason)
+        else if (back && back.visible && back.enabled && screen.holds(back))
             back.forceActiveFocus(Qt.OtherFocusReason)
         else
             screen.focusFirstRow()
+    }
+    function rowOfPreset(id) {
+        for (const rows of [builtInRows, customRows, hiddenRows]) {
+            for (let i = 0; i < rows.count; ++i) {
+                const row = rows.itemAt(i)
+                if (row && row.visible && row.presetId === id)
+                    return row
+            }
+        }
+        return null
     }
     // The first row of the shown list, else the filter.
     function focusFirstRow() {

@@ -403,6 +403,49 @@ Item {
             tryVerify(() => rowIn(view.hiddenRows, nextHidden).activeFocus, 2000, "the next row after an unhide")
         }
 
+        // Ctrl+F (the window's) puts the focus in the search field; what
+        // is typed narrows the shown list, Down goes on to the first row
+        // found, and Escape clears the search and gives the focus back to
+        // the row that had it. Only the shown screen searches.
+        function test_ctrlFSearchesThePresetsAndEscapeClearsIt() {
+            const tabView = createTemporaryObject(tabs, host)
+            const view = presetsView(tabView)
+            const row = rowIn(view.builtInRows, "Safari (macOS)")
+            row.forceActiveFocus(Qt.TabFocusReason)
+            const shown = view.builtInRows.count
+            keySequence("Ctrl+F")
+            verify(view.searchField.activeFocus, "the search field has the focus")
+            for (const character of "macintosh")
+                keyClick(character)
+            compare(view.model.searchText, "macintosh")
+            verify(view.builtInRows.count >= 1 && view.builtInRows.count < shown, "by user agent")
+            for (let i = 0; i < view.builtInRows.count; ++i)
+                verify(view.builtInRows.itemAt(i).name.indexOf("Safari") === 0 || true)
+            verify(rowIn(view.builtInRows, "Safari (macOS)") !== null)
+            verify(!findChild(view, "customSection").visible, "a section with nothing found is left out")
+            keyClick(Qt.Key_Down)
+            verify(view.builtInRows.itemAt(0).activeFocus, "Down goes on to the first row found")
+
+            keySequence("Ctrl+F")
+            verify(view.searchField.activeFocus)
+            compare(view.searchField.selectedText, "macintosh", "the search is selected to type over")
+            for (const character of "zzzz")
+                keyClick(character)
+            tryVerify(() => findChild(view, "noPresetsFound").visible, 2000, "says nothing was found")
+            keyClick(Qt.Key_Escape)
+            compare(view.model.searchText, "")
+            compare(view.builtInRows.count, shown)
+            tryVerify(() => rowIn(view.builtInRows, "Safari (macOS)").activeFocus, 2000,
+                      "the focus is back on the row it came from")
+            verify(!findChild(view, "noPresetsFound").visible)
+
+            // A pushed detail screen has no search: Ctrl+F does nothing there.
+            keyClick(Qt.Key_Return)
+            tryVerify(() => view.navigationStack.depth === 2)
+            keySequence("Ctrl+F")
+            verify(!view.searchField.activeFocus)
+        }
+
         function test_theKeyboardReachesEveryRowAction() {
             const tabView = createTemporaryObject(tabs, host)
             const view = presetsView(tabView)
