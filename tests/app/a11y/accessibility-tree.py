@@ -178,9 +178,10 @@ for shortcut, page in TABS:
         failures.append(f"{page}: tab bar has {[t.name for t in tabs]}, selected {selected}")
     print(f"{page}: {sum(1 for _ in walk(frame))} objects checked")
     if page == "Presets":
-        # A preset's detail, pushed: it stays open in the hidden tab while
-        # the next one is walked.
-        for name in ("Tab", "Tab", "Return"):
+        # A preset's detail, pushed (the filter, the search field, then the
+        # first row): it stays open in the hidden tab while the next one is
+        # walked.
+        for name in ("Tab", "Tab", "Tab", "Return"):
             key(name)
         pump(0.5)
         frame = settled(app, page)
@@ -225,7 +226,7 @@ else:
     check_objects(frame, "the row's menu", {tab_bar, (pyatspi.ROLE_PANEL, "Settings"),
                                             (pyatspi.ROLE_POPUP_MENU, "a.example")})
     entries = [o.name for o, _ in walk(menus[0]) if o.getRole() == pyatspi.ROLE_MENU_ITEM]
-    if entries != ["Delete", "Edit", "Copy User Agent"]:
+    if entries != ["Edit", "Copy User Agent", "Delete"]:
         failures.append(f"the row's menu holds {entries}")
 key("Escape")
 
