@@ -81,10 +81,13 @@ Item {
         x: Math.round((bar.width - width) / 2)
         Repeater {
             id: tabItems
-            model: bar.tabs
+            // By position: a new list of the same tabs (a badge changed)
+            // keeps the items, and the keyboard focus on them.
+            model: bar.tabs.length
             delegate: Item {
                 id: tabItem
-                required property var modelData
+                required property int index
+                readonly property var modelData: bar.tabs[index] || ({ tag: "", label: "", symbol: "", badge: 0 })
                 readonly property bool selected: modelData.tag === bar.selectedTab
                 objectName: "tab." + modelData.tag
                 width: items.width / Math.max(1, bar.tabs.length)

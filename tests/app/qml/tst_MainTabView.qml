@@ -196,9 +196,6 @@ Item {
         // A tab's tooltip names it and its keys, after the pointer rests.
         function test_aTabsTooltipNamesItsKeys() {
             const view = createTemporaryObject(tabViewComponent, host)
-            // The badge the start-up check sets makes the tabs anew.
-            tryVerify(() => view.model.isStarted, 5000)
-            tryCompare(view.model, "isChecking", false, 10000)
             const tab = findChild(view, "tab.Presets")
             mouseMove(tab, tab.width / 2, tab.height / 2)
             const tip = findChild(tab, "toolTip")
@@ -216,6 +213,20 @@ Item {
             bar.tabs = [{ tag: "More", label: "More", symbol: "ellipsis", badge: 12 }]
             verify(badgeOf(bar, "More").visible)
             compare(findChild(badgeOf(bar, "More"), "badgeText").text, "12")
+        }
+
+        // A badge that changes keeps the tab items, so the keyboard focus
+        // on the bar stays where it is.
+        function test_aNewBadgeKeepsTheFocusOnTheBar() {
+            const tabs = [{ tag: "Settings", label: "Settings", symbol: "gearshape", badge: 0 },
+                          { tag: "More", label: "More", symbol: "ellipsis", badge: 0 }]
+            const bar = createTemporaryObject(tabBarComponent, host, { tabs: tabs, selectedTab: "More" })
+            const more = findChild(bar, "tab.More")
+            more.forceActiveFocus(Qt.TabFocusReason)
+            bar.tabs = [tabs[0], { tag: "More", label: "More", symbol: "ellipsis", badge: 3 }]
+            verify(badgeOf(bar, "More").visible)
+            verify(findChild(bar, "tab.More").activeFocus, "the focused tab is still there, focused")
+            compare(findChild(bar, "tab.More"), more)
         }
 
         function test_badgeFollowsThePendingUpdates() {
