@@ -13,7 +13,8 @@ tree and checks:
 - no object in the tree is hidden (Qt gives a hidden item no extent; an
   object scrolled out of its list keeps its place and is fine).
 
-Then it checks a sheet (the add sheet, Ctrl+N) and state changes: a
+Then it checks a sheet (the add sheet, Ctrl+N), the shortcuts window (F1)
+and state changes: a
 deleted row's undo offer, and a check for updates running and ending, are
 alerts that enter the tree, which a screen reader announces (the bus
 reports them showing).
@@ -214,6 +215,26 @@ pump(0.5)
 frame = settled(app, "Settings")
 if count(frame, pyatspi.ROLE_DIALOG) != 0:
     failures.append("the closed sheet is still in the tree")
+
+# The shortcuts window (F1) is a dialog named so, each shortcut read with
+# its keys; Escape takes it out of the tree.
+key("F1")
+pump(0.5)
+frame = frame_of(app)
+dialogs = [o for o, _ in walk(frame) if o.getRole() == pyatspi.ROLE_DIALOG]
+if [d.name for d in dialogs] != ["Keyboard Shortcuts"]:
+    failures.append(f"the shortcuts window: dialogs in the tree {[d.name for d in dialogs]}")
+else:
+    check_objects(frame, "the shortcuts window", {tab_bar, (pyatspi.ROLE_PANEL, "Settings"),
+                                                  (pyatspi.ROLE_DIALOG, "Keyboard Shortcuts")})
+    texts = [o.name for o, _ in walk(dialogs[0])]
+    if "Next tab: Ctrl+Tab, Ctrl+PgDown" not in texts:
+        failures.append(f"the shortcuts window does not read its rows: {texts[:8]}")
+key("Escape")
+pump(0.5)
+frame = settled(app, "Settings")
+if count(frame, pyatspi.ROLE_DIALOG) != 0:
+    failures.append("the closed shortcuts window is still in the tree")
 
 # A row's menu is a popup menu named by its site, its entries named.
 for name in ("Tab", "Tab", "Tab", "Menu"):
