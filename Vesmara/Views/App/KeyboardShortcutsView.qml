@@ -15,9 +15,11 @@ FocusScope {
 
     signal dismissRequested()
 
+    // Up to the panel's top edge (the sheet places its content a little
+    // below it).
     GradientBackground {
         anchors.fill: parent
-        anchors.topMargin: -12
+        anchors.topMargin: view.parent ? -view.parent.y : -12
         radius: 12
     }
     MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
