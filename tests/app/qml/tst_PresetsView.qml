@@ -419,8 +419,6 @@ Item {
                 keyClick(character)
             compare(view.model.searchText, "macintosh")
             verify(view.builtInRows.count >= 1 && view.builtInRows.count < shown, "by user agent")
-            for (let i = 0; i < view.builtInRows.count; ++i)
-                verify(view.builtInRows.itemAt(i).name.indexOf("Safari") === 0 || true)
             verify(rowIn(view.builtInRows, "Safari (macOS)") !== null)
             verify(!findChild(view, "customSection").visible, "a section with nothing found is left out")
             keyClick(Qt.Key_Down)
