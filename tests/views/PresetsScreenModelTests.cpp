@@ -179,6 +179,84 @@ TEST_F(PresetsScreenTest, ListsFollowTheLibraryWhateverChangesIt) {
     EXPECT_EQ(names(*model->builtInPresets()), Names{"Safari (macOS)"});
 }
 
+// --- The search ------------------------------------------------------------
+
+TEST_F(PresetsScreenTest, ASearchFindsPresetsByNameOrUserAgentAsWrittenOrSent) {
+    Preset safari;
+    safari.name = "Safari (iOS)";
+    safari.userAgent = "Mozilla/5.0 (iPhone; CPU iPhone OS %OS_MAJOR%_%OS_MINOR% like Mac OS X)";
+    struct Case {
+        const char* text;
+        bool found;
+    };
+    // VESMARA_OS_VERSION is 18.5: the user agent is sent with 18_5.
+    const Case cases[] = {
+        {"", true},           {"   ", true},          {"safari", true},      {"SAFARI", true},
+        {"(ios)", true},      {"iphone", true},       {"18_5", true},        {"%OS_MAJOR%", true},
+        {"safari iphone", true},                      {"  iphone\tsafari ", true},
+        {"safari android", false},                    {"chrome", false},     {"18_4", false},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(presetMatchesSearch(safari, text, &graph.bundle), c.found) << "\"" << c.text << "\"";
+    }
+    // A preset without a user agent is found by its name alone.
+    Preset builtIn;
+    builtIn.name = "Default (Don't Change)";
+    builtIn.isBuiltIn = true;
+    EXPECT_TRUE(presetMatchesSearch(builtIn, QStringLiteral("don't"), &graph.bundle));
+    EXPECT_FALSE(presetMatchesSearch(builtIn, QStringLiteral("mozilla"), &graph.bundle));
+}
+
+TEST_F(PresetsScreenTest, ASearchNarrowsEveryListAndRowsActOnTheRowsShown) {
+    for (const char* name : {"Mine A", "Other", "Mine B"}) ASSERT_TRUE(library.addPreset(custom(name)).ok());
+    ASSERT_TRUE(library.addPreset(custom("Agent Only", "MineAgent/2")).ok());
+    auto model = screen();
+    using Names = std::vector<std::string>;
+    QSignalSpy changed(model.get(), &PresetsModel::searchTextChanged);
+
+    model->setSearchText(QStringLiteral("mine"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(names(*model->customPresets()), (Names{"Mine A", "Mine B", "Agent Only"})) << "by name or user agent";
+    EXPECT_EQ(model->builtInPresets()->count(), 0);
+    EXPECT_EQ(model->hiddenPresets()->count(), 0);
+
+    model->setSearchText(QStringLiteral("twin"));
+    EXPECT_EQ(names(*model->hiddenPresets()), (Names{"Twin", "Twin"}));
+    EXPECT_EQ(model->customPresets()->count(), 0);
+    model->setSearchText(QStringLiteral("safari"));
+    EXPECT_EQ(names(*model->builtInPresets()), (Names{"Safari (iOS)", "Safari (macOS)"}));
+
+    // Row 1 of the list as shown is Safari (macOS): that one is hidden, and
+    // the search keeps finding it on the hidden tab.
+    model->hide(1);
+    EXPECT_TRUE(library.hiddenPresetNames().contains("Safari (macOS)"));
+    EXPECT_FALSE(library.hiddenPresetNames().contains("Safari (iOS)"));
+    EXPECT_EQ(names(*model->hiddenPresets()), Names{"Safari (macOS)"});
+    model->unhide(0);
+    EXPECT_FALSE(library.hiddenPresetNames().contains("Safari (macOS)"));
+
+    // A deletion under a search removes the row shown, and undo puts it
+    // back where it stood in the whole list, not among the rows shown.
+    model->setSearchText(QStringLiteral("mine"));
+    model->deleteCustomAt(0);
+    EXPECT_EQ(names(library.customPresets()), (Names{"Other", "Mine B", "Agent Only"}));
+    model->setSearchText({});
+    model->undoDelete();
+    EXPECT_EQ(names(library.customPresets()), (Names{"Mine A", "Other", "Mine B", "Agent Only"}));
+    EXPECT_EQ(names(*model->customPresets()), (Names{"Mine A", "Other", "Mine B", "Agent Only"}));
+
+    // The search follows the library's changes: a preset added that it
+    // finds is listed, one it does not find is not.
+    model->setSearchText(QStringLiteral("mine"));
+    ASSERT_TRUE(library.addPreset(custom("Mine C")).ok());
+    ASSERT_TRUE(library.addPreset(custom("Yours")).ok());
+    EXPECT_EQ(names(*model->customPresets()), (Names{"Mine A", "Mine B", "Agent Only", "Mine C"}));
+    model->setSearchText({});
+    EXPECT_EQ(model->customPresets()->count(), 6);
+    EXPECT_EQ(model->builtInPresets()->count(), 3);
+}
+
 TEST_F(PresetsScreenTest, RowsShowCaptionAndIconByTheRules) {
     auto model = screen();
     const auto& rows = *model->builtInPresets();

@@ -1,5 +1,7 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
+import Vesmara.Views
 
 // The tab bar: one item per tab (symbol over label), the selected one in the
 // accent colour, an optional numeric badge on an item (none for zero). It
@@ -7,13 +9,57 @@ import Vesmara.Platform
 // its items; in a wide window the items keep to a centred span of at most
 // 120 points each, as a phone's bar has them, while the bar itself spans
 // the window.
+//
+// The bar is one stop on the Tab chain, at the selected tab (after the
+// shown screen's controls, as it sits below them); there Left and Right
+// (Home, End) pick the tab beside it and keep the focus on the bar, and
+// Return or Space picks the focused tab. Each tab's tooltip names its keys
+// (`tabKeys`).
 Item {
     id: bar
 
     // [{ tag, label, symbol, badge }]
     property var tabs: []
     property string selectedTab: ""
+    // The keys that pick each tab, by tag, as the desktop writes them.
+    property var tabKeys: ({})
     signal tabPicked(string tag)
+
+    // The tab item that has the keyboard focus, if any.
+    readonly property bool hasFocus: {
+        for (let i = 0; i < tabItems.count; ++i) {
+            const item = tabItems.itemAt(i)
+            if (item && item.activeFocus)
+                return true
+        }
+        return false
+    }
+    function itemOf(tag) {
+        for (let i = 0; i < tabItems.count; ++i) {
+            const item = tabItems.itemAt(i)
+            if (item && item.modelData.tag === tag)
+                return item
+        }
+        return null
+    }
+    // Picks the tab at `index` (kept within the bar) and gives it the focus.
+    function pickFromKeys(index) {
+        if (tabs.length === 0)
+            return
+        const next = Math.max(0, Math.min(tabs.length - 1, index))
+        const tag = tabs[next].tag
+        // The focus first: the tab that had it leaves the Tab chain.
+        const item = itemOf(tag)
+        if (item)
+            item.forceActiveFocus(Qt.TabFocusReason)
+        tabPicked(tag)
+    }
+    function selectedIndex() {
+        for (let i = 0; i < tabs.length; ++i)
+            if (tabs[i].tag === selectedTab)
+                return i
+        return 0
+    }
 
     implicitHeight: 50
 
@@ -34,14 +80,35 @@ Item {
         height: parent.height
         x: Math.round((bar.width - width) / 2)
         Repeater {
-            model: bar.tabs
+            id: tabItems
+            // By position: a new list of the same tabs (a badge changed)
+            // keeps the items, and the keyboard focus on them.
+            model: bar.tabs.length
             delegate: Item {
                 id: tabItem
-                required property var modelData
+                required property int index
+                readonly property var modelData: bar.tabs[index] || ({ tag: "", label: "", symbol: "", badge: 0 })
                 readonly property bool selected: modelData.tag === bar.selectedTab
                 objectName: "tab." + modelData.tag
                 width: items.width / Math.max(1, bar.tabs.length)
                 height: bar.height
+                activeFocusOnTab: selected
+                Keys.onLeftPressed: bar.pickFromKeys(bar.selectedIndex() - 1)
+                Keys.onRightPressed: bar.pickFromKeys(bar.selectedIndex() + 1)
+                Keys.onPressed: event => {
+                    if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+                        return
+                    if (event.key === Qt.Key_Home) {
+                        bar.pickFromKeys(0)
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_End) {
+                        bar.pickFromKeys(bar.tabs.length - 1)
+                        event.accepted = true
+                    }
+                }
+                Keys.onReturnPressed: bar.tabPicked(modelData.tag)
+                Keys.onEnterPressed: bar.tabPicked(modelData.tag)
+                Keys.onSpacePressed: bar.tabPicked(modelData.tag)
                 Accessible.role: Accessible.PageTab
                 Accessible.ignored: !visible
                 Accessible.name: modelData.label
@@ -86,6 +153,11 @@ Item {
                     }
                 }
                 TapHandler { onTapped: bar.tabPicked(tabItem.modelData.tag) }
+                FocusRing { target: tabItem; inset: 3; radius: 8 }
+                KitToolTip {
+                    text: tabItem.modelData.label
+                    keys: bar.tabKeys[tabItem.modelData.tag] || ""
+                }
             }
         }
     }

@@ -6,16 +6,20 @@ import Vesmara.Views
 // The app's root view: four tabs, each with its own navigation stack, over
 // one preset library and one updater (the model). Opens on Settings.
 //
-// Keys: Ctrl+1 to Ctrl+4 (and Ctrl+Tab, Ctrl+Shift+Tab) pick a tab, Ctrl+W
-// closes the window, Ctrl+Q quits; Escape, Alt+Left, or Backspace outside
-// a text field go back on the shown tab. Sheets, alerts and menus sit
-// above this view and keep their keys to themselves.
+// Keys (the table of KeyboardShortcuts, which the shortcuts window lists):
+// Ctrl+1 to Ctrl+4, Ctrl+Tab / Ctrl+PageDown and Ctrl+Shift+Tab /
+// Ctrl+PageUp pick a tab, Ctrl+W closes the window, Ctrl+Q quits, F1 and
+// Ctrl+? show the shortcuts window, Ctrl+F asks the shown screen to search
+// its list (its `startSearch()`, where it has one); Escape, Alt+Left, or
+// Backspace outside a text field go back on the shown tab. Sheets, alerts
+// and menus sit above this view and keep their keys to themselves.
 //
 // Keys act only on what is shown: a hidden tab is disabled as well as
 // invisible, so nothing in it has the keyboard focus, takes a key or is on
 // the Tab chain. Picking a tab moves the focus that was in the tab view
 // into the shown tab, to the item that had it when the tab was left (each
-// tab's loader is a focus scope that keeps it).
+// tab's loader is a focus scope that keeps it). When the tab bar has the
+// focus, it keeps it.
 FocusScope {
     id: tabView
 
@@ -52,7 +56,7 @@ FocusScope {
     // tab view (a sheet, an alert) has it.
     function focusShownTab() {
         const loader = stacks.itemAt(tabTags.indexOf(model.selectedTab))
-        if (loader && ownsKeys)
+        if (loader && ownsKeys && !tabBar.hasFocus)
             loader.forceActiveFocus(Qt.OtherFocusReason)
     }
     Connections {
@@ -82,30 +86,75 @@ FocusScope {
             event.accepted = tabView.goBack()
     }
 
-    Shortcut { sequence: "Ctrl+1"; enabled: tabView.ownsKeys; onActivated: tabView.selectTab(0) }
-    Shortcut { sequence: "Ctrl+2"; enabled: tabView.ownsKeys; onActivated: tabView.selectTab(1) }
-    Shortcut { sequence: "Ctrl+3"; enabled: tabView.ownsKeys; onActivated: tabView.selectTab(2) }
-    Shortcut { sequence: "Ctrl+4"; enabled: tabView.ownsKeys; onActivated: tabView.selectTab(3) }
+    Repeater {
+        model: tabView.tabTags
+        delegate: Item {
+            required property int index
+            Shortcut {
+                sequences: KeyboardShortcuts.sequences("tab" + (index + 1))
+                enabled: tabView.ownsKeys
+                onActivated: tabView.selectTab(index)
+            }
+        }
+    }
     Shortcut {
-        sequences: [StandardKey.NextChild]
+        sequences: KeyboardShortcuts.sequences("nextTab")
         enabled: tabView.ownsKeys
         onActivated: tabView.selectTab((tabView.tabTags.indexOf(tabView.model.selectedTab) + 1) % tabView.tabTags.length)
     }
     Shortcut {
-        sequences: [StandardKey.PreviousChild]
+        sequences: KeyboardShortcuts.sequences("previousTab")
         enabled: tabView.ownsKeys
         onActivated: tabView.selectTab((tabView.tabTags.indexOf(tabView.model.selectedTab) + tabView.tabTags.length - 1)
                                        % tabView.tabTags.length)
     }
     Shortcut {
-        sequences: [StandardKey.Close]
+        sequences: KeyboardShortcuts.sequences("closeWindow")
         enabled: tabView.ownsKeys
         onActivated: if (tabView.Window.window) tabView.Window.window.close()
     }
     Shortcut {
-        sequence: "Ctrl+Q"
+        sequences: KeyboardShortcuts.sequences("quit")
         context: Qt.ApplicationShortcut
         onActivated: Qt.quit()
+    }
+    Shortcut {
+        sequences: KeyboardShortcuts.sequences("help")
+        enabled: tabView.ownsKeys
+        onActivated: tabView.showShortcuts()
+    }
+    // The shown screen's search, where it has one.
+    Shortcut {
+        sequences: KeyboardShortcuts.sequences("find")
+        enabled: tabView.ownsKeys
+        onActivated: {
+            const stack = tabView.currentStack()
+            const screen = stack ? stack.currentScreen : null
+            if (screen && typeof screen.startSearch === "function")
+                screen.startSearch()
+        }
+    }
+
+    // The shortcuts window: a sheet over the whole window, built the first
+    // time it is asked for. It gives the focus back to where it was.
+    function showShortcuts() {
+        shortcutsSheet.opened = true
+        shortcutsSheet.showing = true
+    }
+    readonly property alias shortcutsSheet: shortcutsSheet
+    readonly property alias tabBar: tabBar
+    Sheet {
+        id: shortcutsSheet
+        objectName: "shortcutsSheet"
+        property bool opened: false
+        parent: tabView.Window.window ? tabView.Window.window.contentItem : tabView
+        presentsAsDialog: tabView.horizontalSizeClass === "regular"
+        title: Strings.text("Shortcuts.Title")
+        content: opened ? Qt.createComponent(Qt.resolvedUrl("KeyboardShortcutsView.qml")) : null
+        Connections {
+            target: shortcutsSheet.contentItem
+            function onDismissRequested() { shortcutsSheet.dismiss() }
+        }
     }
 
     // The start-up task runs once the view is on screen, after its first
@@ -170,6 +219,8 @@ FocusScope {
         width: parent.width
         anchors.bottom: parent.bottom
         tabs: tabView.tabs
+        tabKeys: ({ SetUp: KeyboardShortcuts.text("tab1"), Settings: KeyboardShortcuts.text("tab2"),
+                    Presets: KeyboardShortcuts.text("tab3"), More: KeyboardShortcuts.text("tab4") })
         selectedTab: tabView.model.selectedTab
         onTabPicked: tag => tabView.model.selectedTab = tag
     }

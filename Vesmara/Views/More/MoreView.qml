@@ -44,9 +44,14 @@ NavigationScreen {
 
     // Back on this screen (first shown, or coming back from a pushed one):
     // the keyboard works here, from the item that had the focus before, if
-    // the stack gave it back.
+    // the stack gave it back. Focus outside the tab (on the tab bar) stays
+    // where it is.
     StackView.onActivated: {
-        if (!screen.navigationStack || !screen.navigationStack.focusIsIn(screen))
+        const stack = screen.navigationStack
+        const window = screen.Window.window
+        const focused = screen.Window.activeFocusItem
+        const nowhere = !focused || (window !== null && focused === window.contentItem)
+        if (!stack || (!stack.focusIsIn(screen) && (nowhere || stack.focusIsIn(stack.parent || stack))))
             list.forceActiveFocus()
     }
 
@@ -67,7 +72,7 @@ NavigationScreen {
     }
 
     Shortcut {
-        sequences: ["F5", "Ctrl+R"]
+        sequences: KeyboardShortcuts.sequences("refresh")
         enabled: screen.visible
         onActivated: more.checkForUpdates()
     }
@@ -119,6 +124,7 @@ NavigationScreen {
                         // Pressed during a check, it waits for that check.
                         dimmed: more.isChecking
                         onClicked: more.checkForUpdates()
+                        KitToolTip { keys: KeyboardShortcuts.text("refresh") }
                     }
                     MoreHeaderButton {
                         id: updateAllButton

@@ -2,9 +2,11 @@ import QtQuick
 import Brevant
 import Vesmara.Platform
 
-// The context menu of a preset row, with the same action as the row's
-// swipe ("Presets.Hide", "Presets.Unhide" or "Shared.Delete") followed by
-// "Shared.Edit" (rows that open a preset) and "Presets.CopyUserAgent".
+// The context menu of a preset row: "Shared.Edit" (rows that open a
+// preset), "Presets.CopyUserAgent", then the same action as the row's swipe
+// ("Presets.Hide", "Presets.Unhide" or "Shared.Delete"), last as the
+// action that takes the row away; only Delete is red, hiding and unhiding
+// lose nothing.
 // One menu serves all the rows of a screen: open it with openFor().
 KitMenu {
     id: menu
@@ -31,9 +33,23 @@ KitMenu {
     implicitWidth: 240
 
     KitMenuItem {
+        objectName: "context.edit"
+        visible: menu.canEdit
+        height: visible ? implicitHeight : 0
+        text: Strings.text("Shared.Edit")
+        symbol: "pencil"
+        onTriggered: menu.editRequested(menu.target)
+    }
+    KitMenuItem {
+        objectName: "context.copy"
+        text: Strings.text("Presets.CopyUserAgent")
+        symbol: "doc.on.doc"
+        onTriggered: menu.copyRequested(menu.target)
+    }
+    KitMenuItem {
         id: primary
         objectName: "context." + menu.kind
-        readonly property bool destructive: menu.kind !== "unhide"
+        readonly property bool destructive: menu.kind === "delete"
         text: Strings.text(menu.kind === "hide" ? "Presets.Hide"
                            : menu.kind === "unhide" ? "Presets.Unhide" : "Shared.Delete")
         symbol: menu.kind === "hide" ? "eye.slash" : menu.kind === "unhide" ? "eye" : "trash"
@@ -55,19 +71,5 @@ KitMenu {
             }
         }
         onTriggered: menu.actionRequested(menu.target)
-    }
-    KitMenuItem {
-        objectName: "context.edit"
-        visible: menu.canEdit
-        height: visible ? implicitHeight : 0
-        text: Strings.text("Shared.Edit")
-        symbol: "pencil"
-        onTriggered: menu.editRequested(menu.target)
-    }
-    KitMenuItem {
-        objectName: "context.copy"
-        text: Strings.text("Presets.CopyUserAgent")
-        symbol: "doc.on.doc"
-        onTriggered: menu.copyRequested(menu.target)
     }
 }

@@ -5,6 +5,7 @@
 #include "Presets/PresetStore.h"
 
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <set>
@@ -15,6 +16,19 @@ namespace {
 constexpr int defaultUndoMilliseconds = 6000;
 constexpr int watchIntervalMilliseconds = 1000;
 } // namespace
+
+bool presetMatchesSearch(const Preset& preset, const QString& text, const platform::Bundle* bundle) {
+    const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (words.isEmpty()) return true;
+    const QString userAgent = QString::fromStdString(preset.userAgent);
+    QStringList fields{QString::fromStdString(preset.name), userAgent};
+    if (bundle) fields << QString::fromStdString(displayName(preset, *bundle));
+    if (userAgent.contains(QLatin1Char('%'))) fields << QString::fromStdString(fillPlaceholders(preset.userAgent));
+    return std::all_of(words.begin(), words.end(), [&](const QString& word) {
+        return std::any_of(fields.begin(), fields.end(),
+                           [&](const QString& field) { return field.contains(word, Qt::CaseInsensitive); });
+    });
+}
 
 PresetsModel::PresetsModel(QObject* parent) : QObject(parent) {
     undoTimer_.setSingleShot(true);
@@ -67,8 +81,13 @@ void PresetsModel::recompute() {
     std::vector<Preset> hidden;
     for (auto& preset : library->builtInPresets())
         if (library->hiddenPresetNames().contains(preset.name)) hidden.push_back(std::move(preset));
+    std::vector<Preset> custom = library->customPresets();
+    // The search keeps what it finds, in the library's order.
+    const platform::Bundle* bundle = services_ ? &services_->bundle() : nullptr;
+    for (auto* list : {&visible, &custom, &hidden})
+        std::erase_if(*list, [&](const Preset& preset) { return !presetMatchesSearch(preset, searchText_, bundle); });
     builtIn_.setPresets(visible);
-    custom_.setPresets(library->customPresets());
+    custom_.setPresets(custom);
     hidden_.setPresets(hidden);
 
     // A change that kept unreadable custom presets says so once.
@@ -93,6 +112,13 @@ void PresetsModel::setShowingNewPreset(bool showing) {
     if (showing == isShowingNewPreset_) return;
     isShowingNewPreset_ = showing;
     emit isShowingNewPresetChanged();
+}
+
+void PresetsModel::setSearchText(const QString& text) {
+    if (text == searchText_) return;
+    searchText_ = text;
+    recompute();
+    emit searchTextChanged();
 }
 
 void PresetsModel::setSaveError(const QString& error) {
@@ -147,10 +173,13 @@ void PresetsModel::deleteCustom(const QVariantList& rows) {
 
     for (int position : positions) {
         const Preset& preset = shown[static_cast<std::size_t>(position)];
-        // The preset it stood in front of, for undo (which puts the latest
-        // deletion back first, so a run of deleted rows comes back in order).
+        // The preset it stood in front of in the whole list (a search may
+        // show only some), for undo (which puts the latest deletion back
+        // first, so a run of deleted rows comes back in order).
         std::optional<Uuid> before;
-        if (static_cast<std::size_t>(position) + 1 < shown.size()) before = shown[static_cast<std::size_t>(position) + 1].id;
+        const std::vector<Preset> all = library->customPresets();
+        const auto at = std::find_if(all.begin(), all.end(), [&](const Preset& p) { return p.id == preset.id; });
+        if (at != all.end() && at + 1 != all.end()) before = (at + 1)->id;
         if (!report(library->removeCustomPresets({preset.id}))) break;
         deleted_.push_back({preset, before});
     }

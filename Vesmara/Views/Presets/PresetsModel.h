@@ -27,6 +27,10 @@ namespace vesmara {
 // (PresetStore::refresh: a look at the stored keys, a read only when they
 // changed, never a write).
 //
+// A search (`searchText`) narrows all three lists to the presets it finds
+// (presetMatchesSearch); the rows' positions (hide, unhide, delete) are
+// those of the lists as shown.
+//
 // A change the store refuses is shown as `saveError`; custom presets that
 // could not be read and were kept in a file before a change replaced them
 // are shown once as `keptCopy`.
@@ -38,6 +42,8 @@ class PresetsModel : public QObject {
     Q_PROPERTY(QString selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
     Q_PROPERTY(bool isShowingNewPreset READ isShowingNewPreset WRITE setShowingNewPreset NOTIFY
                    isShowingNewPresetChanged)
+    // What the lists are searched for; "" shows them whole. Never persisted.
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     // The visible built-in presets, without those whose user agent is empty.
     Q_PROPERTY(vesmara::PresetListModel* builtInPresets READ builtInPresets CONSTANT)
     Q_PROPERTY(vesmara::PresetListModel* customPresets READ customPresets CONSTANT)
@@ -62,6 +68,8 @@ public:
     void setSelectedTab(const QString& tab);
     bool isShowingNewPreset() const { return isShowingNewPreset_; }
     void setShowingNewPreset(bool showing);
+    QString searchText() const { return searchText_; }
+    void setSearchText(const QString& text);
     PresetListModel* builtInPresets() { return &builtIn_; }
     PresetListModel* customPresets() { return &custom_; }
     PresetListModel* hiddenPresets() { return &hidden_; }
@@ -107,6 +115,7 @@ signals:
     void servicesChanged();
     void selectedTabChanged();
     void isShowingNewPresetChanged();
+    void searchTextChanged();
     void saveErrorChanged();
     void keptCopyChanged();
     void activeChanged();
@@ -129,6 +138,7 @@ private:
     std::vector<PresetStore::ObserverId> observers_;
     QString selectedTab_ = QStringLiteral("visible");
     bool isShowingNewPreset_ = false;
+    QString searchText_;
     PresetListModel builtIn_;
     PresetListModel custom_;
     PresetListModel hidden_;
@@ -141,5 +151,11 @@ private:
     QTimer watch_;
     platform::qt::Pasteboard pasteboard_;
 };
+
+// Whether a search for `text` finds the preset: each of its words (split at
+// white space; none: every preset) occurs, ignoring case, in the preset's
+// name (as stored or as shown, with `bundle`) or in its user agent (as
+// written or as the browser receives it, placeholders filled in).
+bool presetMatchesSearch(const Preset& preset, const QString& text, const platform::Bundle* bundle);
 
 } // namespace vesmara

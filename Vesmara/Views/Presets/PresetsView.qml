@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Brevant
 import Vesmara.Platform
 import Vesmara.Views
 
@@ -10,6 +11,13 @@ import Vesmara.Views
 // swipe). Every swipe action is also in the rows' context menu, with
 // "Shared.Edit" and "Presets.CopyUserAgent". A row that opens a preset
 // pushes its detail screen.
+//
+// The search field under the filter narrows the shown list to the presets
+// whose name or user agent holds what is typed (the model filters). Ctrl+F
+// (the window's, through startSearch()) puts the focus there; Escape in it
+// clears the search and gives the focus back to where it was (else the
+// first row shown); Down or Return goes on to the first row. Ctrl+N adds a
+// custom preset.
 //
 // The lists are the library's (see PresetsModel), reloaded whenever the
 // tab is shown and following other programs' changes while it is.
@@ -24,6 +32,7 @@ NavigationScreen {
     readonly property alias customRows: customRows
     readonly property alias hiddenRows: hiddenRows
     readonly property alias undoBar: undoBar
+    readonly property alias searchField: searchField
 
     title: Strings.text("ViewTitle.Presets")
 
@@ -76,6 +85,66 @@ NavigationScreen {
         else
             filter.forceActiveFocus(Qt.TabFocusReason)
     }
+    // The item that had the focus when the search started; it gets it back
+    // when Escape ends the search.
+    // When that was a row, its preset's id: the search may have taken the
+    // row away meanwhile, and clearing it brings back a new one.
+    property Item focusBeforeSearch: null
+    property string presetBeforeSearch: ""
+    function startSearch() {
+        const focused = screen.Window.activeFocusItem
+        if (focused && focused !== searchField && screen.holds(focused)) {
+            focusBeforeSearch = focused
+            presetBeforeSearch = focused.presetId !== undefined ? focused.presetId : ""
+        }
+        searchField.forceActiveFocus(Qt.ShortcutFocusReason)
+        searchField.selectAll()
+    }
+    function endSearch() {
+        presets.searchText = ""
+        const back = focusBeforeSearch
+        const id = presetBeforeSearch
+        focusBeforeSearch = null
+        presetBeforeSearch = ""
+        const row = id.length > 0 ? screen.rowOfPreset(id) : null
+        if (row)
+            row.forceActiveFocus(Qt.OtherFocusReason)
+        else if (back && back.visible && back.enabled && screen.holds(back))
+            back.forceActiveFocus(Qt.OtherFocusReason)
+        else
+            screen.focusFirstRow()
+    }
+    function rowOfPreset(id) {
+        for (const rows of [builtInRows, customRows, hiddenRows]) {
+            for (let i = 0; i < rows.count; ++i) {
+                const row = rows.itemAt(i)
+                if (row && row.visible && row.presetId === id)
+                    return row
+            }
+        }
+        return null
+    }
+    // The first row of the shown list, else the filter.
+    function focusFirstRow() {
+        const lists = presets.selectedTab === "visible" ? [builtInRows, customRows] : [hiddenRows]
+        for (const rows of lists) {
+            const row = rows.count > 0 ? rows.itemAt(0) : null
+            if (row && row.visible) {
+                row.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+        filter.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function holds(item) {
+        for (let p = item; p; p = p.parent)
+            if (p === screen) return true
+        return false
+    }
+    readonly property bool searching: presets.searchText.trim().length > 0
+    readonly property bool nothingFound: searching
+        && (presets.selectedTab === "visible" ? presets.builtInPresets.count + presets.customPresets.count === 0
+                                              : presets.hiddenPresets.count === 0)
     function addPreset(opener) {
         newSheet.opener = opener || null
         presets.isShowingNewPreset = true
@@ -88,10 +157,10 @@ NavigationScreen {
         bottomPadding: 32 + screen.bottomInset + (undoBar.shown ? undoBar.height + 16 : 0)
         onMovementStarted: openRows.openRow = null
 
-        // The filter, free above the lists.
+        // The filter and the search, free above the lists.
         Item {
             width: parent.width
-            height: filter.height + 8
+            height: filter.height + 8 + searchBox.height + 8
             SegmentedControl {
                 id: filter
                 objectName: "presetFilter"
@@ -104,6 +173,94 @@ NavigationScreen {
                 value: presets.selectedTab
                 onPicked: value => presets.selectedTab = value
             }
+            Rectangle {
+                id: searchBox
+                objectName: "presetSearchBox"
+                x: list.cardMargin
+                y: filter.y + filter.height + 8
+                width: parent.width - 2 * list.cardMargin
+                height: 34
+                radius: 10
+                color: Colors.fill
+                border.width: searchField.activeFocus ? 2 : 0
+                border.color: Colors.accent
+
+                SymbolImage {
+                    id: searchSymbol
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16; height: 16
+                    name: "magnifyingglass"
+                    color: Colors.secondaryLabel
+                }
+                TextInput {
+                    id: searchField
+                    objectName: "presetSearchField"
+                    x: searchSymbol.x + searchSymbol.width + 6
+                    width: clearButton.x - 6 - x
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: presets.searchText
+                    onTextChanged: if (text !== presets.searchText) presets.searchText = text
+                    Accessible.role: Accessible.EditableText
+                    Accessible.ignored: !visible
+                    Accessible.name: Strings.text("Presets.Search")
+                    Accessible.description: Strings.text("Presets.Search.Placeholder")
+                    font: Fonts.body
+                    color: Colors.label
+                    selectionColor: Colors.withOpacity(Colors.accent, 0.35)
+                    selectedTextColor: Colors.label
+                    selectByMouse: true
+                    clip: true
+                    activeFocusOnTab: true
+                    inputMethodHints: Qt.ImhNoPredictiveText
+                    Keys.onEscapePressed: screen.endSearch()
+                    Keys.onDownPressed: screen.focusFirstRow()
+                    onAccepted: screen.focusFirstRow()
+                    TextEditMenu { target: searchField }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: searchField.text.length === 0 && !searchField.inputMethodComposing
+                        text: Strings.text("Presets.Search.Placeholder")
+                        font: searchField.font
+                        color: Colors.tertiaryLabel
+                    }
+                }
+                KitToolTip {
+                    text: Strings.text("Presets.Search")
+                    keys: KeyboardShortcuts.text("find")
+                }
+                // Clears the search (the field keeps the focus).
+                Item {
+                    id: clearButton
+                    objectName: "clearSearchButton"
+                    x: parent.width - width - 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 22; height: 22
+                    visible: searchField.text.length > 0
+                    Accessible.role: Accessible.Button
+                    Accessible.ignored: !visible
+                    Accessible.name: Strings.text("Presets.Search.Clear")
+                    Accessible.onPressAction: presets.searchText = ""
+                    SymbolImage {
+                        anchors.fill: parent
+                        name: "xmark.circle.fill"
+                        color: Colors.tertiaryLabel
+                    }
+                    TapHandler { onTapped: presets.searchText = "" }
+                    KitToolTip { text: Strings.text("Presets.Search.Clear"); keys: KeyboardShortcuts.text("back").split(", ")[0] }
+                }
+            }
+        }
+
+        // Nothing found: says so, under the search.
+        EmptyStateView {
+            objectName: "noPresetsFound"
+            x: list.cardMargin + 16
+            width: parent.width - 2 * x
+            visible: screen.nothingFound
+            symbol: "magnifyingglass"
+            title: Strings.text("Presets.Search.NoResults")
+            description: Strings.text("Presets.Search.NoResultsText").arg(presets.searchText.trim())
         }
 
         ListSection {
@@ -129,7 +286,7 @@ NavigationScreen {
                     cardRadius: builtInSection.cardRadius
                     swipeGroup: openRows
                     actionText: Strings.text("Presets.Hide")
-                    actionColor: Colors.red
+                    actionColor: Colors.gray
                     onActivated: byKeyboard => screen.openDetail(presetId, byKeyboard ? builtInRow : null)
                     onActionTriggered: presets.hide(index)
                     onContextMenuRequested: (x, y) => contextMenu.openFor(builtInRow, { list: "builtIn", id: presetId }, "hide", true, x, y)
@@ -140,7 +297,8 @@ NavigationScreen {
         ListSection {
             id: customSection
             objectName: "customSection"
-            visible: presets.selectedTab === "visible"
+            // A search that finds no custom preset leaves the section out.
+            visible: presets.selectedTab === "visible" && (!screen.searching || presets.customPresets.count > 0)
             accessibleListName: Strings.text("Presets.Custom")
 
             header: Item {
@@ -173,6 +331,7 @@ NavigationScreen {
                     Accessible.description: Strings.text("ViewTitle.Presets.New")
                     Accessible.ignored: !visible
                     Accessible.onPressAction: screen.addPreset(addButton)
+                    KitToolTip { text: Strings.text("ViewTitle.Presets.New"); keys: KeyboardShortcuts.text("new") }
                     Keys.onReturnPressed: screen.addPreset(addButton)
                     Keys.onEnterPressed: screen.addPreset(addButton)
                     Keys.onSpacePressed: screen.addPreset(addButton)
@@ -236,7 +395,7 @@ NavigationScreen {
 
             ListCell {
                 objectName: "emptyCustomPresets"
-                visible: presets.customPresets.count === 0
+                visible: presets.customPresets.count === 0 && !screen.searching
                 EmptyStateView {
                     symbol: "star.slash"
                     title: Strings.text("Presets.Custom.EmptyTitle")
@@ -282,7 +441,7 @@ NavigationScreen {
             objectName: "emptyHiddenPresets"
             x: list.cardMargin + 16
             width: parent.width - 2 * x
-            visible: presets.selectedTab === "hidden" && presets.hiddenPresets.count === 0
+            visible: presets.selectedTab === "hidden" && presets.hiddenPresets.count === 0 && !screen.searching
             symbol: "eye"
             title: Strings.text("Presets.Hidden.EmptyTitle")
             description: Strings.text("Presets.Hidden.EmptyText")
@@ -377,6 +536,12 @@ NavigationScreen {
         title: Strings.text("Notice.UnreadablePresets.Title")
         message: Strings.text("Notice.UnreadablePresets.Message").arg(presets.keptCopy)
         onShowingChanged: if (!showing) presets.keptCopy = ""
+    }
+    // Ctrl+N adds a custom preset (the add button gets the focus after).
+    Shortcut {
+        sequences: KeyboardShortcuts.sequences("new")
+        enabled: screen.visible && !newSheet.showing && !editSheet.showing
+        onActivated: screen.addPreset(presets.selectedTab === "visible" ? addButton : null)
     }
     // Undo also from the keyboard.
     Shortcut {

@@ -79,6 +79,7 @@ Sheet {
                     Keys.onReturnPressed: sheet.dismiss()
                     Keys.onEnterPressed: sheet.dismiss()
                     FocusRing { target: closeButton; inset: -3; radius: width / 2 }
+                    KitToolTip { text: Strings.text("Shared.Close"); keys: "Esc, " + KeyboardShortcuts.text("closeWindow") }
                 }
                 // Centred in the room between the two buttons.
                 Text {
@@ -111,6 +112,7 @@ Sheet {
                     Keys.onEnterPressed: browser.openInWebBrowser()
                     Keys.onSpacePressed: browser.openInWebBrowser()
                     FocusRing { target: openButton; inset: -4; radius: 6 }
+                    KitToolTip { text: browser.wide ? "" : Strings.text("Presets.Browser.OpenInWebBrowser") }
                     Row {
                         id: openLabel
                         anchors.verticalCenter: parent.verticalCenter
@@ -173,6 +175,7 @@ Sheet {
                         color: Colors.accent
                     }
                     MouseArea { id: backArea; anchors.fill: parent; onClicked: browser.goBack() }
+                    KitToolTip { text: Strings.text("Shared.Back"); keys: "Alt+Left" }
                 }
                 Rectangle {
                     id: addressField

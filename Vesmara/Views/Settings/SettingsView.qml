@@ -1,4 +1,5 @@
 import QtQuick
+import Brevant
 import Vesmara.Platform
 import Vesmara.Views
 
@@ -201,6 +202,7 @@ NavigationScreen {
                     Accessible.name: Strings.text("Shared.Add")
                     Accessible.description: Strings.text("ViewTitle.SiteSettings.New")
                     Accessible.onPressAction: screen.addSite(addButton)
+                    KitToolTip { text: Strings.text("ViewTitle.SiteSettings.New"); keys: KeyboardShortcuts.text("new") }
                     Keys.onReturnPressed: screen.addSite(addButton)
                     Keys.onEnterPressed: screen.addSite(addButton)
                     Keys.onSpacePressed: screen.addSite(addButton)
@@ -332,24 +334,17 @@ NavigationScreen {
         }
     }
 
-    // Ctrl+N adds a site; undo puts back what was deleted; Ctrl+F searches
-    // the list (the window's own Ctrl+F, where it has one, calls
-    // startSearch() instead and this one goes).
+    // Ctrl+N adds a site; undo puts back what was deleted. The window's
+    // Ctrl+F calls startSearch().
     Shortcut {
-        sequences: [StandardKey.New]
+        sequences: KeyboardShortcuts.sequences("new")
         enabled: screen.visible && !newSheet.showing && !editSheet.showing
         onActivated: screen.addSite(null)
     }
     Shortcut {
-        sequences: [StandardKey.Undo]
+        sequences: KeyboardShortcuts.sequences("undo")
         enabled: sites.canUndo && screen.visible && !newSheet.showing && !editSheet.showing
         onActivated: sites.undoDelete()
-    }
-    Shortcut {
-        objectName: "findShortcut"
-        sequences: [StandardKey.Find]
-        enabled: screen.visible && !newSheet.showing && !editSheet.showing
-        onActivated: screen.startSearch()
     }
 
     // The sheets cover the whole window, the tab bar included.

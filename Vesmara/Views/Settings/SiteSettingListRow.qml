@@ -7,8 +7,9 @@ import Vesmara.Views
 // edits it. Swiping it towards the leading edge uncovers two actions,
 // "Shared.Delete" (red, outermost) and "Shared.Edit" (blue); swiping past
 // most of the width and letting go deletes. A long press, a right click,
-// the menu key or Shift+F10 offers the same actions in a menu, with
-// "Presets.CopyUserAgent" after them, in every size class. With the
+// the menu key or Shift+F10 offers them in a menu, in every size class:
+// "Shared.Edit", "Presets.CopyUserAgent", and "Shared.Delete" last, in red,
+// as the desktop puts a destructive action. With the
 // keyboard focus, Return, Enter or Space edits and Delete deletes.
 //
 // For assistive technology it is a list item named by its domain and
@@ -294,6 +295,18 @@ Item {
         implicitWidth: 220
 
         KitMenuItem {
+            objectName: "contextEdit"
+            text: Strings.text("Shared.Edit")
+            symbol: "pencil"
+            onTriggered: row.editRequested()
+        }
+        KitMenuItem {
+            objectName: "contextCopy"
+            text: Strings.text("Presets.CopyUserAgent")
+            symbol: "doc.on.doc"
+            onTriggered: Pasteboard.setText(row.userAgent)
+        }
+        KitMenuItem {
             id: deleteItem
             objectName: "contextDelete"
             text: Strings.text("Shared.Delete")
@@ -316,18 +329,6 @@ Item {
                 }
             }
             onTriggered: row.deleteRequested(false, true)
-        }
-        KitMenuItem {
-            objectName: "contextEdit"
-            text: Strings.text("Shared.Edit")
-            symbol: "pencil"
-            onTriggered: row.editRequested()
-        }
-        KitMenuItem {
-            objectName: "contextCopy"
-            text: Strings.text("Presets.CopyUserAgent")
-            symbol: "doc.on.doc"
-            onTriggered: Pasteboard.setText(row.userAgent)
         }
     }
 }

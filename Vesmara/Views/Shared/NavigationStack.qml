@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Brevant
 import Vesmara.Platform
+import Vesmara.Views
 
 // A stack of NavigationScreen items under a navigation bar: a back button once a screen
 // was pushed, the screen's title (large and leading, or inline and centred),
@@ -185,6 +187,14 @@ Item {
             Accessible.ignored: !visible
             Accessible.onPressAction: nav.pop()
             TapHandler { onTapped: nav.pop() }
+        }
+        // The back button's tooltip names its keys (beside the row, which
+        // would lay it out as one of its items).
+        Item {
+            x: back.x; y: back.y
+            width: back.width; height: back.height
+            visible: back.visible
+            KitToolTip { text: Strings.text("Shared.Back"); keys: KeyboardShortcuts.text("back") }
         }
 
         Text {

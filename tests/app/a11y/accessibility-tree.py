@@ -13,7 +13,8 @@ tree and checks:
 - no object in the tree is hidden (Qt gives a hidden item no extent; an
   object scrolled out of its list keeps its place and is fine).
 
-Then it checks a sheet (the add sheet, Ctrl+N) and state changes: a
+Then it checks a sheet (the add sheet, Ctrl+N), the shortcuts window (F1)
+and state changes: a
 deleted row's undo offer, and a check for updates running and ending, are
 alerts that enter the tree, which a screen reader announces (the bus
 reports them showing).
@@ -178,9 +179,10 @@ for shortcut, page in TABS:
         failures.append(f"{page}: tab bar has {[t.name for t in tabs]}, selected {selected}")
     print(f"{page}: {sum(1 for _ in walk(frame))} objects checked")
     if page == "Presets":
-        # A preset's detail, pushed: it stays open in the hidden tab while
-        # the next one is walked.
-        for name in ("Tab", "Tab", "Return"):
+        # A preset's detail, pushed (the filter, the search field, then the
+        # first row): it stays open in the hidden tab while the next one is
+        # walked.
+        for name in ("Tab", "Tab", "Tab", "Return"):
             key(name)
         pump(0.5)
         frame = settled(app, page)
@@ -214,6 +216,26 @@ frame = settled(app, "Settings")
 if count(frame, pyatspi.ROLE_DIALOG) != 0:
     failures.append("the closed sheet is still in the tree")
 
+# The shortcuts window (F1) is a dialog named so, each shortcut read with
+# its keys; Escape takes it out of the tree.
+key("F1")
+pump(0.5)
+frame = frame_of(app)
+dialogs = [o for o, _ in walk(frame) if o.getRole() == pyatspi.ROLE_DIALOG]
+if [d.name for d in dialogs] != ["Keyboard Shortcuts"]:
+    failures.append(f"the shortcuts window: dialogs in the tree {[d.name for d in dialogs]}")
+else:
+    check_objects(frame, "the shortcuts window", {tab_bar, (pyatspi.ROLE_PANEL, "Settings"),
+                                                  (pyatspi.ROLE_DIALOG, "Keyboard Shortcuts")})
+    texts = [o.name for o, _ in walk(dialogs[0])]
+    if "Next tab: Ctrl+Tab, Ctrl+PgDown" not in texts:
+        failures.append(f"the shortcuts window does not read its rows: {texts[:8]}")
+key("Escape")
+pump(0.5)
+frame = settled(app, "Settings")
+if count(frame, pyatspi.ROLE_DIALOG) != 0:
+    failures.append("the closed shortcuts window is still in the tree")
+
 # A row's menu is a popup menu named by its site, its entries named (the
 # first row takes the focus on the fifth Tab: after the global settings,
 # Add, the search and the order).
@@ -227,7 +249,7 @@ else:
     check_objects(frame, "the row's menu", {tab_bar, (pyatspi.ROLE_PANEL, "Settings"),
                                             (pyatspi.ROLE_POPUP_MENU, "a.example")})
     entries = [o.name for o, _ in walk(menus[0]) if o.getRole() == pyatspi.ROLE_MENU_ITEM]
-    if entries != ["Delete", "Edit", "Copy User Agent"]:
+    if entries != ["Edit", "Copy User Agent", "Delete"]:
         failures.append(f"the row's menu holds {entries}")
 key("Escape")
 

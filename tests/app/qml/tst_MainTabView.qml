@@ -101,6 +101,111 @@ Item {
             compare(view.model.selectedTab, "Settings")
         }
 
+        // Ctrl+PageDown and Ctrl+PageUp go round the tabs as Ctrl+Tab and
+        // Ctrl+Shift+Tab do.
+        function test_ctrlPageDownAndPageUpPickTheNextAndPreviousTab() {
+            const view = createTemporaryObject(tabViewComponent, host)
+            view.forceActiveFocus()
+            keyClick(Qt.Key_PageDown, Qt.ControlModifier)
+            compare(view.model.selectedTab, "Presets")
+            keyClick(Qt.Key_PageUp, Qt.ControlModifier)
+            keyClick(Qt.Key_PageUp, Qt.ControlModifier)
+            compare(view.model.selectedTab, "SetUp")
+            keyClick(Qt.Key_PageUp, Qt.ControlModifier)
+            compare(view.model.selectedTab, "More", "round from the first")
+            keyClick(Qt.Key_PageDown, Qt.ControlModifier)
+            compare(view.model.selectedTab, "SetUp", "round from the last")
+        }
+
+        // The tab bar is one stop on the Tab chain, after the shown screen,
+        // at the selected tab; there the arrows pick tabs and the focus
+        // stays on the bar, and Tab goes on into the shown screen.
+        function test_theTabBarIsOnTheTabChain() {
+            const view = createTemporaryObject(tabViewComponent, host)
+            view.forceActiveFocus()
+            const settingsTab = findChild(view, "tab.Settings")
+            for (let i = 0; i < 40 && !settingsTab.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(settingsTab.activeFocus, "Tab reaches the selected tab")
+            keyClick(Qt.Key_Right)
+            compare(view.model.selectedTab, "Presets")
+            verify(findChild(view, "tab.Presets").activeFocus, "the focus stays on the bar")
+            keyClick(Qt.Key_End)
+            compare(view.model.selectedTab, "More")
+            keyClick(Qt.Key_Right)
+            compare(view.model.selectedTab, "More", "no tab after the last")
+            keyClick(Qt.Key_Home)
+            compare(view.model.selectedTab, "SetUp")
+            keyClick(Qt.Key_Left)
+            compare(view.model.selectedTab, "SetUp")
+            keyClick(Qt.Key_Right)
+            const tab = findChild(view, "tab.Settings")
+            verify(tab.activeFocus)
+            compare(tab.Accessible.name, "Settings")
+
+            // On into the shown screen, and back to the bar.
+            keyClick(Qt.Key_Tab)
+            verify(!view.tabBar.hasFocus)
+            let inShownTab = false
+            for (let item = view.Window.activeFocusItem; item; item = item.parent)
+                inShownTab = inShownTab || item === findChild(view, "stack.Settings")
+            verify(inShownTab, "Tab goes on into the shown tab")
+            keyClick(Qt.Key_Backtab)
+            verify(tab.activeFocus)
+            // Only the selected tab is on the chain.
+            keyClick(Qt.Key_Backtab)
+            verify(!view.tabBar.hasFocus)
+        }
+
+        // F1 (and Ctrl+?) show the shortcuts window, which lists every
+        // shortcut of the table, has the keys while it shows, and gives the
+        // focus back to where it was when Escape (or Done) closes it.
+        function test_theShortcutsWindowOpensOnF1AndGivesTheFocusBack_data() {
+            return [{ tag: "F1 and Escape", key: Qt.Key_F1, modifiers: Qt.NoModifier, close: Qt.Key_Escape },
+                    { tag: "Ctrl+? and Return on Done", key: Qt.Key_Question,
+                      modifiers: Qt.ControlModifier | Qt.ShiftModifier, close: Qt.Key_Return }]
+        }
+        function test_theShortcutsWindowOpensOnF1AndGivesTheFocusBack(data) {
+            const view = createTemporaryObject(tabViewComponent, host)
+            const stack = findChild(view, "stack.Settings")
+            tryVerify(() => stack.currentScreen !== null)
+            const link = findChild(stack, "globalSettingsLink")
+            link.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key, data.modifiers)
+            const sheet = view.shortcutsSheet
+            tryVerify(() => sheet.settled && sheet.contentItem !== null)
+            compare(sheet.Accessible.name, "Keyboard Shortcuts")
+            tryVerify(() => findChild(sheet.contentItem, "doneButton").activeFocus, 2000, "Done has the focus")
+            const content = sheet.contentItem
+            for (const id of ["tab1", "nextTab", "previousTab", "help", "find", "new", "delete", "undo",
+                              "menu", "refresh", "back", "closeWindow", "quit"]) {
+                const row = findChild(content, "shortcut." + id)
+                verify(row !== null, id + " is listed")
+                verify(findChild(row, "shortcutRow").Accessible.name.endsWith(": " + KeyboardShortcuts.text(id)), id)
+            }
+            // The window's keys wait while it shows.
+            keyClick(Qt.Key_3, Qt.ControlModifier)
+            compare(view.model.selectedTab, "Settings")
+            keyClick(data.close)
+            tryVerify(() => !sheet.visible)
+            tryVerify(() => link.activeFocus, 2000, "the focus is back where it was")
+            keyClick(Qt.Key_3, Qt.ControlModifier)
+            compare(view.model.selectedTab, "Presets", "the window's keys work again")
+        }
+
+        // A tab's tooltip names it and its keys, after the pointer rests.
+        function test_aTabsTooltipNamesItsKeys() {
+            const view = createTemporaryObject(tabViewComponent, host)
+            const tab = findChild(view, "tab.Presets")
+            mouseMove(tab, tab.width / 2, tab.height / 2)
+            const tip = findChild(tab, "toolTip")
+            tryVerify(() => tip.visible, 3000)
+            compare(findChild(tip, "toolTipText").text, "Presets")
+            compare(findChild(tip, "toolTipKeys").text, KeyboardShortcuts.text("tab3"))
+            mouseMove(view, 10, 10)
+            tryVerify(() => !tip.visible)
+        }
+
         function test_badgeShowsNothingForZero() {
             const bar = createTemporaryObject(tabBarComponent, host, {
                 tabs: [{ tag: "More", label: "More", symbol: "ellipsis", badge: 0 }] })
@@ -108,6 +213,20 @@ Item {
             bar.tabs = [{ tag: "More", label: "More", symbol: "ellipsis", badge: 12 }]
             verify(badgeOf(bar, "More").visible)
             compare(findChild(badgeOf(bar, "More"), "badgeText").text, "12")
+        }
+
+        // A badge that changes keeps the tab items, so the keyboard focus
+        // on the bar stays where it is.
+        function test_aNewBadgeKeepsTheFocusOnTheBar() {
+            const tabs = [{ tag: "Settings", label: "Settings", symbol: "gearshape", badge: 0 },
+                          { tag: "More", label: "More", symbol: "ellipsis", badge: 0 }]
+            const bar = createTemporaryObject(tabBarComponent, host, { tabs: tabs, selectedTab: "More" })
+            const more = findChild(bar, "tab.More")
+            more.forceActiveFocus(Qt.TabFocusReason)
+            bar.tabs = [tabs[0], { tag: "More", label: "More", symbol: "ellipsis", badge: 3 }]
+            verify(badgeOf(bar, "More").visible)
+            verify(findChild(bar, "tab.More").activeFocus, "the focused tab is still there, focused")
+            compare(findChild(bar, "tab.More"), more)
         }
 
         function test_badgeFollowsThePendingUpdates() {

@@ -121,8 +121,8 @@ Item {
             row = rowIn(view.builtInRows, "Google Chrome 145 (iOS)")
             mouseClick(row, 40, row.height / 2, Qt.RightButton)
             tryVerify(() => view.contextMenu.opened)
-            compare(view.contextMenu.itemAt(0).text, Strings.text("Presets.Hide"))
-            mouseClick(view.contextMenu.itemAt(0))
+            compare(view.contextMenu.itemAt(2).text, Strings.text("Presets.Hide"))
+            mouseClick(view.contextMenu.itemAt(2))
             tryVerify(() => rowIn(view.builtInRows, "Google Chrome 145 (iOS)") === null)
 
             // All three are on the hidden tab, without an add button.
@@ -140,9 +140,9 @@ Item {
             row.forceActiveFocus()
             keyClick(Qt.Key_F10, Qt.ShiftModifier)
             tryVerify(() => view.contextMenu.opened)
-            compare(view.contextMenu.itemAt(0).text, Strings.text("Presets.Unhide"))
-            verify(!view.contextMenu.itemAt(1).visible, "a hidden row has no edit")
-            mouseClick(view.contextMenu.itemAt(0))
+            compare(view.contextMenu.itemAt(2).text, Strings.text("Presets.Unhide"))
+            verify(!view.contextMenu.itemAt(0).visible, "a hidden row has no edit")
+            mouseClick(view.contextMenu.itemAt(2))
             tryVerify(() => rowIn(view.hiddenRows, "Safari (iOS)") === null)
 
             mouseClick(findChild(view, "segment.visible"))
@@ -271,8 +271,8 @@ Item {
             row = rowIn(view.customRows, "Kiosk Two")
             mouseClick(row, 40, row.height / 2, Qt.RightButton)
             tryVerify(() => view.contextMenu.opened)
-            compare(view.contextMenu.itemAt(0).text, Strings.text("Shared.Delete"))
-            mouseClick(view.contextMenu.itemAt(0))
+            compare(view.contextMenu.itemAt(2).text, Strings.text("Shared.Delete"))
+            mouseClick(view.contextMenu.itemAt(2))
             tryCompare(view.model.customPresets, "count", 0)
         }
 
@@ -380,14 +380,14 @@ Item {
             mouseClick(first, 40, first.height / 2, Qt.RightButton)
             tryVerify(() => view.contextMenu.opened)
             compare(view.contextMenu.title, first.displayName)
-            mouseClick(view.contextMenu.itemAt(0))
+            mouseClick(view.contextMenu.itemAt(2))
             tryVerify(() => rowIn(view.builtInRows, secondName) !== null
                             && rowIn(view.builtInRows, secondName).activeFocus, 2000, "the next row after a hide")
 
             const row = rowIn(view.builtInRows, secondName)
             keyClick(Qt.Key_Menu)
             tryVerify(() => view.contextMenu.opened)
-            mouseClick(view.contextMenu.itemAt(1))
+            mouseClick(view.contextMenu.itemAt(0))
             opened(view.editPresetSheet)
             keyClick(Qt.Key_Escape)
             tryVerify(() => !view.editPresetSheet.visible)
@@ -399,8 +399,49 @@ Item {
             hidden.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Menu)
             tryVerify(() => view.contextMenu.opened)
-            mouseClick(view.contextMenu.itemAt(0))
+            mouseClick(view.contextMenu.itemAt(2))
             tryVerify(() => rowIn(view.hiddenRows, nextHidden).activeFocus, 2000, "the next row after an unhide")
+        }
+
+        // Ctrl+F (the window's) puts the focus in the search field; what
+        // is typed narrows the shown list, Down goes on to the first row
+        // found, and Escape clears the search and gives the focus back to
+        // the row that had it. Only the shown screen searches.
+        function test_ctrlFSearchesThePresetsAndEscapeClearsIt() {
+            const tabView = createTemporaryObject(tabs, host)
+            const view = presetsView(tabView)
+            const row = rowIn(view.builtInRows, "Safari (macOS)")
+            row.forceActiveFocus(Qt.TabFocusReason)
+            const shown = view.builtInRows.count
+            keySequence("Ctrl+F")
+            verify(view.searchField.activeFocus, "the search field has the focus")
+            for (const character of "macintosh")
+                keyClick(character)
+            compare(view.model.searchText, "macintosh")
+            verify(view.builtInRows.count >= 1 && view.builtInRows.count < shown, "by user agent")
+            verify(rowIn(view.builtInRows, "Safari (macOS)") !== null)
+            verify(!findChild(view, "customSection").visible, "a section with nothing found is left out")
+            keyClick(Qt.Key_Down)
+            verify(view.builtInRows.itemAt(0).activeFocus, "Down goes on to the first row found")
+
+            keySequence("Ctrl+F")
+            verify(view.searchField.activeFocus)
+            compare(view.searchField.selectedText, "macintosh", "the search is selected to type over")
+            for (const character of "zzzz")
+                keyClick(character)
+            tryVerify(() => findChild(view, "noPresetsFound").visible, 2000, "says nothing was found")
+            keyClick(Qt.Key_Escape)
+            compare(view.model.searchText, "")
+            compare(view.builtInRows.count, shown)
+            tryVerify(() => rowIn(view.builtInRows, "Safari (macOS)").activeFocus, 2000,
+                      "the focus is back on the row it came from")
+            verify(!findChild(view, "noPresetsFound").visible)
+
+            // A pushed detail screen has no search: Ctrl+F does nothing there.
+            keyClick(Qt.Key_Return)
+            tryVerify(() => view.navigationStack.depth === 2)
+            keySequence("Ctrl+F")
+            verify(!view.searchField.activeFocus)
         }
 
         function test_theKeyboardReachesEveryRowAction() {
@@ -424,7 +465,7 @@ Item {
             row = rowIn(view.builtInRows, "Safari (macOS)")
             mouseClick(row, 40, row.height / 2, Qt.RightButton)
             tryVerify(() => view.contextMenu.opened)
-            mouseClick(view.contextMenu.itemAt(2))
+            mouseClick(view.contextMenu.itemAt(1))
             verify(Pasteboard.text().indexOf("Macintosh") >= 0)
             verify(Pasteboard.text().indexOf("%OS_") < 0)
 

@@ -447,15 +447,16 @@ Item {
             // The open menu has the window's keys: no new site behind it.
             keyClick(Qt.Key_N, Qt.ControlModifier)
             verify(!view.model.isShowingNewSiteSettingView, "Ctrl+N under an open menu")
+            // The destructive action last.
             compare([0, 1, 2].map(i => row.contextMenu.itemAt(i).text),
-                    [Strings.text("Shared.Delete"), Strings.text("Shared.Edit"), Strings.text("Presets.CopyUserAgent")])
-            mouseClick(row.contextMenu.itemAt(2))
+                    [Strings.text("Shared.Edit"), Strings.text("Presets.CopyUserAgent"), Strings.text("Shared.Delete")])
+            mouseClick(row.contextMenu.itemAt(1))
             tryVerify(() => !row.contextMenu.visible)
             compare(Pasteboard.text(), "Menu Agent/1.0")
 
             mouseClick(row, row.width / 2, row.height / 2, Qt.RightButton)
             tryVerify(() => row.contextMenu.opened)
-            mouseClick(row.contextMenu.itemAt(1))
+            mouseClick(row.contextMenu.itemAt(0))
             const editor = openedEditor(view.editSiteSettingSheet)
             compare(findChild(editor, "domainField").text, "menu.example")
             mouseClick(findChild(editor, "cancelButton"))
@@ -463,7 +464,7 @@ Item {
 
             mouseClick(row, row.width / 2, row.height / 2, Qt.RightButton)
             tryVerify(() => row.contextMenu.opened)
-            mouseClick(row.contextMenu.itemAt(0))
+            mouseClick(row.contextMenu.itemAt(2))
             tryCompare(view.model.siteSettings, "count", 0)
             verify(view.undoBar.shown, "a deletion can be undone")
             tryCompare(view.undoBar, "opacity", 1)
@@ -841,7 +842,7 @@ Item {
             tabView.forceActiveFocus()
             mouseClick(row, row.width / 2, row.height / 2, Qt.RightButton)
             tryVerify(() => menu.opened)
-            mouseClick(menu.itemAt(1))
+            mouseClick(menu.itemAt(0))
             const editor = openedEditor(view.editSiteSettingSheet)
             keyClick(Qt.Key_Escape)
             tryVerify(() => !view.editSiteSettingSheet.visible)
@@ -863,7 +864,7 @@ Item {
             // The menu's Delete: the next row takes the focus.
             keyClick(Qt.Key_Menu)
             tryVerify(() => rowOf(view, "a.example").contextMenu.opened)
-            mouseClick(rowOf(view, "a.example").contextMenu.itemAt(0))
+            mouseClick(rowOf(view, "a.example").contextMenu.itemAt(2))
             tryCompare(view.model.siteSettings, "count", 1)
             tryVerify(() => rowOf(view, "b.example").activeFocus, 2000, "the row in the deleted one's place")
 

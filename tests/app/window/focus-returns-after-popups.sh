@@ -63,8 +63,8 @@ keys Return
 retype "Menu/3"
 expect "after the row's menu closed, Return edited the row" user_agent_of a.example "Menu/3"
 
-# The menu's first entry deletes the row: the next row takes the focus.
-keys Menu Down Return
+# The menu's last entry deletes the row: the next row takes the focus.
+keys Menu Down Down Down Return
 expect "the row's menu deleted the row" user_agent_of a.example "-"
 keys Return
 retype "Next/4"
