@@ -95,7 +95,9 @@ test('a site list that does not read is no list at all', () => {
     '[{"domain":"a","userAgent":7}]',
   ];
   for (const text of bad) assert.deepEqual(readSettings({ siteSettings: text }).sites, [], text);
-  assert.deepEqual(readSettings({}), { userAgent: '', globalViewport: '', sites: [], siteList: [], autoRefresh: false });
+  assert.deepEqual(readSettings({}), {
+    userAgent: '', globalViewport: '', sites: [], siteList: [], containers: [], containerList: [], autoRefresh: false,
+  });
   assert.equal(readSettings({ globalViewport: 'desktop' }).globalViewport, '', 'only the capitalised raw values are viewports');
 });
 
