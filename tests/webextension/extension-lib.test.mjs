@@ -714,8 +714,11 @@ test('the add-on id and host name agree everywhere', () => {
 
   assert.equal(firefox.version, chromium.version);
   // Firefox marks documents for the workers through webRequest (its header
-  // rules cannot match on response headers); nothing else differs.
-  assert.deepEqual(firefox.permissions.filter((p) => !p.startsWith('webRequest')), chromium.permissions);
+  // rules cannot match on response headers) and reads its containers' names
+  // (contextualIdentities); nothing else differs.
+  const firefoxOnly = (p) => p.startsWith('webRequest') || p === 'contextualIdentities';
+  assert.deepEqual(firefox.permissions.filter((p) => !firefoxOnly(p)), chromium.permissions);
+  assert.deepEqual(firefox.permissions.filter((p) => p === 'contextualIdentities'), ['contextualIdentities']);
   assert.deepEqual(firefox.permissions.filter((p) => p.startsWith('webRequest')), ['webRequest', 'webRequestBlocking']);
   assert.deepEqual(firefox.host_permissions, chromium.host_permissions);
   assert.ok(!('key' in firefox));
