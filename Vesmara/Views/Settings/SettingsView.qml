@@ -21,6 +21,7 @@ NavigationScreen {
     readonly property alias siteRows: rows
     readonly property alias globalSettingsScreen: globalSettingsScreen
     readonly property alias undoBar: undoBar
+    readonly property alias containersSection: containersSection
 
     title: Strings.text("ViewTitle.Settings")
 
@@ -245,6 +246,14 @@ NavigationScreen {
                 visible: settings.siteSettings.count === 0
                 EmptySiteSettingsView {}
             }
+        }
+
+        // Firefox's containers: a section of its own, with its own model.
+        ContainerSettingsSection {
+            id: containersSection
+            active: settings.active
+            horizontalSizeClass: screen.horizontalSizeClass
+            otherUndoPending: settings.canUndo
         }
     }
 
