@@ -10,7 +10,7 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 const { containerNames, containerRequestHeaders, containerResponseHeaders, withoutOurTimings } =
   await import(path.join(root, 'webextension/lib/containers.js'));
 const { checkedSettings, settingInForce } = await import(path.join(root, 'webextension/lib/settings.js'));
-const { containerListWith, initialScope, scopeSetting } = await import(path.join(root, 'webextension/popup/model.js'));
+const { containerListWith, initialScope, resetSummary, scopeSetting } = await import(path.join(root, 'webextension/popup/model.js'));
 const { fallbackConfigs, settingsFromConfigs } = await import(path.join(root, 'webextension/lib/rules.js'));
 
 const FIREFOX = 'Mozilla/5.0 (X11; Linux x86_64; rv:140.0) Gecko/20100101 Firefox/140.0';
@@ -101,4 +101,10 @@ test('the popup\'s "This container" saves the container\'s entry with its name a
   const owned = JSON.parse(containerListWith(settings, { name: 'Work', color: 'red' }, { own: true }));
   assert.deepEqual(owned[0], { color: 'red', name: 'Work', own: true, userAgent: '' }, 'in its place, the colour as told now');
   assert.deepEqual(JSON.parse(containerListWith(settings, { name: 'Work' }, null)).map((e) => e.name), ['Banking']);
+});
+
+test('the reset says that the containers keep their settings', () => {
+  assert.match(resetSummary(settings), /presents itself as it is elsewhere\. The containers Work, Banking keep their own setting: remove it in the Vesmara app’s Settings tab\. It cannot be undone\.$/);
+  const { settings: none } = checkedSettings({ userAgent: EDGE });
+  assert.match(resetSummary(none), /presents itself as it is\. It cannot be undone\.$/);
 });

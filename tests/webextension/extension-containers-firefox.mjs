@@ -192,6 +192,15 @@ try {
   assert.equal(await shown('#scope-container'), true);
   assert.equal(await popup.$eval('#scope-container', (b) => b.getAttribute('aria-checked')), 'true', 'it opens on the container');
   assert.equal(await text('#scope-name'), 'The container “Work” uses');
+  // With VESMARA_POPUP_SHOTS set: the popup on the container, as a PNG there.
+  if (process.env.VESMARA_POPUP_SHOTS) {
+    mkdirSync(process.env.VESMARA_POPUP_SHOTS, { recursive: true });
+    await popup.setViewport({ width: 400, height: 600, deviceScaleFactor: 1 });
+    const box = await popup.$eval('body', (body) => body.getBoundingClientRect().toJSON());
+    await popup.screenshot({ path: path.join(process.env.VESMARA_POPUP_SHOTS, 'firefox-container-1x.png'),
+      clip: { x: 0, y: 0, width: Math.ceil(box.width), height: Math.ceil(box.height) } });
+    await popup.setViewport(null).catch(() => {});
+  }
   const rowOf = (name) => popup.$$eval('#presets li', (rows, n) => rows.findIndex((row) => row.dataset.name === n), name);
   const safariRow = await rowOf('Safari (macOS)');
   assert.ok(safariRow >= 0);

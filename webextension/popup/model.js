@@ -136,7 +136,14 @@ export function resetSummary(settings, ownTabs = 0) {
     parts.push(`${domains.length === 1 ? 'the setting' : `all ${domains.length.toLocaleString('en-US')} settings`} for single sites (${named})`);
   }
   if (!parts.length) return null;
-  return `This clears ${parts.join(' and ')}. The browser then presents itself as it is. It cannot be undone.`;
+  // Containers' settings are not reset (nor kept in the backup the reset
+  // takes): their tabs keep them, and the app removes them.
+  const containers = (settings.containerList ?? []).map((entry) => entry.name);
+  const kept = containers.length ? ` The ${containers.length === 1 ? 'container' : 'containers'} ${containers.join(', ')} ` +
+    `${containers.length === 1 ? 'keeps its' : 'keep their'} own setting: remove it in the Vesmara app’s Settings tab.`
+    : '';
+  return `This clears ${parts.join(' and ')}. The browser then presents itself as it is${containers.length ? ' elsewhere' : ''}.` +
+    `${kept} It cannot be undone.`;
 }
 
 // What the popup says when the host did not make a change (its error reply,

@@ -161,4 +161,13 @@ void ContainerSettingsModel::undoRemove() {
     refresh();
 }
 
+bool ContainerSettingsModel::put(const QString& name, const QString& userAgent, const QString& viewport, bool own,
+                                 const QString& color) {
+    if (!service_) return false;
+    const bool stored = accepted(service_->set(
+        {name.toStdString(), userAgent.toStdString(), viewportFromText(viewport), own, color.toStdString()}));
+    refresh();
+    return stored;
+}
+
 } // namespace vesmara

@@ -104,6 +104,10 @@ public:
     // Removes the entry at `row`, which undoRemove puts back for a while.
     Q_INVOKABLE void remove(int row);
     Q_INVOKABLE void undoRemove();
+    // Stores an entry as the browser's popup does (viewport as in
+    // ViewportText.h); for the render scenes and tests. True when stored.
+    Q_INVOKABLE bool put(const QString& name, const QString& userAgent, const QString& viewport, bool own,
+                         const QString& color);
 
     // How long a removal can be undone.
     static constexpr int undoMilliseconds = 8000;
