@@ -119,7 +119,12 @@ async function apply(message) {
   if (failure < 0) setStatus({ zoomError: null });
   else zoomFailed(tabs[failure].url, zoomed[failure].reason);
   // Tabs of their own setting keep it: nothing changed for them.
-  for (const id of tabsToReload(previous, settings, tabs, await tabRules.ownTabs())) api.tabs.reload(id).catch(() => {});
+  const inContainers = new Map();
+  for (const tab of tabs) {
+    const name = containers.mayName(tab.cookieStoreId) ? await containers.nameOf(tab.cookieStoreId) : null;
+    if (name !== null) inContainers.set(tab.id, name);
+  }
+  for (const id of tabsToReload(previous, settings, tabs, await tabRules.ownTabs(), inContainers)) api.tabs.reload(id).catch(() => {});
 }
 
 // Whether to ask the header rules for the workers marker: only where they

@@ -108,3 +108,18 @@ test('the reset says that the containers keep their settings', () => {
   const { settings: none } = checkedSettings({ userAgent: EDGE });
   assert.match(resetSummary(none), /presents itself as it is\. It cannot be undone\.$/);
 });
+
+test('automatic refresh reloads a container\'s tabs when its setting changes, and only where it is in force', async () => {
+  const { tabsToReload } = await import(path.join(root, 'webextension/lib/settle.js'));
+  const before = { ...settings, autoRefresh: true };
+  const { settings: changed } = checkedSettings({
+    userAgent: EDGE, globalViewport: 'Desktop', autoRefreshEnabled: 'true',
+    siteSettings: JSON.stringify([{ domain: 'shop.example', userAgent: FIREFOX }]),
+    containerSettings: JSON.stringify([{ name: 'Work', userAgent: FIREFOX }, { name: 'Banking', userAgent: '', own: true }]),
+  });
+  const tabs = [{ id: 1, url: 'https://any.example/' }, { id: 2, url: 'https://shop.example/' },
+    { id: 3, url: 'https://any.example/' }, { id: 4, url: 'https://any.example/' }];
+  const inContainers = new Map([[1, 'Work'], [2, 'Work'], [3, 'Banking']]);
+  assert.deepEqual(tabsToReload(before, changed, tabs, new Set(), inContainers), [1],
+    'the Work tab on a site without an entry; not the one on shop.example, nor those of other containers or none');
+});
