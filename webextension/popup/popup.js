@@ -125,7 +125,7 @@ function render() {
   $('scope-tab').classList.toggle('own', Boolean(tabSetting));
   $('scope-container').hidden = !container;
   $('scope-container').title = container ? `Every tab of the container “${container.name}”` : '';
-  $('scope-container').disabled = busy || !container;
+  $('scope-container').disabled = busy;
 
   const inUse = presetInUse(presets, here);
   $('scope-name').textContent = scope === 'global' ? 'All sites use' : scope === 'tab' ? 'This tab uses'
