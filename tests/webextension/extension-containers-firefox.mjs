@@ -23,6 +23,7 @@ import {
   CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, logger, pageSelfReport, skipWithout,
   startPageServer, temporaryVesmara,
 } from './e2e-common.mjs';
+import { PRELOAD_LIMIT, checkHostile, probeHostile } from './hostile-page.mjs';
 
 const ADDON_ID = 'vesmara@vesmara.org';
 const UUID = '3c0f5a9e-6b1d-4e57-9a2c-8f4d7e1b2a60';
@@ -148,6 +149,16 @@ try {
   assert.equal(banking.userAgent, browserUserAgent);
   assert.equal(banking.worker.userAgent, browserUserAgent);
   log('a tab in no container keeps the global setting; the Banking container shows the browser as it is');
+
+  // The hostile page (hostile-page.mjs) in the container: every frame,
+  // popup and worker kind disguised, nothing of the extension found, no
+  // more than for a site entry (extension-e2e-firefox.mjs).
+  await eventually('the hostile page has the container\'s values from the start', async () => {
+    await tabs.Work.goto(at('localhost', 'hostile'));
+    return (await tabs.Work.evaluate(() => window.early.userAgent)) === EDGE_WINDOWS;
+  });
+  checkHostile(await probeHostile(tabs.Work), { userAgent: EDGE_WINDOWS, known: { 'service worker preload': PRELOAD_LIMIT } });
+  log('a hostile page in the container found every frame and worker disguised and nothing of the extension');
 
   // Plain http, where Firefox hides Server-Timing: the values come from
   // the extension a moment later, the container's all the same.
