@@ -1,6 +1,7 @@
 #include "ContainerList.h"
 
 #include "Model/JsonCoding.h"
+#include "Platform/BoundedJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -46,9 +47,10 @@ bool colorKnown(std::string_view color) {
 std::optional<std::vector<ContainerSetting>> decodeContainerList(std::string_view text) {
     std::vector<ContainerSetting> list;
     if (text.empty()) return list;
-    const auto value = Json::parse(text, nullptr, false);
-    if (value.is_discarded() || !value.is_array()) return std::nullopt;
-    for (const auto& item : value) {
+    // Nested no deeper than anything stored ever is.
+    const auto value = platform::parseBoundedJson(text);
+    if (!value || !value->is_array()) return std::nullopt;
+    for (const auto& item : *value) {
         if (!item.is_object()) return std::nullopt;
         const auto name = item.find("name");
         const auto userAgent = item.find("userAgent");
