@@ -5,6 +5,7 @@
 #include "Model/UserAgentText.h"
 #include "Model/Utf8.h"
 #include "NativeMessagingHost.h"
+#include "Settings/ContainerList.h"
 #include "Transfer/Backups.h"
 
 #include <algorithm>
@@ -72,6 +73,21 @@ std::string withPlainSlashes(std::string text) {
 // kilobytes; a longer one is a mistake (or an attack on every later reply).
 constexpr std::size_t maxUserAgentBytes = 64 * 1024;
 
+// Per-container settings (Firefox's containers): the list passes through
+// "getSettings" and "saveSettings" as the site list does, as one text (it is
+// small: ContainerList.h's limits), checked against the list's rules. A
+// text that is no list at all is refused, as the list of another writer
+// that cannot be read is kept.
+std::optional<std::string> containerListRefusal(const std::string& value, platform::KeyValueStore& store) {
+    const auto containers = decodeContainerList(value);
+    if (!containers) return "the per-container list is no list of container settings";
+    const auto stored = decodeContainerList(store.string(keys::containerSettings).value_or(""));
+    const auto problems = checkContainerList(*containers, stored.value_or(std::vector<ContainerSetting>{}));
+    if (problems.empty()) return std::nullopt;
+    return "the entry for the container \"" + escapedForDisplay(problems.front().name) +
+           "\" breaks the per-container list's rules: " + problems.front().reason;
+}
+
 // Why a value the script wants saved would break the browser's rules (a
 // user agent that is not one line of text, or far too long for a header)
 // or the site list's (SiteList.h: an entry naming a site an earlier one
@@ -86,6 +102,7 @@ std::optional<std::string> refusal(std::string_view field, const std::string& va
         if (isOneLineText(value)) return std::nullopt;
         return "the user agent holds " + std::string(controlCharacterName(value));
     }
+    if (field == "containerSettings") return containerListRefusal(value, store);
     if (field == "siteSettings") {
         if (auto sites = decodeSiteList(value)) {
             for (const auto& site : *sites)
@@ -194,8 +211,8 @@ std::string shown(std::string_view text) {
     return escapedForDisplay(text.substr(0, end)) + "...";
 }
 
-constexpr std::string_view knownMembers[] = {"function",     "version",        "index",           "userAgent",
-                                             "globalViewport", "siteSettings", "siteSettingsBase"};
+constexpr std::string_view knownMembers[] = {"function",       "version",      "index",           "userAgent",
+                                             "globalViewport", "siteSettings", "siteSettingsBase", "containerSettings"};
 
 // A log line keeps this much of its text at most (a reply with a large site
 // list would otherwise put megabytes into the browser's log for every page).
@@ -329,16 +346,18 @@ bool SafariWebExtensionHandler::handle(std::string_view function, const nlohmann
 void SafariWebExtensionHandler::answerSettings(platform::ExtensionItem& reply) {
     log("Extension just asked native app for site settings");
     Json settings = Json::object();
-    std::optional<std::string> userAgent, viewport, sites;
+    std::optional<std::string> userAgent, viewport, sites, containers;
     bool autoRefresh = false;
     defaults->readTogether([&] {
         userAgent = defaults->string(keys::userAgent);
         viewport = defaults->string(keys::globalViewport);
         autoRefresh = defaults->boolean(keys::autoRefreshEnabled);
         sites = defaults->string(keys::siteSettings);
+        containers = defaults->string(keys::containerSettings);
     });
     if (userAgent) settings["userAgent"] = std::move(*userAgent);
     if (viewport) settings["globalViewport"] = std::move(*viewport);
+    if (containers) settings["containerSettings"] = withPlainSlashes(std::move(*containers));
     settings["autoRefreshEnabled"] = autoRefresh ? "true" : "false";
 
     // A global value too large for any reply (stored by another writer, or
@@ -349,7 +368,7 @@ void SafariWebExtensionHandler::answerSettings(platform::ExtensionItem& reply) {
     for (;;) {
         const char* largest = nullptr;
         std::size_t total = 0, largestSize = 0;
-        for (const char* name : {"userAgent", "globalViewport"}) {
+        for (const char* name : {"userAgent", "globalViewport", "containerSettings"}) {
             if (!settings.contains(name)) continue;
             const auto size = writtenSize(settings[name].get_ref<const std::string&>());
             total += size;
@@ -429,8 +448,10 @@ void SafariWebExtensionHandler::save(const nlohmann::json& message, platform::Ex
         auto it = message.find(name);
         return it == message.end() ? nullptr : &it->get_ref<const std::string&>();
     };
-    const std::pair<const char*, std::string_view> fields[] = {
-        {"userAgent", keys::userAgent}, {"globalViewport", keys::globalViewport}, {"siteSettings", keys::siteSettings}};
+    const std::pair<const char*, std::string_view> fields[] = {{"userAgent", keys::userAgent},
+                                                               {"globalViewport", keys::globalViewport},
+                                                               {"siteSettings", keys::siteSettings},
+                                                               {"containerSettings", keys::containerSettings}};
 
     // A sender that changed the site list it read names that list
     // ("siteSettingsBase": the "siteSettingsHash" of its text as read).
@@ -501,7 +522,8 @@ std::uint64_t settingsStamp(const platform::KeyValueStore& store) {
     std::uint64_t stamp = 0;
     const auto mix = [&](std::uint64_t value) { stamp ^= value + 0x9e3779b97f4a7c15u + (stamp << 6) + (stamp >> 2); };
     store.readTogether([&] {
-        for (auto key : {keys::userAgent, keys::globalViewport, keys::siteSettings, keys::extensionPresets}) {
+        for (auto key : {keys::userAgent, keys::globalViewport, keys::siteSettings, keys::extensionPresets,
+                         keys::containerSettings}) {
             const auto value = store.string(key);
             mix(value ? std::hash<std::string>{}(*value) : 0x6e6f6e65u);
             mix(value ? 1 : 0);

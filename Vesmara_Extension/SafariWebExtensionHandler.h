@@ -50,6 +50,10 @@ namespace vesmara {
 // stored list still has that hash; otherwise it writes nothing and answers
 // {"siteSettingsChanged": "true"}.
 //
+// "containerSettings" (the per-container list, Settings/ContainerList.h)
+// travels in "getSettings" and "saveSettings" beside "siteSettings", always
+// whole; a save whose list breaks the list's rules is refused as above.
+//
 // Messages of a shape this host does not know come from an extension of
 // another build, and are answered so, never with silence:
 // {"message": {"error": "Vesmara and its browser extension are from

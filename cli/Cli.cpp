@@ -60,7 +60,7 @@ void requireAccepted(const SettingsResult& result, Context& context, const std::
 
 namespace {
 std::vector<CommandGroup> commandGroups() {
-    return {globalCommands(), sitesCommands(),  presetsCommands(), updatesCommands(),
+    return {globalCommands(), sitesCommands(), containersCommands(), presetsCommands(), updatesCommands(),
             exportCommands(), importCommands(), backupsCommands()};
 }
 } // namespace

@@ -121,10 +121,30 @@ struct CommandGroup {
     std::function<int(Context&, const std::vector<std::string>&)> run;
 };
 
+// A group of named commands, each a handler of the words after its name.
+using Handler = int (*)(Context&, const std::vector<std::string>&);
+CommandGroup group(std::string name, const char* usage, std::vector<std::pair<std::string, Handler>> commands);
+
+// A user agent and viewport chosen on the command line (--user-agent,
+// --preset, --viewport): typed, or taken from a preset of the preset menu
+// (placeholders filled in, its viewport along with it) as picking it in
+// the app does. An explicit --viewport wins.
+struct Choice {
+    std::optional<std::string> userAgent;
+    std::optional<std::optional<Viewport>> viewport;
+};
+Choice choice(Context& context, const Options& options);
+
+// "Desktop", "Tablet", "Mobile" or "Default".
+std::string viewportText(std::optional<Viewport> viewport);
+// JSON text with every control character escaped, U+007F-U+009F too.
+std::string withEveryControlCharacterEscaped(const std::string& text);
+
 CommandGroup presetsCommands();
 CommandGroup updatesCommands();
 CommandGroup globalCommands();
 CommandGroup sitesCommands();
+CommandGroup containersCommands();
 CommandGroup exportCommands();
 CommandGroup importCommands();
 CommandGroup backupsCommands();

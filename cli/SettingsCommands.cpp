@@ -14,7 +14,6 @@
 #include <cctype>
 
 namespace vesmara::cli {
-namespace {
 
 const char* kGlobalUsage =
     "  global show\n"
@@ -28,7 +27,7 @@ const char* kSitesUsage =
     "  sites edit DOMAIN --own\n"
     "  sites remove DOMAIN\n";
 
-// JSON text as encodeSiteList writes it (C0 control characters escaped
+// JSON text as the list encoders write it (C0 control characters escaped
 // already) with the rest of them escaped too: U+007F and U+0080-U+009F
 // (a terminal may take U+009B for the start of an escape sequence). Inside
 // JSON text they can stand only in strings, where the escape means the same.
@@ -55,14 +54,6 @@ std::string viewportText(std::optional<Viewport> viewport) {
     return viewport && *viewport != Viewport::none ? std::string(rawValue(*viewport)) : "Default";
 }
 
-// A user agent and viewport chosen on the command line: typed, or taken
-// from a preset of the preset menu (placeholders filled in, its viewport
-// along with it) as picking it in the app does. An explicit --viewport wins.
-struct Choice {
-    std::optional<std::string> userAgent;
-    std::optional<std::optional<Viewport>> viewport;
-};
-
 Choice choice(Context& context, const Options& options) {
     Choice result;
     auto userAgent = options.value("--user-agent");
@@ -84,6 +75,8 @@ Choice choice(Context& context, const Options& options) {
     if (auto viewport = options.value("--viewport")) result.viewport = optionalViewport(parseViewport(*viewport));
     return result;
 }
+
+namespace {
 
 // "on" or "off" (any letter case).
 bool parseSwitch(const std::string& option, const std::string& text) {
@@ -215,7 +208,7 @@ int sitesRemove(Context& context, const std::vector<std::string>& args) {
     return 0;
 }
 
-using Handler = int (*)(Context&, const std::vector<std::string>&);
+} // namespace
 
 CommandGroup group(std::string name, const char* usage, std::vector<std::pair<std::string, Handler>> commands) {
     return {name, usage, [name, commands](Context& context, const std::vector<std::string>& args) {
@@ -227,8 +220,6 @@ CommandGroup group(std::string name, const char* usage, std::vector<std::pair<st
                 throw UsageError("unknown " + name + " command \"" + args[0] + "\"");
             }};
 }
-
-} // namespace
 
 CommandGroup globalCommands() { return group("global", kGlobalUsage, {{"show", globalShow}, {"set", globalSet}}); }
 

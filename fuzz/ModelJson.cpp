@@ -1,11 +1,12 @@
 // The readers of the stored lists (site list, custom presets, built-in
-// overrides, the update cache) on any text. Beside memory and undefined
+// overrides, the update cache, the per-container list) on any text. Beside memory and undefined
 // behaviour it checks that the fast text readers agree with the JSON-value
 // decoders, and that what is read is written back to text that reads the
 // same.
 
 #include "Model/JsonCoding.h"
 #include "Platform/BoundedJson.h"
+#include "Settings/ContainerList.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -67,5 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     if (const auto map = json::decodeStringMap(text)) require(json::decodeStringMap(json::encodeText(*map)) == map);
+
+    // Written back, the per-container list reads the same (an empty viewport
+    // is none, as a left-out one).
+    if (const auto containers = decodeContainerList(text)) {
+        require(decodeContainerList(encodeContainerList(*containers)) == containers);
+        (void)checkContainerList(*containers, *containers);
+    }
     return 0;
 }

@@ -23,6 +23,7 @@ import { knownVersions } from './lib/versions.js';
 import { zoomFor } from './lib/viewport.js';
 import { tabZoom } from './lib/zoom.js';
 import { askForAccessOnce, watchSiteAccess } from './lib/access.js';
+import { containerNames, containerRequestHeaders, containerResponseHeaders } from './lib/containers.js';
 
 const api = globalThis.browser ?? globalThis.chrome;
 
@@ -118,7 +119,12 @@ async function apply(message) {
   if (failure < 0) setStatus({ zoomError: null });
   else zoomFailed(tabs[failure].url, zoomed[failure].reason);
   // Tabs of their own setting keep it: nothing changed for them.
-  for (const id of tabsToReload(previous, settings, tabs, await tabRules.ownTabs())) api.tabs.reload(id).catch(() => {});
+  const inContainers = new Map();
+  for (const tab of tabs) {
+    const name = containers.mayName(tab.cookieStoreId) ? await containers.nameOf(tab.cookieStoreId) : null;
+    if (name !== null) inContainers.set(tab.id, name);
+  }
+  for (const id of tabsToReload(previous, settings, tabs, await tabRules.ownTabs(), inContainers)) api.tabs.reload(id).catch(() => {});
 }
 
 // Whether to ask the header rules for the workers marker: only where they
@@ -130,15 +136,43 @@ let responseHeaderConditions = !api.webRequest?.onHeadersReceived;
 // manifest asks for webRequest): every document that gets values and came
 // without a Content-Security-Policy header gets it, so the page script may
 // start its dedicated workers from a blob: prelude there (content/page.js).
+// A document of a container with a setting of its own gets the container's
+// values instead (lib/containers.js).
 api.webRequest?.onHeadersReceived.addListener(async (details) => {
   const headers = details.responseHeaders ?? [];
-  if (headers.some((header) => header.name.toLowerCase() === 'content-security-policy')) return {};
   const hostname = webHostname(details.url);
   if (!hostname) return {};
   const own = details.tabId >= 0 ? await tabRules.ownOf(details.tabId) : null;
-  if (!settingInForce(await storedSettings(), hostname, own).userAgent) return {};
+  const inForce = settingInForce(await storedSettings(), hostname, own, await containers.nameOf(details.cookieStoreId));
+  const container = containerResponseHeaders(headers, inForce, { versions: lastVersions });
+  if (container) return { responseHeaders: container };
+  if (headers.some((header) => header.name.toLowerCase() === 'content-security-policy')) return {};
+  if (!inForce.userAgent) return {};
   return { responseHeaders: [...headers, { name: 'Server-Timing', value: `${WORKERS_METRIC};desc="1"` }] };
 }, { urls: ['<all_urls>'], types: ['main_frame', 'sub_frame'] }, ['blocking', 'responseHeaders']);
+
+// ---------------------------------------------------------- containers
+// Firefox's containers: a container's own setting goes between the site
+// entries and the global setting, and no header rule can name a container,
+// so its requests' headers are set here, after the rules have set theirs:
+// a document by its own host, anything else by the document that asks.
+const containers = containerNames(api.contextualIdentities);
+if (api.contextualIdentities && api.webRequest?.onBeforeSendHeaders) {
+  const inContainer = async (details) => {
+    const name = await containers.nameOf(details.cookieStoreId);
+    if (name === null) return {};
+    const document = details.type === 'main_frame' || details.type === 'sub_frame';
+    const hostname = webHostname(document ? details.url : details.documentUrl ?? details.originUrl ?? '');
+    const own = details.tabId >= 0 ? await tabRules.ownOf(details.tabId) : null;
+    const inForce = settingInForce(await storedSettings(), hostname, own, name);
+    const requestHeaders = containerRequestHeaders(details.requestHeaders ?? [], inForce,
+      { browserUserAgent: globalThis.navigator.userAgent, url: details.url, versions: lastVersions });
+    return requestHeaders ? { requestHeaders } : {};
+  };
+  // Requests of no container go on at once.
+  api.webRequest.onBeforeSendHeaders.addListener((details) => (containers.mayName(details.cookieStoreId) ? inContainer(details) : {}),
+    { urls: ['<all_urls>'] }, ['blocking', 'requestHeaders']);
+}
 
 // The requests of documents without an origin of their own follow their
 // tab; a tab's own setting ("This tab only") lives there too, in the
@@ -265,7 +299,10 @@ async function applyViewport(tab, settings) {
   // zooms whole sites (Firefox), it would reach every tab of the site, so
   // there the tab keeps its site's layout.
   if (own && !(await zoomsTabsAlone(tab.id))) own = null;
-  const viewport = hostname ? settingInForce(settings, hostname, own).viewport : '';
+  const inForce = hostname ? settingInForce(settings, hostname, own, await containers.nameOf(tab.cookieStoreId)) : null;
+  // A container's layout, like a tab's own, only where a tab zooms alone.
+  if (inForce?.source === 'container' && !(await zoomsTabsAlone(tab.id))) return;
+  const viewport = inForce?.viewport ?? '';
   if (!viewport) return zoom.release(tab.id, hostname);
   const factor = zoomFor(viewport, await tabWidth(tab), await zoom.ownZoom(tab.id, hostname));
   if (factor !== null) return zoom.set(tab.id, factor, hostname);
@@ -422,10 +459,16 @@ let lastVersions = null;
 api.runtime.onMessage.addListener((message, sender, sendResponse) => {
   // Our content script in a document that came without its values: the
   // tab's own setting, if it has one.
+  // The same for its container's setting, where that is in force on the
+  // document's host (message.host).
   if (message?.type === 'vesmara-tab-config' && sender.id === api.runtime.id && sender.tab?.id >= 0) {
-    tabRules.ownOf(sender.tab.id).then((own) => sendResponse(own
-      ? { own: true, config: own.userAgent ? pageConfig(own.userAgent, lastVersions) : null, screen: own.viewport ?? '' }
-      : { own: false }), () => sendResponse({ own: false }));
+    (async () => {
+      const own = await tabRules.ownOf(sender.tab.id);
+      const inForce = own ?? settingInForce(await storedSettings(), String(message.host ?? ''), null,
+        await containers.nameOf(sender.tab.cookieStoreId));
+      if (!own && inForce.source !== 'container') return { own: false };
+      return { own: true, config: inForce.userAgent ? pageConfig(inForce.userAgent, lastVersions) : null, screen: inForce.viewport ?? '' };
+    })().then(sendResponse, () => sendResponse({ own: false }));
     return true;
   }
   // Only the extension's own pages (the popup) may ask.

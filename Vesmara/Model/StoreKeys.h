@@ -10,6 +10,9 @@ namespace vesmara::keys {
 inline constexpr std::string_view userAgent = "UserAgent";
 inline constexpr std::string_view globalViewport = "GlobalViewport";
 inline constexpr std::string_view siteSettings = "SiteSettings";
+// The per-container list (Firefox's containers), JSON text: see
+// Settings/ContainerList.h.
+inline constexpr std::string_view containerSettings = "ContainerSettings";
 inline constexpr std::string_view shouldExtensionUpdate = "ShouldExtensionUpdate";
 inline constexpr std::string_view autoRefreshEnabled = "AutoRefreshEnabled";
 inline constexpr std::string_view extensionPresets = "ExtensionPresets";

@@ -24,9 +24,9 @@ std::optional<Viewport> layout(const std::optional<Viewport>& viewport) { return
 } // namespace
 
 SettingInForce settingInForce(const std::optional<TabSetting>& tab, const std::vector<SiteSetting>& sites,
-                              const std::string& globalUserAgent, const std::optional<Viewport>& globalViewport,
+                              const ContainerSetting* container, const std::string& globalUserAgent, const std::optional<Viewport>& globalViewport,
                               std::string_view host) {
-    if (tab) return {SettingInForce::Source::tab, {}, tab->userAgent, layout(tab->viewport), false};
+    if (tab) return {SettingInForce::Source::tab, {}, {}, tab->userAgent, layout(tab->viewport), false};
     const auto page = siteMatch(host);
     if (page.kind != SiteMatch::Kind::none) {
         const auto effects = siteEntryEffects(sites);
@@ -42,11 +42,16 @@ SettingInForce settingInForce(const std::optional<TabSetting>& tab, const std::v
             }
         }
         if (best) {
-            if (best->own) return {SettingInForce::Source::site, bestMatch.host, {}, std::nullopt, true};
-            return {SettingInForce::Source::site, bestMatch.host, best->userAgent, layout(best->viewport), false};
+            if (best->own) return {SettingInForce::Source::site, bestMatch.host, {}, {}, std::nullopt, true};
+            return {SettingInForce::Source::site, bestMatch.host, {}, best->userAgent, layout(best->viewport), false};
         }
     }
-    return {SettingInForce::Source::global, {}, globalUserAgent, layout(globalViewport), false};
+    if (container) {
+        const std::string name(containerNameKey(container->name));
+        if (container->own) return {SettingInForce::Source::container, {}, name, {}, std::nullopt, true};
+        return {SettingInForce::Source::container, {}, name, container->userAgent, layout(container->viewport), false};
+    }
+    return {SettingInForce::Source::global, {}, {}, globalUserAgent, layout(globalViewport), false};
 }
 
 } // namespace vesmara

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContainerList.h"
 #include "Model/SiteSetting.h"
 #include "Model/Viewport.h"
 
@@ -20,7 +21,10 @@ namespace vesmara {
 //   2. the most specific site entry that covers the host and applies
 //      (siteEntryEffects), "the browser's own" ones included: such an entry
 //      leaves the site as the browser is, whatever comes after;
-//   3. the global setting.
+//   3. the setting of the tab's container (Firefox's containers; the entry
+//      containerEntryFor gives for the container's name), "the browser's
+//      own" ones included;
+//   4. the global setting.
 // An empty user agent is the browser's own; a viewport left out, the
 // browser's own layout.
 struct TabSetting {
@@ -29,21 +33,25 @@ struct TabSetting {
 };
 
 struct SettingInForce {
-    enum class Source { tab, site, global };
+    enum class Source { tab, site, container, global };
     Source source = Source::global;
     // The entry's host (SiteMatch::host), for Source::site.
     std::string domain;
+    // The entry's name, for Source::container.
+    std::string container;
     std::string userAgent;
     std::optional<Viewport> viewport;
-    // A site entry that says "the browser's own".
+    // A site or container entry that says "the browser's own".
     bool own = false;
 
     // Whether anything of the browser's is changed.
     bool changes() const { return !userAgent.empty() || viewport.has_value(); }
 };
 
+// `container`: the tab's container's entry, or null (no container, or none
+// with an entry).
 SettingInForce settingInForce(const std::optional<TabSetting>& tab, const std::vector<SiteSetting>& sites,
-                              const std::string& globalUserAgent, const std::optional<Viewport>& globalViewport,
+                              const ContainerSetting* container, const std::string& globalUserAgent, const std::optional<Viewport>& globalViewport,
                               std::string_view host);
 
 } // namespace vesmara

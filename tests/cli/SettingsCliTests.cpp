@@ -406,6 +406,68 @@ TEST_F(SettingsCli, SitesMayKeepTheBrowsersOwnIdentity) {
               Json::parse(R"({"domain":"bank.example","userAgent":"","own":true})"));
 }
 
+// Containers by their name as Firefox shows it: set adds or replaces in
+// place, --own drops the user agent and layout, the host hands the list on.
+TEST_F(SettingsCli, ContainersAreListedSetAndRemovedByName) {
+    EXPECT_EQ(cli({"containers", "list"}).standardOutput, "");
+    EXPECT_EQ(cli({"containers", "list", "--json"}).standardOutput, "[]\n");
+    ASSERT_EQ(cli({"containers", "set", "Work", "--user-agent", "Work/1.0", "--viewport", "mobile"}).exitStatus, 0);
+    ASSERT_EQ(cli({"containers", "set", " Banking ", "--own"}).exitStatus, 0);
+    ASSERT_EQ(cli({"containers", "set", "Shopping", "--preset", "Default (Don't Change)"}).exitStatus, 2)
+        << "a container's entry needs a user agent, as a site's does";
+    EXPECT_EQ(cli({"containers", "list"}).standardOutput, "Work\tMobile\tWork/1.0\t\nBanking\tOwn\t\t\n");
+
+    ASSERT_EQ(cli({"containers", "set", "Work", "--user-agent", "Work/2.0"}).exitStatus, 0);
+    auto list = Json::parse(cli({"containers", "list", "--json"}).standardOutput);
+    EXPECT_EQ(list, Json::parse(R"([{"name":"Work","userAgent":"Work/2.0"},{"name":"Banking","own":true,"userAgent":""}])"))
+        << "replaced in place, the viewport with it";
+
+    const auto settings = Json::parse(host(R"({"function":"getSettings"})"))["message"];
+    EXPECT_EQ(Json::parse(settings["containerSettings"].get<std::string>()), list);
+
+    ASSERT_EQ(cli({"containers", "remove", "Work"}).exitStatus, 0);
+    EXPECT_EQ(cli({"containers", "list"}).standardOutput, "Banking\tOwn\t\t\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"containers", "set", "Work"}, 2, "needs --user-agent, --preset or --own"},
+        {{"containers", "set", "Work", "--own", "--viewport", "mobile"}, 2, "without --user-agent, --preset or --viewport"},
+        {{"containers", "set", "   ", "--user-agent", "A/1"}, 2, "the container has no name"},
+        {{"containers", "set", "Wo\x1brk", "--user-agent", "A/1"}, 2, "\"Wo\\u001brk\": the container's name holds a control character"},
+        {{"containers", "set", "Work", "--user-agent", "A\nB"}, 2, "the user agent holds a control character"},
+        {{"containers", "set", "Work", "--user-agent", std::string(4097, 'a')}, 2, "longer than 4096 bytes"},
+        {{"containers", "set", "Work", "--preset", "No Such Preset"}, 1, "no preset in the preset menu"},
+        {{"containers", "remove", "Work"}, 1, "no container setting for \"Work\""},
+        {{"containers", "rename", "Work"}, 2, "unknown containers command"},
+        {{"containers"}, 2, "containers needs a command"},
+    };
+    for (const auto& c : cases) {
+        auto result = cli(c.args);
+        EXPECT_EQ(result.exitStatus, c.status) << c.args[1];
+        EXPECT_NE(result.standardError.find(c.message), std::string::npos) << c.args[1] << ": " << result.standardError;
+    }
+
+    // A list that cannot be read prints nothing, exits 1, and is kept
+    // before a change replaces it.
+    ASSERT_EQ(cli({"containers", "set", "Work", "--user-agent", "A/1"}).exitStatus, 0);
+    sqlite3* db = nullptr;
+    const auto database = config.path() / "group.org.vesmara.Vesmara" / "defaults.sqlite3";
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE defaults SET value = '[{' WHERE key = 'ContainerSettings'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto unreadable = cli({"containers", "list"});
+    EXPECT_EQ(unreadable.exitStatus, 1);
+    EXPECT_EQ(unreadable.standardOutput, "");
+    auto replaced = cli({"containers", "set", "Work", "--user-agent", "A/1"});
+    EXPECT_EQ(replaced.exitStatus, 0);
+    EXPECT_NE(replaced.standardError.find("a copy was kept in"), std::string::npos) << replaced.standardError;
+}
+
 TEST_F(SettingsCli, Errors) {
     struct Case {
         std::vector<std::string> args;

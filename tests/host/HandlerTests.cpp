@@ -235,6 +235,50 @@ TEST_F(HandlerTest, SaveSettingsRefusesSiteListsThatBreakTheListsRules) {
     EXPECT_EQ(store->string("SiteSettings"), changed) << "a second entry for new.example is refused";
 }
 
+// The per-container list goes to the extension as stored (slashes plain)
+// and back through "saveSettings" under its rules; the flag rises with it,
+// and a list another writer stored breaking them may be saved back as it is.
+TEST_F(HandlerTest, ContainerSettingsMakeTheRoundTripUnderTheListsRules) {
+    const std::string stored = R"([{"color":"blue","name":"Work","userAgent":"Work\/1.0","viewport":"Mobile"}])";
+    ASSERT_TRUE(store->setString(stored, "ContainerSettings").ok());
+    auto settings = send({{"function", "getSettings"}})["message"];
+    EXPECT_EQ(settings["containerSettings"], R"([{"color":"blue","name":"Work","userAgent":"Work/1.0","viewport":"Mobile"}])");
+
+    const std::string saved = R"([{"color":"blue","name":"Work","userAgent":"Work/2.0"},)"
+                              R"({"color":"red","name":"Banking","own":true,"userAgent":""}])";
+    ASSERT_TRUE(store->setBool(false, "ShouldExtensionUpdate").ok());
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"containerSettings", saved}}).is_null());
+    EXPECT_EQ(store->string("ContainerSettings"), saved);
+    EXPECT_TRUE(store->boolean("ShouldExtensionUpdate"));
+    EXPECT_EQ(send({{"function", "getSettings"}})["message"]["containerSettings"], saved);
+
+    struct Case {
+        const char* name;
+        std::string list;
+        const char* told;
+    } cases[] = {
+        {"no list", R"({"name":"Work"})", "the per-container list is no list of container settings"},
+        {"a member of the wrong type", R"([{"name":"Work","userAgent":"A","own":"yes"}])", "no list of container settings"},
+        {"a name twice", R"([{"name":"Work","userAgent":"A"},{"name":" Work","userAgent":"B"}])",
+         R"(the entry for the container " Work" breaks the per-container list's rules: an earlier entry is for the same container)"},
+        {"a user agent of two lines", R"([{"name":"Work","userAgent":"A\r\nX: y"}])", "the user agent holds a control character"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = send({{"function", "saveSettings"}, {"containerSettings", c.list}, {"userAgent", "Global/1"}});
+        ASSERT_TRUE(reply["message"].contains("error")) << c.name << ": " << reply.dump();
+        EXPECT_NE(reply["message"]["error"].get<std::string>().find(c.told), std::string::npos)
+            << c.name << ": " << reply["message"]["error"];
+        EXPECT_EQ(store->string("ContainerSettings"), saved) << c.name;
+        EXPECT_EQ(store->string("UserAgent"), std::nullopt) << c.name << ": a change is never half saved";
+    }
+
+    const std::string old = R"([{"name":"Work","userAgent":"A\nB"}])";
+    ASSERT_TRUE(store->setString(old, "ContainerSettings").ok());
+    const std::string keeping = R"([{"name":"Work","userAgent":"A\nB"},{"name":"Home","userAgent":"C"}])";
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"containerSettings", keeping}}).is_null());
+    EXPECT_EQ(store->string("ContainerSettings"), keeping);
+}
+
 // A stored site list of about `bytes` bytes as the app writes it (slashes
 // escaped), its entries made of `userAgent`, then what the extension should
 // read: the same text with plain slashes.

@@ -19,6 +19,7 @@ const char* sourceName(SettingInForce::Source source) {
     switch (source) {
     case SettingInForce::Source::tab: return "tab";
     case SettingInForce::Source::site: return "site";
+    case SettingInForce::Source::container: return "container";
     case SettingInForce::Source::global: return "global";
     }
     return "?";
@@ -40,12 +41,18 @@ TEST(SettingOrder, FollowsTheSharedTable) {
         std::optional<TabSetting> tab;
         if (!entry.at("tab").is_null())
             tab = TabSetting{entry["tab"].at("userAgent").get<std::string>(), viewportOf(entry["tab"].at("viewport"))};
+        const auto containers = decodeContainerList(entry.value("containers", Json::array()).dump());
+        ASSERT_TRUE(containers.has_value());
+        const auto inContainer = entry.value("inContainer", Json());
+        const ContainerSetting* container =
+            inContainer.is_string() ? containerEntryFor(*containers, inContainer.get<std::string>()) : nullptr;
         const auto& global = entry.at("global");
-        const auto got = settingInForce(tab, *sites, global.at("userAgent").get<std::string>(),
+        const auto got = settingInForce(tab, *sites, container, global.at("userAgent").get<std::string>(),
                                         viewportOf(global.at("viewport")), entry.at("host").get<std::string>());
         const auto& expect = entry.at("expect");
         EXPECT_STREQ(sourceName(got.source), expect.at("source").get<std::string>().c_str());
         EXPECT_EQ(got.domain, expect.at("domain").get<std::string>());
+        EXPECT_EQ(got.container, expect.value("container", std::string()));
         EXPECT_EQ(got.userAgent, expect.at("userAgent").get<std::string>());
         EXPECT_EQ(got.viewport, viewportOf(expect.at("viewport")));
         EXPECT_EQ(got.own, expect.at("own").get<bool>());

@@ -386,7 +386,7 @@ try {
     return twin.evaluate(pageSelfReport);
   };
   await openPopup();
-  assert.deepEqual(await popup.$$eval('.scope button', (buttons) => buttons.map((b) => b.dataset.scope)), ['global', 'site', 'tab']);
+  assert.deepEqual(await popup.$$eval('.scope button:not([hidden])', (buttons) => buttons.map((b) => b.dataset.scope)), ['global', 'site', 'tab']);
   await popup.click('[data-scope="tab"]');
   const phoneRow = await rowOf('Safari (iOS)');
   const phoneUserAgent = await popup.$$eval('#presets .preset', (buttons, i) => buttons[i].title, phoneRow);

@@ -95,7 +95,9 @@ test('a site list that does not read is no list at all', () => {
     '[{"domain":"a","userAgent":7}]',
   ];
   for (const text of bad) assert.deepEqual(readSettings({ siteSettings: text }).sites, [], text);
-  assert.deepEqual(readSettings({}), { userAgent: '', globalViewport: '', sites: [], siteList: [], autoRefresh: false });
+  assert.deepEqual(readSettings({}), {
+    userAgent: '', globalViewport: '', sites: [], siteList: [], containers: [], containerList: [], autoRefresh: false,
+  });
   assert.equal(readSettings({ globalViewport: 'desktop' }).globalViewport, '', 'only the capitalised raw values are viewports');
 });
 
@@ -712,8 +714,11 @@ test('the add-on id and host name agree everywhere', () => {
 
   assert.equal(firefox.version, chromium.version);
   // Firefox marks documents for the workers through webRequest (its header
-  // rules cannot match on response headers); nothing else differs.
-  assert.deepEqual(firefox.permissions.filter((p) => !p.startsWith('webRequest')), chromium.permissions);
+  // rules cannot match on response headers) and reads its containers' names
+  // (contextualIdentities); nothing else differs.
+  const firefoxOnly = (p) => p.startsWith('webRequest') || p === 'contextualIdentities';
+  assert.deepEqual(firefox.permissions.filter((p) => !firefoxOnly(p)), chromium.permissions);
+  assert.deepEqual(firefox.permissions.filter((p) => p === 'contextualIdentities'), ['contextualIdentities']);
   assert.deepEqual(firefox.permissions.filter((p) => p.startsWith('webRequest')), ['webRequest', 'webRequestBlocking']);
   assert.deepEqual(firefox.host_permissions, chromium.host_permissions);
   assert.ok(!('key' in firefox));

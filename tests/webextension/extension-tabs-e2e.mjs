@@ -80,7 +80,7 @@ try {
     await popup.waitForSelector('body[data-ready="true"]');
   };
   await openPopup(firstTab);
-  assert.deepEqual(await popup.locator('.scope button').evaluateAll((buttons) => buttons.map((b) => b.dataset.scope)),
+  assert.deepEqual(await popup.locator('.scope button:not([hidden])').evaluateAll((buttons) => buttons.map((b) => b.dataset.scope)),
     ['global', 'site', 'tab']);
   assert.equal(await popup.getAttribute('[data-scope="global"]', 'aria-checked'), 'true');
   await popup.click('[data-scope="tab"]');

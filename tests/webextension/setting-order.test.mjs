@@ -14,15 +14,16 @@ const table = JSON.parse(readFileSync(path.join(root, 'tests/data/settings/setti
 
 test('the extension gives each document the setting the shared table says', () => {
   assert.ok(table.cases.length > 0);
-  for (const { why, global, sites, tab, host, expect } of table.cases) {
+  for (const { why, global, sites, tab, host, containers = [], inContainer = null, expect } of table.cases) {
     const { settings, problems } = checkedSettings({
       userAgent: global.userAgent, globalViewport: global.viewport, siteSettings: JSON.stringify(sites),
+      containerSettings: JSON.stringify(containers),
     });
-    assert.ok(!problems.some((problem) => problem.list), why);
-    const got = settingInForce(settings, host, tab);
+    assert.ok(!problems.some((problem) => problem.list || problem.containerList), why);
+    const got = settingInForce(settings, host, tab, inContainer);
     assert.deepEqual({
-      source: got.source, domain: got.domain ?? '', userAgent: got.userAgent, viewport: got.viewport ?? '', own: got.own,
-      changes: Boolean(got.userAgent || got.viewport),
+      source: got.source, domain: got.domain ?? '', ...(got.container ? { container: got.container } : {}),
+      userAgent: got.userAgent, viewport: got.viewport ?? '', own: got.own, changes: Boolean(got.userAgent || got.viewport),
     }, expect, why);
   }
 });

@@ -7,7 +7,8 @@
 // no origin of their own, which reach no other document's values (frames
 // sandboxed without allow-same-origin, data: frames): their page is the
 // nearest ancestor with an origin. In a tab with a setting of its own, the
-// tab's values, whatever the host.
+// tab's values, whatever the host; in a container with one, the container's
+// where no site entry covers the host.
 (() => {
   'use strict';
   const api = globalThis.browser ?? globalThis.chrome;
@@ -91,7 +92,8 @@
     document.dispatchEvent(new CustomEvent(channel, { detail: JSON.stringify({ config, workers: false, screen }) }));
   // A tab with a setting of its own ("This tab only") goes first: only the
   // background knows it, for the tab this document is in.
-  const tabSetting = Promise.resolve(api.runtime.sendMessage({ type: 'vesmara-tab-config' })).catch(() => null);
+  // So does its container's (Firefox) where no site entry covers the host.
+  const tabSetting = Promise.resolve(api.runtime.sendMessage({ type: 'vesmara-tab-config', host: name })).catch(() => null);
   tabSetting.then((tab) => {
     if (!tab?.own) return api.storage.local.get('pageConfigs');
     if (tab.config) hand(tab.config, tab.screen ?? '');

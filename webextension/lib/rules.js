@@ -396,6 +396,8 @@ export function fallbackConfigs(settings, versions = null) {
       viewport ? { domain, config: indexOf(userAgent), viewport } : { domain, config: indexOf(userAgent) }),
     global: indexOf(settings.userAgent),
     globalViewport: settings.globalViewport,
+    // Firefox's containers' entries, as they are (a few at most).
+    containers: (settings.containers ?? []).map(({ name, userAgent, viewport, own }) => ({ name, userAgent, viewport, own })),
     autoRefresh: settings.autoRefresh,
   };
 }
@@ -410,6 +412,9 @@ export function settingsFromConfigs(kept) {
     sites: (Array.isArray(kept?.sites) ? kept.sites : [])
       .map((site) => ({ domain: site.domain, userAgent: userAgentOf(site.config), viewport: site.viewport ?? '' })),
     siteList: [],
+    containers: (Array.isArray(kept?.containers) ? kept.containers : [])
+      .filter((entry) => typeof entry?.name === 'string' && typeof entry.userAgent === 'string'),
+    containerList: [],
     autoRefresh: kept?.autoRefresh === true,
   };
 }

@@ -221,10 +221,126 @@ export function checkedSettings(message, { maxSites = Infinity } = {}) {
     userAgent = '';
     globalViewport = '';
   }
+  const { list: containerList, problem: containerProblemText } = readContainerList(m.containerSettings);
+  if (containerProblemText) problems.push({ containerList: true, reason: containerProblemText });
+  const containers = [];
+  for (const [index, { effect, reason }] of containerEntryEffects(containerList).entries()) {
+    const entry = containerList[index];
+    if (effect === 'applies') containers.push({ ...entry, name: containerNameKey(entry.name) });
+    else if (effect !== 'sameNameAsEarlier') problems.push({ container: containerNameKey(entry.name), reason });
+  }
   return {
-    settings: { userAgent, globalViewport, sites, siteList, autoRefresh: m.autoRefreshEnabled === 'true' },
+    settings: {
+      userAgent, globalViewport, sites, siteList, containers, containerList, autoRefresh: m.autoRefreshEnabled === 'true',
+    },
     problems,
   };
+}
+
+// ---------------------------------------------------------------- containers
+
+// The per-container list (Firefox's containers), by the same rules as the
+// app's Settings/ContainerList.h, tested on the same table
+// (tests/data/settings/container-list.json): a JSON array of {"name",
+// "userAgent", "viewport"?, "own"?, "color"?}; an entry is for the
+// containers of that name (spaces at either end aside, case counting).
+export const MAX_CONTAINERS = 100;
+export const CONTAINER_NAME_BYTES = 256;
+export const CONTAINER_USER_AGENT_BYTES = 4096;
+const CONTAINER_COLOR_BYTES = 32;
+const NOT_ONE_LINE = /[\u0000-\u001f\u007f-\u009f\u2028\u2029]/;
+
+const utf8Length = (text) => new TextEncoder().encode(text).length;
+
+// The list from its stored text: {list, problem}; a member of the wrong
+// type or an unknown viewport makes the whole list unreadable.
+export function readContainerList(text) {
+  if (typeof text !== 'string' || text === '') return { list: [], problem: '' };
+  let list;
+  try {
+    list = JSON.parse(text);
+  } catch (error) {
+    return { list: [], problem: `it is not JSON (${error.message})` };
+  }
+  if (!Array.isArray(list)) return { list: [], problem: 'it is not a list' };
+  const containers = [];
+  for (const [index, item] of list.entries()) {
+    const viewport = item?.viewport ?? '';
+    const own = item?.own ?? false;
+    const color = item?.color ?? '';
+    if (!item || typeof item !== 'object' || Array.isArray(item) || typeof item.name !== 'string' ||
+        typeof item.userAgent !== 'string' || typeof viewport !== 'string' || viewportValue(viewport) === undefined ||
+        typeof own !== 'boolean' || typeof color !== 'string')
+      return { list: [], problem: `entry ${index + 1} is not a container with a user agent` };
+    containers.push(own ? { name: item.name, userAgent: '', viewport: '', own: true, color }
+      : { name: item.name, userAgent: item.userAgent, viewport, own: false, color });
+  }
+  return { list: containers, problem: '' };
+}
+
+// The list in its stored form, written as the app writes it.
+export function serialiseContainerSettings(containers) {
+  const list = containers.map(({ name, userAgent, viewport, own, color }) => {
+    const entry = {};
+    if (color) entry.color = color;
+    entry.name = name;
+    if (own) entry.own = true;
+    entry.userAgent = own ? '' : userAgent;
+    if (!own && viewport) entry.viewport = viewport;
+    return entry;
+  });
+  return JSON.stringify(list).replace(/\//g, '\\/');
+}
+
+export function containerNameKey(name) {
+  return String(name ?? '').replace(/^ +| +$/g, '');
+}
+
+// What keeps an entry from being stored: '' for nothing, else one of the
+// names the table uses.
+export function containerProblem({ name, userAgent, own, color }) {
+  const key = containerNameKey(name);
+  if (!key) return 'emptyName';
+  if (NOT_ONE_LINE.test(name)) return 'nameNotOneLine';
+  if (utf8Length(key) > CONTAINER_NAME_BYTES) return 'nameTooLong';
+  if (!own) {
+    if (NOT_ONE_LINE.test(userAgent)) return 'userAgentNotOneLine';
+    if (utf8Length(userAgent) > CONTAINER_USER_AGENT_BYTES) return 'userAgentTooLong';
+  }
+  if (!/^[a-z]*$/.test(color ?? '') || (color ?? '').length > CONTAINER_COLOR_BYTES) return 'colorUnknown';
+  return '';
+}
+
+const CONTAINER_PROBLEMS = {
+  emptyName: 'the container has no name',
+  nameNotOneLine: 'the container\'s name holds a control character',
+  nameTooLong: `the container's name is longer than ${CONTAINER_NAME_BYTES} bytes`,
+  userAgentNotOneLine: 'its user agent holds a control character',
+  userAgentTooLong: `its user agent is longer than ${CONTAINER_USER_AGENT_BYTES} bytes`,
+  colorUnknown: 'its colour is not a colour\'s name',
+};
+
+// What each entry does, in the list's order, each {effect, reason}:
+// 'applies', 'notStorable', 'sameNameAsEarlier' or 'beyondLimit'.
+export function containerEntryEffects(list) {
+  const claimed = new Set();
+  return list.map((entry, index) => {
+    if (index >= MAX_CONTAINERS) return { effect: 'beyondLimit', reason: `the list may hold ${MAX_CONTAINERS} containers` };
+    const problem = containerProblem(entry);
+    if (problem) return { effect: 'notStorable', reason: CONTAINER_PROBLEMS[problem] };
+    const key = containerNameKey(entry.name);
+    if (claimed.has(key)) return { effect: 'sameNameAsEarlier', reason: 'an earlier entry is for the same container' };
+    claimed.add(key);
+    return { effect: 'applies', reason: '' };
+  });
+}
+
+// The entry of settings.containers (those that apply) for a container's
+// name, or null.
+export function containerEntryFor(containers, name) {
+  const key = containerNameKey(name);
+  if (!key) return null;
+  return (containers ?? []).find((entry) => entry.name === key) ?? null;
 }
 
 // The settings of a "getSettings" message, without what does not apply
@@ -251,6 +367,7 @@ const LEFT_OUT = {
   userAgent: ['The user agent for all sites', 'sites without a setting of their own get the browser’s own user agent'],
   globalViewport: ['The layout for all sites', 'sites without a setting of their own keep the browser’s own layout'],
   siteSettings: ['The per-site list', 'no per-site setting applies'],
+  containerSettings: ['The per-container list', 'no container has a setting of its own'],
 };
 
 export function describeProblem(problem) {
@@ -260,6 +377,9 @@ export function describeProblem(problem) {
     return `${what} did not come from Vesmara (${problem.reason}): ${then}.`;
   }
   if (problem.list) return `The per-site list could not be read (${problem.reason}): no per-site setting applies.`;
+  if (problem.containerList)
+    return `The per-container list could not be read (${problem.reason}): no container has a setting of its own.`;
+  if (problem.container !== undefined) return `The setting for the container “${problem.container}” was skipped: ${problem.reason}.`;
   if (problem.beyond) {
     const over = problem.total - problem.beyond;
     return `The per-site list has ${count(problem.total)} entries, more than the ${count(problem.beyond)} the extension ` +
@@ -302,11 +422,22 @@ export function effectiveSetting(settings, hostname) {
 // tests/data/settings/setting-order.json): the tab's own setting (tab:
 // {userAgent, viewport}, or null), for every document of the tab whatever
 // the site; then the most specific site entry, "the browser's own" ones
-// included; then the global setting. As effectiveSetting, with source
-// 'tab', 'site' or 'global'.
-export function settingInForce(settings, hostname, tab = null) {
+// included; then the entry of the tab's container (container: the name of
+// the tab's container, or null), its own ones included; then the global
+// setting. As effectiveSetting, with source 'tab', 'site', 'container' or
+// 'global' (and container: the entry's name, for 'container').
+export function settingInForce(settings, hostname, tab = null, container = null) {
   if (tab) return { source: 'tab', userAgent: tab.userAgent ?? '', viewport: tab.viewport ?? '', domain: null, own: false };
   const applied = effectiveSetting(settings, hostname);
+  if (!applied.domain && container !== null) {
+    const entry = containerEntryFor(settings.containers, container);
+    if (entry) {
+      return {
+        source: 'container', container: entry.name, domain: null, own: entry.own === true,
+        userAgent: entry.own ? '' : entry.userAgent, viewport: entry.own ? '' : entry.viewport,
+      };
+    }
+  }
   return { source: applied.domain ? 'site' : 'global', ...applied };
 }
 

@@ -11,7 +11,7 @@
 // once; a save the user made in the popup also applies at once (the
 // background reads then without asking here, and tells `applied`).
 
-import { effectiveSetting, webHostname } from './settings.js';
+import { settingInForce, webHostname } from './settings.js';
 
 export const QUIET_MS = 700;
 
@@ -67,15 +67,18 @@ export class SettleWait {
 // checkedSettings gives them): with automatic refresh on, each tab showing a
 // web page whose user agent or viewport changed, each once; tabs with a
 // setting of their own (ownTabs, ids) keep it and are left alone.
-export function tabsToReload(previous, settings, tabs, ownTabs = new Set()) {
+// containers: a Map of tab ids to the name of the tab's container (Firefox),
+// whose setting counts where no site entry covers the page.
+export function tabsToReload(previous, settings, tabs, ownTabs = new Set(), containers = new Map()) {
   if (!settings.autoRefresh) return [];
   const ids = new Set();
   for (const tab of tabs) {
     if (typeof tab.id !== 'number' || tab.id < 0 || ownTabs.has(tab.id)) continue;
     const hostname = webHostname(tab.url);
     if (!hostname) continue;
-    const before = effectiveSetting(previous, hostname);
-    const after = effectiveSetting(settings, hostname);
+    const container = containers.get(tab.id) ?? null;
+    const before = settingInForce(previous, hostname, null, container);
+    const after = settingInForce(settings, hostname, null, container);
     if (before.userAgent !== after.userAgent || before.viewport !== after.viewport) ids.add(tab.id);
   }
   return [...ids];

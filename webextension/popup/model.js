@@ -4,7 +4,10 @@
 // change or is of another build, and what to copy when the helper program
 // is not set up.
 
-import { effectiveSetting, normaliseDomain, parseSiteSettings, serialiseSiteSettings } from '../lib/settings.js';
+import {
+  containerEntryFor, containerNameKey, effectiveSetting, normaliseDomain, parseSiteSettings, readContainerList,
+  serialiseContainerSettings, serialiseSiteSettings,
+} from '../lib/settings.js';
 
 export const VIEWPORT_LABELS = { Desktop: 'Desktop layout', Tablet: 'Tablet layout', Mobile: 'Mobile layout' };
 
@@ -15,10 +18,12 @@ export function registerCommand(isFirefox) {
 
 // The switch where the popup opens: "tab" when the tab has a setting of its
 // own (tabSetting), "site" when the page has an entry of its own (or one of
-// a parent domain), else "global".
-export function initialScope(settings, site, tabSetting = null) {
+// a parent domain), "container" when the tab's container (its name, or
+// null) has one, else "global".
+export function initialScope(settings, site, tabSetting = null, container = null) {
   if (tabSetting) return 'tab';
-  return site && effectiveSetting(settings, site).domain ? 'site' : 'global';
+  if (site && effectiveSetting(settings, site).domain) return 'site';
+  return container !== null && containerEntryFor(settings.containers, container) ? 'container' : 'global';
 }
 
 // The setting the switch's side shows: {userAgent, viewport, domain,
@@ -27,7 +32,12 @@ export function initialScope(settings, site, tabSetting = null) {
 // (domain: the entry's, which may be a parent's; own: it keeps the
 // browser's own identity), or the setting for all sites (inherited: true)
 // when there is none.
-export function scopeSetting(settings, site, scope, tabSetting = null) {
+export function scopeSetting(settings, site, scope, tabSetting = null, container = null) {
+  if (scope === 'container') {
+    const entry = container === null ? null : containerEntryFor(settings.containers, container);
+    if (entry) return { userAgent: entry.userAgent, viewport: entry.viewport ?? '', domain: null, inherited: false, own: entry.own };
+    return { ...scopeSetting(settings, site, 'global'), inherited: true };
+  }
   if (scope === 'tab') {
     if (tabSetting) return { userAgent: tabSetting.userAgent, viewport: tabSetting.viewport ?? '', domain: null, inherited: false, own: false };
     const page = site ? scopeSetting(settings, site, 'site') : scopeSetting(settings, site, 'global');
@@ -61,6 +71,22 @@ export function siteListWithOwn(settings, site) {
   if (at >= 0) list[at] = entry;
   else list.push(entry);
   return serialiseSiteSettings(list);
+}
+
+// The per-container list as stored, in its JSON form, with the entry for
+// the container ({name, color} as the browser tells them) made `entry`
+// ({userAgent, viewport} or {own: true}), in its place or at the end; null
+// for none (the entry removed). The colour goes with it, for the app.
+export function containerListWith(settings, container, entry) {
+  const { list } = readContainerList(serialiseContainerSettings(settings.containerList ?? []));
+  const name = containerNameKey(container.name);
+  const at = list.findIndex((item) => containerNameKey(item.name) === name);
+  if (!entry) return serialiseContainerSettings(list.filter((item) => containerNameKey(item.name) !== name));
+  const made = entry.own ? { name, userAgent: '', viewport: '', own: true, color: container.color ?? '' }
+    : { name, userAgent: entry.userAgent, viewport: entry.viewport || '', own: false, color: container.color ?? '' };
+  if (at >= 0) list[at] = made;
+  else list.push(made);
+  return serialiseContainerSettings(list);
 }
 
 // The preset in use for a setting: the first whose user agent and viewport
@@ -110,7 +136,14 @@ export function resetSummary(settings, ownTabs = 0) {
     parts.push(`${domains.length === 1 ? 'the setting' : `all ${domains.length.toLocaleString('en-US')} settings`} for single sites (${named})`);
   }
   if (!parts.length) return null;
-  return `This clears ${parts.join(' and ')}. The browser then presents itself as it is. It cannot be undone.`;
+  // Containers' settings are not reset (nor kept in the backup the reset
+  // takes): their tabs keep them, and the app removes them.
+  const containers = (settings.containerList ?? []).map((entry) => entry.name);
+  const kept = containers.length ? ` The ${containers.length === 1 ? 'container' : 'containers'} ${containers.join(', ')} ` +
+    `${containers.length === 1 ? 'keeps its' : 'keep their'} own setting: remove it in the Vesmara app’s Settings tab.`
+    : '';
+  return `This clears ${parts.join(' and ')}. The browser then presents itself as it is${containers.length ? ' elsewhere' : ''}.` +
+    `${kept} It cannot be undone.`;
 }
 
 // What the popup says when the host did not make a change (its error reply,
@@ -142,6 +175,11 @@ export function versionMismatchText(reason, extensionVersion) {
 // not read, nor when the host left it out. A list of one would replace it.
 export function siteListReadableIn(problems) {
   return !problems.some((problem) => problem.list || problem.leftOut === 'siteSettings');
+}
+
+// The same for the per-container list.
+export function containerListReadableIn(problems) {
+  return !problems.some((problem) => problem.containerList || problem.leftOut === 'containerSettings');
 }
 
 // What the popup says where it has no presets to list: why, when they could

@@ -16,7 +16,7 @@ import { checkedSettings, webHostname } from '../lib/settings.js';
 import { DISGUISE_LIMITS } from '../lib/help.js';
 import { showAccessNotice } from '../lib/access.js';
 import {
-  VIEWPORT_LABELS, globalSaveMessage, initialScope, presetInUse, presetsUnavailableText, refusedChangeText, registerCommand,
+  VIEWPORT_LABELS, containerListReadableIn, containerListWith, globalSaveMessage, initialScope, presetInUse, presetsUnavailableText, refusedChangeText, registerCommand,
   resetSummary, scopeSetting, siteListReadableIn, siteListWithOwn, siteListWithPreset, siteListWithout, tabSettingMessage,
   versionMismatchText,
 } from './model.js';
@@ -35,9 +35,13 @@ let tabsZoomAlone = null; // whether the browser zooms a tab alone (the backgrou
 let settings = null;    // the settings of checkedSettings(), from the last reply
 let presets = [];
 let presetsError = null; // why the presets could not be read, if so
-let scope = null;       // 'global', 'site' or 'tab'
+let scope = null;       // 'global', 'site', 'tab' or 'container'
 let siteListReadable = true;
 let siteListText = '';  // the site list as the host gave it, plain slashes
+// Firefox: the tab's container ({name, color} as the browser tells them),
+// or null for a tab in none; its list may be saved only when it was read.
+let container = null;
+let containerListReadable = true;
 let busy = false;
 
 // The page the popup is about: the tab named in the address (?tab=ID), or
@@ -49,9 +53,23 @@ async function currentSite() {
       ? await api.tabs.get(named)
       : (await api.tabs.query({ active: true, currentWindow: true }))[0];
     tabId = tab && tab.id >= 0 ? tab.id : null;
+    container = await tabContainer(tab);
     return tab ? webHostname(tab.url) : '';
   } catch {
     return '';
+  }
+}
+
+// The tab's container, where the browser has containers and the tab is in
+// one (its cookie store is neither the default nor the private one).
+async function tabContainer(tab) {
+  const store = tab?.cookieStoreId;
+  if (!api.contextualIdentities || !store || store === 'firefox-default' || store === 'firefox-private') return null;
+  try {
+    const identity = await api.contextualIdentities.get(store);
+    return identity?.name ? { name: identity.name, color: identity.color ?? '' } : null;
+  } catch {
+    return null;
   }
 }
 
@@ -97,7 +115,7 @@ function setBusy(on) {
 }
 
 function render() {
-  const here = scopeSetting(settings, site, scope, tabSetting);
+  const here = scopeSetting(settings, site, scope, tabSetting, container?.name ?? null);
   for (const button of document.querySelectorAll('.scope button'))
     button.setAttribute('aria-checked', String(button.dataset.scope === scope));
   $('scope-site').title = site || 'This tab shows no web page.';
@@ -105,9 +123,13 @@ function render() {
   $('scope-tab').title = 'Every page of this tab, whatever the site, until the tab closes';
   $('scope-tab').disabled = busy || tabId === null;
   $('scope-tab').classList.toggle('own', Boolean(tabSetting));
+  $('scope-container').hidden = !container;
+  $('scope-container').title = container ? `Every tab of the container “${container.name}”` : '';
+  $('scope-container').disabled = busy;
 
   const inUse = presetInUse(presets, here);
-  $('scope-name').textContent = scope === 'global' ? 'All sites use' : scope === 'tab' ? 'This tab uses' : `${site} uses`;
+  $('scope-name').textContent = scope === 'global' ? 'All sites use' : scope === 'tab' ? 'This tab uses'
+    : scope === 'container' ? `The container “${container?.name}” uses` : `${site} uses`;
   $('in-use-name').textContent = inUse ? inUse.name
     : here.own ? 'the browser as it is (not changed)'
       : (here.userAgent ? 'a user agent of its own' : 'the browser’s own user agent');
@@ -122,6 +144,10 @@ function render() {
   else if (scope === 'tab') notes.push('for every site in this tab, until it closes');
   if (scope === 'tab' && here.viewport && tabsZoomAlone === false)
     notes.push('the layout stays the site’s: this browser zooms whole sites, not single tabs');
+  if (scope === 'container' && here.inherited) notes.push('the setting for all sites: the container has none of its own');
+  else if (scope === 'container') notes.push('for its tabs on sites without a setting of their own');
+  if (scope === 'container' && here.viewport && tabsZoomAlone === false)
+    notes.push('the layout stays the site’s: this browser zooms whole sites, not single tabs');
   if (scope !== 'tab' && tabSetting) notes.push('this tab has a setting of its own, which goes first');
   $('in-use-note').textContent = notes.join(' · ');
   $('remove-site').hidden = scope !== 'site' || here.inherited || !siteListReadable;
@@ -130,12 +156,17 @@ function render() {
   $('own-site').disabled = busy;
   $('clear-tab').hidden = scope !== 'tab' || !tabSetting;
   $('clear-tab').disabled = busy;
+  $('own-container').hidden = scope !== 'container' || here.own || !containerListReadable;
+  $('own-container').disabled = busy;
+  $('remove-container').hidden = scope !== 'container' || here.inherited || !containerListReadable;
+  $('remove-container').disabled = busy;
 
   const list = $('presets');
   $('presets-empty').hidden = presets.length > 0;
   $('presets-empty').textContent = presetsUnavailableText(presetsError);
   const template = $('preset-row');
-  const canSave = scope === 'global' || (scope === 'tab' ? tabId !== null : site && siteListReadable);
+  const canSave = scope === 'global' || (scope === 'tab' ? tabId !== null
+    : scope === 'container' ? container && containerListReadable : site && siteListReadable);
   list.replaceChildren(...presets.map((preset) => {
     const row = template.content.firstElementChild.cloneNode(true);
     const button = row.querySelector('.preset');
@@ -202,7 +233,8 @@ async function refresh() {
   siteListText = typeof reply.siteSettings === 'string' ? reply.siteSettings : '';
   // An unreadable list must not be overwritten with a list of one.
   siteListReadable = siteListReadableIn(checked.problems);
-  scope ??= initialScope(settings, site, tabSetting);
+  containerListReadable = containerListReadableIn(checked.problems);
+  scope ??= initialScope(settings, site, tabSetting, container?.name ?? null);
   setConnection('connected', 'Connected to Vesmara');
   $('main').hidden = false;
   render();
@@ -253,8 +285,19 @@ function saveTab(preset, done) {
   }, done);
 }
 
+// The container's entry ({userAgent, viewport}, {own: true} or null to
+// remove it), saved in the per-container list as read; the container's name
+// and colour go with it, for the app to show.
+function saveContainer(entry, done) {
+  return save({ function: 'saveSettings', containerSettings: containerListWith(settings, container, entry) }, done);
+}
+
 function usePreset(preset) {
   if (scope === 'global') return save(globalSaveMessage(preset), `All sites now use “${preset.name}”.`);
+  if (scope === 'container') {
+    return saveContainer({ userAgent: preset.userAgent, viewport: preset.viewport || '' },
+      `The container “${container.name}” now uses “${preset.name}”.`);
+  }
   if (scope === 'tab') return saveTab(preset, `This tab now uses “${preset.name}”, whatever the site.`);
   return saveSiteChange((read) => siteListWithPreset(read, site, preset), `${site} now uses “${preset.name}”.`);
 }
@@ -288,6 +331,10 @@ $('remove-site').addEventListener('click', () =>
 $('own-site').addEventListener('click', () =>
   saveSiteChange((read) => siteListWithOwn(read, site), `${site} now presents the browser as it is.`));
 $('clear-tab').addEventListener('click', () => saveTab(null, 'This tab uses the settings for its sites again.'));
+$('own-container').addEventListener('click', () =>
+  saveContainer({ own: true }, `The container “${container.name}” now presents the browser as it is.`));
+$('remove-container').addEventListener('click', () =>
+  saveContainer(null, `The container “${container.name}” uses the setting for all sites again.`));
 $('reset').addEventListener('click', confirmReset);
 $('reset-cancel').addEventListener('click', () => {
   closeConfirm();

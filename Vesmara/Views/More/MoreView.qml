@@ -78,7 +78,7 @@ NavigationScreen {
     }
     // Undo puts back what the last Update or Update All changed.
     Shortcut {
-        sequences: [StandardKey.Undo]
+        sequences: KeyboardShortcuts.sequences("undo")
         enabled: more.canUndo && screen.visible && !saveErrorAlert.showing
         onActivated: more.undoApply()
     }

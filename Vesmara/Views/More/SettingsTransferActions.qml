@@ -95,7 +95,7 @@ Item {
         onUndoRequested: transfer.undoImport()
     }
     Shortcut {
-        sequences: [StandardKey.Undo]
+        sequences: KeyboardShortcuts.sequences("undo")
         enabled: transfer.canUndo && actions.screen.visible && !previewSheet.showing && !backupsSheet.showing
         onActivated: transfer.undoImport()
     }

@@ -545,7 +545,7 @@ NavigationScreen {
     }
     // Undo also from the keyboard.
     Shortcut {
-        sequences: [StandardKey.Undo]
+        sequences: KeyboardShortcuts.sequences("undo")
         enabled: presets.canUndo && screen.visible && !newSheet.showing && !editSheet.showing
         onActivated: presets.undoDelete()
     }

@@ -26,6 +26,7 @@ NavigationScreen {
     readonly property alias siteRows: rows
     readonly property alias globalSettingsScreen: globalSettingsScreen
     readonly property alias undoBar: undoBar
+    readonly property alias containersSection: containersSection
 
     title: Strings.text("ViewTitle.Settings")
 
@@ -83,6 +84,7 @@ NavigationScreen {
         services: appServices
     }
     StoreWatch {
+        id: storeWatch
         services: appServices
         active: screen.navigationStack ? screen.navigationStack.visible : screen.visible
         onReadRequested: {
@@ -301,6 +303,14 @@ NavigationScreen {
                     wrapMode: Text.Wrap
                 }
             }
+        }
+
+        // Firefox's containers: a section of its own, with its own model.
+        ContainerSettingsSection {
+            id: containersSection
+            active: storeWatch.active
+            horizontalSizeClass: screen.horizontalSizeClass
+            otherUndoPending: sites.canUndo
         }
     }
 
