@@ -23,6 +23,8 @@ import { knownVersions } from './lib/versions.js';
 import { zoomFor } from './lib/viewport.js';
 import { tabZoom } from './lib/zoom.js';
 import { askForAccessOnce, watchSiteAccess } from './lib/access.js';
+import { browserChoices, saveSiteChange } from './lib/choices.js';
+import { readPresets } from './popup/model.js';
 
 const api = globalThis.browser ?? globalThis.chrome;
 
@@ -75,7 +77,9 @@ async function versionsKnown() {
   let userAgents = [];
   let fullVersions = [];
   try {
-    const list = JSON.parse((await requestPresets((message) => host.request(message), ONE_CONNECTION)).presets ?? '[]');
+    const reply = await requestPresets((message) => host.request(message), ONE_CONNECTION);
+    publishedPresets = readPresets(reply);
+    const list = JSON.parse(reply.presets ?? '[]');
     if (Array.isArray(list)) {
       userAgents = list.map((preset) => preset?.userAgent).filter((ua) => typeof ua === 'string');
       fullVersions = list.filter((preset) => typeof preset?.userAgent === 'string' && typeof preset?.fullVersion === 'string');
@@ -119,6 +123,7 @@ async function apply(message) {
   else zoomFailed(tabs[failure].url, zoomed[failure].reason);
   // Tabs of their own setting keep it: nothing changed for them.
   for (const id of tabsToReload(previous, settings, tabs, await tabRules.ownTabs())) api.tabs.reload(id).catch(() => {});
+  choices.applied(tabs).catch(() => {});
 }
 
 // Whether to ask the header rules for the workers marker: only where they
@@ -154,26 +159,6 @@ api.webNavigation.onBeforeNavigate.addListener(tabRules.starting);
 api.webNavigation.onCommitted.addListener(tabRules.committed);
 api.tabs.onRemoved.addListener(tabRules.closed);
 
-// The toolbar badge says that a tab has an identity of its own. The
-// browser may forget a tab's badge when the tab loads another page
-// (Firefox does), so it is set again at each commit.
-const TAB_BADGE = 'TAB';
-async function showTabBadge(tabId) {
-  if (!api.action || tabId < 0) return;
-  const own = await tabRules.ownOf(tabId);
-  await api.action.setBadgeText({ tabId, text: own ? TAB_BADGE : '' });
-  if (own) {
-    await api.action.setBadgeBackgroundColor({ tabId, color: '#3457d5' });
-    await api.action.setTitle({ tabId, title: `Vesmara: this tab uses “${own.name || own.userAgent || 'the browser’s own'}”` });
-  } else {
-    await api.action.setTitle({ tabId, title: 'Vesmara' });
-  }
-}
-api.webNavigation.onCommitted.addListener((details) => {
-  if (details.frameId !== 0 || details.tabId < 0) return;
-  tabRules.ownOf(details.tabId).then((own) => own && showTabBadge(details.tabId)).catch(() => {});
-});
-
 // The popup sets or clears a tab's own setting: its rules first, then its
 // viewport, the badge, and with automatic refresh a reload of the tab.
 async function setTabSetting(tabId, setting) {
@@ -182,13 +167,33 @@ async function setTabSetting(tabId, setting) {
   const settings = await storedSettings();
   const tab = await api.tabs.get(tabId);
   await applyViewport(tab, settings).catch((error) => zoomFailed(tab.url, error));
-  await showTabBadge(tabId).catch(() => {});
+  await choices.showBadge(tab).catch(() => {});
+  choices.refresh().catch(() => {});
   const hostname = webHostname(tab.url);
   const was = settingInForce(settings, hostname, before);
   const now = settingInForce(settings, hostname, await tabRules.ownOf(tabId));
   if (settings.autoRefresh && (was.userAgent !== now.userAgent || (was.viewport ?? '') !== (now.viewport ?? '')))
     api.tabs.reload(tabId).catch(() => {});
 }
+
+// The browser's own menus, keys and badge (lib/choices.js): the popup's
+// choices for the page's site and its tab.
+let publishedPresets = [];
+const choices = browserChoices({
+  api,
+  settings: storedSettings,
+  presets: () => publishedPresets,
+  tabSetting: (tabId) => tabRules.ownOf(tabId),
+  saveSite: async (change) => {
+    start();
+    await saveSiteChange((message) => host.request(message), change);
+    await sync();
+  },
+  setTab: (tabId, setting) => {
+    start();
+    return setTabSetting(tabId, setting);
+  },
+});
 
 const SCRIPTS = [
   { id: 'vesmara-page', js: ['content/page.js'], world: 'MAIN' },
