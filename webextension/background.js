@@ -52,6 +52,8 @@ const PROBLEMS_KEPT = 50;
 // ---------------------------------------------------------------- settings
 
 let cachedSettings = null;
+// What this background last kept as "pageConfigs", as JSON text.
+let keptConfigs = null;
 
 // The settings in force, as the last pass kept them.
 async function storedSettings() {
@@ -92,10 +94,11 @@ async function versionsKnown() {
 
 // The host answered "getSettings": apply what it said. A setting that cannot
 // apply is left out, with the reason in the status; every other one applies.
-async function apply(message) {
+// versionsAsked: the versions known, asked beside the settings.
+async function apply(message, versionsAsked = versionsKnown()) {
   const previous = await storedSettings();
   const checked = checkedSettings(message, { maxSites: MAX_SITES });
-  const versions = await versionsKnown();
+  const versions = await versionsAsked;
   lastVersions = versions;
   const applied = await applyRules(api.declarativeNetRequest, checked.settings, { responseHeaderConditions, versions });
   responseHeaderConditions = applied.responseHeaderConditions;
@@ -106,9 +109,18 @@ async function apply(message) {
   // Only what is in force is kept, each user agent once: the list as the
   // host sent it would take many times the room. Should even that not fit,
   // nothing is kept rather than the settings before.
+  // (Written only when it changed: with thousands of sites a write takes
+  // tens of milliseconds.)
   try {
-    await api.storage.local.set({ pageConfigs: fallbackConfigs(settings, versions) });
+    const pageConfigs = fallbackConfigs(settings, versions);
+    const text = JSON.stringify(pageConfigs);
+    if (text !== keptConfigs) {
+      keptConfigs = null;
+      await api.storage.local.set({ pageConfigs });
+      keptConfigs = text;
+    }
   } catch (error) {
+    keptConfigs = null;
     await api.storage.local.remove('pageConfigs').catch(() => {});
     problems.push(`The settings in force could not be kept (${error.message}): pages a site's service worker ` +
       'makes get the browser\'s own values until the settings are applied again.');
@@ -336,7 +348,11 @@ function sync() {
   const run = chain.then(async () => {
     const readAt = Date.now();
     await host.request({ function: 'hasExtensionUpdated' });
-    await apply(await requestSettings((message) => host.request(message), ONE_CONNECTION));
+    // The versions are asked on the same connection right behind the
+    // settings, and answered in turn.
+    const settingsAsked = requestSettings((message) => host.request(message), ONE_CONNECTION);
+    const versionsAsked = versionsKnown();
+    await apply(await settingsAsked, versionsAsked);
     settle.applied(readAt);
     setStatus({ state: 'connected', error: null, browserMessage: null, lastSync: Date.now() });
   });
