@@ -24,6 +24,8 @@ import { zoomFor } from './lib/viewport.js';
 import { tabZoom } from './lib/zoom.js';
 import { askForAccessOnce, watchSiteAccess } from './lib/access.js';
 import { containerNames, containerRequestHeaders, containerResponseHeaders } from './lib/containers.js';
+import { browserChoices, saveSiteChange } from './lib/choices.js';
+import { readPresets } from './popup/model.js';
 
 const api = globalThis.browser ?? globalThis.chrome;
 
@@ -51,6 +53,8 @@ const PROBLEMS_KEPT = 50;
 // ---------------------------------------------------------------- settings
 
 let cachedSettings = null;
+// What this background last kept as "pageConfigs", as JSON text.
+let keptConfigs = null;
 
 // The settings in force, as the last pass kept them.
 async function storedSettings() {
@@ -76,7 +80,9 @@ async function versionsKnown() {
   let userAgents = [];
   let fullVersions = [];
   try {
-    const list = JSON.parse((await requestPresets((message) => host.request(message), ONE_CONNECTION)).presets ?? '[]');
+    const reply = await requestPresets((message) => host.request(message), ONE_CONNECTION);
+    publishedPresets = readPresets(reply);
+    const list = JSON.parse(reply.presets ?? '[]');
     if (Array.isArray(list)) {
       userAgents = list.map((preset) => preset?.userAgent).filter((ua) => typeof ua === 'string');
       fullVersions = list.filter((preset) => typeof preset?.userAgent === 'string' && typeof preset?.fullVersion === 'string');
@@ -89,10 +95,11 @@ async function versionsKnown() {
 
 // The host answered "getSettings": apply what it said. A setting that cannot
 // apply is left out, with the reason in the status; every other one applies.
-async function apply(message) {
+// versionsAsked: the versions known, asked beside the settings.
+async function apply(message, versionsAsked = versionsKnown()) {
   const previous = await storedSettings();
   const checked = checkedSettings(message, { maxSites: MAX_SITES });
-  const versions = await versionsKnown();
+  const versions = await versionsAsked;
   lastVersions = versions;
   const applied = await applyRules(api.declarativeNetRequest, checked.settings, { responseHeaderConditions, versions });
   responseHeaderConditions = applied.responseHeaderConditions;
@@ -103,9 +110,18 @@ async function apply(message) {
   // Only what is in force is kept, each user agent once: the list as the
   // host sent it would take many times the room. Should even that not fit,
   // nothing is kept rather than the settings before.
+  // (Written only when it changed: with thousands of sites a write takes
+  // tens of milliseconds.)
   try {
-    await api.storage.local.set({ pageConfigs: fallbackConfigs(settings, versions) });
+    const pageConfigs = fallbackConfigs(settings, versions);
+    const text = JSON.stringify(pageConfigs);
+    if (text !== keptConfigs) {
+      keptConfigs = null;
+      await api.storage.local.set({ pageConfigs });
+      keptConfigs = text;
+    }
   } catch (error) {
+    keptConfigs = null;
     await api.storage.local.remove('pageConfigs').catch(() => {});
     problems.push(`The settings in force could not be kept (${error.message}): pages a site's service worker ` +
       'makes get the browser\'s own values until the settings are applied again.');
@@ -125,6 +141,7 @@ async function apply(message) {
     if (name !== null) inContainers.set(tab.id, name);
   }
   for (const id of tabsToReload(previous, settings, tabs, await tabRules.ownTabs(), inContainers)) api.tabs.reload(id).catch(() => {});
+  choices.applied(tabs).catch(() => {});
 }
 
 // Whether to ask the header rules for the workers marker: only where they
@@ -188,26 +205,6 @@ api.webNavigation.onBeforeNavigate.addListener(tabRules.starting);
 api.webNavigation.onCommitted.addListener(tabRules.committed);
 api.tabs.onRemoved.addListener(tabRules.closed);
 
-// The toolbar badge says that a tab has an identity of its own. The
-// browser may forget a tab's badge when the tab loads another page
-// (Firefox does), so it is set again at each commit.
-const TAB_BADGE = 'TAB';
-async function showTabBadge(tabId) {
-  if (!api.action || tabId < 0) return;
-  const own = await tabRules.ownOf(tabId);
-  await api.action.setBadgeText({ tabId, text: own ? TAB_BADGE : '' });
-  if (own) {
-    await api.action.setBadgeBackgroundColor({ tabId, color: '#3457d5' });
-    await api.action.setTitle({ tabId, title: `Vesmara: this tab uses “${own.name || own.userAgent || 'the browser’s own'}”` });
-  } else {
-    await api.action.setTitle({ tabId, title: 'Vesmara' });
-  }
-}
-api.webNavigation.onCommitted.addListener((details) => {
-  if (details.frameId !== 0 || details.tabId < 0) return;
-  tabRules.ownOf(details.tabId).then((own) => own && showTabBadge(details.tabId)).catch(() => {});
-});
-
 // The popup sets or clears a tab's own setting: its rules first, then its
 // viewport, the badge, and with automatic refresh a reload of the tab.
 async function setTabSetting(tabId, setting) {
@@ -216,13 +213,33 @@ async function setTabSetting(tabId, setting) {
   const settings = await storedSettings();
   const tab = await api.tabs.get(tabId);
   await applyViewport(tab, settings).catch((error) => zoomFailed(tab.url, error));
-  await showTabBadge(tabId).catch(() => {});
+  await choices.showBadge(tab).catch(() => {});
+  choices.refresh().catch(() => {});
   const hostname = webHostname(tab.url);
   const was = settingInForce(settings, hostname, before);
   const now = settingInForce(settings, hostname, await tabRules.ownOf(tabId));
   if (settings.autoRefresh && (was.userAgent !== now.userAgent || (was.viewport ?? '') !== (now.viewport ?? '')))
     api.tabs.reload(tabId).catch(() => {});
 }
+
+// The browser's own menus, keys and badge (lib/choices.js): the popup's
+// choices for the page's site and its tab.
+let publishedPresets = [];
+const choices = browserChoices({
+  api,
+  settings: storedSettings,
+  presets: () => publishedPresets,
+  tabSetting: (tabId) => tabRules.ownOf(tabId),
+  saveSite: async (change) => {
+    start();
+    await saveSiteChange((message) => host.request(message), change);
+    await sync();
+  },
+  setTab: (tabId, setting) => {
+    start();
+    return setTabSetting(tabId, setting);
+  },
+});
 
 const SCRIPTS = [
   { id: 'vesmara-page', js: ['content/page.js'], world: 'MAIN' },
@@ -368,7 +385,11 @@ function sync() {
   const run = chain.then(async () => {
     const readAt = Date.now();
     await host.request({ function: 'hasExtensionUpdated' });
-    await apply(await requestSettings((message) => host.request(message), ONE_CONNECTION));
+    // The versions are asked on the same connection right behind the
+    // settings, and answered in turn.
+    const settingsAsked = requestSettings((message) => host.request(message), ONE_CONNECTION);
+    const versionsAsked = versionsKnown();
+    await apply(await settingsAsked, versionsAsked);
     settle.applied(readAt);
     setStatus({ state: 'connected', error: null, browserMessage: null, lastSync: Date.now() });
   });

@@ -290,6 +290,46 @@ test('a change the browser refuses never leaves the old rules half replaced', as
   assert.equal(new Set(rules.map((rule) => rule.id)).size, rules.length);
 });
 
+test('the rules the browser holds are read from it once, and again after a change it refused', async () => {
+  const dnr = dynamicRules();
+  let reads = 0;
+  const read = dnr.getDynamicRules;
+  dnr.getDynamicRules = () => {
+    reads++;
+    return read();
+  };
+  // Rules of an earlier background, found in place.
+  await dnr.updateDynamicRules({ addRules: [{ id: 7, priority: 1, action: { type: 'block' }, condition: { urlFilter: 'old' } }] });
+  const sites = Array.from({ length: 20 }, (_, i) => [`s${i}.example`, `Agent/${i % 3}`]);
+  await applyRules(dnr, unchecked('G/1', sites));
+  assert.equal(reads, 1);
+  for (const [what, settings] of [
+    ['one site of twenty changed', unchecked('G/1', sites.map(([d, ua]) => [d, d === 's4.example' ? 'Other/4' : ua]))],
+    ['the same again', unchecked('G/1', sites.map(([d, ua]) => [d, d === 's4.example' ? 'Other/4' : ua]))],
+    ['a new global user agent', unchecked('G/2', sites)],
+  ]) {
+    await applyRules(dnr, settings);
+    assert.equal(reads, 1, `${what}: not read again`);
+    const rules = await read();
+    assert.ok(!rules.some((rule) => rule.condition.urlFilter === 'old'), `${what}: the earlier background's rule is gone`);
+    assert.equal(new Set(rules.map((rule) => rule.id)).size, rules.length, `${what}: ids are unique`);
+    assert.equal(userAgentOn(rules, 's4.example'), settings.sites.find((site) => site.domain === 's4.example').userAgent, what);
+    assert.equal(userAgentOn(rules, 'x.example'), settings.userAgent, what);
+  }
+  // A refused change: what the browser then holds is read again (once, for
+  // the settings planned without the refused one), and the next change
+  // starts from what that left.
+  const applied = await applyRules(dnr, unchecked('G/3', [...sites, ['bad.example', 'A\nB']]));
+  assert.deepEqual(applied.problems.map((p) => p.domain), ['bad.example']);
+  assert.equal(reads, 2);
+  await applyRules(dnr, unchecked('G/4', sites));
+  assert.equal(reads, 2);
+  const rules = await read();
+  assert.equal(userAgentOn(rules, 'x.example'), 'G/4');
+  assert.equal(userAgentOn(rules, 'bad.example'), 'G/4');
+  assert.equal(new Set(rules.map((rule) => rule.id)).size, rules.length);
+});
+
 test('a change replaces only the rules that differ, and none when nothing differs', async () => {
   // Each change the browser is asked for, as sent.
   const dnr = dynamicRules();

@@ -404,7 +404,8 @@ try {
   const twinLocal = await twinSeen('localhost');
   assert.equal(twinLocal.headers['user-agent'], sites[0].userAgent, 'the other tab on the site keeps the entry');
   assert.equal(twinLocal.userAgent, sites[0].userAgent);
-  assert.equal(await ext.evaluate((id) => browser.action.getBadgeText({ tabId: id }), await tabIdOf(twin)), '');
+  assert.equal(await ext.evaluate((id) => browser.action.getBadgeText({ tabId: id }), await tabIdOf(twin)), 'iOS',
+    'the other tab shows its site entry\'s mark');
   cli('sites', 'add', '127.0.0.1', '--own');
   const exempt = await eventually('the exception applies', async () => {
     const seen = await twinSeen('127.0.0.1');
@@ -412,6 +413,8 @@ try {
   });
   assert.equal(exempt.userAgent, browserUserAgent, 'the browser\'s own navigator, with a global setting in force');
   assert.equal(exempt.worker.userAgent, browserUserAgent);
+  assert.equal(await ext.evaluate((id) => browser.action.getBadgeText({ tabId: id }), await tabIdOf(twin)), '',
+    'no mark where the site keeps the browser\'s own');
   assert.equal((await twinSeen('other.vesmara.test')).headers['user-agent'], safariUserAgent, 'the global setting elsewhere');
   assert.equal((await visit('127.0.0.1')).headers['user-agent'], phoneUserAgent, 'the tab\'s own setting goes before the exception');
   await openPopup();
@@ -422,6 +425,17 @@ try {
   cli('sites', 'remove', '127.0.0.1');
   await twin.close();
   log('this tab only before the site entry, in that tab alone; a site of the browser\'s own');
+
+  // The browser's own menus and keys are there (Firefox lists a menu's
+  // items to no one, but updating one that is missing fails).
+  const keys = await ext.evaluate(() => browser.commands.getAll());
+  assert.deepEqual(['_execute_action', 'toggle-site'].map((name) => keys.find((c) => c.name === name)?.shortcut),
+    ['Alt+Shift+V', 'Alt+Shift+E']);
+  await ext.evaluate(async () => {
+    for (const id of ['site', 'site-preset:Safari (iOS)', 'site-all', 'site-own', 'tab', 'tab-preset:Safari (iOS)', 'tab-clear'])
+      await browser.contextMenus.update(id, {});
+  });
+  log('the context menus and the keys are in place');
 
   // ---------------------------------------------------------- no host
   run('vesmara-extension', ['--unregister', '--browser', 'firefox']);

@@ -94,10 +94,11 @@ try {
   assert.equal(await popup.getAttribute('#presets li[data-name="Safari (iOS)"] .preset', 'aria-current'), 'true');
   await shootPopup(popup, 'tab');
 
-  // The badge marks the tab, and only that one.
+  // The badge marks the tab as of its own, and only that one: the other
+  // shows the global setting's mark.
   const badge = (tabId) => worker.evaluate((id) => chrome.action.getBadgeText({ tabId: id }), tabId);
   assert.equal(await badge(firstTab), 'TAB');
-  assert.equal(await badge(secondTab), '');
+  assert.equal(await badge(secondTab), 'WIN');
 
   const phoneSeen = await visit(first, 'localhost');
   assert.equal(phoneSeen.headers['user-agent'], phoneUserAgent, 'the tab\'s header is the phone\'s');

@@ -13,13 +13,31 @@ import { planRules, ruleLimits } from './rules.js';
 import { withoutSettings } from './settings.js';
 
 // A rule as text without its id, its members in one order, so that a rule
-// the browser holds and the same rule planned again read alike.
+// the browser holds and the same rule planned again read alike. Each rule
+// object's text is made once.
+const texts = new WeakMap();
 function ruleText(rule) {
-  const sorted = (value) => Array.isArray(value) ? value.map(sorted)
-    : value && typeof value === 'object'
-      ? Object.fromEntries(Object.keys(value).sort().map((key) => [key, sorted(value[key])])) : value;
-  const { id: _id, ...rest } = rule;
-  return JSON.stringify(sorted(rest));
+  let text = texts.get(rule);
+  if (text === undefined) {
+    const sorted = (value) => Array.isArray(value) ? value.map(sorted)
+      : value && typeof value === 'object'
+        ? Object.fromEntries(Object.keys(value).sort().map((key) => [key, sorted(value[key])])) : value;
+    const { id: _id, ...rest } = rule;
+    text = JSON.stringify(sorted(rest));
+    texts.set(rule, text);
+  }
+  return text;
+}
+
+// The rules the browser holds, per declarativeNetRequest object: read from
+// the browser once (each time the background starts), then kept as each
+// change left them, since no one else changes them. A change that failed
+// forgets them, and the next one reads them again.
+const held = new WeakMap();
+
+async function heldRules(dnr) {
+  if (!held.has(dnr)) held.set(dnr, await dnr.getDynamicRules());
+  return held.get(dnr);
 }
 
 // The groups with their rules numbered against the rules installed: a rule
@@ -38,14 +56,17 @@ export function ruleChange(installed, groups) {
   const numbered = groups.map((group) => ({
     ...group,
     rules: group.rules.map((rule) => {
-      const id = free.get(ruleText(rule))?.shift();
+      const text = ruleText(rule);
+      const id = free.get(text)?.shift();
+      const numbered = { ...rule };
+      texts.set(numbered, text);
       if (id === undefined) {
-        const added = { ...rule };
-        addRules.push(added);
-        return added;
+        addRules.push(numbered);
+      } else {
+        kept.add(id);
+        numbered.id = id;
       }
-      kept.add(id);
-      return { ...rule, id };
+      return numbered;
     }),
   }));
   let next = 1;
@@ -62,11 +83,14 @@ export function ruleChange(installed, groups) {
 // rules are already in place. Returns the groups the browser refused, each
 // {group, error}; [] when it took them all.
 export async function installRules(dnr, groups) {
-  const installed = await dnr.getDynamicRules();
+  const installed = await heldRules(dnr);
   const change = ruleChange(installed, groups);
+  held.delete(dnr);
   try {
     if (change.removeRuleIds.length || change.addRules.length)
       await dnr.updateDynamicRules({ removeRuleIds: change.removeRuleIds, addRules: change.addRules });
+    // The browser holds the groups' rules now, under these ids.
+    held.set(dnr, change.groups.flatMap((group) => group.rules));
     return [];
   } catch (error) {
     if (!groups.length) throw error;

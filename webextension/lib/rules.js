@@ -82,7 +82,9 @@ export function ruleLimits(dnr = {}) {
 const IP_ADDRESS = /^(\d{1,3}(\.\d{1,3}){3}|\[.*\])$/;
 
 function labels(domain) {
-  return domain.split('.').length;
+  let count = 1;
+  for (let at = domain.indexOf('.'); at >= 0; at = domain.indexOf('.', at + 1)) count++;
+  return count;
 }
 
 // For each entry's domain, the entries strictly under it; and the entries
@@ -205,6 +207,12 @@ function headerRules(userAgent, known, scope, priority, nextId) {
 //   versions: the full browser versions known (lib/versions.js).
 export function planRules(settings, { responseHeaderConditions = false, limits = null, apart = new Map(), versions = null } = {}) {
   const left = [];
+  // The groups of the settings as they are at that point (made once for them).
+  let grouped = null;
+  const siteGroupsOf = (of) => {
+    if (grouped?.settings !== of) grouped = { settings: of, groups: siteGroups(of, apart) };
+    return grouped.groups;
+  };
   let budget = null;
   if (limits) {
     budget = { ...limits };
@@ -219,7 +227,7 @@ export function planRules(settings, { responseHeaderConditions = false, limits =
     const reason = `it does not fit in the browser's rule limits (${limits.unsafe} rules that change headers, ` +
       `${limits.regex} of them with address patterns)`;
     if (settings.userAgent && !take(costOf(settings.userAgent))) left.push({ domain: null, reason });
-    const bySize = siteGroups(settings, apart).sort((a, b) => b.domains.length - a.domains.length);
+    const bySize = [...siteGroupsOf(settings)].sort((a, b) => b.domains.length - a.domains.length);
     for (const group of bySize) {
       if (!take(costOf(group.userAgent))) left.push(...group.domains.map((domain) => ({ domain, reason })));
     }
@@ -239,7 +247,7 @@ export function planRules(settings, { responseHeaderConditions = false, limits =
     } : { documents: {}, requests: {} };
     groups.push({ domains: null, rules: headerRules(settings.userAgent, versions, scope, 1, nextId) });
   }
-  for (const group of siteGroups(settings, apart)) {
+  for (const group of siteGroupsOf(settings)) {
     const inner = group.domains.flatMap((domain) => under.get(domain) ?? []);
     const documents = { requestDomains: group.domains };
     const requests = { initiatorDomains: group.domains };

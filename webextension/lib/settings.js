@@ -212,7 +212,9 @@ export function checkedSettings(message, { maxSites = Infinity } = {}) {
     sites.push(site.own ? { domain, userAgent: '', viewport: '', own: true }
       : { domain, userAgent: site.userAgent, viewport: viewportValue(site.viewport) });
   }
-  sites.sort((a, b) => labels(b.domain) - labels(a.domain));
+  // Most labels first (each counted once), in list order among equals.
+  const depths = new Map(sites.map((site) => [site, labels(site.domain)]));
+  sites.sort((a, b) => depths.get(b) - depths.get(a));
   let userAgent = typeof m.userAgent === 'string' ? m.userAgent : '';
   let globalViewport = typeof m.globalViewport === 'string' ? m.globalViewport : '';
   const globalProblem = settingProblem({ domain: null, userAgent, viewport: globalViewport });
@@ -389,7 +391,9 @@ export function describeProblem(problem) {
 }
 
 function labels(domain) {
-  return domain.split('.').length;
+  let count = 1;
+  for (let at = domain.indexOf('.'); at >= 0; at = domain.indexOf('.', at + 1)) count++;
+  return count;
 }
 
 const IPV4 = /^\d{1,3}(\.\d{1,3}){3}$/;

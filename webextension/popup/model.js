@@ -89,6 +89,20 @@ export function containerListWith(settings, container, entry) {
   return serialiseContainerSettings(list);
 }
 
+// The presets of a "getPresets" reply ({presets: text}): those with a name
+// and a user agent; none where the text is not a list.
+export function readPresets(message) {
+  if (typeof message?.presets !== 'string') return [];
+  try {
+    const list = JSON.parse(message.presets);
+    return Array.isArray(list)
+      ? list.filter((p) => p && typeof p.name === 'string' && typeof p.userAgent === 'string')
+      : [];
+  } catch {
+    return [];
+  }
+}
+
 // The preset in use for a setting: the first whose user agent and viewport
 // are the setting's (an empty user agent is the browser's own), or null (a
 // user agent typed in the app, a viewport no preset has with it, or an

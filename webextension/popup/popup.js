@@ -16,7 +16,7 @@ import { checkedSettings, webHostname } from '../lib/settings.js';
 import { DISGUISE_LIMITS } from '../lib/help.js';
 import { showAccessNotice } from '../lib/access.js';
 import {
-  VIEWPORT_LABELS, containerListReadableIn, containerListWith, globalSaveMessage, initialScope, presetInUse, presetsUnavailableText, refusedChangeText, registerCommand,
+  VIEWPORT_LABELS, containerListReadableIn, containerListWith, globalSaveMessage, initialScope, presetInUse, presetsUnavailableText, readPresets, refusedChangeText, registerCommand,
   resetSummary, scopeSetting, siteListReadableIn, siteListWithOwn, siteListWithPreset, siteListWithout, tabSettingMessage,
   versionMismatchText,
 } from './model.js';
@@ -181,18 +181,6 @@ function render() {
     return row;
   }));
   $('reset').disabled = busy;
-}
-
-function readPresets(message) {
-  if (typeof message?.presets !== 'string') return [];
-  try {
-    const list = JSON.parse(message.presets);
-    return Array.isArray(list)
-      ? list.filter((p) => p && typeof p.name === 'string' && typeof p.userAgent === 'string')
-      : [];
-  } catch {
-    return [];
-  }
 }
 
 // What the extension left out, as the background last applied the settings:
