@@ -8,15 +8,27 @@
 //                  default) with the kinds of content the app's first
 //                  screen shows: a title, a grouped list of rows with two
 //                  lines of text, a tab bar of four tabs and a button
+//
+// Each writes the same start-up marks as the app to standard error as it
+// quits ("startup-marks: <main> <engine> <created> <frame>", steady-clock
+// nanoseconds), so that the benchmark can set the app's phases beside
+// theirs.
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+long long nowNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 constexpr const char* kBare = R"(import QtQuick
 Window { width: 400; height: 860; visible: true; Rectangle { anchors.fill: parent; color: "white" } })";
@@ -70,15 +82,23 @@ ApplicationWindow {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const long long mainAt = nowNanoseconds();
     QGuiApplication app(argc, argv);
+    const long long engineAt = nowNanoseconds();
     QQmlApplicationEngine engine;
     const char* source = kBare;
     if (argc > 1 && std::strcmp(argv[1], "--text") == 0) source = kText;
     if (argc > 1 && std::strcmp(argv[1], "--controls") == 0) source = kControls;
     engine.loadData(source);
     if (engine.rootObjects().isEmpty()) return 1;
+    const long long createdAt = nowNanoseconds();
     for (QObject* object : engine.rootObjects())
         if (auto* window = qobject_cast<QQuickWindow*>(object))
-            QObject::connect(window, &QQuickWindow::frameSwapped, [] { std::_Exit(0); });
+            QObject::connect(window, &QQuickWindow::frameSwapped, [=] {
+                std::fprintf(stderr, "startup-marks: %lld %lld %lld %lld\n", mainAt, engineAt, createdAt,
+                             nowNanoseconds());
+                std::fflush(stderr);
+                std::_Exit(0);
+            });
     return QGuiApplication::exec();
 }
