@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -43,5 +44,12 @@ void prepareApplication() {
     if (qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("remote-debugging")))
         qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
 }
+
+// The font database is shared by every thread and guarded by Qt (each of
+// its functions may be called from any thread); listing the families is
+// the cheapest call that reads it in full.
+FontDatabaseWarmUp::FontDatabaseWarmUp() : thread_([] { (void)QFontDatabase::families(); }) {}
+
+FontDatabaseWarmUp::~FontDatabaseWarmUp() { thread_.join(); }
 
 } // namespace vesmara

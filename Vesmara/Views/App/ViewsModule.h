@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 
 class QQmlEngine;
 
@@ -26,5 +27,21 @@ bool inAppBrowserCanRun(const QQmlEngine& engine);
 // draws through a graphics context shared with the windows, and it never
 // opens a remote debugging port, whatever the environment asks for.
 void prepareApplication();
+
+// Reads the font database (fontconfig's configuration and the list of
+// installed faces) on a thread of its own, from the moment it is made, while
+// the stores open and the QML loads: the first text laid out would
+// otherwise wait for it on the way to the first frame. Make it once the
+// QGuiApplication exists; it waits for the thread when it goes.
+class FontDatabaseWarmUp {
+public:
+    FontDatabaseWarmUp();
+    ~FontDatabaseWarmUp();
+    FontDatabaseWarmUp(const FontDatabaseWarmUp&) = delete;
+    FontDatabaseWarmUp& operator=(const FontDatabaseWarmUp&) = delete;
+
+private:
+    std::thread thread_;
+};
 
 } // namespace vesmara

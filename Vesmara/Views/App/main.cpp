@@ -47,6 +47,7 @@ int main(int argc, char* argv[]) {
     // window class "Vesmara" and the icon).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vesmara.Vesmara"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.vesmara.Vesmara.svg")));
+    const vesmara::FontDatabaseWarmUp fonts;
 
     using namespace vesmara;
     auto bundle = platform::Bundle::forExecutable();
