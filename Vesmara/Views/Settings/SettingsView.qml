@@ -19,7 +19,8 @@ NavigationScreen {
     readonly property alias editSiteSettingSheet: editSheet
     readonly property alias sitesSection: sitesSection
     readonly property alias siteRows: rows
-    readonly property alias globalSettingsScreen: globalSettingsScreen
+    // The global settings screen, by address: read when it is first pushed.
+    readonly property string globalSettingsScreen: Qt.resolvedUrl("GlobalSettingsView.qml")
     readonly property alias undoBar: undoBar
 
     title: Strings.text("ViewTitle.Settings")
@@ -248,11 +249,6 @@ NavigationScreen {
         }
     }
 
-    Component {
-        id: globalSettingsScreen
-        GlobalSettingsView {}
-    }
-
     UndoBar {
         id: undoBar
         objectName: "undoBar"
@@ -302,14 +298,10 @@ NavigationScreen {
         // Thrown away for good (a cancelled sheet keeps what was typed).
         onDiscarded: settings.newSiteSetting.clear()
         onShowingChanged: settings.isShowingNewSiteSettingView = showing
-        content: Component {
-            SiteSettingEditor {
-                mode: "new"
-                fields: settings.newSiteSetting
-                validate: domain => settings.domainExists(domain)
-                onDismissRequested: newSheet.dismiss()
-            }
-        }
+        // The editor (and all it is made of) is read when a sheet first opens.
+        contentSource: Qt.resolvedUrl("SiteSettingEditor.qml")
+        contentProperties: ({ mode: "new", fields: settings.newSiteSetting,
+                              validate: domain => settings.domainExists(domain) })
     }
     Sheet {
         id: editSheet
@@ -329,13 +321,8 @@ NavigationScreen {
             return screen.rowAt(screen.editedRowIndex)
         }
         onShowingChanged: settings.isShowingEditSiteSettingView = showing
-        content: Component {
-            SiteSettingEditor {
-                mode: "edit"
-                fields: settings.editingSiteSetting
-                onDismissRequested: editSheet.dismiss()
-            }
-        }
+        contentSource: Qt.resolvedUrl("SiteSettingEditor.qml")
+        contentProperties: ({ mode: "edit", fields: settings.editingSiteSetting })
     }
     // A change the store refused: say why (the screen shows what is stored).
     AlertDialog {
