@@ -58,7 +58,9 @@ Item {
     property real offset: 0
     readonly property bool fullSwipe: -offset >= fullSwipeDistance
     readonly property bool isOpen: offset !== 0
-    readonly property alias contextMenu: contextMenu
+    // The context menu, made when it is first asked for (null before).
+    readonly property QtObject contextMenu: menu
+    property QtObject menu: null
     readonly property alias label: label
 
     function close() { move(0) }
@@ -75,7 +77,9 @@ Item {
     }
     function requestMenu(x, y) {
         if (isOpen) close()
-        contextMenu.popup(row, x, y)
+        if (!menu)
+            menu = Qt.createComponent(Qt.resolvedUrl("SiteSettingContextMenu.qml")).createObject(row, { row: row })
+        menu.popup(row, x, y)
     }
     function move(to) {
         settle.stop()
@@ -161,7 +165,7 @@ Item {
                 roundTopRight: row.isFirstRow
                 roundBottomLeft: row.isLastRow
                 roundBottomRight: row.isLastRow
-                opacity: (tap.pressed || contextMenu.opened) && !row.isOpen ? 1 : 0
+                opacity: (tap.pressed || (row.menu !== null && row.menu.opened)) && !row.isOpen ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 120 } }
             }
 
@@ -286,48 +290,4 @@ Item {
     }
 
     FocusRing { target: row; radius: 6 }
-
-    KitMenu {
-        id: contextMenu
-        objectName: "contextMenu"
-        title: row.domain
-        implicitWidth: 220
-
-        KitMenuItem {
-            id: deleteItem
-            objectName: "contextDelete"
-            text: Strings.text("Shared.Delete")
-            symbol: "trash"
-            contentItem: Row {
-                spacing: 8
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: deleteItem.availableWidth - 26
-                    text: deleteItem.text
-                    font: deleteItem.font
-                    color: Colors.red
-                    elide: Text.ElideRight
-                }
-                SymbolImage {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 18; height: 18
-                    name: deleteItem.symbol
-                    color: Colors.red
-                }
-            }
-            onTriggered: row.deleteRequested(false, true)
-        }
-        KitMenuItem {
-            objectName: "contextEdit"
-            text: Strings.text("Shared.Edit")
-            symbol: "pencil"
-            onTriggered: row.editRequested()
-        }
-        KitMenuItem {
-            objectName: "contextCopy"
-            text: Strings.text("Presets.CopyUserAgent")
-            symbol: "doc.on.doc"
-            onTriggered: Pasteboard.setText(row.userAgent)
-        }
-    }
 }
