@@ -16,8 +16,10 @@
 // Every row also says where its time went, in milliseconds (medians):
 // "pre_main" (process start to main: loading and relocating the shared
 // libraries), "setup" (main to the QML engine: the application object and,
-// in the app, the stores and the services), "qml" (creating the window's
-// QML) and "render" (from there to the first frame on screen).
+// in the app, the stores and the services, while the engine already reads
+// the window's QML on its loading thread), "qml" (reading what is left of
+// the window's QML and creating it) and "render" (from there to the first
+// frame on screen).
 
 #include <benchmark/benchmark.h>
 

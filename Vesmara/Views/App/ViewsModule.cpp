@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -22,6 +23,14 @@ std::string registerViews(QQmlEngine& engine, AppServices& services) {
     if (auto problem = brevant::registerKit(engine, services.bundle()); !problem.empty()) return problem;
     engine.rootContext()->setContextProperty(QStringLiteral("appServices"), &services);
     services.setInAppBrowserAvailable(inAppBrowserCanRun(engine));
+    return {};
+}
+
+std::string preloadViews(QQmlEngine& engine, const platform::Bundle& bundle, const QUrl& url) {
+    if (auto problem = brevant::registerKit(engine, bundle); !problem.empty()) return problem;
+    // The engine owns the component; its type data stays in the engine's
+    // cache, where a later load of the address finds it.
+    new QQmlComponent(&engine, url, QQmlComponent::Asynchronous, &engine);
     return {};
 }
 

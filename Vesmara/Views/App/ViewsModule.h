@@ -4,6 +4,9 @@
 #include <thread>
 
 class QQmlEngine;
+class QUrl;
+
+namespace vesmara::platform { class Bundle; }
 
 namespace vesmara {
 
@@ -15,6 +18,14 @@ class AppServices;
 // services must outlive the engine. Returns why it could not (the kit's
 // resources are missing), or the empty text.
 [[nodiscard]] std::string registerViews(QQmlEngine& engine, AppServices& services);
+
+// Starts reading the QML at `url` (its types and everything they import) on
+// the engine's loading thread and returns at once, so that the caller can
+// open the stores and make the services meanwhile; the engine's load() of
+// the same address later takes the reading up where it has got to. Makes
+// the kit's modules importable first (brevant::registerKit, with `bundle`
+// as the main bundle). Returns why it could not, or the empty text.
+[[nodiscard]] std::string preloadViews(QQmlEngine& engine, const platform::Bundle& bundle, const QUrl& url);
 
 // Whether the in-app browser's web engine may start in this process (the
 // services' inAppBrowserAvailable): it is installed where the engine finds
