@@ -4,9 +4,9 @@ import Vesmara.Platform
 import Vesmara.Views
 
 // A site row's context menu: delete, edit, copy the user agent. The row
-// makes it the first time it is asked for (SiteSettingListRow.requestMenu),
-// so that rows never opened make none, and neither it nor the kit's menu
-// (and the Controls style it is drawn with) is read before the first frame.
+// makes it by address (SiteSettingListRow.contextMenu), so that a list
+// without rows reads neither it nor the kit's menu (and the Controls style
+// it is drawn with).
 KitMenu {
     id: contextMenu
     objectName: "contextMenu"

@@ -58,9 +58,13 @@ Item {
     property real offset: 0
     readonly property bool fullSwipe: -offset >= fullSwipeDistance
     readonly property bool isOpen: offset !== 0
-    // The context menu, made when it is first asked for (null before).
+    // The context menu, read by address when the row is made: a list
+    // without rows reads neither it nor the kit's menu (and the Controls
+    // style that draws it).
     readonly property QtObject contextMenu: menu
     property QtObject menu: null
+    Component.onCompleted: menu = Qt.createComponent(Qt.resolvedUrl("SiteSettingContextMenu.qml"))
+                                      .createObject(row, { row: row })
     readonly property alias label: label
 
     function close() { move(0) }
@@ -77,8 +81,6 @@ Item {
     }
     function requestMenu(x, y) {
         if (isOpen) close()
-        if (!menu)
-            menu = Qt.createComponent(Qt.resolvedUrl("SiteSettingContextMenu.qml")).createObject(row, { row: row })
         menu.popup(row, x, y)
     }
     function move(to) {

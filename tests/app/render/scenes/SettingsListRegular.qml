@@ -14,6 +14,6 @@ MainTabView {
         const view = Scene.settingsView(root)
         Scene.fill(view.model, Scene.sampleEntries)
         const row = view.siteRows.itemAt(0)
-        row.requestMenu(row.width - 260, row.height / 2)
+        row.contextMenu.popup(row, row.width - 260, row.height / 2)
     }
 }
