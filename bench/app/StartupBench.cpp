@@ -1,19 +1,29 @@
 // Time from process start to the first rendered frame, and the resident
-// memory the process had reached by then: the app against a minimal Qt Quick
-// window, both offscreen. Each run starts the program and waits for it to
-// quit after its first frame.
+// memory the process had reached by then: the app against Qt Quick windows
+// of our own, all offscreen. Each run starts the program and waits for it
+// to quit after its first frame; each row gives the medians of its runs
+// ("median_ms", "rss_MiB").
 //
-// The minimal window runs first; the app's row then carries its ratios to
-// it ("x_minimal" for the time, "rss_x_minimal" for the memory), the time
-// ratio to the same window showing one line of text ("x_minimal_text": the
-// font set-up, which the bare window never does, is then on both sides) and where
-// the app's time went, in milliseconds: "pre_main" (process start to main:
-// loading and relocating the shared libraries), "setup" (main to the QML
-// engine: the stores, the services), "qml" (creating the window's QML) and
-// "render" (from there to the first frame on screen).
+// The baselines (MinimalQuickWindow.cpp) run first: a bare window, the same
+// with one line of text (the font set-up, which the bare window never does,
+// is then on both sides), and a stock Qt Quick Controls window with the
+// kinds of content the app's first screen shows (a title, a grouped list of
+// rows with two lines of text, a tab bar of four tabs, a button). The app's
+// row then carries its ratios to each: "x_minimal", "x_minimal_text",
+// "x_controls" for the time, "rss_x_..." for the peak memory. The goal is
+// the app within 1.2x of the Controls window in both.
+//
+// Every row also says where its time went, in milliseconds (medians):
+// "pre_main" (process start to main: loading and relocating the shared
+// libraries), "setup" (main to the QML engine: the application object and,
+// in the app, the stores and the services, while the engine already reads
+// the window's QML on its loading thread), "qml" (reading what is left of
+// the window's QML and creating it) and "render" (from there to the first
+// frame on screen).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +35,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -103,57 +114,73 @@ struct Summary {
     double seconds = 0;
     double residentMiB = 0;
 };
-Summary minimal;
-Summary minimalWithText;
+Summary bare;
+Summary withText;
+Summary controls;
 
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Medians of the runs: one slow run on a busy machine moves a mean, not
+// the median.
 Summary measure(benchmark::State& state, const std::string& program, const char* argument) {
     prepareEnvironment();
-    Summary sum;
-    std::array<double, 4> marks{};
-    int runs = 0;
+    std::vector<double> seconds, resident;
+    std::array<std::vector<double>, 4> phases;  // pre_main, setup, qml, render
     for (auto _ : state) {
         const Run run = runOnce(program, argument);
         if (!run.ok) {
             state.SkipWithError("the program failed");
             break;
         }
-        sum.seconds += run.seconds;
-        sum.residentMiB += run.residentMiB;
-        for (std::size_t i = 0; i < marks.size(); ++i) marks[i] += run.marks[i];
-        ++runs;
+        seconds.push_back(run.seconds);
+        resident.push_back(run.residentMiB);
+        if (run.marks[0] > 0) {
+            phases[0].push_back(run.marks[0]);
+            for (std::size_t i = 1; i < phases.size(); ++i) phases[i].push_back(run.marks[i] - run.marks[i - 1]);
+        }
     }
-    if (runs == 0) return sum;
-    sum.seconds /= runs;
-    sum.residentMiB /= runs;
+    if (seconds.empty()) return {};
+    const Summary sum{median(seconds), median(resident)};
+    state.counters["median_ms"] = sum.seconds * 1e3;
     state.counters["rss_MiB"] = sum.residentMiB;
-    if (marks[0] > 0) {
-        const auto ms = [&](double seconds) { return seconds / runs * 1e3; };
-        state.counters["pre_main"] = ms(marks[0]);
-        state.counters["setup"] = ms(marks[1] - marks[0]);
-        state.counters["qml"] = ms(marks[2] - marks[1]);
-        state.counters["render"] = ms(marks[3] - marks[2]);
+    if (!phases[0].empty()) {
+        const char* names[] = {"pre_main", "setup", "qml", "render"};
+        for (std::size_t i = 0; i < phases.size(); ++i) state.counters[names[i]] = median(phases[i]) * 1e3;
     }
     return sum;
 }
 
 void BM_MinimalQuickWindow(benchmark::State& state) {
-    minimal = measure(state, kBin + "bench_minimal_quick_window", nullptr);
+    bare = measure(state, kBin + "bench_minimal_quick_window", nullptr);
 }
 BENCHMARK(BM_MinimalQuickWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 void BM_MinimalQuickWindowWithText(benchmark::State& state) {
-    minimalWithText = measure(state, kBin + "bench_minimal_quick_window", "--text");
+    withText = measure(state, kBin + "bench_minimal_quick_window", "--text");
 }
 BENCHMARK(BM_MinimalQuickWindowWithText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
+void BM_ControlsWindow(benchmark::State& state) {
+    controls = measure(state, kBin + "bench_minimal_quick_window", "--controls");
+}
+BENCHMARK(BM_ControlsWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+
 void BM_VesmaraApp(benchmark::State& state) {
     const Summary app = measure(state, kBin + "vesmara", "--quit-after-first-frame");
-    if (minimal.seconds > 0 && app.seconds > 0) {
-        state.counters["x_minimal"] = app.seconds / minimal.seconds;
-        state.counters["rss_x_minimal"] = app.residentMiB / minimal.residentMiB;
-    }
-    if (minimalWithText.seconds > 0 && app.seconds > 0)
-        state.counters["x_minimal_text"] = app.seconds / minimalWithText.seconds;
+    if (app.seconds <= 0) return;
+    const auto ratios = [&](const Summary& baseline, const std::string& name) {
+        if (baseline.seconds <= 0) return;
+        state.counters["x_" + name] = app.seconds / baseline.seconds;
+        state.counters["rss_x_" + name] = app.residentMiB / baseline.residentMiB;
+    };
+    ratios(bare, "minimal");
+    ratios(withText, "minimal_text");
+    ratios(controls, "controls");
 }
 BENCHMARK(BM_VesmaraApp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 

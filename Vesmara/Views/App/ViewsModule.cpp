@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -21,6 +23,14 @@ std::string registerViews(QQmlEngine& engine, AppServices& services) {
     if (auto problem = brevant::registerKit(engine, services.bundle()); !problem.empty()) return problem;
     engine.rootContext()->setContextProperty(QStringLiteral("appServices"), &services);
     services.setInAppBrowserAvailable(inAppBrowserCanRun(engine));
+    return {};
+}
+
+std::string preloadViews(QQmlEngine& engine, const platform::Bundle& bundle, const QUrl& url) {
+    if (auto problem = brevant::registerKit(engine, bundle); !problem.empty()) return problem;
+    // The engine owns the component; its type data stays in the engine's
+    // cache, where a later load of the address finds it.
+    new QQmlComponent(&engine, url, QQmlComponent::Asynchronous, &engine);
     return {};
 }
 
@@ -43,5 +53,12 @@ void prepareApplication() {
     if (qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("remote-debugging")))
         qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
 }
+
+// The font database is shared by every thread and guarded by Qt (each of
+// its functions may be called from any thread); listing the families is
+// the cheapest call that reads it in full.
+FontDatabaseWarmUp::FontDatabaseWarmUp() : thread_([] { (void)QFontDatabase::families(); }) {}
+
+FontDatabaseWarmUp::~FontDatabaseWarmUp() { thread_.join(); }
 
 } // namespace vesmara

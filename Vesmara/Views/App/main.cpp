@@ -47,9 +47,21 @@ int main(int argc, char* argv[]) {
     // window class "Vesmara" and the icon).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vesmara.Vesmara"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.vesmara.Vesmara.svg")));
+    const vesmara::FontDatabaseWarmUp fonts;
 
     using namespace vesmara;
     auto bundle = platform::Bundle::forExecutable();
+    // The services outlive the engine (its QML holds them): made after it,
+    // they go before it.
+    std::unique_ptr<AppGraph> graph;
+    QQmlApplicationEngine engine;
+    const QUrl mainQml(QStringLiteral("qrc:/qt/qml/Vesmara/Views/App/Main.qml"));
+    // The window's QML is read on the engine's loading thread while the
+    // stores open and the services are made.
+    if (auto problem = preloadViews(engine, bundle, mainQml); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
     auto shared = SharedDefaults::openForApp(bundle.identifier());
     auto standard = shared.store ? openStandardDefaults(bundle.identifier()) : platform::OpenedStore{};
     for (const auto* opened : {&shared, &standard}) {
@@ -60,29 +72,28 @@ int main(int argc, char* argv[]) {
     }
     // The first change a new version makes is preceded by a backup.
     auto sharedStore = std::make_unique<VersionBackupStore>(std::move(shared.store), programVersion());
-    AppGraph graph(std::move(sharedStore), std::move(standard.store), std::move(bundle),
-                   std::make_unique<platform::ModuleHttpClient>(), updates::Endpoints::configured(),
-                   std::make_unique<DesktopWebBrowser>());
+    graph = std::make_unique<AppGraph>(std::move(sharedStore), std::move(standard.store), std::move(bundle),
+                                       std::make_unique<platform::ModuleHttpClient>(), updates::Endpoints::configured(),
+                                       std::make_unique<DesktopWebBrowser>());
     // VESMARA_SITE_ICONS=off: the per-site list looks up no site icons (for
     // runs that must not use the network).
-    graph.services->setFetchesSiteIcons(qEnvironmentVariable("VESMARA_SITE_ICONS") != QLatin1String("off"));
+    graph->services->setFetchesSiteIcons(qEnvironmentVariable("VESMARA_SITE_ICONS") != QLatin1String("off"));
 
     const long long engineAt = nowNanoseconds();
-    QQmlApplicationEngine engine;
-    if (auto problem = registerViews(engine, *graph.services); !problem.empty()) {
+    if (auto problem = registerViews(engine, *graph->services); !problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vesmara/Views/App/Main.qml")));
+    engine.load(mainQml);
 
     // The window opens where it was last, or fitted to its screen, and is
     // shown only once it is there.
     std::vector<std::unique_ptr<WindowPlacement>> placements;
     for (QObject* object : engine.rootObjects()) {
         if (auto* window = qobject_cast<QQuickWindow*>(object)) {
-            placements.push_back(std::make_unique<WindowPlacement>(*window, graph.services->standardDefaults()));
+            placements.push_back(std::make_unique<WindowPlacement>(*window, graph->services->standardDefaults()));
             placements.back()->place();
             window->show();
         }

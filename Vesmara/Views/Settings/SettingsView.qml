@@ -24,7 +24,8 @@ NavigationScreen {
     readonly property alias editSiteSettingSheet: editSheet
     readonly property alias sitesSection: sitesSection
     readonly property alias siteRows: rows
-    readonly property alias globalSettingsScreen: globalSettingsScreen
+    // The global settings screen, by address: read when it is first pushed.
+    readonly property string globalSettingsScreen: Qt.resolvedUrl("GlobalSettingsView.qml")
     readonly property alias undoBar: undoBar
     readonly property alias containersSection: containersSection
 
@@ -314,11 +315,6 @@ NavigationScreen {
         }
     }
 
-    Component {
-        id: globalSettingsScreen
-        GlobalSettingsView {}
-    }
-
     UndoBar {
         id: undoBar
         objectName: "undoBar"
@@ -369,13 +365,9 @@ NavigationScreen {
         // Thrown away for good (a cancelled sheet keeps what was typed).
         onDiscarded: sites.newSiteSetting.clear()
         onShowingChanged: sites.isShowingNewSiteSettingView = showing
-        content: Component {
-            SiteSettingEditor {
-                mode: "new"
-                fields: sites.newSiteSetting
-                onDismissRequested: newSheet.dismiss()
-            }
-        }
+        // The editor (and all it is made of) is read when a sheet first opens.
+        contentSource: Qt.resolvedUrl("SiteSettingEditor.qml")
+        contentProperties: ({ mode: "new", fields: sites.newSiteSetting })
     }
     Sheet {
         id: editSheet
@@ -395,13 +387,8 @@ NavigationScreen {
             return screen.rowAt(screen.editedRowIndex)
         }
         onShowingChanged: sites.isShowingEditSiteSettingView = showing
-        content: Component {
-            SiteSettingEditor {
-                mode: "edit"
-                fields: sites.editingSiteSetting
-                onDismissRequested: editSheet.dismiss()
-            }
-        }
+        contentSource: Qt.resolvedUrl("SiteSettingEditor.qml")
+        contentProperties: ({ mode: "edit", fields: sites.editingSiteSetting })
     }
     // A change the store refused: say why (the screen shows what is stored).
     // The list's reason first, the global settings' when it has none.

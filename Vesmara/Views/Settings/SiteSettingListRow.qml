@@ -59,7 +59,13 @@ Item {
     property real offset: 0
     readonly property bool fullSwipe: -offset >= fullSwipeDistance
     readonly property bool isOpen: offset !== 0
-    readonly property alias contextMenu: contextMenu
+    // The context menu, read by address when the row is made: a list
+    // without rows reads neither it nor the kit's menu (and the Controls
+    // style that draws it).
+    readonly property QtObject contextMenu: menu
+    property QtObject menu: null
+    Component.onCompleted: menu = Qt.createComponent(Qt.resolvedUrl("SiteSettingContextMenu.qml"))
+                                      .createObject(row, { row: row })
     readonly property alias label: label
 
     function close() { move(0) }
@@ -76,7 +82,7 @@ Item {
     }
     function requestMenu(x, y) {
         if (isOpen) close()
-        contextMenu.popup(row, x, y)
+        menu.popup(row, x, y)
     }
     function move(to) {
         settle.stop()
@@ -162,7 +168,7 @@ Item {
                 roundTopRight: row.isFirstRow
                 roundBottomLeft: row.isLastRow
                 roundBottomRight: row.isLastRow
-                opacity: (tap.pressed || contextMenu.opened) && !row.isOpen ? 1 : 0
+                opacity: (tap.pressed || (row.menu !== null && row.menu.opened)) && !row.isOpen ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 120 } }
             }
 
@@ -287,48 +293,4 @@ Item {
     }
 
     FocusRing { target: row; radius: 6 }
-
-    KitMenu {
-        id: contextMenu
-        objectName: "contextMenu"
-        title: row.domain
-        implicitWidth: 220
-
-        KitMenuItem {
-            objectName: "contextEdit"
-            text: Strings.text("Shared.Edit")
-            symbol: "pencil"
-            onTriggered: row.editRequested()
-        }
-        KitMenuItem {
-            objectName: "contextCopy"
-            text: Strings.text("Presets.CopyUserAgent")
-            symbol: "doc.on.doc"
-            onTriggered: Pasteboard.setText(row.userAgent)
-        }
-        KitMenuItem {
-            id: deleteItem
-            objectName: "contextDelete"
-            text: Strings.text("Shared.Delete")
-            symbol: "trash"
-            contentItem: Row {
-                spacing: 8
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: deleteItem.availableWidth - 26
-                    text: deleteItem.text
-                    font: deleteItem.font
-                    color: Colors.red
-                    elide: Text.ElideRight
-                }
-                SymbolImage {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 18; height: 18
-                    name: deleteItem.symbol
-                    color: Colors.red
-                }
-            }
-            onTriggered: row.deleteRequested(false, true)
-        }
-    }
 }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Brevant
 import Vesmara.Platform
 import Vesmara.Views
@@ -96,7 +96,7 @@ Item {
             stack.currentItem.forceActiveFocus(Qt.OtherFocusReason)
     }
     function popToRoot() {
-        while (stack.depth > 1) stack.pop(null, StackView.Immediate)
+        while (stack.depth > 1) stack.pop(null, T.StackView.Immediate)
         focusBeforePush = []
     }
     function focusIsIn(item) {
@@ -224,7 +224,10 @@ Item {
 
     // Declared after the bar and the title, so that assistive technology
     // reads them first; drawn under them.
-    StackView {
+    // The stack itself is the Controls template's: its transitions are all
+    // given here, so no Controls style (and nothing a style reads) is
+    // loaded for it.
+    T.StackView {
         id: stack
         z: -1
         anchors.fill: parent

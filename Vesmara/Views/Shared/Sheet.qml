@@ -36,6 +36,12 @@ FocusScope {
     property var detents: [Sheet.Detent.Large]
     property int detent: detents[0]
     property Component content: null
+    // Or the content by address (with `content` left null), read and made
+    // the first time the sheet opens, so that a sheet never opened loads
+    // nothing of it: made with `contentProperties`, and its
+    // `dismissRequested()`, where it has one, closes the sheet.
+    property url contentSource
+    property var contentProperties: ({})
     // Set by the owner while the content holds edits that closing would lose.
     property bool hasUnsavedEdits: false
     readonly property Item contentItem: loader.item
@@ -281,7 +287,15 @@ FocusScope {
             // a sheet never opened builds nothing.
             active: sheet.showing || (slide.running && item !== null)
             sourceComponent: sheet.content
-            onLoaded: if (sheet.showing) Qt.callLater(sheet.focusContent)
+            // Kept with the address while the loader is inactive; the
+            // content is made with them each time it becomes active.
+            Component.onCompleted: if (sheet.contentSource.toString() !== "")
+                                       setSource(sheet.contentSource, sheet.contentProperties)
+            onLoaded: {
+                if (sheet.contentSource.toString() !== "" && item.dismissRequested)
+                    item.dismissRequested.connect(sheet.dismiss)
+                if (sheet.showing) Qt.callLater(sheet.focusContent)
+            }
         }
     }
 
