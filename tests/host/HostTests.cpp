@@ -81,6 +81,20 @@ TEST_F(HostTest, AnswersEveryMessageOfALongLivedConnectionInOrder) {
     EXPECT_NE(result.standardError.find("\"Extension just asked native app to save settings\"\n"), std::string::npos);
 }
 
+// A frame carries one message: a second one after it makes the frame
+// unreadable, and neither is acted on.
+TEST_F(HostTest, AFrameOfTwoMessagesIsAnsweredAsUnreadableAndChangesNothing) {
+    ASSERT_EQ(run(test::frame(R"({"function":"saveSettings","userAgent":"keep"})")).exitStatus, 0);
+    const auto result =
+        run(test::frame(R"({"function":"shouldExtensionUpdate"}{"function":"forceExtensionReset"})") +
+            test::frame(R"({"function":"getSettings"})"));
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const auto replies = test::unframe(result.standardOutput);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_TRUE(fromAnotherVersion(replies[0])) << replies[0];
+    EXPECT_EQ(json::parse(replies[1])["message"]["userAgent"], "keep");
+}
+
 TEST_F(HostTest, HostileShapesAreAnsweredAsMalformedWithoutBuildingThem) {
     // Deep nesting once crashed the host while it copied the parsed
     // message; huge numbers of tiny values took gigabytes.
@@ -621,13 +635,10 @@ TEST_F(HostTest, OnlyAnExtensionOfThisBuildIsWatchedFor) {
 // The host reads each message as strict JSON would be read, keeping only the
 // members its handler names, and hands anything else on as unreadable.
 TEST(NativeMessagingHost, ReadsFlatMapsOfStringsAsJsonDoesAndKeepsOnlyWhatIsRead) {
-    class Echo final : public platform::ExtensionRequestHandling {
+    class Echo final : public MessageHandling {
     public:
-        void beginRequestWithExtensionContext(platform::ExtensionContext& context) override {
-            const auto& info = context.inputItems().front().userInfo();
-            platform::ExtensionItem reply;
-            reply.setUserInfo(info ? (*info)[platform::extensionMessageKey] : json{{"unreadable", true}});
-            context.completeRequestReturningItems({std::move(reply)});
+        Outcome answer(const std::optional<json>& message) override {
+            return {replyText(message ? *message : json{{"unreadable", true}})};
         }
         std::span<const std::string_view> messageMembers() const override { return kept; }
         std::string_view kept[2] = {"kept", "\xc3\xa9"};
@@ -715,13 +726,10 @@ TEST(NativeMessagingHost, ReadsFlatMapsOfStringsAsJsonDoesAndKeepsOnlyWhatIsRead
 // (the handler sends large texts in parts, so none of its own replies is
 // over the limit), and the host goes on serving.
 TEST(NativeMessagingHost, AReplyOverTheBrowserLimitGoesOutEmpty) {
-    class Echo final : public platform::ExtensionRequestHandling {
+    class Echo final : public MessageHandling {
     public:
-        void beginRequestWithExtensionContext(platform::ExtensionContext& context) override {
-            const auto& message = (*context.inputItems().front().userInfo())[platform::extensionMessageKey];
-            platform::ExtensionItem reply;
-            reply.setUserInfo({{"message", {{"text", std::string(std::stoul(message["size"].get<std::string>()), 'x')}}}});
-            context.completeRequestReturningItems({std::move(reply)});
+        Outcome answer(const std::optional<json>& message) override {
+            return {replyText({{"message", {{"text", std::string(std::stoul((*message)["size"].get<std::string>()), 'x')}}}})};
         }
     };
     int in[2], out[2], err[2];
