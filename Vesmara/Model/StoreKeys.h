@@ -29,7 +29,8 @@ inline constexpr std::string_view lastWriterVersion = "LastWriterVersion";
 // The app's standard store.
 inline constexpr std::string_view reviewPrompted = "ReviewPrompted";
 inline constexpr std::string_view launchCount = "LaunchCount";
-inline constexpr std::string_view navigatorSelectedTab = "Navigator.SelectedTab";
+// (The UI kit's tab navigator keeps its own key there, "Navigator.SelectedTab":
+// Brevant/Navigator.h.)
 // When the native host last served the browser extension (a date; the host
 // writes it into the app's standard store, see ExtensionCheckIn).
 inline constexpr std::string_view extensionLastCheckIn = "ExtensionLastCheckIn";
