@@ -209,8 +209,8 @@ std::string_view buildVersion() {
     return version;
 }
 
-std::string replyText(const nlohmann::json& userInfo) {
-    return userInfo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string replyText(const nlohmann::json& reply) {
+    return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool writeAll(int fd, std::string_view bytes) {

@@ -24,7 +24,7 @@ struct NativeMessagingLimits {
 
 // A reply as the browser receives it: compact JSON, text that is not UTF-8
 // replaced rather than refused.
-std::string replyText(const nlohmann::json& userInfo);
+std::string replyText(const nlohmann::json& reply);
 
 // Writes every byte (retrying short writes and interruptions); false when
 // the descriptor refuses them.

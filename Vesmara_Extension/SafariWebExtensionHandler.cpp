@@ -483,7 +483,35 @@ namespace {
 constexpr std::pair<const char*, std::string_view> savedFields[] = {
     {"userAgent", keys::userAgent}, {"globalViewport", keys::globalViewport}, {"siteSettings", keys::siteSettings}};
 
+// Why the values a save carries may not be stored, or nothing: one that
+// would break the browser's rules or the list's refuses the whole save, so
+// a settings change is never half saved.
+std::optional<std::string> refusalOfSave(const Json& message, platform::KeyValueStore& store) {
+    for (const auto& [name, key] : savedFields)
+        if (const auto* value = memberOf(message, name))
+            if (auto why = refusal(name, *value, store)) return why;
+    return std::nullopt;
+}
+
 } // namespace
+
+platform::StoreResult SafariWebExtensionHandler::writeSaved(const Json& message, platform::KeyValueStore& store) const {
+    bool changed = false;
+    for (const auto& [name, key] : savedFields) {
+        const auto* value = memberOf(message, name);
+        if (!value || store.string(key) == *value) continue;
+        // A value of a type this program does not read is kept aside
+        // before it is replaced.
+        if (auto kept = keepForeignValue(store, key); !kept.result) return kept.result;
+        else if (!kept.path.empty())
+            log("The stored " + std::string(key) + " could not be read; a copy was kept in " + kept.path.string());
+        if (auto written = store.setString(*value, key); !written) return written;
+        changed = true;
+    }
+    // Every other browser's watching host hears of it, as of the app's
+    // changes; the sender's own acknowledgement lowers the flag again.
+    return changed ? store.setBool(true, keys::shouldExtensionUpdate) : platform::StoreResult();
+}
 
 SafariWebExtensionHandler::Reply SafariWebExtensionHandler::save(const Json& message) {
     log("Extension just asked native app to save settings");
@@ -496,35 +524,11 @@ SafariWebExtensionHandler::Reply SafariWebExtensionHandler::save(const Json& mes
     bool changedMeanwhile = false;
     std::optional<std::string> refused;
     const auto saved = defaults->transaction([&](platform::KeyValueStore& store) {
-        // A value that would break the browser's rules or the list's refuses
-        // the whole save: a settings change is never half saved.
-        for (const auto& [name, key] : savedFields) {
-            if (const auto* value = memberOf(message, name)) {
-                if (auto why = refusal(name, *value, store)) {
-                    refused = std::move(why);
-                    return platform::StoreResult();
-                }
-            }
-        }
-        if (base && siteListFingerprint(withPlainSlashes(store.string(keys::siteSettings).value_or(""))) != *base) {
-            changedMeanwhile = true;
-            return platform::StoreResult();
-        }
-        bool changed = false;
-        for (const auto& [name, key] : savedFields) {
-            const auto* value = memberOf(message, name);
-            if (!value || store.string(key) == *value) continue;
-            // A value of a type this program does not read is kept aside
-            // before it is replaced.
-            if (auto kept = keepForeignValue(store, key); !kept.result) return kept.result;
-            else if (!kept.path.empty())
-                log("The stored " + std::string(key) + " could not be read; a copy was kept in " + kept.path.string());
-            if (auto written = store.setString(*value, key); !written) return written;
-            changed = true;
-        }
-        // Every other browser's watching host hears of it, as of the app's
-        // changes; the sender's own acknowledgement lowers the flag again.
-        return changed ? store.setBool(true, keys::shouldExtensionUpdate) : platform::StoreResult();
+        if ((refused = refusalOfSave(message, store))) return platform::StoreResult();
+        changedMeanwhile =
+            base && siteListFingerprint(withPlainSlashes(store.string(keys::siteSettings).value_or(""))) != *base;
+        if (changedMeanwhile) return platform::StoreResult();
+        return writeSaved(message, store);
     });
     if (!saved) return refuse("The settings could not be saved: " + saved.reason());
     if (refused) return refuse("The settings were not saved: " + *refused);

@@ -121,6 +121,9 @@ private:
     Reply answerPresets();
     Reply answerPresetsPart(const nlohmann::json& message);
     Reply save(const nlohmann::json& message);
+    // Inside the save's transaction: writes the values that differ from
+    // the stored ones.
+    platform::StoreResult writeSaved(const nlohmann::json& message, platform::KeyValueStore& store) const;
     Reply acknowledgeUpdate();
     Reply reset();
     Reply watchSettings();
