@@ -106,9 +106,13 @@ private:
     // Chrome (one origin) by the program that started us: one link read,
     // once per process.
     std::optional<vesmara::CheckInBrowser> whichBrowser() const {
-        std::error_code ec;
-        const auto parent = std::filesystem::read_symlink("/proc/" + std::to_string(::getppid()) + "/exe", ec);
-        return vesmara::checkInBrowserOf(arguments_, ec ? std::filesystem::path() : parent);
+        std::filesystem::path parent;
+        if (vesmara::checkInNeedsParent(arguments_)) {
+            std::error_code ec;
+            parent = std::filesystem::read_symlink("/proc/" + std::to_string(::getppid()) + "/exe", ec);
+            if (ec) parent.clear();
+        }
+        return vesmara::checkInBrowserOf(arguments_, parent);
     }
 
     void open() {
@@ -134,10 +138,12 @@ private:
 // The day's automatic preset update, in a process of its own, when one is
 // due: looked at once per host, after the first reply is out.
 void startAutomaticUpdate(vesmara::platform::KeyValueStore& store) {
-    const auto executable = ownExecutable();
+    const auto findCommandLine = [] {
+        const auto executable = ownExecutable();
+        return executable.empty() ? executable : vesmara::commandLineNear(executable.parent_path());
+    };
     std::string why;
-    if (!vesmara::startAutomaticUpdateIfDue(
-            store, executable.empty() ? executable : vesmara::commandLineNear(executable.parent_path()), why))
+    if (!vesmara::startAutomaticUpdateIfDue(store, findCommandLine, why))
         report("cannot start the automatic update: " + why);
 }
 
