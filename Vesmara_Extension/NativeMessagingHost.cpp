@@ -267,49 +267,6 @@ std::string withinLimit(std::string reply, std::uint32_t limit, int errorFd) {
     return "{}";
 }
 
-// When a watching connection is told of a change. A write seen is followed
-// by a few looks at the store, since the writer's commit may become visible
-// a moment later; once a look finds the change, later ones would find no
-// more. One notice goes out per change until the extension's next message:
-// it is about to read the settings anyway.
-class NoticeSchedule {
-public:
-    using Clock = std::chrono::steady_clock;
-
-    void written(Clock::time_point now) {
-        writtenAt_ = now;
-        next_ = 0;
-    }
-    // How long to wait for input before the next look (-1: no look due).
-    int timeout(Clock::time_point now) const {
-        if (next_ >= std::size(lookAfter)) return -1;
-        return static_cast<int>(std::max<std::int64_t>(
-            0, std::chrono::ceil<std::chrono::milliseconds>(writtenAt_ + lookAfter[next_] - now).count()));
-    }
-    bool lookDue(Clock::time_point now) const {
-        return next_ < std::size(lookAfter) && now >= writtenAt_ + lookAfter[next_];
-    }
-    // After a look: whether a notice goes out now. Looked at also while a
-    // notice is unanswered, so a change the extension is about to read
-    // anyway is no news later.
-    bool noticeAfter(ChangeWatch::Look seen) {
-        next_ = seen.changed ? std::size(lookAfter) : next_ + 1;
-        if (!(seen.raised || seen.changed) || unanswered_) return false;
-        unanswered_ = true;
-        return true;
-    }
-    void messageCame() { unanswered_ = false; }
-
-private:
-    // When the store is looked at after a write: this long after it.
-    static constexpr std::chrono::milliseconds lookAfter[] = {
-        std::chrono::milliseconds(2), std::chrono::milliseconds(20), std::chrono::milliseconds(100),
-        std::chrono::milliseconds(500), std::chrono::milliseconds(2000)};
-    std::size_t next_ = std::size(lookAfter);  // none due
-    Clock::time_point writtenAt_;
-    bool unanswered_ = false;
-};
-
 // While watching: waits for whichever comes first, a message or a change
 // of the store, and sends the notices due meanwhile. Returns once input is
 // waiting (or the watch failed and was dropped, after which the host only

@@ -632,6 +632,43 @@ TEST_F(HostTest, OnlyAnExtensionOfThisBuildIsWatchedFor) {
     EXPECT_EQ(host.receive(std::chrono::seconds(5)), R"({"message":{"watching":true}})");
 }
 
+// When a watching connection is told of a change: looks at the store a few
+// times after a write, until one finds the change, and one notice per change
+// until the extension's next message.
+TEST(NoticeSchedule, LooksAfterAWriteAndTellsOncePerMessage) {
+    using namespace std::chrono_literals;
+    NoticeSchedule notices;
+    const auto t0 = NoticeSchedule::Clock::time_point() + 1h;
+    EXPECT_EQ(notices.timeout(t0), -1) << "nothing written, nothing to look at";
+    EXPECT_FALSE(notices.lookDue(t0));
+
+    // Nothing found: the looks go on at 2, 20, 100, 500 and 2000 ms, then stop.
+    notices.written(t0);
+    EXPECT_EQ(notices.timeout(t0), 2);
+    EXPECT_FALSE(notices.lookDue(t0 + 1ms));
+    for (const auto after : {2ms, 20ms, 100ms, 500ms, 2000ms}) {
+        EXPECT_EQ(notices.timeout(t0 + after - 1ms), 1) << after.count();
+        ASSERT_TRUE(notices.lookDue(t0 + after)) << after.count();
+        EXPECT_FALSE(notices.noticeAfter({})) << after.count();
+    }
+    EXPECT_EQ(notices.timeout(t0 + 3s), -1);
+    EXPECT_FALSE(notices.lookDue(t0 + 3s));
+
+    // The flag raised: told once, and not again before the next message,
+    // however often the looks find it.
+    notices.written(t0);
+    EXPECT_TRUE(notices.noticeAfter({.raised = true, .changed = false}));
+    EXPECT_TRUE(notices.lookDue(t0 + 20ms)) << "the flag alone keeps the looks going";
+    EXPECT_FALSE(notices.noticeAfter({.raised = true, .changed = false}));
+    notices.written(t0 + 1s);
+    EXPECT_FALSE(notices.noticeAfter({.raised = true, .changed = true}));
+    EXPECT_EQ(notices.timeout(t0 + 1s), -1) << "once the change shows, later looks would find no more";
+
+    notices.messageCame();
+    notices.written(t0 + 2s);
+    EXPECT_TRUE(notices.noticeAfter({.raised = false, .changed = true}));
+}
+
 // The host reads each message as strict JSON would be read, keeping only the
 // members its handler names, and hands anything else on as unreadable.
 TEST(NativeMessagingHost, ReadsFlatMapsOfStringsAsJsonDoesAndKeepsOnlyWhatIsRead) {
