@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +59,13 @@ struct Connection {
     // The store's read statement, where opening prepared it already.
     sqlite3_stmt* read = nullptr;
 };
+// The database's file and the names of its side files beside it.
+constexpr const char* kStoreFileSuffixes[] = {"", "-journal", "-wal", "-shm"};
+
 Connection openWritableConnection(const std::filesystem::path& databaseFile);
-Connection openReadOnlyConnection(const std::filesystem::path& databaseFile);
+// `unchecked`: the names whose kind is still to be checked.
+Connection openReadOnlyConnection(const std::filesystem::path& databaseFile,
+                                  std::span<const char* const> unchecked = kStoreFileSuffixes);
 
 class SqliteKeyValueStore final : public KeyValueStore {
 public:
@@ -322,9 +328,9 @@ private:
 // A store that is the user's own but open to others (made by an older
 // version, or by hand) is made private again: the settings and the sites
 // the user set them for are nobody else's business.
-void makePrivate(const std::filesystem::path& path, mode_t mode) {
+void makePrivate(const std::filesystem::path& path, mode_t mode, uid_t user = ::geteuid()) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || info.st_uid != ::geteuid() || S_ISLNK(info.st_mode)) return;
+    if (::lstat(path.c_str(), &info) != 0 || info.st_uid != user || S_ISLNK(info.st_mode)) return;
     if ((info.st_mode & 077) != 0) ::chmod(path.c_str(), mode);
 }
 
@@ -348,9 +354,11 @@ const char* fileKind(mode_t mode) {
 // device would be read and written as if it were the store. Where there is
 // anything at those names, it must be a regular file (a symbolic link
 // counts as what it points to); otherwise the store is not opened at all.
-// The text says what is in the way; empty when nothing is.
-std::string specialFileInTheWay(const std::filesystem::path& databaseFile) {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+// The text says what is in the way; empty when nothing is. `suffixes` are
+// the names looked at (all of them unless the caller saw some already).
+std::string specialFileInTheWay(const std::filesystem::path& databaseFile,
+                                std::span<const char* const> suffixes = kStoreFileSuffixes) {
+    for (const char* suffix : suffixes) {
         const std::string path = databaseFile.string() + suffix;
         struct stat info {};
         // Not there (or a link to nothing): SQLite makes a file.
@@ -509,8 +517,8 @@ bool absent(const std::string& path) {
 // there either, no writer has the store open (a writer makes both files)
 // and none can start through this file system, so it is read as a file
 // that does not change.
-Connection openReadOnlyConnection(const std::filesystem::path& databaseFile) {
-    if (auto error = specialFileInTheWay(databaseFile); !error.empty()) return {nullptr, std::move(error)};
+Connection openReadOnlyConnection(const std::filesystem::path& databaseFile, std::span<const char* const> unchecked) {
+    if (auto error = specialFileInTheWay(databaseFile, unchecked); !error.empty()) return {nullptr, std::move(error)};
     if (Connection reading = openReading(databaseFile, "?readonly_shm=1"); reading.db) return reading;
     const bool withoutIndex = absent(databaseFile.string() + "-shm");
     if (!withoutIndex) return {};
@@ -532,9 +540,13 @@ bool readyForReading(const std::filesystem::path& databaseFile) {
         if (*suffix == '\0' && info.st_size == 0) return false;
         if (info.st_uid == user && (info.st_mode & 077) != 0) ::chmod(path.c_str(), 0600);
     }
-    if (const auto directory = databaseFile.parent_path(); !directory.empty()) makePrivate(directory, 0700);
+    if (const auto directory = databaseFile.parent_path(); !directory.empty()) makePrivate(directory, 0700, user);
     return true;
 }
+
+// What readyForReading leaves to be checked: the journal's name (it found
+// the database and both log files regular files, no links).
+constexpr const char* kUncheckedWhenReady[] = {"-journal"};
 
 } // namespace
 
@@ -571,7 +583,7 @@ std::filesystem::path suiteDatabasePath(std::string_view suiteName) {
 
 OpenedStore openStoreAt(const std::filesystem::path& databaseFile, StoreAccess access) {
     if (access == StoreAccess::writeWhenNeeded && readyForReading(databaseFile)) {
-        if (Connection reading = openReadOnlyConnection(databaseFile); reading.db)
+        if (Connection reading = openReadOnlyConnection(databaseFile, kUncheckedWhenReady); reading.db)
             return {std::make_unique<SqliteKeyValueStore>(reading, databaseFile, false), {}};
     }
     Connection opened = openWritableConnection(databaseFile);

@@ -19,9 +19,10 @@ std::filesystem::path commandLineNear(const std::filesystem::path& hostDirectory
     return {};
 }
 
-bool startAutomaticUpdateIfDue(const platform::KeyValueStore& store, const std::filesystem::path& commandLine,
-                               std::string& why) {
+bool startAutomaticUpdateIfDue(const platform::KeyValueStore& store,
+                               const std::function<std::filesystem::path()>& findCommandLine, std::string& why) {
     if (!automatic::isDue(store, std::chrono::system_clock::now())) return true;
+    const auto commandLine = findCommandLine();
     if (commandLine.empty()) {
         why = "no vesmara-cli next to the host";
         return false;

@@ -9,6 +9,7 @@
 #include "Platform/KeyValueStore.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vesmara {
@@ -18,7 +19,9 @@ namespace vesmara {
 std::filesystem::path commandLineNear(const std::filesystem::path& hostDirectory);
 
 // Starts the run when due; false with `why` when it could not be started.
-bool startAutomaticUpdateIfDue(const platform::KeyValueStore& store, const std::filesystem::path& commandLine,
-                               std::string& why);
+// `findCommandLine` is asked only then: most starts have nothing to run,
+// and need not look for the program.
+bool startAutomaticUpdateIfDue(const platform::KeyValueStore& store,
+                               const std::function<std::filesystem::path()>& findCommandLine, std::string& why);
 
 } // namespace vesmara

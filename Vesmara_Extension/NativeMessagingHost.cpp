@@ -199,37 +199,6 @@ private:
     std::size_t at_ = 0;
 };
 
-// The request's single input item: the decoded message under the message
-// key, or an item without user info when the bytes are not a flat map of
-// strings (the handler answers that as a message it cannot read).
-platform::ExtensionItem requestItem(const std::string& body, std::span<const std::string_view> kept) {
-    platform::ExtensionItem item;
-    auto message = FlatStringMap(body, kept).read();
-    if (!message) return item;
-    nlohmann::json userInfo = nlohmann::json::object();
-    userInfo[platform::extensionMessageKey] = std::move(*message);  // moved, never copied
-    item.setUserInfo(std::move(userInfo));
-    return item;
-}
-
-// A member of the message, or nothing.
-const std::string* member(const platform::ExtensionItem& item, std::string_view name) {
-    const auto& info = item.userInfo();
-    if (!info) return nullptr;
-    const auto message = info->find(platform::extensionMessageKey);
-    if (message == info->end() || !message->is_object()) return nullptr;
-    const auto value = message->find(name);
-    return value != message->end() && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
-
-// Whether the message is {"function":"watchSettings"}, from an extension
-// of this build or one that does not say.
-bool asksToWatch(const platform::ExtensionItem& item) {
-    const auto* function = member(item, "function");
-    const auto* version = member(item, versionMember);
-    return function && *function == watchSettingsFunction && (!version || *version == buildVersion());
-}
-
 // A frame buffer larger than this is given back once read.
 constexpr std::size_t keptBuffer = 1u << 20;
 
@@ -240,8 +209,8 @@ std::string_view buildVersion() {
     return version;
 }
 
-std::string replyText(const nlohmann::json& userInfo) {
-    return userInfo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string replyText(const nlohmann::json& reply) {
+    return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -257,85 +226,89 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+std::optional<nlohmann::json> readMessage(std::string_view frame, std::span<const std::string_view> kept) {
+    return FlatStringMap(frame, kept).read();
+}
+
+namespace {
+
+// What reading one frame came to.
+struct Frame {
+    enum class Status { message, end, broken } status;
+    std::string why;  // for a broken one
+};
+
+// Reads one frame's length and body into `body`.
+Frame readFrame(int fd, std::uint32_t maxLength, std::string& body) {
+    std::uint32_t length = 0;
+    char header[sizeof length];
+    const long got = readFully(fd, header, sizeof header);
+    if (got == 0) return {Frame::Status::end, {}};
+    if (got < 0) return {Frame::Status::broken, std::string("cannot read input: ") + std::strerror(errno)};
+    if (got != static_cast<long>(sizeof header)) return {Frame::Status::broken, "input ended inside a message length"};
+    std::memcpy(&length, header, sizeof length);
+    if (length > maxLength)
+        return {Frame::Status::broken, "message of " + std::to_string(length) + " bytes is over the limit of " +
+                                           std::to_string(maxLength) + " bytes"};
+    body.resize(length);
+    const long bodyGot = readFully(fd, body.data(), length);
+    if (bodyGot != static_cast<long>(length))
+        return {Frame::Status::broken, "input ended inside a message (" + std::to_string(bodyGot < 0 ? 0 : bodyGot) +
+                                           " of " + std::to_string(length) + " bytes)"};
+    return {Frame::Status::message, {}};
+}
+
+// The reply as it may go out: the browser refuses one over its limit (the
+// handler sends large texts in parts, so this is a last resort).
+std::string withinLimit(std::string reply, std::uint32_t limit, int errorFd) {
+    if (reply.size() <= limit) return reply;
+    reportLine(errorFd, "reply of " + std::to_string(reply.size()) + " bytes is over the browser's limit of " +
+                            std::to_string(limit) + " bytes; answering with an empty one");
+    return "{}";
+}
+
+// While watching: waits for whichever comes first, a message or a change
+// of the store, and sends the notices due meanwhile. Returns once input is
+// waiting (or the watch failed and was dropped, after which the host only
+// answers); false when a notice cannot be written.
+bool waitForInput(int inputFd, int outputFd, int errorFd, std::unique_ptr<ChangeWatch>& watch,
+                  NoticeSchedule& notices) {
+    using Clock = NoticeSchedule::Clock;
+    for (;;) {
+        pollfd waits[2] = {{inputFd, POLLIN, 0}, {watch->descriptor(), POLLIN, 0}};
+        const int ready = ::poll(waits, 2, notices.timeout(Clock::now()));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            reportLine(errorFd, std::string("cannot wait for changes, no longer watching: ") + std::strerror(errno));
+            watch.reset();
+            return true;
+        }
+        if ((waits[1].revents & POLLIN) && watch->written()) notices.written(Clock::now());
+        if (notices.lookDue(Clock::now()) && notices.noticeAfter(watch->look()) &&
+            !writeFrame(outputFd, std::string(updateNotice))) {
+            reportLine(errorFd, std::string("cannot write a notice: ") + std::strerror(errno));
+            return false;
+        }
+        if (waits[0].revents & (POLLIN | POLLHUP | POLLERR)) return true;
+    }
+}
+
+} // namespace
+
 int runNativeMessagingHost(int inputFd, int outputFd, int errorFd,
-                           const std::function<std::unique_ptr<platform::ExtensionRequestHandling>()>& makeHandler,
-                           NativeMessagingLimits limits, const ChangeWatchFactory& makeWatch) {
-    std::unique_ptr<platform::ExtensionRequestHandling> handler;
+                           const std::function<std::unique_ptr<MessageHandling>()>& makeHandler,
+                           NativeMessagingLimits limits, const std::function<void()>& served) {
+    std::unique_ptr<MessageHandling> handler;
     // Declared after the handler: it may read the handler's store.
     std::unique_ptr<ChangeWatch> watch;
-    bool watchAsked = false;
-    bool noticeUnanswered = false;
-    // When the flag is looked at after a write: this long after it.
-    static constexpr std::chrono::milliseconds recheckAfter[] = {
-        std::chrono::milliseconds(2), std::chrono::milliseconds(20), std::chrono::milliseconds(100),
-        std::chrono::milliseconds(500), std::chrono::milliseconds(2000)};
-    std::size_t recheck = std::size(recheckAfter);  // none due
-    std::chrono::steady_clock::time_point writtenAt;
+    NoticeSchedule notices;
     std::string body;
     for (;;) {
-        // While watching, wait for whichever comes first: a message, or a
-        // change of the store. A write seen is followed by a few looks at
-        // the flag, as the writer's commit may land a moment later.
-        if (watch) {
-            using Clock = std::chrono::steady_clock;
-            int timeout = -1;
-            if (recheck < std::size(recheckAfter))
-                timeout = static_cast<int>(std::max<std::int64_t>(
-                    0, std::chrono::ceil<std::chrono::milliseconds>(writtenAt + recheckAfter[recheck] - Clock::now())
-                           .count()));
-            pollfd waits[2] = {{inputFd, POLLIN, 0}, {watch->descriptor(), POLLIN, 0}};
-            const int ready = ::poll(waits, 2, timeout);
-            if (ready < 0) {
-                if (errno == EINTR) continue;
-                reportLine(errorFd, std::string("cannot wait for changes, no longer watching: ") + std::strerror(errno));
-                watch.reset();
-                continue;
-            }
-            if ((waits[1].revents & POLLIN) && watch->written()) {
-                writtenAt = Clock::now();
-                recheck = 0;
-            }
-            if (recheck < std::size(recheckAfter) && Clock::now() >= writtenAt + recheckAfter[recheck]) {
-                ++recheck;
-                // Looked at also while a notice is unanswered, so a change
-                // the extension is about to read anyway is no news later.
-                // Once the change shows, later looks would find no more.
-                const auto seen = watch->look();
-                if (seen.changed) recheck = std::size(recheckAfter);
-                if ((seen.raised || seen.changed) && !noticeUnanswered) {
-                    noticeUnanswered = true;
-                    if (!writeFrame(outputFd, std::string(updateNotice))) {
-                        reportLine(errorFd, std::string("cannot write a notice: ") + std::strerror(errno));
-                        return 1;
-                    }
-                }
-            }
-            if (!(waits[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        }
-
-        std::uint32_t length = 0;
-        char header[sizeof length];
-        const long got = readFully(inputFd, header, sizeof header);
-        if (got == 0) return 0;
-        if (got < 0) {
-            reportLine(errorFd, std::string("cannot read input: ") + std::strerror(errno));
-            return 1;
-        }
-        if (got != static_cast<long>(sizeof header)) {
-            reportLine(errorFd, "input ended inside a message length");
-            return 1;
-        }
-        std::memcpy(&length, header, sizeof length);
-        if (length > limits.maxIncomingMessage) {
-            reportLine(errorFd, "message of " + std::to_string(length) + " bytes is over the limit of " +
-                                    std::to_string(limits.maxIncomingMessage) + " bytes");
-            return 1;
-        }
-        body.resize(length);
-        const long bodyGot = readFully(inputFd, body.data(), length);
-        if (bodyGot != static_cast<long>(length)) {
-            reportLine(errorFd, "input ended inside a message (" + std::to_string(bodyGot < 0 ? 0 : bodyGot) +
-                                    " of " + std::to_string(length) + " bytes)");
+        if (watch && !waitForInput(inputFd, outputFd, errorFd, watch, notices)) return 1;
+        const auto frame = readFrame(inputFd, limits.maxIncomingMessage, body);
+        if (frame.status == Frame::Status::end) return 0;
+        if (frame.status == Frame::Status::broken) {
+            reportLine(errorFd, frame.why);
             return 1;
         }
 
@@ -343,42 +316,19 @@ int runNativeMessagingHost(int inputFd, int outputFd, int errorFd,
         // The factory has said why (the store could not be opened): no
         // reply can be given, so the browser sees the host end.
         if (!handler) return 1;
+        notices.messageCame();
 
-        noticeUnanswered = false;
-
-        std::string reply = "{}";
-        platform::ExtensionItem item = requestItem(body, handler->messageMembers());
+        const auto message = readMessage(body, handler->messageMembers());
         // What the handler does next (a site list checked and stored) may
         // take memory of its own: the frame's is not kept beside it.
         if (body.capacity() > keptBuffer) std::string().swap(body);
-        if (makeWatch && asksToWatch(item)) {
-            if (!watchAsked) {
-                watchAsked = true;
-                watch = makeWatch();
-                reportLine(errorFd, watch ? "watching the settings for changes"
-                                          : "cannot watch the settings for changes; the extension will ask instead");
-            }
-            reply = watch ? R"({"message":{"watching":true}})" : R"({"message":{"watching":false}})";
-        } else {
-            bool answered = false;
-            std::vector<platform::ExtensionItem> request;
-            request.push_back(std::move(item));  // an initializer list would copy the message
-            platform::ExtensionContext context(std::move(request), [&](std::vector<platform::ExtensionItem> items) {
-                answered = true;
-                if (!items.empty() && items.front().userInfoText()) reply = *items.front().userInfoText();
-            });
-            handler->beginRequestWithExtensionContext(context);
-            if (!answered) reportLine(errorFd, "the handler gave no reply; answering with an empty one");
-        }
-        if (reply.size() > limits.maxOutgoingMessage) {
-            reportLine(errorFd, "reply of " + std::to_string(reply.size()) + " bytes is over the browser's limit of " +
-                                    std::to_string(limits.maxOutgoingMessage) + " bytes; answering with an empty one");
-            reply = "{}";
-        }
-        if (!writeFrame(outputFd, reply)) {
+        auto outcome = handler->answer(message);
+        if (outcome.watch) watch = std::move(outcome.watch);
+        if (!writeFrame(outputFd, withinLimit(std::move(outcome.reply), limits.maxOutgoingMessage, errorFd))) {
             reportLine(errorFd, std::string("cannot write reply: ") + std::strerror(errno));
             return 1;
         }
+        if (outcome.served && served) served();
     }
 }
 

@@ -21,15 +21,17 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The message must be an object whose members are all strings.
-const Json* messageMap(const platform::ExtensionItem& item) {
-    const auto& userInfo = item.userInfo();
-    if (!userInfo || !userInfo->is_object()) return nullptr;
-    auto message = userInfo->find(platform::extensionMessageKey);
-    if (message == userInfo->end() || !message->is_object()) return nullptr;
-    for (const auto& member : *message)
-        if (!member.is_string()) return nullptr;
-    return &*message;
+// The only shape of message this host reads: an object whose members are
+// all strings.
+bool isFlatMap(const Json& message) {
+    return message.is_object() &&
+           std::all_of(message.begin(), message.end(), [](const Json& member) { return member.is_string(); });
+}
+
+// A member of a message (read as a flat map), or nothing.
+const std::string* memberOf(const Json& message, std::string_view name) {
+    const auto it = message.find(name);
+    return it == message.end() ? nullptr : &it->get_ref<const std::string&>();
 }
 
 // A value of a type this program does not read (a newer or another
@@ -227,13 +229,116 @@ std::string cutForLog(std::string_view text) {
 
 } // namespace
 
+std::string quotedLogLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size() + 4);
+    line.push_back('"');
+    for (char c : text) {
+        switch (c) {
+        case '"': line += "\\\""; break;
+        case '\\': line += "\\\\"; break;
+        case '\n': line += "\\n"; break;
+        default: line.push_back(c);
+        }
+    }
+    line += "\"\n";
+    return line;
+}
+
 SafariWebExtensionHandler::SafariWebExtensionHandler(std::unique_ptr<platform::KeyValueStore> store, LogSink log,
-                                                     std::function<void()> served)
-    : defaults(std::move(store)), log_(std::move(log)), served_(std::move(served)) {}
+                                                     ChangeWatchFactory makeWatch)
+    : defaults(std::move(store)), log_(std::move(log)), makeWatch_(std::move(makeWatch)) {}
 
 void SafariWebExtensionHandler::log(std::string_view text) const {
-    if (log_) log_(platform::quotedLogLine(cutForLog(text)));
+    if (log_) log_(quotedLogLine(cutForLog(text)));
 }
+
+void SafariWebExtensionHandler::logFailure(std::string_view what, const platform::StoreResult& result) const {
+    if (!result) log(std::string(what) + ": " + result.reason());
+}
+
+std::span<const std::string_view> SafariWebExtensionHandler::messageMembers() const { return knownMembers; }
+
+Outcome SafariWebExtensionHandler::answer(const std::optional<Json>& message) {
+    auto reply = respond(message);
+    Outcome outcome;
+    outcome.reply = !reply.text.empty() ? std::move(reply.text) : reply.value ? replyText(*reply.value) : "{}";
+    // The log has always shown the reply in this form.
+    if (log_)
+        log("Extension is going to be told:\n<ExtensionItem: userInfo=" +
+            (reply.value ? outcome.reply : std::string("(null)")) + ">");
+    outcome.served = reply.served;
+    outcome.watch = std::move(reply.watch);
+    return outcome;
+}
+
+SafariWebExtensionHandler::Reply SafariWebExtensionHandler::respond(const std::optional<Json>& message) {
+    const std::string ours(buildVersion());
+    if (!message || !isFlatMap(*message))
+        return mismatch("Vesmara " + ours + " cannot read a message that is not an object whose members are all text");
+    if (const auto* version = memberOf(*message, versionMember); version && *version != ours)
+        return mismatch("the extension is " + shown(*version) + ", Vesmara is " + ours);
+    const auto* function = memberOf(*message, "function");
+    if (!function) return mismatch("Vesmara " + ours + " cannot read a message that names no function");
+    return dispatch(*function, *message);
+}
+
+SafariWebExtensionHandler::Reply SafariWebExtensionHandler::dispatch(std::string_view function, const Json& message) {
+    if (function == "shouldExtensionUpdate") return answerShouldUpdate();
+    if (function == "getSettings") return answerSettings();
+    if (function == "getSettingsPart") return answerSettingsPart(message);
+    if (function == "getPresets") return answerPresets();
+    if (function == "getPresetsPart") return answerPresetsPart(message);
+    if (function == "saveSettings") return save(message);
+    if (function == "hasExtensionUpdated") return acknowledgeUpdate();
+    if (function == "forceExtensionReset") return reset();
+    if (function == watchSettingsFunction) return watchSettings();
+    return mismatch("Vesmara " + std::string(buildVersion()) + " does not know the message \"" + shown(function) + "\"");
+}
+
+SafariWebExtensionHandler::Reply SafariWebExtensionHandler::refuse(const std::string& what) {
+    log(what);
+    return replyWith({{"error", what}});
+}
+
+SafariWebExtensionHandler::Reply SafariWebExtensionHandler::mismatch(const std::string& what) {
+    const std::string text = "Vesmara and its browser extension are from different versions: " + what;
+    log(text);
+    auto reply = replyWith({{"error", text}, {"vesmaraVersion", std::string(buildVersion())}});
+    reply.served = false;
+    return reply;
+}
+
+SafariWebExtensionHandler::Reply SafariWebExtensionHandler::answerShouldUpdate() {
+    log("Extension just asked native app whether it should update");
+    return replyWith({{"shouldExtensionUpdate", defaults->boolean(keys::shouldExtensionUpdate)}});
+}
+
+SafariWebExtensionHandler::Reply SafariWebExtensionHandler::acknowledgeUpdate() {
+    log("Extension just told native app it was updated");
+    logFailure("The update flag could not be lowered", defaults->setBool(false, keys::shouldExtensionUpdate));
+    return {};
+}
+
+SafariWebExtensionHandler::Reply SafariWebExtensionHandler::watchSettings() {
+    Reply reply;
+    // Set up once per connection; asked again, the answer is the same.
+    if (!watchAsked_) {
+        watchAsked_ = true;
+        if (makeWatch_) {
+            reply.watch = makeWatch_();
+            watching_ = reply.watch != nullptr;
+            log(watching_ ? "watching the settings for changes"
+                          : "cannot watch the settings for changes; the extension will ask instead");
+        }
+    }
+    reply.value = Json{{"message", {{"watching", watching_}}}};
+    // Asking to watch is no check-in: the reads that follow are.
+    reply.served = !makeWatch_;
+    return reply;
+}
+
+// --- Parts
 
 void SafariWebExtensionHandler::cut(PartedText& parted, std::string text) {
     auto cut = cutOf(text);
@@ -254,96 +359,39 @@ bool SafariWebExtensionHandler::fits(const Json& message) {
     return replyText({{"message", message}}).size() <= NativeMessagingLimits{}.maxOutgoingMessage;
 }
 
-void SafariWebExtensionHandler::logFailure(std::string_view what, const platform::StoreResult& result) const {
-    if (!result) log(std::string(what) + ": " + result.reason());
+std::optional<std::size_t> SafariWebExtensionHandler::partAskedFor(std::string_view function, const Json& message,
+                                                                   Reply& refused) {
+    const auto* index = memberOf(message, "index");
+    auto part = index ? partIndex(*index) : std::nullopt;
+    if (!part)
+        refused = mismatch("Vesmara " + std::string(buildVersion()) + " cannot read which part \"" + shown(function) +
+                           "\" asks for (" + (index ? "index \"" + shown(*index) + "\"" : std::string("no index")) +
+                           ")");
+    return part;
 }
 
-void SafariWebExtensionHandler::refuse(platform::ExtensionItem& reply, const std::string& what) {
-    log(what);
-    reply.setUserInfo({{"message", {{"error", what}}}});
+SafariWebExtensionHandler::Reply SafariWebExtensionHandler::answerSettingsPart(const Json& question) {
+    Reply refused;
+    const auto part = partAskedFor("getSettingsPart", question, refused);
+    if (!part) return refused;
+    log("Extension just asked native app for part " + std::to_string(*part) + " of the site settings");
+    // A host started for a part alone reads the list as it is now.
+    if (!siteList_.made) cut(siteList_, withPlainSlashes(defaults->string(keys::siteSettings).value_or("")));
+    return replyWith(partReply(siteList_, "siteSettings", *part));
 }
 
-void SafariWebExtensionHandler::mismatch(platform::ExtensionItem& reply, const std::string& what) {
-    const std::string text = "Vesmara and its browser extension are from different versions: " + what;
-    log(text);
-    reply.setUserInfo({{"message", {{"error", text}, {"vesmaraVersion", std::string(buildVersion())}}}});
+SafariWebExtensionHandler::Reply SafariWebExtensionHandler::answerPresetsPart(const Json& question) {
+    Reply refused;
+    const auto part = partAskedFor("getPresetsPart", question, refused);
+    if (!part) return refused;
+    log("Extension just asked native app for part " + std::to_string(*part) + " of the presets");
+    if (!presets_.made) cut(presets_, defaults->string(keys::extensionPresets).value_or(""));
+    return replyWith(partReply(presets_, "presets", *part));
 }
 
-std::span<const std::string_view> SafariWebExtensionHandler::messageMembers() const { return knownMembers; }
+// --- getSettings and getPresets
 
-void SafariWebExtensionHandler::beginRequestWithExtensionContext(platform::ExtensionContext& context) {
-    platform::ExtensionItem reply;
-    bool served = false;
-    const auto& items = context.inputItems();
-    const Json* message = items.empty() ? nullptr : messageMap(items.front());
-    const std::string ours(buildVersion());
-    if (!message) {
-        mismatch(reply, "Vesmara " + ours + " cannot read a message that is not an object whose members are all text");
-    } else if (auto version = message->find(versionMember);
-               version != message->end() && version->get_ref<const std::string&>() != ours) {
-        mismatch(reply, "the extension is " + shown(version->get_ref<const std::string&>()) + ", Vesmara is " + ours);
-    } else if (auto function = message->find("function"); function == message->end()) {
-        mismatch(reply, "Vesmara " + ours + " cannot read a message that names no function");
-    } else {
-        served = handle(function->get_ref<const std::string&>(), *message, reply);
-    }
-    if (log_) log("Extension is going to be told:\n" + reply.description());
-    context.completeRequestReturningItems({std::move(reply)});
-    if (served && served_) served_();
-}
-
-bool SafariWebExtensionHandler::handle(std::string_view function, const nlohmann::json& message,
-                                       platform::ExtensionItem& reply) {
-    // A part's index, or nothing (then the reply says it cannot be read).
-    auto index = [&]() -> std::optional<std::size_t> {
-        auto it = message.find("index");
-        auto part = it == message.end() ? std::nullopt : partIndex(it->get_ref<const std::string&>());
-        if (!part)
-            mismatch(reply, "Vesmara " + std::string(buildVersion()) + " cannot read which part \"" + shown(function) +
-                                "\" asks for (" +
-                                (it == message.end() ? std::string("no index")
-                                                     : "index \"" + shown(it->get_ref<const std::string&>()) + "\"") +
-                                ")");
-        return part;
-    };
-
-    if (function == "shouldExtensionUpdate") {
-        log("Extension just asked native app whether it should update");
-        reply.setUserInfo({{"message", {{"shouldExtensionUpdate", defaults->boolean(keys::shouldExtensionUpdate)}}}});
-    } else if (function == "getSettings") {
-        answerSettings(reply);
-    } else if (function == "getSettingsPart") {
-        const auto part = index();
-        if (!part) return false;
-        log("Extension just asked native app for part " + std::to_string(*part) + " of the site settings");
-        if (!siteList_.made) cut(siteList_, withPlainSlashes(defaults->string(keys::siteSettings).value_or("")));
-        reply.setUserInfo({{"message", partReply(siteList_, "siteSettings", *part)}});
-    } else if (function == "getPresets") {
-        answerPresets(reply);
-    } else if (function == "getPresetsPart") {
-        const auto part = index();
-        if (!part) return false;
-        log("Extension just asked native app for part " + std::to_string(*part) + " of the presets");
-        if (!presets_.made) cut(presets_, defaults->string(keys::extensionPresets).value_or(""));
-        reply.setUserInfo({{"message", partReply(presets_, "presets", *part)}});
-    } else if (function == "saveSettings") {
-        save(message, reply);
-    } else if (function == "hasExtensionUpdated") {
-        log("Extension just told native app it was updated");
-        logFailure("The update flag could not be lowered", defaults->setBool(false, keys::shouldExtensionUpdate));
-    } else if (function == "forceExtensionReset") {
-        reset(reply);
-    } else if (function == watchSettingsFunction) {
-        // Asked of a host that does not watch (NativeMessagingHost.h).
-        reply.setUserInfo({{"message", {{"watching", false}}}});
-    } else {
-        mismatch(reply, "Vesmara " + std::string(buildVersion()) + " does not know the message \"" + shown(function) + "\"");
-        return false;
-    }
-    return true;
-}
-
-void SafariWebExtensionHandler::answerSettings(platform::ExtensionItem& reply) {
+SafariWebExtensionHandler::Reply SafariWebExtensionHandler::answerSettings() {
     log("Extension just asked native app for site settings");
     Json settings = Json::object();
     std::optional<std::string> userAgent, viewport, sites, containers;
@@ -359,7 +407,17 @@ void SafariWebExtensionHandler::answerSettings(platform::ExtensionItem& reply) {
     if (viewport) settings["globalViewport"] = std::move(*viewport);
     if (containers) settings["containerSettings"] = withPlainSlashes(std::move(*containers));
     settings["autoRefreshEnabled"] = autoRefresh ? "true" : "false";
+    if (auto leftOut = leaveOutOversized(settings); !leftOut.empty()) settings["leftOut"] = std::move(leftOut);
 
+    // This reading decides which list any parts asked for next come from.
+    siteList_ = {};
+    if (sites) {
+        if (auto written = addSiteList(settings, std::move(*sites))) return std::move(*written);
+    }
+    return replyWith(std::move(settings));
+}
+
+Json SafariWebExtensionHandler::leaveOutOversized(Json& settings) {
     // A global value too large for any reply (stored by another writer, or
     // by an older host) is left out alone, the larger first, and named with
     // the reason: every other setting still arrives.
@@ -384,47 +442,41 @@ void SafariWebExtensionHandler::answerSettings(platform::ExtensionItem& reply) {
         log(std::string("The ") + largest + " setting was left out of the reply: " + leftOut[largest].get<std::string>());
         settings.erase(largest);
     }
-    if (!leftOut.empty()) settings["leftOut"] = std::move(leftOut);
-
-    // This reading decides which list any parts asked for next come from.
-    siteList_ = {};
-    if (sites) {
-        // Too large for one reply: the count of its parts instead, which
-        // the extension asks for one by one ("getSettingsPart"). A text
-        // is never written shorter than it is, nor more than six times
-        // longer: only lists in between are written out to tell.
-        std::string text = std::move(*sites);
-        sites.reset();
-        makeSlashesPlain(text);
-        bool whole = text.size() <= limit;
-        if (whole) {
-            const bool surely = 6 * text.size() + replyText({{"message", settings}}).size() + 32 <= limit;
-            settings["siteSettings"] = std::move(text);
-            if (!surely) {
-                // Written out to tell; when it fits, that text is the reply.
-                Json info = Json::object();
-                info["message"] = std::move(settings);
-                std::string written = replyText(info);
-                if (written.size() <= limit) {
-                    reply.setUserInfo(std::move(info), std::move(written));
-                    return;
-                }
-                settings = std::move(info["message"]);
-                text = std::move(settings["siteSettings"].get_ref<std::string&>());
-                settings.erase("siteSettings");
-                whole = false;
-            }
-        }
-        if (!whole) {
-            cut(siteList_, std::move(text));
-            settings["siteSettingsParts"] = siteList_.cuts.size();
-            settings["siteSettingsHash"] = siteList_.hash;
-        }
-    }
-    reply.setUserInfo({{"message", std::move(settings)}});
+    return leftOut;
 }
 
-void SafariWebExtensionHandler::answerPresets(platform::ExtensionItem& reply) {
+std::optional<SafariWebExtensionHandler::Reply> SafariWebExtensionHandler::addSiteList(Json& settings, std::string text) {
+    // Too large for one reply: the count of its parts instead, which the
+    // extension asks for one by one ("getSettingsPart"). A text is never
+    // written shorter than it is, nor more than six times longer: only
+    // lists in between are written out to tell.
+    const auto limit = NativeMessagingLimits{}.maxOutgoingMessage;
+    makeSlashesPlain(text);
+    bool whole = text.size() <= limit;
+    if (whole) {
+        const bool surely = 6 * text.size() + replyText({{"message", settings}}).size() + 32 <= limit;
+        settings["siteSettings"] = std::move(text);
+        if (!surely) {
+            // Written out to tell; when it fits, that text is the reply.
+            Json info = Json::object();
+            info["message"] = std::move(settings);
+            std::string written = replyText(info);
+            if (written.size() <= limit) return Reply{std::move(info), std::move(written)};
+            settings = std::move(info["message"]);
+            text = std::move(settings["siteSettings"].get_ref<std::string&>());
+            settings.erase("siteSettings");
+            whole = false;
+        }
+    }
+    if (!whole) {
+        cut(siteList_, std::move(text));
+        settings["siteSettingsParts"] = siteList_.cuts.size();
+        settings["siteSettingsHash"] = siteList_.hash;
+    }
+    return std::nullopt;
+}
+
+SafariWebExtensionHandler::Reply SafariWebExtensionHandler::answerPresets() {
     log("Extension just asked native app for presets");
     presets_ = {};
     Json presets = Json::object();
@@ -439,83 +491,91 @@ void SafariWebExtensionHandler::answerPresets(platform::ExtensionItem& reply) {
             presets["presetsHash"] = presets_.hash;
         }
     }
-    reply.setUserInfo({{"message", std::move(presets)}});
+    return replyWith(std::move(presets));
 }
 
-void SafariWebExtensionHandler::save(const nlohmann::json& message, platform::ExtensionItem& reply) {
-    log("Extension just asked native app to save settings");
-    auto member = [&](const char* name) -> const std::string* {
-        auto it = message.find(name);
-        return it == message.end() ? nullptr : &it->get_ref<const std::string&>();
-    };
-    const std::pair<const char*, std::string_view> fields[] = {{"userAgent", keys::userAgent},
-                                                               {"globalViewport", keys::globalViewport},
-                                                               {"siteSettings", keys::siteSettings},
-                                                               {"containerSettings", keys::containerSettings}};
+// --- saveSettings and forceExtensionReset
 
+namespace {
+
+// What a "saveSettings" may carry, and where each goes.
+constexpr std::pair<const char*, std::string_view> savedFields[] = {
+    {"userAgent", keys::userAgent},
+    {"globalViewport", keys::globalViewport},
+    {"siteSettings", keys::siteSettings},
+    {"containerSettings", keys::containerSettings}};
+
+// Why the values a save carries may not be stored, or nothing: one that
+// would break the browser's rules or the list's refuses the whole save, so
+// a settings change is never half saved.
+std::optional<std::string> refusalOfSave(const Json& message, platform::KeyValueStore& store) {
+    for (const auto& [name, key] : savedFields)
+        if (const auto* value = memberOf(message, name))
+            if (auto why = refusal(name, *value, store)) return why;
+    return std::nullopt;
+}
+
+} // namespace
+
+platform::StoreResult SafariWebExtensionHandler::writeSaved(const Json& message, platform::KeyValueStore& store) const {
+    bool changed = false;
+    for (const auto& [name, key] : savedFields) {
+        const auto* value = memberOf(message, name);
+        if (!value || store.string(key) == *value) continue;
+        // A value of a type this program does not read is kept aside
+        // before it is replaced.
+        if (auto kept = keepForeignValue(store, key); !kept.result) return kept.result;
+        else if (!kept.path.empty())
+            log("The stored " + std::string(key) + " could not be read; a copy was kept in " + kept.path.string());
+        if (auto written = store.setString(*value, key); !written) return written;
+        changed = true;
+    }
+    // Every other browser's watching host hears of it, as of the app's
+    // changes; the sender's own acknowledgement lowers the flag again.
+    return changed ? store.setBool(true, keys::shouldExtensionUpdate) : platform::StoreResult();
+}
+
+SafariWebExtensionHandler::Reply SafariWebExtensionHandler::save(const Json& message) {
+    log("Extension just asked native app to save settings");
     // A sender that changed the site list it read names that list
     // ("siteSettingsBase": the "siteSettingsHash" of its text as read).
     // When the list changed meanwhile (the app or the command line added
     // a site), nothing is written: the sender reads again and repeats
     // its change, so neither change is lost.
-    const auto* base = member("siteSettingsBase");
+    const auto* base = memberOf(message, "siteSettingsBase");
     bool changedMeanwhile = false;
     std::optional<std::string> refused;
     const auto saved = defaults->transaction([&](platform::KeyValueStore& store) {
-        // A value that would break the browser's rules or the list's refuses
-        // the whole save: a settings change is never half saved.
-        for (const auto& [name, key] : fields) {
-            if (const auto* value = member(name)) {
-                if (auto why = refusal(name, *value, store)) {
-                    refused = std::move(why);
-                    return platform::StoreResult();
-                }
-            }
-        }
-        if (base && siteListFingerprint(withPlainSlashes(store.string(keys::siteSettings).value_or(""))) != *base) {
-            changedMeanwhile = true;
-            return platform::StoreResult();
-        }
-        bool changed = false;
-        for (const auto& [name, key] : fields) {
-            const auto* value = member(name);
-            if (!value || store.string(key) == *value) continue;
-            // A value of a type this program does not read is kept aside
-            // before it is replaced.
-            if (auto kept = keepForeignValue(store, key); !kept.result) return kept.result;
-            else if (!kept.path.empty())
-                log("The stored " + std::string(key) + " could not be read; a copy was kept in " + kept.path.string());
-            if (auto written = store.setString(*value, key); !written) return written;
-            changed = true;
-        }
-        // Every other browser's watching host hears of it, as of the app's
-        // changes; the sender's own acknowledgement lowers the flag again.
-        return changed ? store.setBool(true, keys::shouldExtensionUpdate) : platform::StoreResult();
+        if ((refused = refusalOfSave(message, store))) return platform::StoreResult();
+        changedMeanwhile =
+            base && siteListFingerprint(withPlainSlashes(store.string(keys::siteSettings).value_or(""))) != *base;
+        if (changedMeanwhile) return platform::StoreResult();
+        return writeSaved(message, store);
     });
-    if (!saved) return refuse(reply, "The settings could not be saved: " + saved.reason());
-    if (refused) return refuse(reply, "The settings were not saved: " + *refused);
+    if (!saved) return refuse("The settings could not be saved: " + saved.reason());
+    if (refused) return refuse("The settings were not saved: " + *refused);
     if (changedMeanwhile) {
         log("The settings were not saved: the per-site list changed since the extension read it");
-        reply.setUserInfo({{"message", {{"siteSettingsChanged", "true"}}}});
-        return;
+        return replyWith({{"siteSettingsChanged", "true"}});
     }
-    if (member("siteSettings")) siteList_ = {};
+    if (memberOf(message, "siteSettings")) siteList_ = {};
     logFailure("The settings could not be synchronized", defaults->synchronize());
+    return {};
 }
 
-void SafariWebExtensionHandler::reset(platform::ExtensionItem& reply) {
+SafariWebExtensionHandler::Reply SafariWebExtensionHandler::reset() {
     log("Extension was just told to reset all rules");
     // What the reset removes can be put back (vesmara-cli backups restore).
     if (const auto backup = takeBackup(*defaults, BackupReason::reset); !backup.result)
-        return refuse(reply, "The settings were not reset, since no backup could be made first: " +
-                                 backup.result.reason());
+        return refuse("The settings were not reset, since no backup could be made first: " + backup.result.reason());
     const auto removed = defaults->transaction([&](platform::KeyValueStore& store) {
         for (auto key : {keys::userAgent, keys::globalViewport, keys::siteSettings})
             if (auto done = store.remove(key); !done) return done;
         return store.setBool(true, keys::shouldExtensionUpdate);
     });
-    if (!removed) return refuse(reply, "The settings could not be reset: " + removed.reason());
+    if (!removed) return refuse("The settings could not be reset: " + removed.reason());
     siteList_ = {};
+    return {};
 }
 
 std::uint64_t settingsStamp(const platform::KeyValueStore& store) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/ExtensionHost.h"
+#include "NativeMessagingHost.h"
 #include "Platform/KeyValueStore.h"
 #include "Settings/SiteList.h"
 
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,9 +17,10 @@
 
 namespace vesmara {
 
-// Answers the browser extension's messages from the shared settings store.
-// Each request is handled completely, and answered exactly once, inside
-// beginRequestWithExtensionContext.
+// Answers the browser extension's messages from the shared settings store:
+// every message, whatever it asks, is answered exactly once by `answer`,
+// from the message as read to the reply the host writes. Each function's
+// answer is a member of its own (answerSettings, save, ...).
 //
 // A "getSettings" reply that would be larger than the browser takes from a
 // host (NativeMessagingLimits::maxOutgoingMessage) carries, instead of
@@ -70,7 +72,12 @@ namespace vesmara {
 // process only (it is no fingerprint to hand on).
 std::uint64_t settingsStamp(const platform::KeyValueStore& store);
 
-class SafariWebExtensionHandler final : public platform::ExtensionRequestHandling {
+// Writes one log line in quoted form: the text in double quotes with each
+// double quote, backslash and line break escaped by a backslash (a line
+// break as \n), then a line break.
+std::string quotedLogLine(std::string_view text);
+
+class SafariWebExtensionHandler final : public MessageHandling {
 public:
     using LogSink = std::function<void(std::string_view quotedLine)>;
 
@@ -79,23 +86,51 @@ public:
     // the store refuses is logged with the store's reason, and the reply
     // says so. A log line longer than a few kilobytes is cut, with the
     // length of the whole text noted.
-    // `served`, when given, runs after each request that named a function,
-    // once its reply is on its way (the host's main notes the check-in
-    // there).
+    // `makeWatch` sets up the watch a "watchSettings" asks for (see
+    // NativeMessagingHost.h); without it, or when it gives none, the reply
+    // says the host cannot watch.
     SafariWebExtensionHandler(std::unique_ptr<platform::KeyValueStore> defaults, LogSink log,
-                              std::function<void()> served = {});
+                              ChangeWatchFactory makeWatch = {});
 
-    void beginRequestWithExtensionContext(platform::ExtensionContext& context) override;
+    Outcome answer(const std::optional<nlohmann::json>& message) override;
     // Those of the messages above: "function", "version", "index" and the
     // values "saveSettings" carries.
     std::span<const std::string_view> messageMembers() const override;
 
 private:
+    // One message's reply as JSON: nothing for a message that has none of
+    // its own (the browser then receives {}). `text` is the reply already
+    // written, when its size had to be known; `served` is false for a
+    // message of a shape this host does not know.
+    struct Reply {
+        std::optional<nlohmann::json> value = std::nullopt;
+        std::string text = {};
+        bool served = true;
+        std::unique_ptr<ChangeWatch> watch = nullptr;
+    };
+    // A reply that carries `message`.
+    static Reply replyWith(nlohmann::json message) { return {nlohmann::json{{"message", std::move(message)}}, {}}; }
+
     void log(std::string_view text) const;
-    // False when the function is not one of this host's (the reply then
-    // says so).
-    bool handle(std::string_view function, const nlohmann::json& message, platform::ExtensionItem& reply);
     void logFailure(std::string_view what, const platform::StoreResult& result) const;
+
+    // Which of the answers below a message gets (the first checks its
+    // shape and version, the second picks by its function).
+    Reply respond(const std::optional<nlohmann::json>& message);
+    Reply dispatch(std::string_view function, const nlohmann::json& message);
+
+    Reply answerShouldUpdate();
+    Reply answerSettings();
+    Reply answerSettingsPart(const nlohmann::json& message);
+    Reply answerPresets();
+    Reply answerPresetsPart(const nlohmann::json& message);
+    Reply save(const nlohmann::json& message);
+    // Inside the save's transaction: writes the values that differ from
+    // the stored ones.
+    platform::StoreResult writeSaved(const nlohmann::json& message, platform::KeyValueStore& store) const;
+    Reply acknowledgeUpdate();
+    Reply reset();
+    Reply watchSettings();
 
     // A text cut into parts (the site list as the extension reads it, or
     // the presets), kept for the questions that follow: a list of many
@@ -113,18 +148,27 @@ private:
     // Whether the reply with this message, written, stays within the
     // browser's limit.
     static bool fits(const nlohmann::json& message);
-    void answerSettings(platform::ExtensionItem& reply);
-    void answerPresets(platform::ExtensionItem& reply);
-    void save(const nlohmann::json& message, platform::ExtensionItem& reply);
-    void reset(platform::ExtensionItem& reply);
-    void refuse(platform::ExtensionItem& reply, const std::string& what);
+    // The part a question names, or, when its "index" cannot be read,
+    // nothing and the reply that says so.
+    std::optional<std::size_t> partAskedFor(std::string_view function, const nlohmann::json& message, Reply& refused);
+    // The global values too large for any reply, taken out of `settings`
+    // and named with the reason.
+    nlohmann::json leaveOutOversized(nlohmann::json& settings);
+    // Puts the site list into the "getSettings" reply whole, or the count
+    // and hash of its parts; the reply itself when it had to be written to
+    // tell.
+    std::optional<Reply> addSiteList(nlohmann::json& settings, std::string sites);
+
+    Reply refuse(const std::string& what);
     // Answers a message from an extension of another build: `what` names
     // what differs.
-    void mismatch(platform::ExtensionItem& reply, const std::string& what);
+    Reply mismatch(const std::string& what);
 
     std::unique_ptr<platform::KeyValueStore> defaults;
     LogSink log_;
-    std::function<void()> served_;
+    ChangeWatchFactory makeWatch_;
+    bool watchAsked_ = false;
+    bool watching_ = false;
     PartedText siteList_;
     PartedText presets_;
 };

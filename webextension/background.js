@@ -14,7 +14,8 @@
 // reloads once for what was typed, not once for each key.
 
 import { HostConnection, ONE_CONNECTION, requestPresets, requestSettings } from './lib/host.js';
-import { MAX_SITES, checkedSettings, describeProblem, settingInForce, webHostname } from './lib/settings.js';
+import { checkedSettings, describeProblem, settingInForce, webHostname } from './lib/settings.js';
+import { MAX_SITES } from './lib/constants.js';
 import { WORKERS_METRIC, fallbackConfigs, pageConfig, settingsFromConfigs } from './lib/rules.js';
 import { applyRules } from './lib/install.js';
 import { SettleWait, tabsToReload } from './lib/settle.js';

@@ -31,10 +31,14 @@ std::string_view checkInKey(CheckInBrowser browser) {
     return keys::extensionLastCheckIn;
 }
 
+bool checkInNeedsParent(const std::vector<std::string_view>& arguments) {
+    return arguments.size() == 1 && arguments[0].starts_with("chrome-extension://");
+}
+
 std::optional<CheckInBrowser> checkInBrowserOf(const std::vector<std::string_view>& arguments,
                                                const std::filesystem::path& parentExecutable) {
     if (arguments.size() == 2) return CheckInBrowser::firefox;
-    if (arguments.size() != 1 || !arguments[0].starts_with("chrome-extension://")) return std::nullopt;
+    if (!checkInNeedsParent(arguments)) return std::nullopt;
     // A program replaced while it runs (an upgrade) reads as "<path> (deleted)".
     std::string text = parentExecutable.string();
     if (constexpr std::string_view deleted = " (deleted)"; text.ends_with(deleted))

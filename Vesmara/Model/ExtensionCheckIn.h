@@ -30,6 +30,9 @@ std::string_view checkInKey(CheckInBrowser browser);
 // and so is a host started by hand.
 std::optional<CheckInBrowser> checkInBrowserOf(const std::vector<std::string_view>& arguments,
                                                const std::filesystem::path& parentExecutable);
+// Whether checkInBrowserOf needs the parent's program for these arguments
+// (the origin of the Chromium family); the host reads it only then.
+bool checkInNeedsParent(const std::vector<std::string_view>& arguments);
 
 // When the native host last served the browser extension, kept in the app's
 // standard store so that Set Up can say whether the extension has really

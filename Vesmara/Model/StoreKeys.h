@@ -32,7 +32,8 @@ inline constexpr std::string_view lastWriterVersion = "LastWriterVersion";
 // The app's standard store.
 inline constexpr std::string_view reviewPrompted = "ReviewPrompted";
 inline constexpr std::string_view launchCount = "LaunchCount";
-inline constexpr std::string_view navigatorSelectedTab = "Navigator.SelectedTab";
+// (The UI kit's tab navigator keeps its own key there, "Navigator.SelectedTab":
+// Brevant/Navigator.h.)
 // How the Settings tab orders its per-site list ("added" or "domain").
 inline constexpr std::string_view settingsSiteOrder = "SettingsView.SiteOrder";
 // When the native host last served the browser extension (a date; the host

@@ -170,8 +170,8 @@ std::vector<Preset> PresetStore::visibleBuiltInPresets() const {
 }
 
 platform::StoreResult PresetStore::loadHiddenPresets() {
-    if (defaults_.boolean(hiddenPresetsInitializedKey)) {
-        if (auto stored = defaults_.stringArray(hiddenPresetsKey))
+    if (defaults_.boolean(keys::hiddenBuiltInPresetsInitialized)) {
+        if (auto stored = defaults_.stringArray(keys::hiddenBuiltInPresets))
             setHiddenPresetNames(std::set<std::string>(stored->begin(), stored->end()));
         return {};
     }
@@ -181,13 +181,13 @@ platform::StoreResult PresetStore::loadHiddenPresets() {
     // The set and the mark that it was written go in together (and only
     // once, should two programs start for the first time together).
     auto written = defaults_.transaction([&](platform::KeyValueStore& store) {
-        if (store.boolean(hiddenPresetsInitializedKey)) {
-            const auto stored = store.stringArray(hiddenPresetsKey).value_or(std::vector<std::string>{});
+        if (store.boolean(keys::hiddenBuiltInPresetsInitialized)) {
+            const auto stored = store.stringArray(keys::hiddenBuiltInPresets).value_or(std::vector<std::string>{});
             hidden = std::set<std::string>(stored.begin(), stored.end());
             return platform::StoreResult();
         }
-        if (auto result = store.setBool(true, hiddenPresetsInitializedKey); !result) return result;
-        return store.setStringArray(std::vector<std::string>(hidden.begin(), hidden.end()), hiddenPresetsKey);
+        if (auto result = store.setBool(true, keys::hiddenBuiltInPresetsInitialized); !result) return result;
+        return store.setStringArray(std::vector<std::string>(hidden.begin(), hidden.end()), keys::hiddenBuiltInPresets);
     });
     setHiddenPresetNames(std::move(hidden));
     if (!written) return written;
@@ -195,19 +195,19 @@ platform::StoreResult PresetStore::loadHiddenPresets() {
 }
 
 std::set<std::string> PresetStore::readHidden(const platform::KeyValueStore& store) const {
-    if (!store.boolean(hiddenPresetsInitializedKey)) return hiddenPresetNames_;
-    const auto stored = store.stringArray(hiddenPresetsKey).value_or(std::vector<std::string>{});
+    if (!store.boolean(keys::hiddenBuiltInPresetsInitialized)) return hiddenPresetNames_;
+    const auto stored = store.stringArray(keys::hiddenBuiltInPresets).value_or(std::vector<std::string>{});
     return {stored.begin(), stored.end()};
 }
 
 std::optional<std::string> PresetStore::unreadableHidden(const platform::KeyValueStore& store) const {
-    auto stored = store.stored(hiddenPresetsKey);
-    if (!stored || (stored->type == "array" && store.stringArray(hiddenPresetsKey))) return std::nullopt;
+    auto stored = store.stored(keys::hiddenBuiltInPresets);
+    if (!stored || (stored->type == "array" && store.stringArray(keys::hiddenBuiltInPresets))) return std::nullopt;
     return std::move(stored->text);
 }
 
 PresetStore::StoredCustom PresetStore::readCustom(const platform::KeyValueStore& store) {
-    auto stored = readStoredText(store, customPresetsKey);
+    auto stored = readStoredText(store, keys::customPresets);
     if (!stored.text) return {};
     // A value of another type does not read either.
     if (stored.foreign) return {{}, std::move(stored.text)};
@@ -258,19 +258,19 @@ PresetResult PresetStore::change(const Change& edit) {
         if (!changed) return {};
         if (customChanged) {
             if (stored.unreadable) {
-                auto kept = keepUnreadableCopy(store, customPresetsKey, *stored.unreadable);
+                auto kept = keepUnreadableCopy(store, keys::customPresets, *stored.unreadable);
                 if (!kept.result) return kept.result;
-                keep(customPresetsKey, std::move(kept.path));
+                keep(keys::customPresets, std::move(kept.path));
             }
-            if (auto result = store.setString(json::encodeText(custom), customPresetsKey); !result) return result;
+            if (auto result = store.setString(json::encodeText(custom), keys::customPresets); !result) return result;
         }
         if (hiddenChanged) {
             if (auto unreadable = unreadableHidden(store)) {
-                auto kept = keepUnreadableCopy(store, hiddenPresetsKey, *unreadable);
+                auto kept = keepUnreadableCopy(store, keys::hiddenBuiltInPresets, *unreadable);
                 if (!kept.result) return kept.result;
-                keep(hiddenPresetsKey, std::move(kept.path));
+                keep(keys::hiddenBuiltInPresets, std::move(kept.path));
             }
-            auto result = store.setStringArray(std::vector<std::string>(hidden.begin(), hidden.end()), hiddenPresetsKey);
+            auto result = store.setStringArray(std::vector<std::string>(hidden.begin(), hidden.end()), keys::hiddenBuiltInPresets);
             if (!result) return result;
         }
         if (builtInChanged) {
@@ -666,13 +666,13 @@ platform::StoreResult PresetStore::writeLibrary(platform::KeyValueStore& store, 
         return result;
     if (library.hidden || replace) {
         if (auto unreadable = unreadableHidden(store)) {
-            auto copy = keepUnreadableCopy(store, hiddenPresetsKey, *unreadable);
+            auto copy = keepUnreadableCopy(store, keys::hiddenBuiltInPresets, *unreadable);
             if (!copy.result) return copy.result;
             kept.push_back(std::move(copy.path));
         }
         const auto hidden = library.hidden ? *library.hidden : defaultHiddenPresetNames();
-        if (auto result = store.setBool(true, hiddenPresetsInitializedKey); !result) return result;
-        if (auto result = store.setStringArray(hidden, hiddenPresetsKey); !result) return result;
+        if (auto result = store.setBool(true, keys::hiddenBuiltInPresetsInitialized); !result) return result;
+        if (auto result = store.setStringArray(hidden, keys::hiddenBuiltInPresets); !result) return result;
     }
     // The list the extension offers, from what is stored now.
     auto builtIn = loadBuiltInPresets(store).value_or(std::vector<Preset>{});

@@ -80,10 +80,6 @@ public:
     PresetStore(const PresetStore&) = delete;
     PresetStore& operator=(const PresetStore&) = delete;
 
-    const std::string customPresetsKey = "CustomPresets";
-    const std::string hiddenPresetsKey = "HiddenBuiltInPresets";
-    const std::string hiddenPresetsInitializedKey = "HiddenBuiltInPresetsInitialized";
-
     // All presets: built-in ones in data-file order, then custom ones.
     const std::vector<Preset>& presets() const { return presets_; }
     // Replaces the list (notifies presets observers every time).

@@ -13,8 +13,6 @@ namespace vesmara {
 namespace {
 
 using nlohmann::json;
-using platform::ExtensionContext;
-using platform::ExtensionItem;
 
 struct SiteSettingText {
     std::string name;
@@ -52,23 +50,16 @@ protected:
                                                               [this](std::string_view line) { log += line; });
     }
 
-    // Sends items and returns the reply item's user info (null when absent).
-    json send(std::vector<ExtensionItem> items) {
-        json userInfo;
-        ExtensionContext context(std::move(items), [&](std::vector<ExtensionItem> reply) {
-            ++replies;
-            EXPECT_EQ(reply.size(), 1u);
-            if (!reply.empty() && reply.front().userInfo()) userInfo = *reply.front().userInfo();
-        });
-        handler->beginRequestWithExtensionContext(context);
-        return userInfo;
+    // Sends a message as read from its frame (nothing: a frame that held
+    // no object of strings) and returns the reply, null for the empty one
+    // ({}) of a message without a reply of its own.
+    json answer(const std::optional<json>& message) {
+        const auto outcome = handler->answer(message);
+        ++replies;
+        return outcome.reply == "{}" ? json() : json::parse(outcome.reply);
     }
 
-    json send(const json& message) {
-        ExtensionItem item;
-        item.setUserInfo({{"message", message}});
-        return send(std::vector<ExtensionItem>{item});
-    }
+    json send(const json& message) { return answer(message); }
 };
 
 TEST_F(HandlerTest, LongLogLinesAreCutWithTheirFullLengthNoted) {
@@ -88,9 +79,7 @@ TEST_F(HandlerTest, LongLogLinesAreCutWithTheirFullLengthNoted) {
     const std::string line = log.substr(start, log.find('\n', start) + 1 - start);
     EXPECT_LT(line.size(), 3 * 4096u) << "escaping may lengthen the kept text";
     EXPECT_GT(line.size(), 4096u);
-    ExtensionItem item;
-    item.setUserInfo(reply);
-    const auto fullLength = ("Extension is going to be told:\n" + item.description()).size();
+    const auto fullLength = ("Extension is going to be told:\n<ExtensionItem: userInfo=" + replyText(reply) + ">").size();
     EXPECT_TRUE(line.ends_with("... (cut, " + std::to_string(fullLength) + " bytes in all)\"\n"))
         << line.substr(line.size() - 80);
     EXPECT_TRUE(isValidUtf8(line));
@@ -742,15 +731,12 @@ TEST_F(HandlerTest, MessagesOfAShapeItDoesNotKnowAreAnsweredAsFromAnotherVersion
                                 {{"error", "Vesmara and its browser extension are from different versions: " + c.what},
                                  {"vesmaraVersion", ours}}}};
         EXPECT_EQ(send(c.message), expected) << c.message;
-        EXPECT_EQ(log.find(platform::quotedLogLine(expected["message"]["error"].get<std::string>())), 0u)
+        EXPECT_EQ(log.find(quotedLogLine(expected["message"]["error"].get<std::string>())), 0u)
             << "logged first for " << c.message << ": " << log;
     }
-    ExtensionItem wrongKey;
-    wrongKey.setUserInfo({{"msg", {{"function", "forceExtensionReset"}}}});
-    for (auto& items : {std::vector<ExtensionItem>{}, std::vector<ExtensionItem>{ExtensionItem{}},
-                        std::vector<ExtensionItem>{wrongKey}})
-        EXPECT_EQ(send(items)["message"]["error"],
-                  "Vesmara and its browser extension are from different versions: " + unreadable);
+    // A frame that held no object of strings.
+    EXPECT_EQ(answer(std::nullopt)["message"]["error"],
+              "Vesmara and its browser extension are from different versions: " + unreadable);
     EXPECT_EQ(store->string("UserAgent"), "keep");
     EXPECT_FALSE(store->boolean("ShouldExtensionUpdate")) << "nothing was changed";
 }
@@ -763,26 +749,15 @@ TEST_F(HandlerTest, MessagesOfThisBuildAreServedWhateverElseTheyCarry) {
               json::parse(R"({"message":{"shouldExtensionUpdate":false}})"));
     EXPECT_TRUE(send({{"function", "saveSettings"}, {"version", ours}, {"userAgent", "UA/1"}}).is_null());
     EXPECT_EQ(store->string("UserAgent"), "UA/1");
-    // Asked of a host that does not watch (one that does answers it itself).
+    // Asked of a handler that cannot watch (the host's can).
     EXPECT_EQ(send({{"function", "watchSettings"}, {"version", ours}}), json::parse(R"({"message":{"watching":false}})"));
     const auto members = handler->messageMembers();
     for (const char* name : {"function", "version", "index", "userAgent", "globalViewport", "siteSettings", "siteSettingsBase"})
         EXPECT_NE(std::find(members.begin(), members.end(), name), members.end()) << name << " is read, so kept";
 }
 
-TEST_F(HandlerTest, OnlyTheFirstInputItemCounts) {
-    ExtensionItem first, second;
-    first.setUserInfo({{"message", {{"function", "shouldExtensionUpdate"}}}});
-    second.setUserInfo({{"message", {{"function", "forceExtensionReset"}}}});
-    EXPECT_TRUE(store->setString("keep", "UserAgent").ok());
-    EXPECT_EQ(send(std::vector<ExtensionItem>{first, second}),
-              json::parse(R"({"message":{"shouldExtensionUpdate":false}})"));
-    EXPECT_EQ(store->string("UserAgent"), "keep");
-    EXPECT_EQ(replies, 1);
-}
-
 TEST(ExtensionLog, QuotedForm) {
-    EXPECT_EQ(platform::quotedLogLine("a \"b\" \\ c\nd"), "\"a \\\"b\\\" \\\\ c\\nd\"\n");
+    EXPECT_EQ(quotedLogLine("a \"b\" \\ c\nd"), "\"a \\\"b\\\" \\\\ c\\nd\"\n");
 }
 
 } // namespace

@@ -81,6 +81,20 @@ TEST_F(HostTest, AnswersEveryMessageOfALongLivedConnectionInOrder) {
     EXPECT_NE(result.standardError.find("\"Extension just asked native app to save settings\"\n"), std::string::npos);
 }
 
+// A frame carries one message: a second one after it makes the frame
+// unreadable, and neither is acted on.
+TEST_F(HostTest, AFrameOfTwoMessagesIsAnsweredAsUnreadableAndChangesNothing) {
+    ASSERT_EQ(run(test::frame(R"({"function":"saveSettings","userAgent":"keep"})")).exitStatus, 0);
+    const auto result =
+        run(test::frame(R"({"function":"shouldExtensionUpdate"}{"function":"forceExtensionReset"})") +
+            test::frame(R"({"function":"getSettings"})"));
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const auto replies = test::unframe(result.standardOutput);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_TRUE(fromAnotherVersion(replies[0])) << replies[0];
+    EXPECT_EQ(json::parse(replies[1])["message"]["userAgent"], "keep");
+}
+
 TEST_F(HostTest, HostileShapesAreAnsweredAsMalformedWithoutBuildingThem) {
     // Deep nesting once crashed the host while it copied the parsed
     // message; huge numbers of tiny values took gigabytes.
@@ -618,16 +632,50 @@ TEST_F(HostTest, OnlyAnExtensionOfThisBuildIsWatchedFor) {
     EXPECT_EQ(host.receive(std::chrono::seconds(5)), R"({"message":{"watching":true}})");
 }
 
+// When a watching connection is told of a change: looks at the store a few
+// times after a write, until one finds the change, and one notice per change
+// until the extension's next message.
+TEST(NoticeSchedule, LooksAfterAWriteAndTellsOncePerMessage) {
+    using namespace std::chrono_literals;
+    NoticeSchedule notices;
+    const auto t0 = NoticeSchedule::Clock::time_point() + 1h;
+    EXPECT_EQ(notices.timeout(t0), -1) << "nothing written, nothing to look at";
+    EXPECT_FALSE(notices.lookDue(t0));
+
+    // Nothing found: the looks go on at 2, 20, 100, 500 and 2000 ms, then stop.
+    notices.written(t0);
+    EXPECT_EQ(notices.timeout(t0), 2);
+    EXPECT_FALSE(notices.lookDue(t0 + 1ms));
+    for (const auto after : {2ms, 20ms, 100ms, 500ms, 2000ms}) {
+        EXPECT_EQ(notices.timeout(t0 + after - 1ms), 1) << after.count();
+        ASSERT_TRUE(notices.lookDue(t0 + after)) << after.count();
+        EXPECT_FALSE(notices.noticeAfter({})) << after.count();
+    }
+    EXPECT_EQ(notices.timeout(t0 + 3s), -1);
+    EXPECT_FALSE(notices.lookDue(t0 + 3s));
+
+    // The flag raised: told once, and not again before the next message,
+    // however often the looks find it.
+    notices.written(t0);
+    EXPECT_TRUE(notices.noticeAfter({.raised = true, .changed = false}));
+    EXPECT_TRUE(notices.lookDue(t0 + 20ms)) << "the flag alone keeps the looks going";
+    EXPECT_FALSE(notices.noticeAfter({.raised = true, .changed = false}));
+    notices.written(t0 + 1s);
+    EXPECT_FALSE(notices.noticeAfter({.raised = true, .changed = true}));
+    EXPECT_EQ(notices.timeout(t0 + 1s), -1) << "once the change shows, later looks would find no more";
+
+    notices.messageCame();
+    notices.written(t0 + 2s);
+    EXPECT_TRUE(notices.noticeAfter({.raised = false, .changed = true}));
+}
+
 // The host reads each message as strict JSON would be read, keeping only the
 // members its handler names, and hands anything else on as unreadable.
 TEST(NativeMessagingHost, ReadsFlatMapsOfStringsAsJsonDoesAndKeepsOnlyWhatIsRead) {
-    class Echo final : public platform::ExtensionRequestHandling {
+    class Echo final : public MessageHandling {
     public:
-        void beginRequestWithExtensionContext(platform::ExtensionContext& context) override {
-            const auto& info = context.inputItems().front().userInfo();
-            platform::ExtensionItem reply;
-            reply.setUserInfo(info ? (*info)[platform::extensionMessageKey] : json{{"unreadable", true}});
-            context.completeRequestReturningItems({std::move(reply)});
+        Outcome answer(const std::optional<json>& message) override {
+            return {replyText(message ? *message : json{{"unreadable", true}})};
         }
         std::span<const std::string_view> messageMembers() const override { return kept; }
         std::string_view kept[2] = {"kept", "\xc3\xa9"};
@@ -715,13 +763,10 @@ TEST(NativeMessagingHost, ReadsFlatMapsOfStringsAsJsonDoesAndKeepsOnlyWhatIsRead
 // (the handler sends large texts in parts, so none of its own replies is
 // over the limit), and the host goes on serving.
 TEST(NativeMessagingHost, AReplyOverTheBrowserLimitGoesOutEmpty) {
-    class Echo final : public platform::ExtensionRequestHandling {
+    class Echo final : public MessageHandling {
     public:
-        void beginRequestWithExtensionContext(platform::ExtensionContext& context) override {
-            const auto& message = (*context.inputItems().front().userInfo())[platform::extensionMessageKey];
-            platform::ExtensionItem reply;
-            reply.setUserInfo({{"message", {{"text", std::string(std::stoul(message["size"].get<std::string>()), 'x')}}}});
-            context.completeRequestReturningItems({std::move(reply)});
+        Outcome answer(const std::optional<json>& message) override {
+            return {replyText({{"message", {{"text", std::string(std::stoul((*message)["size"].get<std::string>()), 'x')}}}})};
         }
     };
     int in[2], out[2], err[2];

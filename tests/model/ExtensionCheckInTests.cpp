@@ -115,6 +115,10 @@ TEST(ExtensionCheckIn, ABrowserIsToldByItsArgumentsAndTheProgramThatStartedTheHo
         const std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());
         EXPECT_EQ(checkInBrowserOf(arguments, c.parent), c.browser)
             << c.parent << " with " << c.arguments.size() << " argument(s)";
+        // The host reads its parent's program only when it is needed.
+        if (!checkInNeedsParent(arguments)) {
+            EXPECT_EQ(checkInBrowserOf(arguments, ""), c.browser) << c.arguments.size() << " argument(s), no parent";
+        }
     }
 }
 

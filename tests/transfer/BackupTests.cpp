@@ -183,10 +183,7 @@ TEST_F(TransferTest, APopupResetIsBackedUpFirstAndWithoutABackupRemovesNothing) 
         counting->withoutFolder = !folder;
         std::string log;
         SafariWebExtensionHandler handler(std::move(counting), [&](std::string_view line) { log += line; });
-        platform::ExtensionItem item;
-        item.setUserInfo({{"message", {{"function", "forceExtensionReset"}}}});
-        platform::ExtensionContext context({item}, [](std::vector<platform::ExtensionItem>) {});
-        handler.beginRequestWithExtensionContext(context);
+        (void)handler.answer(nlohmann::json{{"function", "forceExtensionReset"}});
         const auto backups = listBackups(*s->store);
         if (folder) {
             ASSERT_EQ(backups.size(), 1u);

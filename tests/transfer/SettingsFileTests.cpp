@@ -17,14 +17,8 @@ Json hostReply(const std::filesystem::path& database, const Json& message) {
     auto opened = platform::openStoreAt(database);
     EXPECT_TRUE(opened.store) << opened.error;
     SafariWebExtensionHandler handler(std::move(opened.store), {});
-    platform::ExtensionItem item;
-    item.setUserInfo({{"message", message}});
-    Json reply;
-    platform::ExtensionContext context({item}, [&](std::vector<platform::ExtensionItem> items) {
-        if (!items.empty() && items.front().userInfo()) reply = *items.front().userInfo();
-    });
-    handler.beginRequestWithExtensionContext(context);
-    return reply;
+    const auto reply = handler.answer(message).reply;
+    return reply == "{}" ? Json() : Json::parse(reply);
 }
 
 TEST_F(TransferTest, ARoundTripGivesTheSameDataKeyByKeyAndTheSameRulesInTheBrowser) {

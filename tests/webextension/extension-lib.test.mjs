@@ -732,6 +732,16 @@ test('a site list is named by the hash the host gives it', () => {
   assert.equal(siteListFingerprint('[{"domain":"café.example"}]'), '6f4e851e6739f531');
 });
 
+// The host's fingerprints of site lists, as the shared table gives them (the
+// C++ side is tested on the same table), so that a fake host compares
+// what the host would, not the extension's own copy of the hash.
+const hostFingerprint = (text) => {
+  const row = JSON.parse(readFileSync(path.join(root, 'tests/data/settings/site-list.json'), 'utf8'))
+    .fingerprints.find((entry) => entry.text === text);
+  assert.ok(row, `tests/data/settings/site-list.json has no fingerprint of ${text}`);
+  return row.hash;
+};
+
 test('a site list change is read and made again while the list changes under it', async () => {
   // A host holding one list; another writer adds a site before the first save.
   let stored = '[{"domain":"a.example"}]';
@@ -743,7 +753,7 @@ test('a site list change is read and made again while the list changes under it'
       stored = '[{"domain":"a.example"},{"domain":"cli.example"}]';
       meddle = false;
     }
-    if (message.siteSettingsBase !== siteListFingerprint(stored)) return { message: { siteSettingsChanged: 'true' } };
+    if (message.siteSettingsBase !== hostFingerprint(stored)) return { message: { siteSettingsChanged: 'true' } };
     stored = message.siteSettings;
     return {};
   };

@@ -10,8 +10,8 @@ import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const { MAX_SITES, checkedSettings, siteEntryEffects } =
-  await import(path.join(root, 'webextension/lib/settings.js'));
+const { checkedSettings, siteEntryEffects } = await import(path.join(root, 'webextension/lib/settings.js'));
+const { MAX_SITES } = await import(path.join(root, 'webextension/lib/constants.js'));
 const { siteListFingerprint } = await import(path.join(root, 'webextension/lib/host.js'));
 const table = JSON.parse(readFileSync(path.join(root, 'tests/data/settings/site-list.json'), 'utf8'));
 

@@ -4,11 +4,6 @@
 
 export const VIEWPORTS = ['Desktop', 'Tablet', 'Mobile'];
 
-// The most site entries the extension takes (see README.md: measured in
-// Chromium); those past it in the list are skipped, and the status says so.
-// The app warns past the same number (kExtensionSiteLimit).
-export const MAX_SITES = 50000;
-
 // What the user typed as a site's domain, reduced to a host name: no scheme,
 // user, port, path, query or fragment, no "*." or "." in front, no trailing
 // dot, lower case, international names in their ASCII form. '' when nothing
