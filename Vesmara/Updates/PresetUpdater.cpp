@@ -272,6 +272,7 @@ void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
 
     CheckOutcome outcome;
     if (worthAsking) noteSourceFailures(fetched, outcome);
+    // Nothing fetched: the procedures see every source as failed.
     if (!fetched) fetched.emplace(AllSourceResults{{}, FetchError{}, FetchError{}, FetchError{}});
     proposeFrom(*fetched, [this]() -> std::optional<ProcedureInput> {
         // Each procedure reads the data file and the cache afresh.
