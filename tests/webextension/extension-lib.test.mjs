@@ -159,7 +159,7 @@ test('the whole versions published beside reduced user agents reach the full-ver
       { userAgent: chromeMac, fullVersion: 'x' },
     ],
   });
-  assert.deepEqual(known, { chrome: { 150: '150.0.7820.55' }, edge: { 150: '150.0.3600.41' } });
+  assert.deepEqual({ chrome: known.chrome, edge: known.edge }, { chrome: { 150: '150.0.7820.55' }, edge: { 150: '150.0.3600.41' } });
   assert.equal(fullVersion('chrome', 150, '150.0.0.0', known), '150.0.7820.55');
   const edge = navigatorProfile(edgeMac, known).clientHints;
   assert.equal(edge.uaFullVersion, '150.0.3600.41');
@@ -167,11 +167,53 @@ test('the whole versions published beside reduced user agents reach the full-ver
     ['Chromium 150.0.7820.55', 'Microsoft Edge 150.0.3600.41']);
 });
 
+test('the full-version hints take the build of the preset in use, not another platform\'s of the same major', () => {
+  // As the version sources report them: each platform's build differs, and
+  // the iOS user agents carry theirs in the text.
+  const chromeMac = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/150.0.0.0 Safari/537.36';
+  const edgeMac = `${chromeMac} Edg/150.0.0.0`;
+  const chromeAndroid = 'Mozilla/5.0 (Linux; Android 10; K) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/150.0.0.0 Mobile Safari/537.36';
+  const edgeAndroid = `${chromeAndroid} EdgA/150.0.0.0`;
+  const chromeIos = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) CriOS/150.0.7820.70 Mobile/15E148 Safari/604.1';
+  const edgeIos = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 EdgiOS/150.0.3600.52 Mobile/15E148 Safari/605.1.15';
+  const presets = [
+    { userAgent: chromeIos, fullVersion: '150.0.7820.70' },
+    { userAgent: edgeIos, fullVersion: '150.0.3600.52' },
+    { userAgent: chromeMac, fullVersion: '150.0.7820.55' },
+    { userAgent: edgeMac, fullVersion: '150.0.3600.41' },
+    { userAgent: chromeAndroid, fullVersion: '150.0.7820.60' },
+    { userAgent: edgeAndroid, fullVersion: '150.0.3600.50' },
+  ];
+  const named = (hints) => Object.fromEntries(hints.fullVersionList.filter((b) => !b.brand.startsWith('Not')).map((b) => [b.brand, b.version]));
+  const cases = [
+    // [user agent in use, presets published (by index), expected brands]
+    [chromeMac, [0, 1, 2, 3, 4, 5], { Chromium: '150.0.7820.55', 'Google Chrome': '150.0.7820.55' }],
+    [edgeMac, [0, 1, 2, 3, 4, 5], { Chromium: '150.0.7820.55', 'Microsoft Edge': '150.0.3600.41' }],
+    [chromeAndroid, [0, 1, 2, 3, 4, 5], { Chromium: '150.0.7820.60', 'Google Chrome': '150.0.7820.60' }],
+    [edgeAndroid, [0, 1, 2, 3, 4, 5], { Chromium: '150.0.7820.60', 'Microsoft Edge': '150.0.3600.50' }],
+    // An Edge on macOS whose Chrome preset is not published: the Android
+    // Chrome build before the iOS one.
+    [edgeMac, [0, 1, 3, 4], { Chromium: '150.0.7820.60', 'Microsoft Edge': '150.0.3600.41' }],
+    // A user agent edited by hand is no preset's: a build for its platform.
+    [chromeMac.replace('10_15_7', '14_0'), [0, 1, 2, 3, 4, 5], { Chromium: '150.0.7820.55', 'Google Chrome': '150.0.7820.55' }],
+    // Only iOS builds known: one of them rather than an estimate.
+    [chromeMac, [0, 1], { Chromium: '150.0.7820.70', 'Google Chrome': '150.0.7820.70' }],
+  ];
+  for (const [inUse, published, expected] of cases) {
+    const list = published.map((index) => presets[index]);
+    const known = knownVersions({ userAgents: list.map((p) => p.userAgent), fullVersions: list });
+    const hints = navigatorProfile(inUse, known).clientHints;
+    assert.deepEqual(named(hints), expected, `${inUse} with presets ${published}`);
+    const brand = Object.keys(expected).find((b) => b !== 'Chromium');
+    assert.equal(hints.uaFullVersion, expected[brand], `${inUse}: uaFullVersion`);
+  }
+});
+
 test('full-version hints carry a real build of the user agent\'s major version', () => {
   const presets = [CHROME_IOS, 'Mozilla/5.0 (Macintosh) Chrome/146.0.7680.40 Safari/537.36',
     'Mozilla/5.0 (Macintosh) Chrome/146.0.7680.31 Safari/537.36', 'Mozilla/5.0 (Windows NT 10.0) Chrome/144.0.0.0 Safari/537.36 Edg/144.0.0.0'];
   const known = knownVersions({ userAgents: presets, ownBrands: [{ brand: 'Chromium', version: '156.0.8078.149' }, { brand: 'Not:A-Brand', version: '8.0.0.0' }] });
-  assert.deepEqual(known, { chrome: { 145: '145.0.7632.41', 146: '146.0.7680.40', 156: '156.0.8078.149' }, edge: {} },
+  assert.deepEqual({ chrome: known.chrome, edge: known.edge }, { chrome: { 145: '145.0.7632.41', 146: '146.0.7680.40', 156: '156.0.8078.149' }, edge: {} },
     'the newest build of each major version; reduced versions and grease brands say nothing');
   const cases = [
     // [family, major, version in the user agent, expected]

@@ -102,12 +102,12 @@ function clientHints(ua, known) {
   const major = engine[1];
   // A full version of the engine, and of the brand: the build the user
   // agent names, or a real one of the same major version.
-  const full = fullVersion('chrome', major, major + engine[2], known);
+  const full = fullVersion('chrome', major, major + engine[2], known, ua);
   const brandMajor = product.major ?? major;
   const family = versionFamily(product.brand);
   let brandFull;
   if (!product.brand || family === 'chrome') brandFull = full;
-  else if (family) brandFull = fullVersion(family, brandMajor, product.full, known);
+  else if (family) brandFull = fullVersion(family, brandMajor, product.full, known, ua);
   else brandFull = product.full && product.full.includes('.') ? `${product.full}.0.0.0`.split('.').slice(0, 4).join('.') : `${brandMajor}.0.0.0`;
   const brands = greasedBrands(major, product.brand ? { brand: product.brand, version: brandMajor } : null);
   const fullVersionList = brands.map(({ brand, version }) => ({
