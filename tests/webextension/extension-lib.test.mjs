@@ -16,7 +16,8 @@ const lib = (name) => import(path.join(resources, 'lib', name));
 
 const { normaliseDomain, readSettings, checkedSettings, describeProblem, effectiveSetting, serialiseSiteSettings, parseSiteSettings } =
   await lib('settings.js');
-const { navigatorProfile, requestHeaderChanges, deviceSurface, CLIENT_HINT_HEADERS } = await lib('profile.js');
+const { navigatorProfile, requestHeaderChanges, deviceSurface, askedHintValues, CLIENT_HINT_HEADERS } = await lib('profile.js');
+const { hintOrigins, MAX_HINT_ORIGINS } = await lib('hints.js');
 const { buildRules, planRules, ruleLimits, fallbackConfigs, pageConfig, tabOwnRules, tabRules } = await lib('rules.js');
 const { knownVersions, fullVersion, SHIPPED_VERSIONS } = await lib('versions.js');
 const { zoomFor, RANGE } = await lib('viewport.js');
@@ -290,6 +291,11 @@ function covers(domains, host) {
 // own): no domain list names it.
 function matches(condition, { host, initiator, type, url = `https://${host}/`, tabId = -1 }) {
   if (condition.regexFilter && !new RegExp(condition.regexFilter).test(url)) return false;
+  if (condition.urlFilter) {
+    const filter = condition.urlFilter;
+    assert.match(filter, /^\|[^*^|]+$/, 'the model knows address filters anchored at the start');
+    if (!url.startsWith(filter.slice(1))) return false;
+  }
   if (condition.tabIds && !condition.tabIds.includes(tabId)) return false;
   if (condition.resourceTypes && !condition.resourceTypes.includes(type)) return false;
   if (condition.excludedResourceTypes && condition.excludedResourceTypes.includes(type)) return false;
@@ -515,6 +521,71 @@ test('a tab\'s own setting decides every request of its tab, whatever the site, 
     assert.deepEqual(appendedResponse(rules, { host, type: 'main_frame', tabId: 8 }), [], `${host} in a tab of the browser's own`);
   }
   assert.deepEqual(tabOwnRules([]), []);
+});
+
+test('the hints a site asked for go to that origin alone, with the values of the identity in force there', () => {
+  const EDGE_MAC = `${CHROME_MAC} Edg/144.0.0.0`;
+  const settings = readSettings({
+    userAgent: EDGE_MAC,
+    siteSettings: JSON.stringify([
+      { domain: 'shop.example', userAgent: CHROME_ANDROID },
+      { domain: 'deep.shop.example', userAgent: CHROME_MAC },
+      { domain: 'iphone.example', userAgent: SAFARI_IOS },
+      { domain: 'bank.example', userAgent: '', own: true },
+    ]),
+  });
+  const asked = hintOrigins({
+    'https://shop.example': { hints: ['sec-ch-ua-full-version-list', 'sec-ch-ua-model'], at: 3 },
+    'https://news.example:8443': { hints: ['sec-ch-ua-full-version-list'], at: 2 },
+    'https://iphone.example': { hints: ['sec-ch-ua-full-version-list'], at: 1 },
+    'https://bank.example': { hints: ['sec-ch-ua-full-version-list'], at: 1 },
+    'http://insecure.example': { hints: ['sec-ch-ua-full-version-list'], at: 1 },
+  });
+  assert.deepEqual(asked.map((o) => o.origin), ['https://shop.example', 'https://news.example:8443', 'https://iphone.example', 'https://bank.example'],
+    'newest first; a plain-http origin is none the browser gives hints to');
+  const site = buildRules(settings, { responseHeaderConditions: true, hintOrigins: asked });
+  const own = tabOwnRules([{ tabId: 7, setting: { userAgent: CHROME_MAC, viewport: '' }, hosts: ['news.example', 'cdn.example'] }],
+    { hintOrigins: asked, firstId: 500 });
+  const rules = [...site, ...own];
+  assert.equal(new Set(rules.map((r) => r.id)).size, rules.length, 'rule ids are unique');
+  const list = (userAgent) => askedHintValues(navigatorProfile(userAgent))['sec-ch-ua-full-version-list'];
+  const LIST = 'sec-ch-ua-full-version-list';
+  const cases = [
+    // [request, header, what it ends up as]
+    [{ host: 'shop.example', type: 'main_frame' }, LIST, list(CHROME_ANDROID)],
+    [{ host: 'shop.example', type: 'main_frame' }, 'sec-ch-ua-model', `"${navigatorProfile(CHROME_ANDROID).clientHints.model}"`],
+    [{ host: 'shop.example', type: 'main_frame' }, 'sec-ch-ua-platform-version', 'remove'],
+    [{ host: 'shop.example', type: 'xmlhttprequest', initiator: 'shop.example' }, LIST, list(CHROME_ANDROID)],
+    [{ host: 'news.example', url: 'https://news.example:8443/a', type: 'main_frame' }, LIST, list(EDGE_MAC)],
+    // only to the origin that asked: not another port, scheme or name under it
+    [{ host: 'news.example', type: 'main_frame' }, LIST, 'remove'],
+    [{ host: 'news.example', url: 'http://news.example:8443/', type: 'main_frame' }, LIST, 'remove'],
+    [{ host: 'www.shop.example', type: 'main_frame' }, LIST, 'remove'],
+    [{ host: 'shop.example.evil', url: 'https://shop.example.evil/', type: 'main_frame' }, LIST, 'remove'],
+    // nor from another site's page, nor from a name under it of another setting
+    [{ host: 'shop.example', type: 'script', initiator: 'other.example' }, LIST, 'remove'],
+    [{ host: 'shop.example', type: 'image', initiator: 'deep.shop.example' }, LIST, 'remove'],
+    [{ host: 'shop.example', type: 'image', initiator: 'www.shop.example' }, LIST, list(CHROME_ANDROID)],
+    // a browser without client hints sends none; a site of the browser's own gets its own
+    [{ host: 'iphone.example', type: 'main_frame' }, LIST, 'remove'],
+    [{ host: 'bank.example', type: 'main_frame' }, LIST, 'own'],
+    // a tab of its own setting: its values, for the origins of its documents
+    [{ host: 'news.example', url: 'https://news.example:8443/', type: 'main_frame', tabId: 7 }, LIST, list(CHROME_MAC)],
+    [{ host: 'shop.example', type: 'main_frame', tabId: 7 }, LIST, 'remove'],
+  ];
+  for (const [request, header, expected] of cases)
+    assert.equal(decidedHeader(rules, request, header), expected, `${JSON.stringify(request)} ${header}`);
+  // The values are the page's: the same build in the header as in
+  // getHighEntropyValues.
+  const page = navigatorProfile(CHROME_ANDROID).clientHints.fullVersionList;
+  for (const { brand, version } of page) assert.ok(list(CHROME_ANDROID).includes(`"${brand}";v="${version}"`), brand);
+
+  // Without room, the settings keep theirs and the hints stay removed.
+  const limits = { rules: buildRules(settings, { responseHeaderConditions: true }).length + 3, unsafe: 5000, regex: 1000 };
+  const plan = planRules(settings, { responseHeaderConditions: true, limits, hintOrigins: asked });
+  assert.deepEqual(plan.left, []);
+  assert.deepEqual(plan.groups.filter((g) => g.hints).map((g) => g.hints), ['https://shop.example'], 'the newest that fits');
+  assert.ok(MAX_HINT_ORIGINS * 2 <= 5000 / 4, 'all origins take a small part of the browser\'s rules');
 });
 
 // A setting of which some values cannot apply, and what is left of it.
@@ -753,9 +824,11 @@ test('the add-on id and host name agree everywhere', () => {
   assert.equal(HOST_NAME, constant('nativeHostName'));
 
   assert.equal(firefox.version, chromium.version);
-  // Firefox marks documents for the workers through webRequest (its header
-  // rules cannot match on response headers); nothing else differs.
-  assert.deepEqual(firefox.permissions.filter((p) => !p.startsWith('webRequest')), chromium.permissions);
+  // Firefox marks documents for the workers through webRequest, blocking
+  // (its header rules cannot match on response headers); Chromium watches
+  // responses for the client hints sites ask for, without blocking them.
+  // Nothing else differs.
+  assert.deepEqual(firefox.permissions.filter((p) => p !== 'webRequestBlocking'), chromium.permissions);
   assert.deepEqual(firefox.permissions.filter((p) => p.startsWith('webRequest')), ['webRequest', 'webRequestBlocking']);
   assert.deepEqual(firefox.host_permissions, chromium.host_permissions);
   assert.ok(!('key' in firefox));

@@ -225,3 +225,21 @@ export function requestHeaderChanges(profile) {
   }
   return changes;
 }
+
+// The values of the hints a browser sends only to sites that asked
+// (Accept-CH), by header, as a Chromium browser writes them; null for a
+// browser without client hints.
+export function askedHintValues(profile) {
+  const ch = profile.clientHints;
+  if (!ch) return null;
+  return {
+    'sec-ch-ua-platform-version': quoted(ch.platformVersion),
+    'sec-ch-ua-arch': quoted(ch.architecture),
+    'sec-ch-ua-bitness': quoted(ch.bitness),
+    'sec-ch-ua-model': quoted(ch.model),
+    'sec-ch-ua-full-version': quoted(ch.uaFullVersion),
+    'sec-ch-ua-full-version-list': brandList(ch.fullVersionList),
+    'sec-ch-ua-wow64': ch.wow64 ? '?1' : '?0',
+    'sec-ch-ua-form-factors': ch.formFactors.map(quoted).join(', '),
+  };
+}
