@@ -7,7 +7,15 @@
 // in the User-Agent header and the whole build the source reported in the
 // full-version client hints: the Sec-CH-UA-Full-Version-List header a site
 // asks for (Accept-CH and Critical-CH) and getHighEntropyValues. The pages
-// come from test names the browser treats as secure, as client hints need.
+// come over https (the tests' loopback certificate, its errors ignored) from
+// test names, as client hints need a secure origin.
+//
+// The extension learns that a site asked from the response that asks, and
+// puts the hint's rule in place after it; the browser's own second request
+// for a Critical-CH may go out before. So a site that never asked before
+// gets the hint from its next request on (its first page has none, never a
+// wrong one), and its page has the build at once; a site that asked before
+// the update has it right on the first page after it.
 //
 // Environment: VESMARA_BIN_DIR (vesmara-cli, vesmara-extension),
 // VESMARA_EXTENSION_DIR (the Chromium variant), optionally CHROMIUM.
@@ -18,6 +26,7 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { readFileSync, rmSync } from 'node:fs';
 import http from 'node:http';
+import https from 'node:https';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { builtVesmara, eventually, logger, skipWithout, temporaryVesmara } from './e2e-common.mjs';
@@ -26,6 +35,7 @@ const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 skipWithout(chromiumPath, 'Chromium');
 const { binDir, extensionDir } = builtVesmara();
 const dataDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'data', 'updates');
+const tlsDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'data', 'tls');
 
 // What the sources report. Every build differs from every other, so a hint
 // that took another preset's build (another platform's) shows.
@@ -86,9 +96,9 @@ const vesmara = temporaryVesmara(binDir, 'vesmara-updates-');
 const { tmp, env, run, cli } = vesmara;
 const profile = path.join(tmp, 'profile');
 
-// One loopback server for the sources and for the page that asks for the
-// hint and shows the request headers it got.
-const server = http.createServer((req, res) => {
+// One loopback server for the sources, and over https the page that asks
+// for the hint (and one that does not) and shows the request headers it got.
+const handle = (req, res) => {
   const url = new URL(req.url, 'http://x');
   const send = (type, body, headers = {}) => {
     res.writeHead(200, { 'content-type': type, 'cache-control': 'no-store', ...headers });
@@ -102,16 +112,21 @@ const server = http.createServer((req, res) => {
   }
   const headers = JSON.stringify(req.headers).replace(/</g, '\\u003c');
   return send('text/html', `<!doctype html><script type="application/json" id="headers">${headers}</script>`,
-    { 'accept-ch': ASKED_HINT, 'critical-ch': ASKED_HINT });
-});
+    url.pathname === '/quiet' ? {} : { 'accept-ch': ASKED_HINT, 'critical-ch': ASKED_HINT });
+};
+const server = http.createServer(handle);
+const pages = https.createServer({
+  cert: readFileSync(path.join(tlsDir, 'loopback.crt')), key: readFileSync(path.join(tlsDir, 'loopback.key')),
+}, handle);
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const { port } = server.address();
-const origin = (host) => `http://${host}:${port}`;
+await new Promise((resolve) => pages.listen(0, '127.0.0.1', resolve));
+const sources = `http://127.0.0.1:${server.address().port}`;
+const origin = (host) => `https://${host}:${pages.address().port}`;
 const sourceEnvironment = {
-  VESMARA_CHROME_VERSIONS_URL: `${origin('127.0.0.1')}/chrome`,
-  VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL: `${origin('127.0.0.1')}/edge-desktop`,
-  VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL: `${origin('127.0.0.1')}/edge-mobile`,
-  VESMARA_APP_STORE_LOOKUP_URL: `${origin('127.0.0.1')}/lookup`,
+  VESMARA_CHROME_VERSIONS_URL: `${sources}/chrome`,
+  VESMARA_EDGE_DESKTOP_RELEASE_NOTES_URL: `${sources}/edge-desktop`,
+  VESMARA_EDGE_MOBILE_RELEASE_NOTES_URL: `${sources}/edge-mobile`,
+  VESMARA_APP_STORE_LOOKUP_URL: `${sources}/lookup`,
 };
 // The sources answer from this process, so the commands that ask them must
 // not block it.
@@ -123,6 +138,7 @@ const askingSources = (...args) => new Promise((resolve, reject) => {
 const GLOBAL_HOST = 'edge-desktop.vesmara.test'; // no entry: the global setting
 const SITE_HOST = 'chrome-mac.vesmara.test';
 const EDITED_HOST = 'edited.vesmara.test';
+const QUIET_HOST = 'quiet.vesmara.test'; // the global setting, a site that asks for no hint
 const HOSTS = [GLOBAL_HOST, SITE_HOST, EDITED_HOST];
 
 const presets = () => JSON.parse(cli('presets', 'list', '--json'));
@@ -151,13 +167,13 @@ const context = await chromium.launchPersistentContext(profile, {
     '--disable-component-update', '--disable-sync',
     `--disable-extensions-except=${extensionDir}`, `--load-extension=${extensionDir}`,
     '--host-resolver-rules=MAP *.vesmara.test 127.0.0.1, MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1',
-    `--unsafely-treat-insecure-origin-as-secure=${HOSTS.map(origin).join(',')}`,
+    '--ignore-certificate-errors',
   ],
 });
 
 // What a page of the host was sent and shows of itself.
-async function seenAt(page, host) {
-  await page.goto(`${origin(host)}/hints`);
+async function seenAt(page, host, pathname = '/hints') {
+  await page.goto(`${origin(host)}${pathname}`);
   const seen = await page.evaluate(async () => ({
     headers: JSON.parse(document.getElementById('headers').textContent),
     userAgent: navigator.userAgent,
@@ -196,8 +212,14 @@ try {
     const now = await inForce();
     return now.global === edgeAfter && now.site === chromeAfter;
   }, 30000);
+  // Each page twice: the first load of a site that never asked before may
+  // go without the hint.
   const seen = {};
-  for (const host of HOSTS) seen[host] = await seenAt(page, host);
+  const first = {};
+  for (const host of HOSTS) {
+    first[host] = await seenAt(page, host);
+    seen[host] = await seenAt(page, host);
+  }
 
   // The whole build the source reported for the preset in force, where the
   // site asked for it and in the page alike; never the reduced 150.0.0.0,
@@ -216,7 +238,16 @@ try {
     else assert.match(inList.Chromium ?? '', /^150\.0\.[1-9]\d*\.\d+$/, `${host}: Chromium a build of 150`);
     assert.deepEqual(brandVersions(headers['sec-ch-ua-full-version-list']), inList,
       `${host}: the ${ASKED_HINT} the site asked for says what the page says`);
+    assert.deepEqual(first[host].fullVersionList, fullVersionList, `${host}: the page has the build at once`);
+    const firstSent = first[host].headers['sec-ch-ua-full-version-list'];
+    if (host === GLOBAL_HOST) assert.deepEqual(brandVersions(firstSent), inList, `${host} asked before the update: the first page after it has the hint`);
+    else assert.ok(firstSent === undefined || firstSent === headers['sec-ch-ua-full-version-list'], `${host}: the first page has the hint or none: ${firstSent}`);
   }
+  // A site that did not ask gets no hint, as from the browser itself.
+  const quiet = await seenAt(page, QUIET_HOST, '/quiet');
+  assert.equal(quiet.headers['user-agent'], edgeAfter);
+  assert.equal(quiet.headers['sec-ch-ua-full-version-list'], undefined, 'no hint for a site that did not ask');
+  assert.equal(quiet.headers['sec-ch-ua-platform-version'], undefined);
   // The entry edited by hand kept its text, and so its version.
   assert.equal(seen[EDITED_HOST].headers['user-agent'], `${chromeBefore} Edited`);
   assert.equal(seen[EDITED_HOST].userAgent, `${chromeBefore} Edited`);
@@ -227,6 +258,7 @@ try {
 } finally {
   await context.close().catch(() => {});
   server.close();
+  pages.close();
   rmSync(tmp, { recursive: true, force: true });
 }
 log(failed ? 'FAILED' : 'passed');
