@@ -540,8 +540,10 @@ test('the hints a site asked for go to that origin alone, with the values of the
     'https://iphone.example': { hints: ['sec-ch-ua-full-version-list'], at: 1 },
     'https://bank.example': { hints: ['sec-ch-ua-full-version-list'], at: 1 },
     'http://insecure.example': { hints: ['sec-ch-ua-full-version-list'], at: 1 },
+    'https://a.deep.shop.example': { hints: ['sec-ch-ua-full-version-list'], at: 0 },
   });
-  assert.deepEqual(asked.map((o) => o.origin), ['https://shop.example', 'https://news.example:8443', 'https://iphone.example', 'https://bank.example'],
+  assert.deepEqual(asked.map((o) => o.origin), ['https://shop.example', 'https://news.example:8443', 'https://iphone.example', 'https://bank.example',
+    'https://a.deep.shop.example'],
     'newest first; a plain-http origin is none the browser gives hints to');
   const site = buildRules(settings, { responseHeaderConditions: true, hintOrigins: asked });
   const own = tabOwnRules([{ tabId: 7, setting: { userAgent: CHROME_MAC, viewport: '' }, hosts: ['news.example', 'cdn.example'] }],
@@ -569,6 +571,8 @@ test('the hints a site asked for go to that origin alone, with the values of the
     // a browser without client hints sends none; a site of the browser's own gets its own
     [{ host: 'iphone.example', type: 'main_frame' }, LIST, 'remove'],
     [{ host: 'bank.example', type: 'main_frame' }, LIST, 'own'],
+    // a name under an entry has the entry's setting
+    [{ host: 'a.deep.shop.example', type: 'main_frame' }, LIST, list(CHROME_MAC)],
     // a tab of its own setting: its values, for the origins of its documents
     [{ host: 'news.example', url: 'https://news.example:8443/', type: 'main_frame', tabId: 7 }, LIST, list(CHROME_MAC)],
     [{ host: 'shop.example', type: 'main_frame', tabId: 7 }, LIST, 'remove'],

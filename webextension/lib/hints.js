@@ -24,7 +24,6 @@
 // would reach the normal windows too.
 
 import { CLIENT_HINT_HEADERS, LOW_ENTROPY_HINTS } from './profile.js';
-import { domainCovers, effectiveSetting } from './settings.js';
 
 // The hints that go only to origins that asked.
 export const ASKED_HINTS = CLIENT_HINT_HEADERS.filter((header) => !LOW_ENTROPY_HINTS.includes(header));
@@ -129,18 +128,51 @@ export function originHintRules({ origin, host, hints }, values, { priority, nex
 // [{hints: origin, rules}], most recently asked first, at most `room` rules.
 export function hintGroups(settings, origins, { valuesFor, nextId, room = Infinity }) {
   const groups = [];
+  const { settingOn, entriesUnder } = siteLookup(settings, origins.map((entry) => entry.host));
   let left = room;
   for (const entry of origins) {
     if (left < 2) break;
-    const { userAgent } = effectiveSetting(settings, entry.host);
+    const userAgent = settingOn(entry.host);
     const values = userAgent ? valuesFor(userAgent) : null;
     if (!values) continue;
-    const excluded = settings.sites.map((site) => site.domain)
-      .filter((domain) => domain !== entry.host && domainCovers(entry.host, domain));
+    const excluded = entriesUnder.get(entry.host) ?? [];
     groups.push({ hints: entry.origin, rules: originHintRules(entry, values, { priority: HINT_PRIORITY, nextId, excluded }) });
     left -= 2;
   }
   return groups;
+}
+
+const ADDRESS = /^(\d{1,3}(\.\d{1,3}){3}|\[.*\])$/;
+
+// The user agent in force on a host (the most specific entry covering it,
+// as effectiveSetting in lib/settings.js decides, else the global one), and
+// the entries strictly under each of `hosts`: by the names' suffixes, in
+// time linear in the entries, however many origins asked.
+function siteLookup(settings, hosts) {
+  const byDomain = new Map();
+  for (const site of settings.sites) if (!byDomain.has(site.domain)) byDomain.set(site.domain, site);
+  const wanted = new Set(hosts);
+  const entriesUnder = new Map();
+  for (const { domain } of settings.sites) {
+    if (ADDRESS.test(domain)) continue;
+    for (let dot = domain.indexOf('.'); dot >= 0; dot = domain.indexOf('.', dot + 1)) {
+      const parent = domain.slice(dot + 1);
+      if (!wanted.has(parent)) continue;
+      if (!entriesUnder.has(parent)) entriesUnder.set(parent, []);
+      entriesUnder.get(parent).push(domain);
+    }
+  }
+  const settingOn = (host) => {
+    if (byDomain.has(host)) return byDomain.get(host).userAgent;
+    if (!ADDRESS.test(host)) {
+      for (let dot = host.indexOf('.'); dot >= 0; dot = host.indexOf('.', dot + 1)) {
+        const site = byDomain.get(host.slice(dot + 1));
+        if (site) return site.userAgent;
+      }
+    }
+    return settings.userAgent;
+  };
+  return { settingOn, entriesUnder };
 }
 
 // The origins that asked, as the extension keeps them: store {load, save}
