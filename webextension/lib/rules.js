@@ -284,7 +284,12 @@ export function planRules(settings, {
     // What the settings took, but for the screen classes' rules, which
     // took nothing of the budget.
     const room = budget ? Math.min(budget.rules, budget.unsafe) - screens.length : Infinity;
-    groups.push(...hintGroups(settings, hintOrigins, { valuesFor: (userAgent) => askedHintValues(navigatorProfile(userAgent, versions)), nextId, room }));
+    const values = new Map(); // each user agent's once
+    const valuesFor = (userAgent) => {
+      if (!values.has(userAgent)) values.set(userAgent, askedHintValues(navigatorProfile(userAgent, versions)));
+      return values.get(userAgent);
+    };
+    groups.push(...hintGroups(settings, hintOrigins, { valuesFor, nextId, room }));
   }
   return { groups, settings, left };
 }
