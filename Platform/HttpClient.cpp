@@ -156,6 +156,127 @@ HttpError makeError(CURLcode code, const Transfer& transfer, const char* detail)
     return error;
 }
 
+// When the whole request must have ended: the caller's deadline, or the
+// client's total time from the start when that comes first.
+Clock::time_point requestDeadline(Clock::time_point started, const HttpRequestLimits& limits,
+                                  std::chrono::milliseconds totalTimeout) {
+    if (totalTimeout.count() <= 0) return limits.deadline;
+    return std::min(limits.deadline, started + totalTimeout);
+}
+
+// What stays the same for every hop of a request: the schemes, the checks
+// of certificates, the stall and size limits and where the body goes.
+void setTransferOptions(CURL* curl, const CurlHttpClientOptions& options, Transfer& transfer, char* detail) {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    // Timeouts must not use signals: requests run on several threads.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+
+    // Only http and https. Redirects are followed by the caller, one hop at
+    // a time, so that each hop's address is checked before it is asked for.
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+
+    // Certificates and host names are always checked.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options.caFile.c_str());
+
+    // A stalled request fails: connecting may take at most the stall time,
+    // and after that the transfer ends once nothing has moved for the stall
+    // time. The total time, when there is one, bounds all hops together
+    // (setTimeLeft).
+    const auto connectTimeout = std::max<std::chrono::milliseconds>(options.stallTimeout, std::chrono::milliseconds(1));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+
+    // Refuse an announced oversized body before reading it; bodies without a
+    // length are stopped by receiveBody.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receiveBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+
+    // Every encoding this libcurl can decode; the cap applies to the decoded
+    // body.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, options.userAgent.c_str());
+
+    // Every connection goes to an address the rule allows. Through a proxy
+    // only the proxy's address would be seen, so a request that keeps to
+    // public addresses uses none (an empty proxy overrides the
+    // environment's).
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &openAllowedSocket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &transfer);
+    if (options.peers.publicOnly) curl_easy_setopt(curl, CURLOPT_PROXY, "");
+}
+
+// Gives the next hop what is left of the deadline; fails once none is left.
+std::optional<HttpError> setTimeLeft(CURL* curl, Clock::time_point started, Clock::time_point deadline) {
+    if (deadline == Clock::time_point::max()) return std::nullopt;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return timeLimitError(started, deadline);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    return std::nullopt;
+}
+
+// Asks for one address, without following where it leads.
+CURLcode performHop(CURL* curl, const std::string& address, Transfer& transfer, char* detail) {
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    transfer.restart();
+    detail[0] = '\0';
+    return curl_easy_perform(curl);
+}
+
+// Why a hop failed. libcurl's own timeout is the request's time limit
+// unless the transfer stalled first or the deadline is not yet reached.
+HttpError hopError(CURLcode code, const Transfer& transfer, const char* detail, Clock::time_point started,
+                   Clock::time_point deadline) {
+    if (code == CURLE_OPERATION_TIMEDOUT && !transfer.stalled && Clock::now() >= deadline)
+        return timeLimitError(started, deadline);
+    return makeError(code, transfer, detail);
+}
+
+// Where the response sends the request on, when it is a redirect this
+// client follows; nothing for any other response.
+const char* followedLocation(CURL* curl, long status) {
+    char* location = nullptr;
+    if (!isFollowedRedirect(status) || curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK)
+        return nullptr;
+    return location;
+}
+
+// Whether a request at `from`, after `redirects` redirects, may follow one
+// more to `to`: nothing when it may, else why not.
+std::optional<HttpError> refusedRedirect(std::string_view from, std::string_view to, long redirects,
+                                         long maxRedirects) {
+    if (redirects >= maxRedirects)
+        return HttpError{HttpError::Kind::tooManyRedirects, "more than " + std::to_string(maxRedirects) + " redirects"};
+    // An address without a scheme is asked for as http.
+    const auto fromScheme = schemeOf(from).value_or(Scheme::http);
+    const auto toScheme = schemeOf(to);
+    if (!toScheme) return HttpError{HttpError::Kind::unsupportedScheme, "redirect to an address that is not http or https"};
+    if (fromScheme == Scheme::https && *toScheme == Scheme::http)
+        return HttpError{HttpError::Kind::insecureRedirect, "redirect from https to http refused"};
+    return std::nullopt;
+}
+
+// The response of the last hop, with the body it brought.
+HttpResponse finalResponse(CURL* curl, long status, long redirects, Transfer& transfer) {
+    HttpResponse response;
+    response.statusCode = status;
+    response.redirectCount = redirects;
+    if (char* effective = nullptr; curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        response.effectiveUrl = effective;
+    response.body = std::move(transfer.body);
+    return response;
+}
+
 } // namespace
 
 CurlHttpClient::CurlHttpClient() : CurlHttpClient(CurlHttpClientOptions{}) {}
@@ -171,63 +292,17 @@ HttpResult CurlHttpClient::get(const std::string& url, const HttpRequestLimits& 
     CURL* curl = handle.get();
 
     const auto started = Clock::now();
-    auto deadline = limits.deadline;
-    if (options_.totalTimeout.count() > 0) deadline = std::min(deadline, started + options_.totalTimeout);
-
+    const auto deadline = requestDeadline(started, limits, options_.totalTimeout);
     Transfer transfer;
     transfer.maxBodyBytes = options_.maxBodyBytes;
     transfer.stallTimeout = options_.stallTimeout;
     transfer.stopToken = options_.stopToken;
-    char detail[CURL_ERROR_SIZE] = {};
-    const auto connectTimeout = std::max<std::chrono::milliseconds>(options_.stallTimeout, std::chrono::milliseconds(1));
-
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    // Timeouts must not use signals: requests run on several threads.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-
-    // Only http and https. Redirects are followed here, one hop at a time,
-    // so that each hop's address is checked before it is asked for.
-#if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-#else
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-#endif
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-
-    // Certificates and host names are always checked.
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options_.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options_.caFile.c_str());
-
-    // A stalled request fails: connecting may take at most the stall time,
-    // and after that the transfer ends once nothing has moved for the stall
-    // time. The total time, when there is one, bounds all hops together.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-
-    // Refuse an announced oversized body before reading it; bodies without a
-    // length are stopped by receiveBody.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receiveBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-
-    // Every encoding this libcurl can decode; the cap applies to the decoded
-    // body.
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.userAgent.c_str());
-
-    // Every connection goes to an address the rule allows. Through a proxy
-    // only the proxy's address would be seen, so a request that keeps to
-    // public addresses uses none (an empty proxy overrides the
-    // environment's).
     transfer.peers = &options_.peers;
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &openAllowedSocket);
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &transfer);
-    if (options_.peers.publicOnly) curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    char detail[CURL_ERROR_SIZE] = {};
+    setTransferOptions(curl, options_, transfer, detail);
 
+    // One hop at a time: each redirect is judged before its address is
+    // asked for, and every failure says how many redirects came before it.
     std::string address = url;
     long redirects = 0;
     auto fail = [&](HttpError error) {
@@ -235,48 +310,18 @@ HttpResult CurlHttpClient::get(const std::string& url, const HttpRequestLimits& 
         return error;
     };
     for (;;) {
-        if (deadline != Clock::time_point::max()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return fail(timeLimitError(started, deadline));
-            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-        }
-        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-        transfer.restart();
-        detail[0] = '\0';
-
-        const CURLcode code = curl_easy_perform(curl);
-        if (code != CURLE_OK) {
-            if (code == CURLE_OPERATION_TIMEDOUT && !transfer.stalled && Clock::now() >= deadline)
-                return fail(timeLimitError(started, deadline));
-            return fail(makeError(code, transfer, detail));
-        }
+        if (auto late = setTimeLeft(curl, started, deadline)) return fail(std::move(*late));
+        if (const CURLcode code = performHop(curl, address, transfer, detail); code != CURLE_OK)
+            return fail(hopError(code, transfer, detail, started, deadline));
 
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        char* location = nullptr;
-        if (isFollowedRedirect(status) && curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
-            location) {
-            if (redirects >= options_.maxRedirects)
-                return fail({HttpError::Kind::tooManyRedirects,
-                             "more than " + std::to_string(options_.maxRedirects) + " redirects"});
-            // An address without a scheme is asked for as http.
-            const auto from = schemeOf(address).value_or(Scheme::http);
-            const auto to = schemeOf(location);
-            if (!to) return fail({HttpError::Kind::unsupportedScheme, "redirect to an address that is not http or https"});
-            if (from == Scheme::https && *to == Scheme::http)
-                return fail({HttpError::Kind::insecureRedirect, "redirect from https to http refused"});
-            address = location;
-            ++redirects;
-            continue;
-        }
-
-        HttpResponse response;
-        response.statusCode = status;
-        response.redirectCount = redirects;
-        if (char* effective = nullptr; curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
-            response.effectiveUrl = effective;
-        response.body = std::move(transfer.body);
-        return response;
+        const char* location = followedLocation(curl, status);
+        if (!location) return finalResponse(curl, status, redirects, transfer);
+        if (auto refused = refusedRedirect(address, location, redirects, options_.maxRedirects))
+            return fail(std::move(*refused));
+        address = location;
+        ++redirects;
     }
 }
 

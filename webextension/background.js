@@ -27,6 +27,7 @@ import { askForAccessOnce, watchSiteAccess } from './lib/access.js';
 import { containerNames, containerRequestHeaders, containerResponseHeaders } from './lib/containers.js';
 import { browserChoices, saveSiteChange } from './lib/choices.js';
 import { readPresets } from './popup/model.js';
+import { askedHints } from './lib/hints.js';
 
 const api = globalThis.browser ?? globalThis.chrome;
 
@@ -102,10 +103,11 @@ async function apply(message, versionsAsked = versionsKnown()) {
   const checked = checkedSettings(message, { maxSites: MAX_SITES });
   const versions = await versionsAsked;
   lastVersions = versions;
-  const applied = await applyRules(api.declarativeNetRequest, checked.settings, { responseHeaderConditions, versions });
+  const hintOrigins = await hints.origins();
+  const applied = await applyRules(api.declarativeNetRequest, checked.settings, { responseHeaderConditions, versions, hintOrigins });
   responseHeaderConditions = applied.responseHeaderConditions;
   const settings = applied.settings;
-  await tabRules.apply(settings, versions, { responseHeaderConditions });
+  await tabRules.apply(settings, versions, { responseHeaderConditions, hintOrigins });
   const problems = [...checked.problems, ...applied.problems].map(describeProblem);
   cachedSettings = settings;
   // Only what is in force is kept, each user agent once: the list as the
@@ -147,8 +149,9 @@ async function apply(message, versionsAsked = versionsKnown()) {
 
 // Whether to ask the header rules for the workers marker: only where they
 // can match on response headers (Chromium). Firefox's cannot, and marks
-// documents below instead.
-let responseHeaderConditions = !api.webRequest?.onHeadersReceived;
+// documents below instead (its manifest alone lets webRequest block).
+const blockingWebRequest = api.runtime.getManifest().permissions?.includes('webRequestBlocking') === true;
+let responseHeaderConditions = !blockingWebRequest;
 
 // The workers marker where the header rules cannot place it (Firefox, whose
 // manifest asks for webRequest): every document that gets values and came
@@ -156,7 +159,7 @@ let responseHeaderConditions = !api.webRequest?.onHeadersReceived;
 // start its dedicated workers from a blob: prelude there (content/page.js).
 // A document of a container with a setting of its own gets the container's
 // values instead (lib/containers.js).
-api.webRequest?.onHeadersReceived.addListener(async (details) => {
+if (blockingWebRequest) api.webRequest.onHeadersReceived.addListener(async (details) => {
   const headers = details.responseHeaders ?? [];
   const hostname = webHostname(details.url);
   if (!hostname) return {};
@@ -191,6 +194,30 @@ if (api.contextualIdentities && api.webRequest?.onBeforeSendHeaders) {
   api.webRequest.onBeforeSendHeaders.addListener((details) => (containers.mayName(details.cookieStoreId) ? inContainer(details) : {}),
     { urls: ['<all_urls>'] }, ['blocking', 'requestHeaders']);
 }
+
+// The client hints sites ask for (lib/hints.js), where the browser gives
+// client hints: learned from the responses, and their rules put in place
+// with the settings' at once.
+const hints = askedHints({
+  store: {
+    load: async () => (await api.storage.local.get('hintOrigins')).hintOrigins ?? {},
+    save: (hintOrigins) => api.storage.local.set({ hintOrigins }),
+  },
+  tabs: api.tabs,
+  onChange: () => {
+    const run = chain.then(async () => {
+      if (!lastVersions) return; // nothing applied yet: the first pass takes them
+      const hintOrigins = await hints.origins();
+      const settings = await storedSettings();
+      const applied = await applyRules(api.declarativeNetRequest, settings, { responseHeaderConditions, versions: lastVersions, hintOrigins });
+      responseHeaderConditions = applied.responseHeaderConditions;
+      await tabRules.apply(settings, lastVersions, { responseHeaderConditions, hintOrigins });
+    });
+    chain = run.catch(() => {});
+  },
+});
+if (globalThis.navigator?.userAgentData && api.webRequest)
+  api.webRequest.onHeadersReceived.addListener(hints.responded, { urls: ['<all_urls>'], types: ['main_frame'] }, ['responseHeaders']);
 
 // The requests of documents without an origin of their own follow their
 // tab; a tab's own setting ("This tab only") lives there too, in the

@@ -11,6 +11,17 @@
 #include <system_error>
 
 namespace vesmara::updates {
+namespace {
+
+// What one check found, before it is published.
+struct CheckOutcome {
+    std::vector<PendingPresetUpdate> proposals;
+    std::vector<PresetUpdater::SourceFailure> failed;
+    std::vector<RejectedVersion> rejected;
+    int answered = 0;
+};
+
+} // namespace
 
 // Everything a queued state change may touch lives here, shared with the
 // tasks handed to the dispatcher, so a task that runs late never reaches a
@@ -48,6 +59,39 @@ struct PresetUpdater::State {
             change(*state);
             state->notify();
         });
+    }
+
+    // Hands a check's findings over in one step, replacing the previous
+    // list even when empty; a check that reached no source at all keeps the
+    // list the last one that did found: it learnt nothing that would make
+    // them wrong.
+    static void publishFindings(const std::shared_ptr<State>& state, CheckOutcome outcome, bool allFailed) {
+        publish(state, [updates = deduplicated(std::move(outcome.proposals)), failed = std::move(outcome.failed),
+                        rejected = std::move(outcome.rejected), answered = outcome.answered,
+                        allFailed](State& published) mutable {
+            std::lock_guard lock(published.mutex);
+            if (!allFailed) published.pendingUpdates = std::move(updates);
+            published.failures = std::move(failed);
+            published.rejected = std::move(rejected);
+            published.answeredSources = answered;
+            published.lastCheckFailed = allFailed;
+        });
+    }
+
+    // The check has ended: a new request starts a new check, and whoever
+    // waits for this one is let go.
+    static void publishEnd(const std::shared_ptr<State>& state, std::shared_ptr<std::promise<void>> done) {
+        publish(state, [](State& published) {
+            {
+                std::lock_guard lock(published.mutex);
+                published.isChecking = false;
+            }
+            std::lock_guard lock(published.checkMutex);
+            published.running.reset();
+        });
+        // Ready only after the observers of the last change have run, so
+        // whoever waits for the check reads the new list.
+        state->dispatcher([done = std::move(done)] { done->set_value(); });
     }
 };
 
@@ -121,133 +165,149 @@ std::shared_future<void> PresetUpdater::checkForUpdates() {
 
 void PresetUpdater::checkForUpdatesAndWait() { checkForUpdates().wait(); }
 
-void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
-    // Once the end is published this thread may have been let go (see
-    // checkForUpdates), so from then on it touches only the shared state.
-    const std::shared_ptr<State> state = state_;
-    std::vector<PendingPresetUpdate> proposals;
+namespace {
 
-    // Every request starts at once and the check waits for all of them;
-    // only then are the answers worked through, in the fixed order below,
-    // so the proposals are the same whichever source answered first.
-    // Without presets to work on no procedure would ask its source.
-    bool worthAsking = false;
+// Six sources: one App Store lookup per app, Chrome, and two Edge pages.
+constexpr std::size_t sourceCount() { return iOSAppMappings.size() + 3; }
+
+// A source that gave nothing goes among the failures, with why; one that
+// sent a version of no sensible form was read, so its version is rejected
+// like any other that fails the check.
+void noteUnanswered(std::string source, const FetchError* why, CheckOutcome& outcome) {
+    if (why && why->refusedVersion) {
+        outcome.rejected.push_back({std::move(source), {}, shownVersion(*why->refusedVersion),
+                                    versionFormFault(*why->refusedVersion).value_or(why->message)});
+        return;
+    }
+    PresetUpdater::SourceFailure failure{std::move(source), why ? why->message : "not fetched", false};
+    failure.timedOut = why && why->httpError && why->httpError->kind == platform::HttpError::Kind::timedOut;
+    outcome.failed.push_back(std::move(failure));
+}
+
+// Every source that gave nothing, in the fixed order (App Store apps,
+// Chrome, Edge desktop, Edge mobile); without `fetched` none was asked.
+// What is left answered, a source whose version was rejected included.
+void noteSourceFailures(const std::optional<AllSourceResults>& fetched, CheckOutcome& outcome) {
+    for (std::size_t i = 0; i < iOSAppMappings.size(); ++i) {
+        const bool reported = fetched && i < fetched->appStore.size();
+        if (!reported || !fetched->appStore[i].ok())
+            noteUnanswered(appStoreSourceName(iOSAppMappings[i]), reported ? &fetched->appStore[i].error() : nullptr,
+                           outcome);
+    }
+    if (!fetched || !fetched->chrome)
+        noteUnanswered(std::string(chromeSourceName), fetched ? &fetched->chrome.error() : nullptr, outcome);
+    if (!fetched || !fetched->edgeDesktop)
+        noteUnanswered(std::string(edgeDesktopSourceName), fetched ? &fetched->edgeDesktop.error() : nullptr, outcome);
+    if (!fetched || !fetched->edgeMobile)
+        noteUnanswered(std::string(edgeMobileSourceName), fetched ? &fetched->edgeMobile.error() : nullptr, outcome);
+    outcome.answered = static_cast<int>(sourceCount() - outcome.failed.size());
+}
+
+// What a source procedure works on: the data file's presets and the cache.
+struct ProcedureInput {
+    std::vector<Preset> presets;
+    CachedUserAgents cache;
+};
+using ReadProcedureInput = std::function<std::optional<ProcedureInput>()>;
+using Procedure = std::function<SourceProposals(const std::vector<Preset>&, const CachedUserAgents&)>;
+
+// Runs one procedure on its input, read afresh, and keeps what it found;
+// one that fails, or has no presets to work on, adds nothing and the
+// others still run.
+void addProposals(const ReadProcedureInput& read, const Procedure& procedure, CheckOutcome& outcome) {
     try {
-        worthAsking = loadBuiltInPresets().has_value();
+        const auto input = read();
+        if (!input) return;
+        auto found = procedure(input->presets, input->cache);
+        outcome.proposals.insert(outcome.proposals.end(), std::make_move_iterator(found.updates.begin()),
+                                 std::make_move_iterator(found.updates.end()));
+        outcome.rejected.insert(outcome.rejected.end(), std::make_move_iterator(found.rejected.begin()),
+                                std::make_move_iterator(found.rejected.end()));
     } catch (const std::exception&) {
     }
-    std::optional<AllSourceResults> fetched;
-    if (worthAsking) {
-        try {
-            fetched = sources_.fetchAll();
-        } catch (const std::exception&) {
-        }
-    }
-    std::vector<SourceFailure> failed;
-    std::vector<RejectedVersion> rejected;
-    auto note = [&](std::string source, const FetchError* why) {
-        // A source that sent a version of no sensible form was read: its
-        // version is rejected like any other that fails the check.
-        if (why && why->refusedVersion) {
-            rejected.push_back({std::move(source), {}, shownVersion(*why->refusedVersion),
-                                versionFormFault(*why->refusedVersion).value_or(why->message)});
-            return;
-        }
-        SourceFailure failure{std::move(source), why ? why->message : "not fetched", false};
-        failure.timedOut = why && why->httpError && why->httpError->kind == platform::HttpError::Kind::timedOut;
-        failed.push_back(std::move(failure));
-    };
+}
 
-    // Each procedure reads the data file and the cache afresh, then works on
-    // its source's answer; one that failed, or has no presets to work on,
-    // proposes nothing and the others still run.
-    auto run = [&](auto&& procedure) {
-        try {
-            auto presets = loadBuiltInPresets();
-            if (!presets) return;
-            const CachedUserAgents cache = loadCachedUserAgents().value_or(CachedUserAgents{});
-            auto found = procedure(*presets, cache);
-            proposals.insert(proposals.end(), std::make_move_iterator(found.updates.begin()),
-                             std::make_move_iterator(found.updates.end()));
-            rejected.insert(rejected.end(), std::make_move_iterator(found.rejected.begin()),
-                            std::make_move_iterator(found.rejected.end()));
-        } catch (const std::exception&) {
-        }
-    };
-    for (std::size_t i = 0; worthAsking && i < iOSAppMappings.size(); ++i) {
-        const bool ok = fetched && i < fetched->appStore.size() && fetched->appStore[i].ok();
-        if (!ok)
-            note(appStoreSourceName(iOSAppMappings[i]),
-                 fetched && i < fetched->appStore.size() ? &fetched->appStore[i].error() : nullptr);
-    }
-    if (worthAsking && (!fetched || !fetched->chrome))
-        note(std::string(chromeSourceName), fetched ? &fetched->chrome.error() : nullptr);
-    if (worthAsking && (!fetched || !fetched->edgeDesktop))
-        note(std::string(edgeDesktopSourceName), fetched ? &fetched->edgeDesktop.error() : nullptr);
-    if (worthAsking && (!fetched || !fetched->edgeMobile))
-        note(std::string(edgeMobileSourceName), fetched ? &fetched->edgeMobile.error() : nullptr);
-    if (!fetched) fetched.emplace(AllSourceResults{{}, FetchError{}, FetchError{}, FetchError{}});
-    // Six sources: one App Store lookup per app, Chrome, and two Edge pages.
-    // A source whose version was rejected did answer.
-    const int answered = worthAsking ? static_cast<int>(iOSAppMappings.size() + 3 - failed.size()) : 0;
-
-    // In this order: App Store apps, Chrome, Edge.
-    run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
-        auto versions = fetched->appStoreVersions();
+// The proposals of every source's answer, in this order: App Store apps,
+// Chrome, Edge. The order decides which proposal wins a preset two
+// sources speak for (deduplicated keeps the last).
+void proposeFrom(const AllSourceResults& fetched, const ReadProcedureInput& read, CheckOutcome& outcome) {
+    addProposals(read, [&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
+        auto versions = fetched.appStoreVersions();
         if (versions.empty()) return SourceProposals{};
         return appStoreProposals(presets, cache, versions);
-    });
-    run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
-        const auto& versions = fetched->chrome;
+    }, outcome);
+    addProposals(read, [&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
+        const auto& versions = fetched.chrome;
         if (!versions || versions.value().empty()) return SourceProposals{};
         return chromeProposals(presets, cache, versions.value());
-    });
-    run([&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
-        const auto versions = fetched->edgeVersions();
+    }, outcome);
+    addProposals(read, [&](const std::vector<Preset>& presets, const CachedUserAgents& cache) {
+        const auto versions = fetched.edgeVersions();
         // Where the release notes speak for a preset, an earlier App Store
         // proposal for it is dropped even when the notes propose nothing:
         // the two sources write the iOS Edge version differently, and
         // letting either win by turns would propose the preset again after
         // every apply.
         const auto decided = edgeDecidedPresetNames(presets, cache, versions);
-        std::erase_if(proposals, [&](const PendingPresetUpdate& p) {
+        std::erase_if(outcome.proposals, [&](const PendingPresetUpdate& p) {
             return std::find(decided.begin(), decided.end(), p.presetName) != decided.end();
         });
         return edgeProposals(presets, cache, versions);
-    });
+    }, outcome);
+}
 
-    // Handed over in one step, replacing the previous list even when empty;
-    // a check that reached no source at all keeps the list the last one
-    // that did found: it learnt nothing that would make them wrong.
-    const bool allFailed = worthAsking && answered == 0;
-    State::publish(state, [updates = deduplicated(std::move(proposals)),
-                           failed = std::move(failed), rejected = std::move(rejected),
-                           answered, allFailed](State& published) mutable {
-        std::lock_guard lock(published.mutex);
-        if (!allFailed) published.pendingUpdates = std::move(updates);
-        published.failures = std::move(failed);
-        published.rejected = std::move(rejected);
-        published.answeredSources = answered;
-        published.lastCheckFailed = allFailed;
-    });
+} // namespace
 
+void PresetUpdater::runCheck(std::shared_ptr<std::promise<void>> done) {
+    // Once the end is published this thread may have been let go (see
+    // checkForUpdates), so from then on it touches only the shared state.
+    const std::shared_ptr<State> state = state_;
+
+    // Without presets to work on no procedure would ask its source.
+    const bool worthAsking = hasBuiltInPresets();
+    // Every request starts at once and the check waits for all of them;
+    // only then are the answers worked through, in a fixed order, so the
+    // proposals are the same whichever source answered first.
+    std::optional<AllSourceResults> fetched = worthAsking ? fetchSources() : std::nullopt;
+
+    CheckOutcome outcome;
+    if (worthAsking) noteSourceFailures(fetched, outcome);
+    // Nothing fetched: the procedures see every source as failed.
+    if (!fetched) fetched.emplace(AllSourceResults{{}, FetchError{}, FetchError{}, FetchError{}});
+    proposeFrom(*fetched, [this]() -> std::optional<ProcedureInput> {
+        // Each procedure reads the data file and the cache afresh.
+        auto presets = loadBuiltInPresets();
+        if (!presets) return std::nullopt;
+        return ProcedureInput{std::move(*presets), loadCachedUserAgents().value_or(CachedUserAgents{})};
+    }, outcome);
+
+    const bool allFailed = worthAsking && outcome.answered == 0;
+    State::publishFindings(state, std::move(outcome), allFailed);
+    noteCheckTime();
+    State::publishEnd(state, std::move(done));
+}
+
+bool PresetUpdater::hasBuiltInPresets() const {
+    try {
+        return loadBuiltInPresets().has_value();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::optional<AllSourceResults> PresetUpdater::fetchSources() const {
+    try {
+        return sources_.fetchAll();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void PresetUpdater::noteCheckTime() {
     // Nobody reads the time of the last check back: a store that refuses
     // it costs nothing the user could notice, and the check's result stands.
     if (store_.setDate(clock_(), keys::lastPresetUpdateCheck).ok())
         (void)store_.synchronize();
-
-    State::publish(state, [](State& published) {
-        {
-            std::lock_guard lock(published.mutex);
-            published.isChecking = false;
-        }
-        // From here on a new request starts a new check.
-        std::lock_guard lock(published.checkMutex);
-        published.running.reset();
-    });
-    // Ready only after the observers of the last change have run, so whoever
-    // waits for the check reads the new list.
-    state->dispatcher([done] { done->set_value(); });
 }
 
 std::optional<std::vector<Preset>> PresetUpdater::loadBuiltInPresets() const {

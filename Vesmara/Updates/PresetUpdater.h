@@ -154,7 +154,12 @@ private:
     std::shared_ptr<State> state_;
     std::thread worker_;  // guarded by State::checkMutex
 
+    // One check, start to end: see whether there is anything to ask for,
+    // ask every source, work through the answers, publish them.
     void runCheck(std::shared_ptr<std::promise<void>> done);
+    bool hasBuiltInPresets() const;
+    std::optional<AllSourceResults> fetchSources() const;
+    void noteCheckTime();
     platform::StoreResult recordInCache(const std::vector<PendingPresetUpdate>& accepted, AppliedUpdates* applied);
     std::optional<std::vector<Preset>> loadBuiltInPresets() const;
 };

@@ -266,6 +266,55 @@ test('one setting the browser refuses costs only that setting; the others are in
   }
 });
 
+test('the hints an origin asked for go in with the settings\' rules, change with them, and a refused one costs only its hints', async () => {
+  const { hintOrigins } = await lib('hints.js');
+  const LIST = 'sec-ch-ua-full-version-list';
+  const refuse = (rule) => rule.condition.urlFilter?.includes('refused.example') ? `Rule with id ${rule.id} is refused.` : null;
+  const dnr = dynamicRules({ refuse });
+  const sent = [];
+  const update = dnr.updateDynamicRules;
+  dnr.updateDynamicRules = (change) => {
+    sent.push(change);
+    return update(change);
+  };
+  const settings = unchecked(CHROME_MAC, [['a.example', 'A/1']]);
+  const valueFor = (rules, origin) => rules.filter((rule) => rule.condition.urlFilter === `|${origin}/`)
+    .map((rule) => rule.action.requestHeaders.find((h) => h.header === LIST)?.value);
+  await applyRules(dnr, settings);
+  const before = await dnr.getDynamicRules();
+
+  sent.length = 0;
+  const asked = hintOrigins({ 'https://shop.example': { hints: [LIST], at: 2 } });
+  const applied = await applyRules(dnr, settings, { hintOrigins: asked });
+  assert.deepEqual(applied.problems, []);
+  assert.equal(sent.length, 1, 'one change');
+  assert.deepEqual([sent[0].removeRuleIds, sent[0].addRules.length], [[], 2], 'the origin\'s two rules, nothing else');
+  const rules = await dnr.getDynamicRules();
+  for (const rule of before) assert.deepEqual(rules.find((r) => r.id === rule.id), rule);
+  const [chrome144] = valueFor(rules, 'https://shop.example');
+  assert.match(chrome144, /"Google Chrome";v="144\./);
+
+  // Another identity: its user agent and its hints in one change.
+  sent.length = 0;
+  const edge = `${CHROME_MAC} Edg/144.0.0.0`;
+  await applyRules(dnr, unchecked(edge, [['a.example', 'A/1']]), { hintOrigins: asked });
+  assert.equal(sent.length, 1);
+  const changed = await dnr.getDynamicRules();
+  assert.equal(userAgentOn(changed, 'shop.example'), edge);
+  assert.deepEqual(valueFor(changed, 'https://shop.example').map((v) => /"Microsoft Edge";v="144\./.test(v)), [true, true]);
+
+  // An origin's rules the browser refuses: no setting is lost, and that
+  // origin keeps the hints removed.
+  const withRefused = hintOrigins({ 'https://shop.example': { hints: [LIST], at: 2 }, 'https://refused.example': { hints: [LIST], at: 3 } });
+  const again = await applyRules(dnr, settings, { hintOrigins: withRefused });
+  assert.deepEqual(again.problems, []);
+  assert.deepEqual(again.settings, settings);
+  const last = await dnr.getDynamicRules();
+  assert.deepEqual(valueFor(last, 'https://refused.example'), []);
+  assert.equal(valueFor(last, 'https://shop.example').length, 2);
+  assert.equal(userAgentOn(last, 'a.example'), 'A/1');
+});
+
 test('settings past the browser\'s rule limits are planned out, not refused', async () => {
   const limits = { MAX_NUMBER_OF_DYNAMIC_RULES: 30000, MAX_NUMBER_OF_UNSAFE_DYNAMIC_RULES: 11, MAX_NUMBER_OF_REGEX_RULES: 1000 };
   const dnr = dynamicRules({ limits });
@@ -497,6 +546,27 @@ test('a tab\'s own setting lives in the session\'s store, outlives the backgroun
   await again.setOwn(9, null);
   assert.deepEqual(kept, {});
   assert.equal(userAgentIn(9), 'S/1');
+});
+
+test('a tab\'s own setting gives the hints its documents\' origins asked for, from the moment a document of one starts', async () => {
+  const { tabRequests } = await lib('tabs.js');
+  const { hintOrigins } = await lib('hints.js');
+  const LIST = 'sec-ch-ua-full-version-list';
+  const browser = tabsBrowser(new Map([[7, [{ frameId: 0, url: 'https://site.example/' }]]]));
+  const tracker = tabRequests(browser);
+  const settings = checkedSettings({ userAgent: 'G/1' }).settings;
+  const asked = hintOrigins({ 'https://site.example': { hints: [LIST], at: 1 }, 'https://embed.example': { hints: [LIST], at: 2 } });
+  const hinted = () => browser.session.filter((rule) => rule.condition.tabIds?.includes(7) &&
+      rule.action.requestHeaders?.some((h) => h.header === LIST && h.operation === 'set'))
+    .map((rule) => rule.condition.urlFilter);
+  await tracker.apply(settings, null, { hintOrigins: asked });
+  await tracker.setOwn(7, { userAgent: CHROME_MAC, viewport: '' });
+  assert.deepEqual(hinted(), ['|https://site.example/', '|https://site.example/']);
+  tracker.starting({ tabId: 7, frameId: 3, url: 'https://embed.example/x' });
+  await settle();
+  assert.deepEqual(hinted().sort(), ['|https://embed.example/', '|https://embed.example/', '|https://site.example/', '|https://site.example/']);
+  await tracker.setOwn(7, { userAgent: 'Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:140.0) Gecko/20100101 Firefox/140.0', viewport: '' });
+  assert.deepEqual(hinted(), [], 'a browser without client hints sends none');
 });
 
 test('a tab\'s own setting is judged as a site entry is, and a tab closed before the kept settings were read is forgotten', async () => {

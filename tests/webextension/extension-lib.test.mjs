@@ -16,7 +16,8 @@ const lib = (name) => import(path.join(resources, 'lib', name));
 
 const { normaliseDomain, readSettings, checkedSettings, describeProblem, effectiveSetting, serialiseSiteSettings, parseSiteSettings } =
   await lib('settings.js');
-const { navigatorProfile, requestHeaderChanges, deviceSurface, CLIENT_HINT_HEADERS } = await lib('profile.js');
+const { navigatorProfile, requestHeaderChanges, deviceSurface, askedHintValues, CLIENT_HINT_HEADERS } = await lib('profile.js');
+const { hintOrigins, MAX_HINT_ORIGINS } = await lib('hints.js');
 const { buildRules, planRules, ruleLimits, fallbackConfigs, pageConfig, tabOwnRules, tabRules } = await lib('rules.js');
 const { knownVersions, fullVersion, SHIPPED_VERSIONS } = await lib('versions.js');
 const { zoomFor, RANGE } = await lib('viewport.js');
@@ -161,7 +162,7 @@ test('the whole versions published beside reduced user agents reach the full-ver
       { userAgent: chromeMac, fullVersion: 'x' },
     ],
   });
-  assert.deepEqual(known, { chrome: { 150: '150.0.7820.55' }, edge: { 150: '150.0.3600.41' } });
+  assert.deepEqual({ chrome: known.chrome, edge: known.edge }, { chrome: { 150: '150.0.7820.55' }, edge: { 150: '150.0.3600.41' } });
   assert.equal(fullVersion('chrome', 150, '150.0.0.0', known), '150.0.7820.55');
   const edge = navigatorProfile(edgeMac, known).clientHints;
   assert.equal(edge.uaFullVersion, '150.0.3600.41');
@@ -169,11 +170,53 @@ test('the whole versions published beside reduced user agents reach the full-ver
     ['Chromium 150.0.7820.55', 'Microsoft Edge 150.0.3600.41']);
 });
 
+test('the full-version hints take the build of the preset in use, not another platform\'s of the same major', () => {
+  // As the version sources report them: each platform's build differs, and
+  // the iOS user agents carry theirs in the text.
+  const chromeMac = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/150.0.0.0 Safari/537.36';
+  const edgeMac = `${chromeMac} Edg/150.0.0.0`;
+  const chromeAndroid = 'Mozilla/5.0 (Linux; Android 10; K) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/150.0.0.0 Mobile Safari/537.36';
+  const edgeAndroid = `${chromeAndroid} EdgA/150.0.0.0`;
+  const chromeIos = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) CriOS/150.0.7820.70 Mobile/15E148 Safari/604.1';
+  const edgeIos = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 EdgiOS/150.0.3600.52 Mobile/15E148 Safari/605.1.15';
+  const presets = [
+    { userAgent: chromeIos, fullVersion: '150.0.7820.70' },
+    { userAgent: edgeIos, fullVersion: '150.0.3600.52' },
+    { userAgent: chromeMac, fullVersion: '150.0.7820.55' },
+    { userAgent: edgeMac, fullVersion: '150.0.3600.41' },
+    { userAgent: chromeAndroid, fullVersion: '150.0.7820.60' },
+    { userAgent: edgeAndroid, fullVersion: '150.0.3600.50' },
+  ];
+  const named = (hints) => Object.fromEntries(hints.fullVersionList.filter((b) => !b.brand.startsWith('Not')).map((b) => [b.brand, b.version]));
+  const cases = [
+    // [user agent in use, presets published (by index), expected brands]
+    [chromeMac, [0, 1, 2, 3, 4, 5], { Chromium: '150.0.7820.55', 'Google Chrome': '150.0.7820.55' }],
+    [edgeMac, [0, 1, 2, 3, 4, 5], { Chromium: '150.0.7820.55', 'Microsoft Edge': '150.0.3600.41' }],
+    [chromeAndroid, [0, 1, 2, 3, 4, 5], { Chromium: '150.0.7820.60', 'Google Chrome': '150.0.7820.60' }],
+    [edgeAndroid, [0, 1, 2, 3, 4, 5], { Chromium: '150.0.7820.60', 'Microsoft Edge': '150.0.3600.50' }],
+    // An Edge on macOS whose Chrome preset is not published: the Android
+    // Chrome build before the iOS one.
+    [edgeMac, [0, 1, 3, 4], { Chromium: '150.0.7820.60', 'Microsoft Edge': '150.0.3600.41' }],
+    // A user agent edited by hand is no preset's: a build for its platform.
+    [chromeMac.replace('10_15_7', '14_0'), [0, 1, 2, 3, 4, 5], { Chromium: '150.0.7820.55', 'Google Chrome': '150.0.7820.55' }],
+    // Only iOS builds known: one of them rather than an estimate.
+    [chromeMac, [0, 1], { Chromium: '150.0.7820.70', 'Google Chrome': '150.0.7820.70' }],
+  ];
+  for (const [inUse, published, expected] of cases) {
+    const list = published.map((index) => presets[index]);
+    const known = knownVersions({ userAgents: list.map((p) => p.userAgent), fullVersions: list });
+    const hints = navigatorProfile(inUse, known).clientHints;
+    assert.deepEqual(named(hints), expected, `${inUse} with presets ${published}`);
+    const brand = Object.keys(expected).find((b) => b !== 'Chromium');
+    assert.equal(hints.uaFullVersion, expected[brand], `${inUse}: uaFullVersion`);
+  }
+});
+
 test('full-version hints carry a real build of the user agent\'s major version', () => {
   const presets = [CHROME_IOS, 'Mozilla/5.0 (Macintosh) Chrome/146.0.7680.40 Safari/537.36',
     'Mozilla/5.0 (Macintosh) Chrome/146.0.7680.31 Safari/537.36', 'Mozilla/5.0 (Windows NT 10.0) Chrome/144.0.0.0 Safari/537.36 Edg/144.0.0.0'];
   const known = knownVersions({ userAgents: presets, ownBrands: [{ brand: 'Chromium', version: '156.0.8078.149' }, { brand: 'Not:A-Brand', version: '8.0.0.0' }] });
-  assert.deepEqual(known, { chrome: { 145: '145.0.7632.41', 146: '146.0.7680.40', 156: '156.0.8078.149' }, edge: {} },
+  assert.deepEqual({ chrome: known.chrome, edge: known.edge }, { chrome: { 145: '145.0.7632.41', 146: '146.0.7680.40', 156: '156.0.8078.149' }, edge: {} },
     'the newest build of each major version; reduced versions and grease brands say nothing');
   const cases = [
     // [family, major, version in the user agent, expected]
@@ -250,6 +293,11 @@ function covers(domains, host) {
 // own): no domain list names it.
 function matches(condition, { host, initiator, type, url = `https://${host}/`, tabId = -1 }) {
   if (condition.regexFilter && !new RegExp(condition.regexFilter).test(url)) return false;
+  if (condition.urlFilter) {
+    const filter = condition.urlFilter;
+    assert.match(filter, /^\|[^*^|]+$/, 'the model knows address filters anchored at the start');
+    if (!url.startsWith(filter.slice(1))) return false;
+  }
   if (condition.tabIds && !condition.tabIds.includes(tabId)) return false;
   if (condition.resourceTypes && !condition.resourceTypes.includes(type)) return false;
   if (condition.excludedResourceTypes && condition.excludedResourceTypes.includes(type)) return false;
@@ -475,6 +523,75 @@ test('a tab\'s own setting decides every request of its tab, whatever the site, 
     assert.deepEqual(appendedResponse(rules, { host, type: 'main_frame', tabId: 8 }), [], `${host} in a tab of the browser's own`);
   }
   assert.deepEqual(tabOwnRules([]), []);
+});
+
+test('the hints a site asked for go to that origin alone, with the values of the identity in force there', () => {
+  const EDGE_MAC = `${CHROME_MAC} Edg/144.0.0.0`;
+  const settings = readSettings({
+    userAgent: EDGE_MAC,
+    siteSettings: JSON.stringify([
+      { domain: 'shop.example', userAgent: CHROME_ANDROID },
+      { domain: 'deep.shop.example', userAgent: CHROME_MAC },
+      { domain: 'iphone.example', userAgent: SAFARI_IOS },
+      { domain: 'bank.example', userAgent: '', own: true },
+    ]),
+  });
+  const asked = hintOrigins({
+    'https://shop.example': { hints: ['sec-ch-ua-full-version-list', 'sec-ch-ua-model'], at: 3 },
+    'https://news.example:8443': { hints: ['sec-ch-ua-full-version-list'], at: 2 },
+    'https://iphone.example': { hints: ['sec-ch-ua-full-version-list'], at: 1 },
+    'https://bank.example': { hints: ['sec-ch-ua-full-version-list'], at: 1 },
+    'http://insecure.example': { hints: ['sec-ch-ua-full-version-list'], at: 1 },
+    'https://a.deep.shop.example': { hints: ['sec-ch-ua-full-version-list'], at: 0 },
+  });
+  assert.deepEqual(asked.map((o) => o.origin), ['https://shop.example', 'https://news.example:8443', 'https://iphone.example', 'https://bank.example',
+    'https://a.deep.shop.example'],
+    'newest first; a plain-http origin is none the browser gives hints to');
+  const site = buildRules(settings, { responseHeaderConditions: true, hintOrigins: asked });
+  const own = tabOwnRules([{ tabId: 7, setting: { userAgent: CHROME_MAC, viewport: '' }, hosts: ['news.example', 'cdn.example'] }],
+    { hintOrigins: asked, firstId: 500 });
+  const rules = [...site, ...own];
+  assert.equal(new Set(rules.map((r) => r.id)).size, rules.length, 'rule ids are unique');
+  const list = (userAgent) => askedHintValues(navigatorProfile(userAgent))['sec-ch-ua-full-version-list'];
+  const LIST = 'sec-ch-ua-full-version-list';
+  const cases = [
+    // [request, header, what it ends up as]
+    [{ host: 'shop.example', type: 'main_frame' }, LIST, list(CHROME_ANDROID)],
+    [{ host: 'shop.example', type: 'main_frame' }, 'sec-ch-ua-model', `"${navigatorProfile(CHROME_ANDROID).clientHints.model}"`],
+    [{ host: 'shop.example', type: 'main_frame' }, 'sec-ch-ua-platform-version', 'remove'],
+    [{ host: 'shop.example', type: 'xmlhttprequest', initiator: 'shop.example' }, LIST, list(CHROME_ANDROID)],
+    [{ host: 'news.example', url: 'https://news.example:8443/a', type: 'main_frame' }, LIST, list(EDGE_MAC)],
+    // only to the origin that asked: not another port, scheme or name under it
+    [{ host: 'news.example', type: 'main_frame' }, LIST, 'remove'],
+    [{ host: 'news.example', url: 'http://news.example:8443/', type: 'main_frame' }, LIST, 'remove'],
+    [{ host: 'www.shop.example', type: 'main_frame' }, LIST, 'remove'],
+    [{ host: 'shop.example.evil', url: 'https://shop.example.evil/', type: 'main_frame' }, LIST, 'remove'],
+    // nor from another site's page, nor from a name under it of another setting
+    [{ host: 'shop.example', type: 'script', initiator: 'other.example' }, LIST, 'remove'],
+    [{ host: 'shop.example', type: 'image', initiator: 'deep.shop.example' }, LIST, 'remove'],
+    [{ host: 'shop.example', type: 'image', initiator: 'www.shop.example' }, LIST, list(CHROME_ANDROID)],
+    // a browser without client hints sends none; a site of the browser's own gets its own
+    [{ host: 'iphone.example', type: 'main_frame' }, LIST, 'remove'],
+    [{ host: 'bank.example', type: 'main_frame' }, LIST, 'own'],
+    // a name under an entry has the entry's setting
+    [{ host: 'a.deep.shop.example', type: 'main_frame' }, LIST, list(CHROME_MAC)],
+    // a tab of its own setting: its values, for the origins of its documents
+    [{ host: 'news.example', url: 'https://news.example:8443/', type: 'main_frame', tabId: 7 }, LIST, list(CHROME_MAC)],
+    [{ host: 'shop.example', type: 'main_frame', tabId: 7 }, LIST, 'remove'],
+  ];
+  for (const [request, header, expected] of cases)
+    assert.equal(decidedHeader(rules, request, header), expected, `${JSON.stringify(request)} ${header}`);
+  // The values are the page's: the same build in the header as in
+  // getHighEntropyValues.
+  const page = navigatorProfile(CHROME_ANDROID).clientHints.fullVersionList;
+  for (const { brand, version } of page) assert.ok(list(CHROME_ANDROID).includes(`"${brand}";v="${version}"`), brand);
+
+  // Without room, the settings keep theirs and the hints stay removed.
+  const limits = { rules: buildRules(settings, { responseHeaderConditions: true }).length + 3, unsafe: 5000, regex: 1000 };
+  const plan = planRules(settings, { responseHeaderConditions: true, limits, hintOrigins: asked });
+  assert.deepEqual(plan.left, []);
+  assert.deepEqual(plan.groups.filter((g) => g.hints).map((g) => g.hints), ['https://shop.example'], 'the newest that fits');
+  assert.ok(MAX_HINT_ORIGINS * 2 <= 5000 / 4, 'all origins take a small part of the browser\'s rules');
 });
 
 // A setting of which some values cannot apply, and what is left of it.
@@ -713,10 +830,12 @@ test('the add-on id and host name agree everywhere', () => {
   assert.equal(HOST_NAME, constant('nativeHostName'));
 
   assert.equal(firefox.version, chromium.version);
-  // Firefox marks documents for the workers through webRequest (its header
-  // rules cannot match on response headers) and reads its containers' names
-  // (contextualIdentities); nothing else differs.
-  const firefoxOnly = (p) => p.startsWith('webRequest') || p === 'contextualIdentities';
+  // Firefox marks documents for the workers through webRequest, blocking
+  // (its header rules cannot match on response headers), and reads its
+  // containers' names (contextualIdentities); Chromium watches responses for
+  // the client hints sites ask for, without blocking them. Nothing else
+  // differs.
+  const firefoxOnly = (p) => p === 'webRequestBlocking' || p === 'contextualIdentities';
   assert.deepEqual(firefox.permissions.filter((p) => !firefoxOnly(p)), chromium.permissions);
   assert.deepEqual(firefox.permissions.filter((p) => p === 'contextualIdentities'), ['contextualIdentities']);
   assert.deepEqual(firefox.permissions.filter((p) => p.startsWith('webRequest')), ['webRequest', 'webRequestBlocking']);

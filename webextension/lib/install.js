@@ -117,11 +117,12 @@ export async function installRules(dnr, groups) {
 // Plans and installs the rules for the settings (see planRules), leaving out
 // what does not fit or what the browser refuses.
 // options.responseHeaderConditions: whether to try the workers marker;
-// options.versions: the full browser versions known (lib/versions.js).
+// options.versions: the full browser versions known (lib/versions.js);
+// options.hintOrigins: the origins that asked for client hints (lib/hints.js).
 // Returns {settings (those in force), problems ({domain, reason}, as
 // checkedSettings gives them), responseHeaderConditions (false once the
 // browser refused the marker)}.
-export async function applyRules(dnr, settings, { responseHeaderConditions = true, versions = null } = {}) {
+export async function applyRules(dnr, settings, { responseHeaderConditions = true, versions = null, hintOrigins = [] } = {}) {
   const limits = ruleLimits(dnr);
   const problems = [];
   const apart = new Map();
@@ -129,14 +130,15 @@ export async function applyRules(dnr, settings, { responseHeaderConditions = tru
   // leaves a refused setting out, so the rounds come to an end; a refused
   // entry among thousands is found in a few rounds, at a few rules more.
   for (let round = 1; ; round++) {
-    const plan = planRules(settings, { responseHeaderConditions, limits, apart, versions });
+    const plan = planRules(settings, { responseHeaderConditions, limits, apart, versions, hintOrigins });
     problems.push(...plan.left);
     settings = plan.settings;
     const refused = await installRules(dnr, plan.groups);
     // A browser that cannot match response headers: no workers marker.
     if (refused.some(({ group }) => group.marker)) responseHeaderConditions = false;
-    // A refused screen class costs only the phone's screen on its pages.
-    const settingsRefused = refused.filter(({ group }) => !group.marker && !group.screen);
+    // A refused screen class costs only the phone's screen on its pages, a
+    // refused origin's hints only those hints (they stay removed).
+    const settingsRefused = refused.filter(({ group }) => !group.marker && !group.screen && !group.hints);
     if (!settingsRefused.length) return { settings, problems, responseHeaderConditions };
 
     const leftOut = [];

@@ -102,12 +102,12 @@ function clientHints(ua, known) {
   const major = engine[1];
   // A full version of the engine, and of the brand: the build the user
   // agent names, or a real one of the same major version.
-  const full = fullVersion('chrome', major, major + engine[2], known);
+  const full = fullVersion('chrome', major, major + engine[2], known, ua);
   const brandMajor = product.major ?? major;
   const family = versionFamily(product.brand);
   let brandFull;
   if (!product.brand || family === 'chrome') brandFull = full;
-  else if (family) brandFull = fullVersion(family, brandMajor, product.full, known);
+  else if (family) brandFull = fullVersion(family, brandMajor, product.full, known, ua);
   else brandFull = product.full && product.full.includes('.') ? `${product.full}.0.0.0`.split('.').slice(0, 4).join('.') : `${brandMajor}.0.0.0`;
   const brands = greasedBrands(major, product.brand ? { brand: product.brand, version: brandMajor } : null);
   const fullVersionList = brands.map(({ brand, version }) => ({
@@ -224,4 +224,22 @@ export function requestHeaderChanges(profile) {
     else changes.push({ header, operation: 'remove' });
   }
   return changes;
+}
+
+// The values of the hints a browser sends only to sites that asked
+// (Accept-CH), by header, as a Chromium browser writes them; null for a
+// browser without client hints.
+export function askedHintValues(profile) {
+  const ch = profile.clientHints;
+  if (!ch) return null;
+  return {
+    'sec-ch-ua-platform-version': quoted(ch.platformVersion),
+    'sec-ch-ua-arch': quoted(ch.architecture),
+    'sec-ch-ua-bitness': quoted(ch.bitness),
+    'sec-ch-ua-model': quoted(ch.model),
+    'sec-ch-ua-full-version': quoted(ch.uaFullVersion),
+    'sec-ch-ua-full-version-list': brandList(ch.fullVersionList),
+    'sec-ch-ua-wow64': ch.wow64 ? '?1' : '?0',
+    'sec-ch-ua-form-factors': ch.formFactors.map(quoted).join(', '),
+  };
 }

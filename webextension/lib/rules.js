@@ -33,7 +33,8 @@
 // initiator, which no initiatorDomains list matches; tabRules (below)
 // gives them their tab's user agent.
 
-import { LOW_ENTROPY_HINTS, deviceProfile, navigatorProfile, requestHeaderChanges } from './profile.js';
+import { hintGroups, originHintRules } from './hints.js';
+import { LOW_ENTROPY_HINTS, askedHintValues, deviceProfile, navigatorProfile, requestHeaderChanges } from './profile.js';
 import { domainCovers, effectiveSetting, withoutSettings } from './settings.js';
 
 export const CONFIG_METRIC = 'vesmara';
@@ -204,8 +205,13 @@ function headerRules(userAgent, known, scope, priority, nextId) {
 //     left out whole, and its hosts fall to the next entry covering them;
 //   apart: a Map of domains to marks; entries of different marks never
 //     share rules;
-//   versions: the full browser versions known (lib/versions.js).
-export function planRules(settings, { responseHeaderConditions = false, limits = null, apart = new Map(), versions = null } = {}) {
+//   versions: the full browser versions known (lib/versions.js);
+//   hintOrigins: the origins that asked for client hints (hintOrigins in
+//     lib/hints.js), whose rules take what room the settings leave, each
+//     origin a group of its own ({hints: origin, rules}).
+export function planRules(settings, {
+  responseHeaderConditions = false, limits = null, apart = new Map(), versions = null, hintOrigins = [],
+} = {}) {
   const left = [];
   // The groups of the settings as they are at that point (made once for them).
   let grouped = null;
@@ -282,6 +288,17 @@ export function planRules(settings, { responseHeaderConditions = false, limits =
       }],
     });
   }
+  if (hintOrigins.length) {
+    // What the settings took, but for the screen classes' rules, which
+    // took nothing of the budget.
+    const room = budget ? Math.min(budget.rules, budget.unsafe) - screens.length : Infinity;
+    const values = new Map(); // each user agent's once
+    const valuesFor = (userAgent) => {
+      if (!values.has(userAgent)) values.set(userAgent, askedHintValues(navigatorProfile(userAgent, versions)));
+      return values.get(userAgent);
+    };
+    groups.push(...hintGroups(settings, hintOrigins, { valuesFor, nextId, room }));
+  }
   return { groups, settings, left };
 }
 
@@ -340,14 +357,16 @@ export function tabRules(settings, tabs, { versions = null, firstId = 1 } = {}) 
 export const TAB_OWN_PRIORITY = 1000;
 
 // The session rules for tabs with a setting of their own: tabs [{tabId,
-// setting: {userAgent, viewport}}]. options: versions (as for planRules),
-// responseHeaderConditions (the workers marker, as planRules places it),
-// firstId.
-export function tabOwnRules(tabs, { versions = null, responseHeaderConditions = false, firstId = 1 } = {}) {
+// setting: {userAgent, viewport}, hosts (of the tab's documents)}].
+// options: versions (as for planRules), responseHeaderConditions (the
+// workers marker, as planRules places it), hintOrigins (as for planRules:
+// a tab's own hint rules, above its header rules, for the origins that
+// asked on the hosts of its documents), firstId.
+export function tabOwnRules(tabs, { versions = null, responseHeaderConditions = false, hintOrigins = [], firstId = 1 } = {}) {
   let id = firstId;
   const nextId = () => id++;
   const rules = [];
-  for (const { tabId, setting } of tabs) {
+  for (const { tabId, setting, hosts = [] } of tabs) {
     const tab = { tabIds: [tabId] };
     const above = TAB_OWN_PRIORITY + 1;
     rules.push(
@@ -356,6 +375,9 @@ export function tabOwnRules(tabs, { versions = null, responseHeaderConditions = 
     const { userAgent } = setting;
     if (!userAgent) continue; // the browser's own, as an entry without a user agent
     rules.push(...headerRules(userAgent, versions, { documents: tab, requests: tab }, above, nextId));
+    const values = askedHintValues(navigatorProfile(userAgent, versions));
+    for (const entry of values ? hintOrigins.filter((origin) => hosts.includes(origin.host)) : [])
+      rules.push(...originHintRules(entry, values, { priority: above + 1, nextId, scope: tab }));
     const viewport = screenClass(setting.viewport);
     if (viewport) {
       rules.push({

@@ -28,6 +28,7 @@ export function tabRequests({ dnr, webNavigation, tabs, store = null }) {
   let settings = null;
   let versions = null;
   let responseHeaderConditions = false;
+  let hintOrigins = [];
   let read = null; // the first look at the open tabs
   let installed = null;
   let chain = Promise.resolve();
@@ -62,8 +63,8 @@ export function tabRequests({ dnr, webNavigation, tabs, store = null }) {
       const list = [...known].filter(([tabId]) => !own.has(tabId))
         .map(([tabId, { host, hosts }]) => ({ tabId, host, hosts: [...hosts] }));
       const rules = tabRules(settings, list, { versions });
-      rules.push(...tabOwnRules([...own].map(([tabId, setting]) => ({ tabId, setting })),
-        { versions, responseHeaderConditions, firstId: rules.length + 1 }));
+      rules.push(...tabOwnRules([...own].map(([tabId, setting]) => ({ tabId, setting, hosts: [...(known.get(tabId)?.hosts ?? [])] })),
+        { versions, responseHeaderConditions, hintOrigins, firstId: rules.length + 1 }));
       const text = JSON.stringify(rules);
       if (text === installed) return;
       const removeRuleIds = (await dnr.getSessionRules()).map((rule) => rule.id);
@@ -103,11 +104,12 @@ export function tabRequests({ dnr, webNavigation, tabs, store = null }) {
 
   return {
     // The settings in force (and the full versions known) changed; options:
-    // responseHeaderConditions, as for planRules.
+    // responseHeaderConditions and hintOrigins, as for planRules.
     async apply(next, nextVersions = null, options = {}) {
       settings = next;
       versions = nextVersions;
       responseHeaderConditions = options.responseHeaderConditions === true;
+      hintOrigins = options.hintOrigins ?? [];
       await loadOwn();
       read ??= (async () => {
         for (const tab of await tabs.query({})) if (tab.id >= 0) await readTab(tab.id);

@@ -6,7 +6,9 @@
 //   1. the user agent itself, when it carries a full version;
 //   2. the presets Vesmara publishes for the extension: the whole version
 //      its version sources reported for an updated preset ("fullVersion",
-//      beside a reduced user agent such as Chrome/150.0.0.0), and user
+//      beside a reduced user agent such as Chrome/150.0.0.0), first that of
+//      the preset whose user agent is the one in use, then builds for the
+//      same platform (desktop, Android, iOS), then for any but iOS; and user
 //      agents that carry a build number (Chrome/, CriOS/, Edg/, EdgA/,
 //      EdgiOS/);
 //   3. the browser the extension runs in, for its own major version;
@@ -52,25 +54,48 @@ export function versionFamily(brand) {
   return null;
 }
 
-// {chrome: {major: full}, edge: {...}} from what the extension knows:
+// What a user agent says of the device: 'ios', 'android' or 'desktop'.
+// Builds of one major version differ between them (Chrome for iOS and for
+// Android are released apart from the desktop one).
+export function platformClass(userAgent) {
+  const text = String(userAgent ?? '');
+  if (/\b(?:iPhone|iPad|iPod)\b/.test(text)) return 'ios';
+  if (/\bAndroid\b/.test(text)) return 'android';
+  return 'desktop';
+}
+
+// What the extension knows of full versions, from:
 //   userAgents: the user agents of the published presets;
 //   fullVersions: [{userAgent, fullVersion}] of the presets published with
 //     one: the version counts for the browser the user agent names (Edge's
 //     tokens first), when its major is the one the user agent gives;
-//   ownBrands: the browser's own full version list ([{brand, version}]).
-// The newest build of each major version is kept.
+//   ownBrands: the browser's own full version list ([{brand, version}]),
+//     a desktop browser's.
+// Returns {chrome: {major: full}, edge: {...}, platforms: {desktop|android|
+// ios: {chrome: {...}, edge: {...}}}, presets: {userAgent: {family,
+// version}}}: the newest build of each major version of each platform;
+// across platforms (chrome, edge) the newest of those not for iOS, an iOS
+// build only where no other is known (a browser on iOS gives no client
+// hints, and its builds are not the desktop's); and for each preset
+// published with a full version, that version under its user agent.
 export function knownVersions({ userAgents = [], fullVersions = [], ownBrands = [] } = {}) {
-  const known = { chrome: {}, edge: {} };
-  const note = (family, version) => {
-    if (!family || !isReal(version)) return;
+  const known = { chrome: {}, edge: {}, platforms: {}, presets: {} };
+  const keep = (table, family, version) => {
+    table[family] ??= {};
     const major = version.split('.')[0];
-    const kept = known[family][major];
-    if (!kept || newer(version, kept)) known[family][major] = version;
+    const kept = table[family][major];
+    if (!kept || newer(version, kept)) table[family][major] = version;
+  };
+  const note = (family, version, platform) => {
+    if (!family || !isReal(version)) return;
+    known.platforms[platform] ??= {};
+    keep(known.platforms[platform], family, version);
   };
   for (const userAgent of userAgents) {
     const text = String(userAgent);
-    for (const match of text.matchAll(/\b(?:Chrome|CriOS)\/(\d+\.\d+\.\d+\.\d+)/g)) note('chrome', match[1]);
-    for (const match of text.matchAll(/\b(?:Edg|EdgA|EdgiOS)\/(\d+\.\d+\.\d+\.\d+)/g)) note('edge', match[1]);
+    const platform = platformClass(text);
+    for (const match of text.matchAll(/\b(?:Chrome|CriOS)\/(\d+\.\d+\.\d+\.\d+)/g)) note('chrome', match[1], platform);
+    for (const match of text.matchAll(/\b(?:Edg|EdgA|EdgiOS)\/(\d+\.\d+\.\d+\.\d+)/g)) note('edge', match[1], platform);
   }
   for (const { userAgent, fullVersion: version } of Array.isArray(fullVersions) ? fullVersions : []) {
     const text = String(userAgent ?? '');
@@ -78,17 +103,37 @@ export function knownVersions({ userAgents = [], fullVersions = [], ownBrands = 
     const edge = /\b(?:Edg|EdgA|EdgiOS)\/(\d+)[.\s]/.exec(text);
     const chrome = /\b(?:Chrome|CriOS)\/(\d+)[.\s]/.exec(text);
     const [family, match] = edge ? ['edge', edge] : chrome ? ['chrome', chrome] : [null, null];
-    if (family && full.split('.')[0] === match[1]) note(family, full);
+    if (!family || full.split('.')[0] !== match[1] || !isReal(full)) continue;
+    note(family, full, platformClass(text));
+    const kept = known.presets[text];
+    if (!kept || newer(full, kept.version)) known.presets[text] = { family, version: full };
   }
-  for (const { brand, version } of Array.isArray(ownBrands) ? ownBrands : []) note(versionFamily(brand), String(version));
+  for (const { brand, version } of Array.isArray(ownBrands) ? ownBrands : []) note(versionFamily(brand), String(version), 'desktop');
+  for (const platform of ['desktop', 'android', 'ios']) {
+    for (const family of ['chrome', 'edge']) {
+      for (const version of Object.values(known.platforms[platform]?.[family] ?? {})) {
+        const major = version.split('.')[0];
+        if (platform === 'ios' && known[family][major]) continue;
+        keep(known, family, version);
+      }
+    }
+  }
   return known;
 }
 
 // The full version of a browser family at a major version (see the top of
-// this file); `fromUserAgent` is the version the user agent gives, if any.
-export function fullVersion(family, major, fromUserAgent, known = null) {
+// this file); `fromUserAgent` is the version the user agent gives, if any;
+// `userAgent` the user agent in use: the version published with the preset
+// of exactly that user agent comes first, then a build for its platform.
+export function fullVersion(family, major, fromUserAgent, known = null, userAgent = null) {
   if (fromUserAgent && isReal(fromUserAgent)) return fromUserAgent;
   const key = String(major);
+  if (userAgent !== null) {
+    const preset = known?.presets?.[String(userAgent)];
+    if (preset && preset.family === family && preset.version.split('.')[0] === key) return preset.version;
+    const forPlatform = known?.platforms?.[platformClass(userAgent)]?.[family]?.[key];
+    if (forPlatform) return forPlatform;
+  }
   const found = known?.[family]?.[key] ?? SHIPPED_VERSIONS[family]?.[key];
   if (found) return found;
   // The nearest known build, moved by the versions between.
