@@ -99,21 +99,26 @@
         iterator: scope.Symbol.iterator };
     }
     const kit = toolkit(scope, base, preludeLines, home);
-    hideOurTimings(kit);
+    // Our entries come with documents only (see lib/rules.js): a worker's
+    // timeline never holds one, and its prelude leaves its timings alone.
+    const isWindow = !!scope.document;
+    if (isWindow) hideOurTimings(kit);
 
     // What the chosen user agent's browser shows: here at once when the
     // values came with the document, or once content/fallback.js brings them.
+    // The parts that only a window has are not in a worker's prelude (see
+    // workerParts).
     const disguise = (values, withWorkers) => {
       coverNavigator(kit, values);
       coverClientHints(kit, values.clientHints);
-      const surface = deviceSurface(values);
+      const surface = isWindow ? deviceSurface(values) : null;
       if (surface) {
         if (scope.Navigator) kit.redefine(scope.Navigator.prototype, 'maxTouchPoints', surface.touchPoints);
         if (surface.screen) coverScreen(kit, surface.screen);
-        if (surface.touch && scope.document) coverTouchEvents(kit);
+        if (surface.touch) coverTouchEvents(kit);
         coverMediaQueries(kit, surface);
       }
-      if (scope.HTMLIFrameElement) coverFrames(kit, values, withWorkers);
+      if (isWindow && scope.HTMLIFrameElement) coverFrames(kit, values, withWorkers);
       if (base) coverWorkerAddresses(kit, base);
       if (withWorkers && (typeof scope.Worker === 'function' || typeof scope.SharedWorker === 'function')) coverWorkerStarts(kit, values);
     };
@@ -121,11 +126,13 @@
     return disguise;
   }
 
-  // Everything a worker's prelude runs, in the order given to it.
+  // What a worker's prelude is made of: the parts a worker has. Each worker
+  // compiles its prelude anew (a worker shares no compiled code with the
+  // page), so the window's parts (timings, the device's screen, touch
+  // events, media queries, frames) stay out of it.
   function workerParts() {
     return [install, toolkit, references, ourFrames, stackCleaner, nativeLook, valueMakers, accessorReplacers, methodReplacers,
-      hideOurTimings, coverNavigator, coverClientHints, replaceUserAgentData, addUserAgentData, deviceSurface, coverScreen,
-      outermostWidth, coverTouchEvents, addTouchHandlers, coverMediaQueries, coverFrames, coverWorkerAddresses, coverWorkerStarts,
+      coverNavigator, coverClientHints, replaceUserAgentData, addUserAgentData, coverWorkerAddresses, coverWorkerStarts,
       workerParts];
   }
 
@@ -208,24 +215,33 @@
         }
       }
     };
-    const ourScript = (() => {
+    // This script, by its first frame in a stack of its own. Taken at the
+    // first error that passes through one of our functions, not at the
+    // start: a stack costs more than all the rest a worker's prelude does.
+    // The engine reads that stack off the error itself and calls our own
+    // prepare, so nothing of the page's takes part whenever it is taken.
+    let script = null;
+    const ourScript = () => {
+      if (script !== null || !captureStackTrace) return script; // no structured stacks here
       try {
-        if (!captureStackTrace) return null; // no structured stacks here
         const sites = withPrepare([ErrorCtor], (error, list) => list, () => new ErrorCtor().stack);
-        return sites && sites[0] && typeof sites[0].getScriptNameOrSourceURL === 'function' ? scriptOf(sites[0]) : null;
+        script = sites && sites[0] && typeof sites[0].getScriptNameOrSourceURL === 'function' ? scriptOf(sites[0]) : null;
       } catch {
-        return null;
+        // none this time
       }
-    })();
+      return script;
+    };
     const isOurSite = (site) => {
       try {
-        return scriptOf(site) === ourScript && (!preludeLines || site.getLineNumber() <= preludeLines);
+        return scriptOf(site) === script && (!preludeLines || site.getLineNumber() <= preludeLines);
       } catch {
         return false;
       }
     };
-    // Engines without structured stacks: the lines naming this script.
-    const ourLine = (() => {
+    // Engines without structured stacks: the lines naming this script. A
+    // stack of text is formatted by whatever the page has in place by then,
+    // so this one is taken at the start, before any script of the page.
+    const ourLine = captureStackTrace ? null : (() => {
       try {
         const match = /(?:@|\()((?:moz|chrome|safari(?:-web)?)-extension:\/\/[^\s)]*?):\d+:\d+/.exec(new ErrorCtor().stack);
         return match ? match[1] : null;
@@ -239,7 +255,7 @@
   // clean(error): the error without our frames in its stack.
   function stackCleaner(kit) {
     const { apply, defineProperty, getOwnPropertyDescriptor, hasOwn, stringIndexOf, stringSplit, arrayFilter, arrayJoin, arrayMap,
-      errorToString, ErrorCtor, captureStackTrace, home } = kit;
+      errorToString, ErrorCtor, home } = kit;
     const { PREPARE, withPrepare, ourScript, isOurSite, ourLine } = ourFrames(kit);
 
     // An error on its way out of one of our functions, without our frames:
@@ -247,7 +263,7 @@
     function clean(error) {
       try {
         if (error === null || (typeof error !== 'object' && typeof error !== 'function')) return error;
-        if (ourScript && captureStackTrace) {
+        if (ourScript()) {
           if (!apply(hasOwn, error, ['stack'])) return error;
           // The engine asks the Error of the realm that reads the stack: this
           // one's, or ours where we cover a frame from its parent.
@@ -704,7 +720,9 @@
     }
   }
 
-  // innerWidth of the outermost window of the page `scope` belongs to.
+  // innerWidth of the outermost window of the page `scope` belongs to. Only
+  // that window's is read: a frame's innerWidth brings its parent's layout
+  // up to date first, the outermost window's does not.
   function outermostWidth(scope) {
     let win = scope;
     for (let depth = 0; depth < 32; depth++) {
@@ -712,7 +730,7 @@
       try {
         next = win.parent !== win ? win.parent : win.opener;
         if (!next || next === win) break;
-        void next.innerWidth; // throws for another origin
+        void next.document; // throws for another origin
       } catch {
         break;
       }
@@ -990,13 +1008,6 @@
     const { apply, defineProperty, nativeToString, stringSplit, jsonStringify, MapCtor, mapGet, mapSet, mapHas,
       mapDelete, URLCtor, BlobCtor, createObjectURL, encodeComponent, scope, home, encode, sequence, replaceMethod,
       wrapConstructor } = kit;
-    // The prelude's function: install() and its parts, as source text (a
-    // loop of our own: no array method of the page's realm sees the parts).
-    const parts = workerParts();
-    let body = '';
-    for (let index = 0; index < parts.length; index++) body += `${apply(nativeToString, parts[index], [])}\n`;
-    const source = `function (scope, config, workers, base, preludeLines) {\n${body}return install(scope, config, workers, base, preludeLines);\n}`;
-    const preludeLength = apply(stringSplit, source, ['\n']).length;
     // Taken now: the page may call its workers with anything in place.
     const configText = encode(config);
     const blobs = new MapCtor();
@@ -1021,10 +1032,30 @@
       defineProperty(options, 'endings', { value: 'transparent', enumerable: true });
       return options;
     };
-    const preludeOf = (href) => `(${source})(self, ${configText}, true, ${quoted(href)}, ${preludeLength});\n`;
+    // The prelude up to the worker's address, made at this document's first
+    // worker: install() and the worker's parts as source text, called with
+    // this document's values (a loop of our own: no array method of the
+    // page's realm sees the parts). Its lines are the prelude's (see clean).
+    let head = null;
+    let headBlob = null;
+    let preludeLength = 0;
+    const preludeHead = () => {
+      if (head !== null) return head;
+      const parts = workerParts();
+      let body = '';
+      for (let index = 0; index < parts.length; index++) body += `${apply(nativeToString, parts[index], [])}\n`;
+      head = `(function (scope, config, workers, base, preludeLines) {\n${body}return install(scope, config, workers, base, preludeLines);\n})(self, ${configText}, true, `;
+      preludeLength = apply(stringSplit, head, ['\n']).length;
+      return head;
+    };
+    // The rest of the prelude, and the worker's own script after it (our own
+    // frames beneath the worker's first run name no address).
+    const tailOf = (href, code, module) =>
+      `${quoted(href)}, ${preludeLength});\n${module ? `await import(${quoted(code)});` : `importScripts(${quoted(code)});`}\n//# sourceURL=<anonymous>\n`;
     // A shared worker is one per address and name: the same prelude for the
-    // same script while this document lives.
-    const shared = new MapCtor();
+    // same script while this document lives; a dedicated one of the same
+    // address and options starts from the same prelude again.
+    const started = new MapCtor();
     const preludeFor = (kind) => (args) => {
       if (!args.length || policyInMeta()) return args;
       // Texts and addresses; whatever else the browser reads itself.
@@ -1043,22 +1074,24 @@
       const options = args[1];
       const module = options && typeof options === 'object' && options.type === 'module';
       const href = target.href;
-      const key = `${href}\n${module}\n${typeof options === 'string' ? options : options?.name ?? ''}`;
-      if (kind === 'SharedWorker' && apply(mapHas, shared, [key])) return [apply(mapGet, shared, [key]), ...args.slice(1)];
+      const key = `${kind}\n${href}\n${module}\n${typeof options === 'string' ? options : options?.name ?? ''}`;
+      if (apply(mapHas, started, [key])) return [apply(mapGet, started, [key]), ...args.slice(1)];
       // The prelude is the first lines of the worker's script: errors
       // thrown through it name none of them (see clean).
-      const prelude = preludeOf(href);
       try {
+        const prelude = preludeHead();
         // A page's own blob may be revoked right after this call: its
         // contents, not its address, under the name it had.
         const blob = protocol === 'blob:' ? apply(mapGet, blobs, [href]) : undefined;
         const code = blob ? apply(createObjectURL, URLCtor, [new BlobCtor(sequence([blob, `\n//# sourceURL=${href}\n`]), textType())]) : href;
-        // (Our own frames beneath the worker's first run name no address.)
-        const script = `${prelude}${module ? `await import(${quoted(code)});` : `importScripts(${quoted(code)});`}\n//# sourceURL=<anonymous>\n`;
+        const tail = tailOf(href, code, module);
+        // A blob: prelude is the document's one blob of it and the tail
+        // (the browser copies neither).
+        if (protocol !== 'data:') headBlob ??= new BlobCtor(sequence([prelude]), textType());
         const url = protocol === 'data:'
-          ? `data:text/javascript,${apply(encodeComponent, scope, [script])}`
-          : apply(createObjectURL, URLCtor, [new BlobCtor(sequence([script]), textType())]);
-        if (kind === 'SharedWorker') apply(mapSet, shared, [key, url]);
+          ? `data:text/javascript,${apply(encodeComponent, scope, [`${prelude}${tail}`])}`
+          : apply(createObjectURL, URLCtor, [new BlobCtor(sequence([headBlob, tail]), textType())]);
+        apply(mapSet, started, [key, url]);
         return [url, ...args.slice(1)];
       } catch {
         return args;
