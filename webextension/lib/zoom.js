@@ -220,11 +220,14 @@ function setTab(z, tabId, factor, host) {
   return z.queued(tabId, async () => {
     let record = await z.tabRecords.get(tabId);
     if (!record) {
-      const settings = await tabs.getZoomSettings(tabId);
+      // Asked together: each call is a trip to the browser, and a page that
+      // just came in is laid out once more for every trip our zoom comes late.
+      const [settings, zoom] = await Promise.all([tabs.getZoomSettings(tabId), tabs.getZoom(tabId)]);
       if (settings.scope !== PER_TAB.scope && z.sitesOnly) return setSite(z, tabId, host, factor);
-      // What the tab had is kept before anything changes: a background
-      // stopped in between still puts it back.
-      record = { before: { zoom: await tabs.getZoom(tabId), mode: settings.mode, scope: settings.scope }, factor: null };
+      // What the tab had is kept before anything changes, with the level it
+      // is about to get: a background stopped in between still puts it
+      // back, and a later call finds the level by asking the tab.
+      record = { before: { zoom, mode: settings.mode, scope: settings.scope }, factor };
       await z.tabRecords.keep(tabId, record);
       if (!isPerTab(settings)) {
         try {
@@ -237,10 +240,12 @@ function setTab(z, tabId, factor, host) {
       }
     } else if (recordAt(record, factor)) {
       // A page that kept the tab per-tab at the level: nothing to lay out again.
-      if (isPerTab(await tabs.getZoomSettings(tabId)) && sameZoom(await tabs.getZoom(tabId), factor)) return;
+      const [settings, zoom] = await Promise.all([tabs.getZoomSettings(tabId), tabs.getZoom(tabId)]);
+      if (isPerTab(settings) && sameZoom(zoom, factor)) return;
     }
     // Not per-tab any more: a new page reset the tab, and its own re-apply follows.
     if (!(await setTabZoom(z, tabId, factor))) return z.tabRecords.keep(tabId, null);
+    if (recordAt(record, factor)) return;
     record.factor = factor;
     await z.tabRecords.keep(tabId, record);
   });
@@ -312,8 +317,8 @@ function setSite(z, tabId, host, factor) {
     if (pageArriving(z, tabId) || !(await shows(z, tabId, host))) return;
     let record = await z.siteRecords.get(host);
     if (!record) {
-      const settings = await tabs.getZoomSettings(tabId);
-      record = { before: { zoom: await tabs.getZoom(tabId), defaultZoom: settings.defaultZoomFactor ?? 1 }, factor: null };
+      const [settings, zoom] = await Promise.all([tabs.getZoomSettings(tabId), tabs.getZoom(tabId)]);
+      record = { before: { zoom, defaultZoom: settings.defaultZoomFactor ?? 1 }, factor: null };
       await z.siteRecords.keep(host, record);
     } else if (recordAt(record, factor) && sameZoom(await tabs.getZoom(tabId), factor)) {
       return; // the site has it already
