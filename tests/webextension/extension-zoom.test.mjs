@@ -315,6 +315,30 @@ test('Chromium: a background started again puts back what the one before zoomed'
   assert.equal(browser.calls.length, calls, 'no call for it');
 });
 
+test('Chromium: a background stopped between taking the tab per-tab and zooming it leaves a record the next one completes', async () => {
+  for (const saved of [{}, { 'example.com': 1.25 }]) {
+    const browser = chromiumTabs(saved);
+    const first = zoomOver(browser);
+    browser.open(1, 'example.com');
+    const start = browser.state(1);
+    // The record is written with the level the tab is about to get; the
+    // background stops before the level reaches the tab.
+    const setZoom = browser.api.setZoom;
+    browser.api.setZoom = async () => {
+      browser.api.setZoom = setZoom;
+      throw new Error('the background stopped');
+    };
+    await assert.rejects(first.zoom.set(1, MOBILE));
+    assert.equal(browser.state(1).scope, 'per-tab');
+    const again = zoomOver(browser, first.storage);
+    await again.zoom.set(1, MOBILE);
+    assert.deepEqual(browser.state(1), { zoom: MOBILE, mode: 'automatic', scope: 'per-tab' }, 'the same level asked again reaches the tab');
+    await again.zoom.release(1);
+    assert.deepEqual(browser.state(1), start);
+    assert.deepEqual(browser.siteChanges, []);
+  }
+});
+
 test('Firefox: the site is zoomed where the browser zooms whole sites, and its own level comes back exactly', async () => {
   // A site without a level of its own, one the user set, one the user set to 100 %.
   for (const saved of [{}, { 'example.com': 1.1 }, { 'example.com': 1 }]) {
