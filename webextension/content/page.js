@@ -133,7 +133,7 @@
   function workerParts() {
     return [install, toolkit, references, ourFrames, stackCleaner, nativeLook, valueMakers, accessorReplacers, methodReplacers,
       coverNavigator, coverClientHints, replaceUserAgentData, addUserAgentData, coverWorkerAddresses, coverWorkerStarts,
-      workerParts];
+      workerTarget, pageBlobs, workerParts];
   }
 
   // The scope's toolkit: the browser's functions taken before anything is
@@ -1005,26 +1005,11 @@
   // script is loaded by the prelude and named as the page named it, so
   // its stacks show its own address and lines.
   function coverWorkerStarts(kit, config) {
-    const { apply, defineProperty, nativeToString, stringSplit, jsonStringify, MapCtor, mapGet, mapSet, mapHas,
-      mapDelete, URLCtor, BlobCtor, createObjectURL, encodeComponent, scope, home, encode, sequence, replaceMethod,
-      wrapConstructor } = kit;
+    const { apply, defineProperty, nativeToString, stringSplit, jsonStringify, MapCtor, mapGet, mapSet, mapHas, URLCtor, BlobCtor,
+      createObjectURL, encodeComponent, scope, encode, sequence, wrapConstructor } = kit;
     // Taken now: the page may call its workers with anything in place.
     const configText = encode(config);
-    const blobs = new MapCtor();
-    if (URLCtor && BlobCtor) {
-      replaceMethod(URLCtor, 'createObjectURL', (original, self, args) => {
-        const url = apply(original, self, args);
-        if (args[0] instanceof BlobCtor) apply(mapSet, blobs, [url, args[0]]);
-        return url;
-      });
-      replaceMethod(URLCtor, 'revokeObjectURL', (original, self, args) => {
-        apply(mapDelete, blobs, [home.String(args[0])]);
-        return apply(original, self, args);
-      });
-    }
-    const querySelector = scope.Document && scope.Document.prototype.querySelector;
-    const policyInMeta = () => !!(scope.document && querySelector &&
-      apply(querySelector, scope.document, ['meta[http-equiv="content-security-policy" i]']));
+    const blobs = pageBlobs(kit);
     const quoted = (text) => apply(jsonStringify, scope.JSON, [text]);
     const textType = () => {
       const options = {};
@@ -1057,24 +1042,9 @@
     // address and options starts from the same prelude again.
     const started = new MapCtor();
     const preludeFor = (kind) => (args) => {
-      if (!args.length || policyInMeta()) return args;
-      // Texts and addresses; whatever else the browser reads itself.
-      const address = args[0];
-      if (typeof address !== 'string' && !(address instanceof URLCtor) &&
-          !(scope.TrustedScriptURL && address instanceof scope.TrustedScriptURL)) return args;
-      let target;
-      try {
-        target = new URLCtor(home.String(address), scope.location.href);
-      } catch {
-        return args; // the browser reports a bad address itself
-      }
-      const protocol = target.protocol;
-      const sameOrigin = protocol === 'blob:' || target.origin === scope.location.origin;
-      if (protocol !== 'data:' && (!sameOrigin || (protocol !== 'http:' && protocol !== 'https:' && protocol !== 'blob:'))) return args;
-      const options = args[1];
-      const module = options && typeof options === 'object' && options.type === 'module';
-      const href = target.href;
-      const key = `${kind}\n${href}\n${module}\n${typeof options === 'string' ? options : options?.name ?? ''}`;
+      const target = workerTarget(kit, kind, args);
+      if (!target) return args;
+      const { href, protocol, module, key } = target;
       if (apply(mapHas, started, [key])) return [apply(mapGet, started, [key]), ...args.slice(1)];
       // The prelude is the first lines of the worker's script: errors
       // thrown through it name none of them (see clean).
@@ -1100,6 +1070,56 @@
     wrapConstructor('Worker', preludeFor('Worker'));
     wrapConstructor('SharedWorker', preludeFor('SharedWorker'));
   }
+
+  // The worker a page starts (kind, the constructor's args) that gets a
+  // prelude (see coverWorkerStarts): its address, and the key it is cached
+  // by; null for one the browser starts as it is.
+  function workerTarget(kit, kind, args) {
+    const { apply, URLCtor, scope, home } = kit;
+    const querySelector = scope.Document && scope.Document.prototype.querySelector;
+    const policyInMeta = () => !!(scope.document && querySelector &&
+      apply(querySelector, scope.document, ['meta[http-equiv="content-security-policy" i]']));
+    if (!args.length || policyInMeta()) return null;
+    // Texts and addresses; whatever else the browser reads itself.
+    const address = args[0];
+    if (typeof address !== 'string' && !(address instanceof URLCtor) &&
+        !(scope.TrustedScriptURL && address instanceof scope.TrustedScriptURL)) return null;
+    let target;
+    try {
+      target = new URLCtor(home.String(address), scope.location.href);
+    } catch {
+      return null; // the browser reports a bad address itself
+    }
+    const protocol = target.protocol;
+    const sameOrigin = protocol === 'blob:' || target.origin === scope.location.origin;
+    if (protocol !== 'data:' && (!sameOrigin || (protocol !== 'http:' && protocol !== 'https:' && protocol !== 'blob:'))) return null;
+    const options = args[1];
+    const module = options && typeof options === 'object' && options.type === 'module';
+    const href = target.href;
+    const key = `${kind}\n${href}\n${module}\n${typeof options === 'string' ? options : options?.name ?? ''}`;
+    return { __proto__: null, href, protocol, module, key };
+  }
+
+  // The page's own blobs by their addresses, while they are not revoked: a
+  // worker of one starts from a copy of its contents (see
+  // coverWorkerStarts).
+  function pageBlobs(kit) {
+    const { apply, MapCtor, mapSet, mapDelete, URLCtor, BlobCtor, home, replaceMethod } = kit;
+    const blobs = new MapCtor();
+    if (URLCtor && BlobCtor) {
+      replaceMethod(URLCtor, 'createObjectURL', (original, self, args) => {
+        const url = apply(original, self, args);
+        if (args[0] instanceof BlobCtor) apply(mapSet, blobs, [url, args[0]]);
+        return url;
+      });
+      replaceMethod(URLCtor, 'revokeObjectURL', (original, self, args) => {
+        apply(mapDelete, blobs, [home.String(args[0])]);
+        return apply(original, self, args);
+      });
+    }
+    return blobs;
+  }
+
   // A realm the page's other realm covered first (see install) keeps that.
   const nativeToString = Function.prototype.toString;
   const alreadyCovered = (() => {
