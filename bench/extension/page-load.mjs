@@ -1,7 +1,8 @@
 // What Vesmara costs a page in a real Chromium, side by side in one run:
 // page loads without an extension, with a bare extension of the same
 // permissions (an empty service worker, no content scripts), and with
-// Vesmara holding no settings, a global setting and a mobile site entry,
+// Vesmara holding no settings, a global setting alone (a phone's user
+// agent, no viewport: no zoom), a global setting and a mobile site entry,
 // and the same with 2,000 more site entries; then how long a dedicated and
 // a shared worker take to start in each, and how long a change made with
 // the command line takes to reach the browser (from starting vesmara-cli to
@@ -122,6 +123,7 @@ const ENTRIES = Array.from({ length: 2000 }, (_, i) => ({ domain: `site${i}.exam
 const baselineDir = process.env.VESMARA_BASELINE_EXTENSION_DIR;
 const vesmaraConfigurations = (dir, suffix) => [
   { name: `Vesmara, no settings${suffix}`, vesmara: 'none', dir },
+  { name: `Vesmara, global setting alone${suffix}`, vesmara: 'global', dir },
   { name: `Vesmara, global + mobile site${suffix}`, vesmara: 'one', dir },
   { name: `same + 2,000 entries${suffix}`, vesmara: 'many', dir },
 ];
@@ -143,8 +145,8 @@ for (const configuration of configurations) {
     vesmara.run('vesmara-extension', ['--register', '--browser', 'chromium', '--user-data-dir', profile]);
     vesmara.cli('presets', 'list');
     if (configuration.vesmara !== 'none') {
-      vesmara.cli('global', 'set', '--user-agent', 'Mozilla/5.0 (X11; Linux x86_64) Bench/1.0');
-      vesmara.cli('sites', 'add', HOST, '--user-agent', SAFARI_IOS, '--viewport', 'mobile');
+      vesmara.cli('global', 'set', '--user-agent', configuration.vesmara === 'global' ? SAFARI_IOS : 'Mozilla/5.0 (X11; Linux x86_64) Bench/1.0');
+      if (configuration.vesmara !== 'global') vesmara.cli('sites', 'add', HOST, '--user-agent', SAFARI_IOS, '--viewport', 'mobile');
     }
     if (configuration.vesmara === 'many') vesmara.writeSiteList([...JSON.parse(vesmara.cli('sites', 'list', '--json')), ...ENTRIES]);
     configuration.store = vesmara;

@@ -1039,13 +1039,16 @@
       `${quoted(href)}, ${preludeLength});\n${module ? `await import(${quoted(code)});` : `importScripts(${quoted(code)});`}\n//# sourceURL=<anonymous>\n`;
     // A shared worker is one per address and name: the same prelude for the
     // same script while this document lives; a dedicated one of the same
-    // address and options starts from the same prelude again.
+    // address and options starts from the same prelude again, unless it is
+    // one of the page's blobs (which the page may revoke: the worker then
+    // fails as it would without us).
     const started = new MapCtor();
     const preludeFor = (kind) => (args) => {
       const target = workerTarget(kit, kind, args);
       if (!target) return args;
       const { href, protocol, module, key } = target;
-      if (apply(mapHas, started, [key])) return [apply(mapGet, started, [key]), ...args.slice(1)];
+      const again = kind === 'SharedWorker' || protocol !== 'blob:';
+      if (again && apply(mapHas, started, [key])) return [apply(mapGet, started, [key]), ...args.slice(1)];
       // The prelude is the first lines of the worker's script: errors
       // thrown through it name none of them (see clean).
       try {
@@ -1061,7 +1064,7 @@
         const url = protocol === 'data:'
           ? `data:text/javascript,${apply(encodeComponent, scope, [`${prelude}${tail}`])}`
           : apply(createObjectURL, URLCtor, [new BlobCtor(sequence([headBlob, tail]), textType())]);
-        apply(mapSet, started, [key, url]);
+        if (again) apply(mapSet, started, [key, url]);
         return [url, ...args.slice(1)];
       } catch {
         return args;
