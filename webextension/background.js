@@ -349,7 +349,8 @@ async function applyViewport(tab, settings) {
   if (inForce?.source === 'container' && !(await zoomsTabsAlone(tab.id))) return;
   const viewport = inForce?.viewport ?? '';
   if (!viewport) return zoom.release(tab.id, hostname);
-  const factor = zoomFor(viewport, await tabWidth(tab), await zoom.ownZoom(tab.id, hostname));
+  // Only the desktop class looks at the user's own zoom (see zoomFor).
+  const factor = zoomFor(viewport, await tabWidth(tab), viewport === 'Desktop' ? await zoom.ownZoom(tab.id, hostname) : 1);
   if (factor !== null) return zoom.set(tab.id, factor, hostname);
   if (viewport === 'Desktop') return zoom.release(tab.id, hostname);
 }

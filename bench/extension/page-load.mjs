@@ -1,7 +1,8 @@
 // What Vesmara costs a page in a real Chromium, side by side in one run:
 // page loads without an extension, with a bare extension of the same
 // permissions (an empty service worker, no content scripts), and with
-// Vesmara holding no settings, a global setting and a mobile site entry,
+// Vesmara holding no settings, a global setting alone (a phone's user
+// agent, no viewport: no zoom), a global setting and a mobile site entry,
 // and the same with 2,000 more site entries; then how long a dedicated and
 // a shared worker take to start in each, and how long a change made with
 // the command line takes to reach the browser (from starting vesmara-cli to
@@ -11,6 +12,10 @@
 //
 //   VESMARA_BIN_DIR=build/bin VESMARA_EXTENSION_DIR=build/share/vesmara/extension/chromium \
 //     sh tests/webextension/loopback-only.sh node bench/extension/page-load.mjs
+//
+// VESMARA_BASELINE_EXTENSION_DIR, when set, names another build of the
+// extension (the one before a change, say) that runs beside this one in
+// every Vesmara configuration, as "(baseline)".
 //
 // LOADS (default 30) loads per configuration, the order of the
 // configurations rotated each round so that each meets the machine alike;
@@ -115,12 +120,18 @@ writeFileSync(path.join(bareDir, 'manifest.json'), JSON.stringify({
 writeFileSync(path.join(bareDir, 'background.js'), '');
 
 const ENTRIES = Array.from({ length: 2000 }, (_, i) => ({ domain: `site${i}.example`, userAgent: i % 2 ? SAFARI_IOS : CHROME_ANDROID }));
+const baselineDir = process.env.VESMARA_BASELINE_EXTENSION_DIR;
+const vesmaraConfigurations = (dir, suffix) => [
+  { name: `Vesmara, no settings${suffix}`, vesmara: 'none', dir },
+  { name: `Vesmara, global setting alone${suffix}`, vesmara: 'global', dir },
+  { name: `Vesmara, global + mobile site${suffix}`, vesmara: 'one', dir },
+  { name: `same + 2,000 entries${suffix}`, vesmara: 'many', dir },
+];
 const configurations = [
   { name: 'no extension' },
   { name: 'bare extension' },
-  { name: 'Vesmara, no settings', vesmara: 'none' },
-  { name: 'Vesmara, global + mobile site', vesmara: 'one' },
-  { name: 'same + 2,000 entries', vesmara: 'many' },
+  ...vesmaraConfigurations(extensionDir, ''),
+  ...(baselineDir ? vesmaraConfigurations(baselineDir, ' (baseline)') : []),
 ];
 
 const runCli = (vesmara, args) => new Promise((resolve, reject) =>
@@ -134,13 +145,13 @@ for (const configuration of configurations) {
     vesmara.run('vesmara-extension', ['--register', '--browser', 'chromium', '--user-data-dir', profile]);
     vesmara.cli('presets', 'list');
     if (configuration.vesmara !== 'none') {
-      vesmara.cli('global', 'set', '--user-agent', 'Mozilla/5.0 (X11; Linux x86_64) Bench/1.0');
-      vesmara.cli('sites', 'add', HOST, '--user-agent', SAFARI_IOS, '--viewport', 'mobile');
+      vesmara.cli('global', 'set', '--user-agent', configuration.vesmara === 'global' ? SAFARI_IOS : 'Mozilla/5.0 (X11; Linux x86_64) Bench/1.0');
+      if (configuration.vesmara !== 'global') vesmara.cli('sites', 'add', HOST, '--user-agent', SAFARI_IOS, '--viewport', 'mobile');
     }
     if (configuration.vesmara === 'many') vesmara.writeSiteList([...JSON.parse(vesmara.cli('sites', 'list', '--json')), ...ENTRIES]);
     configuration.store = vesmara;
   }
-  configuration.context = await launch(profile, configuration.vesmara ? extensionDir : configuration.name === 'bare extension' ? bareDir : null,
+  configuration.context = await launch(profile, configuration.vesmara ? configuration.dir : configuration.name === 'bare extension' ? bareDir : null,
     configuration.store?.env ?? work.env);
   configuration.page = await configuration.context.newPage();
   if (configuration.vesmara && configuration.vesmara !== 'none') {
@@ -214,35 +225,41 @@ for (const [label, key] of rows)
 
 // ------------------------------------------------------------------ workers
 
-// From `new Worker()` (or SharedWorker) to its first message, in the page.
+// From `new Worker()` (or SharedWorker) to its first message, in the page;
+// and the worker's own clock when its script starts (its time origin is the
+// worker's start), which is what the prelude adds before the script runs.
+// The page sends no-store, so every start fetches the script again.
 async function workerStarts(configuration) {
   await configuration.page.goto(address('/probe'));
   return configuration.page.evaluate(async (count) => {
-    const dedicated = [], shared = [];
+    const dedicated = [], shared = [], dedicatedPrelude = [], sharedPrelude = [];
     for (let i = 0; i < count; i++) {
       let start = performance.now();
-      await new Promise((resolve) => { new Worker(`/start.js?i=${i}`).onmessage = resolve; });
+      dedicatedPrelude.push(await new Promise((resolve) => { new Worker(`/start.js?i=${i}`).onmessage = (e) => resolve(e.data); }));
       dedicated.push(performance.now() - start);
       start = performance.now();
-      await new Promise((resolve) => {
+      sharedPrelude.push(await new Promise((resolve) => {
         const worker = new SharedWorker(`/shared.js?i=${i}-${Math.random()}`, `bench-${i}-${Math.random()}`);
-        worker.port.onmessage = resolve;
-      });
+        worker.port.onmessage = (e) => resolve(e.data);
+      }));
       shared.push(performance.now() - start);
     }
-    return { dedicated, shared };
+    return { dedicated, shared, dedicatedPrelude, sharedPrelude };
   }, WORKERS);
 }
-console.log(`\nWorker start, median of ${WORKERS} (ms; over the browser alone in brackets):`);
+console.log(`\nWorker start, median of ${WORKERS} (ms; over the browser alone in brackets), and the worker's own clock ` +
+  'when its script starts (what runs before it: the prelude, the script\'s fetch):');
 for (const configuration of configurations) {
   const starts = await workerStarts(configuration);
-  results.workers[configuration.name] = { dedicated: median(starts.dedicated), shared: median(starts.shared) };
+  results.workers[configuration.name] = Object.fromEntries(Object.entries(starts).map(([key, values]) => [key, median(values)]));
 }
 const alone = results.workers['no extension'];
+const over = (value, base) => `${value.toFixed(2)} (+${(value - base).toFixed(2)})`;
 for (const configuration of configurations) {
-  const { dedicated, shared } = results.workers[configuration.name];
-  console.log(`${configuration.name}: dedicated ${dedicated.toFixed(2)} (+${(dedicated - alone.dedicated).toFixed(2)}), ` +
-    `shared ${shared.toFixed(2)} (+${(shared - alone.shared).toFixed(2)})`);
+  const times = results.workers[configuration.name];
+  console.log(`${configuration.name}: dedicated ${over(times.dedicated, alone.dedicated)}, ` +
+    `shared ${over(times.shared, alone.shared)}; script starts at dedicated ${over(times.dedicatedPrelude, alone.dedicatedPrelude)}, ` +
+    `shared ${over(times.sharedPrelude, alone.sharedPrelude)}`);
 }
 
 // ------------------------------------------------------------------ changes

@@ -9,7 +9,8 @@ import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 
 const resources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../webextension');
-const { tabZoom, sameZoom } = await import(path.join(resources, 'lib', 'zoom.js'));
+const { tabZoom, sameZoom, releaseCalls, reportedLevelBefore, unreportedLevelBefore, reachedSite, stillArriving } =
+  await import(path.join(resources, 'lib', 'zoom.js'));
 
 const MOBILE = 3.282;
 const TABLET = 1.561;
@@ -314,6 +315,30 @@ test('Chromium: a background started again puts back what the one before zoomed'
   assert.equal(browser.calls.length, calls, 'no call for it');
 });
 
+test('Chromium: a background stopped between taking the tab per-tab and zooming it leaves a record the next one completes', async () => {
+  for (const saved of [{}, { 'example.com': 1.25 }]) {
+    const browser = chromiumTabs(saved);
+    const first = zoomOver(browser);
+    browser.open(1, 'example.com');
+    const start = browser.state(1);
+    // The record is written with the level the tab is about to get; the
+    // background stops before the level reaches the tab.
+    const setZoom = browser.api.setZoom;
+    browser.api.setZoom = async () => {
+      browser.api.setZoom = setZoom;
+      throw new Error('the background stopped');
+    };
+    await assert.rejects(first.zoom.set(1, MOBILE));
+    assert.equal(browser.state(1).scope, 'per-tab');
+    const again = zoomOver(browser, first.storage);
+    await again.zoom.set(1, MOBILE);
+    assert.deepEqual(browser.state(1), { zoom: MOBILE, mode: 'automatic', scope: 'per-tab' }, 'the same level asked again reaches the tab');
+    await again.zoom.release(1);
+    assert.deepEqual(browser.state(1), start);
+    assert.deepEqual(browser.siteChanges, []);
+  }
+});
+
 test('Firefox: the site is zoomed where the browser zooms whole sites, and its own level comes back exactly', async () => {
   // A site without a level of its own, one the user set, one the user set to 100 %.
   for (const saved of [{}, { 'example.com': 1.1 }, { 'example.com': 1 }]) {
@@ -461,4 +486,42 @@ test('Firefox: a page of another site arriving while a site is zoomed keeps its 
   zoom.navigationEnded(1);
   await zoom.set(1, TABLET, LOCAL);
   assert.equal(browser.sites.get(LOCAL), TABLET);
+});
+
+test('the decisions apart from the browser: how a tab goes back, which level a site reached by mistake gets back', () => {
+  const perTab = { mode: 'automatic', scope: 'per-tab' };
+  const perOrigin = { mode: 'automatic', scope: 'per-origin' };
+  const cases = [
+    // before, now, the calls
+    [{ ...perTab, zoom: 0.8 }, perTab, [{ zoom: 0.8 }]],
+    [{ mode: 'manual', scope: 'per-tab', zoom: 0.8 }, perTab, [{ zoom: 0.8 }, { settings: { mode: 'manual', scope: 'per-tab' } }]],
+    // Straight back to per-origin would hand our level to a site with none saved.
+    [{ ...perOrigin, zoom: 1.25 }, perTab, [{ settings: { mode: 'disabled', scope: 'per-tab' } }, { settings: perOrigin }]],
+    // A new page reset the tab: nothing of ours is left.
+    [{ ...perOrigin, zoom: 1 }, perOrigin, []],
+    [{ ...perTab, zoom: 1 }, perOrigin, []],
+  ];
+  for (const [before, now, calls] of cases)
+    assert.deepEqual(releaseCalls(before, now), calls, `${JSON.stringify(before)} from ${JSON.stringify(now)}`);
+
+  // [the browser's report, the level the tab shows now, what the site goes back to]
+  const levels = [
+    [{ oldZoomFactor: 0.9 }, MOBILE, 0.9],
+    // The report shows the page before's level (ours): the site had none.
+    [{ oldZoomFactor: MOBILE }, MOBILE, 1],
+    [null, MOBILE, 1],
+    [{ oldZoomFactor: Number.NaN }, MOBILE, 1],
+    // Neither tells: the site does not show ours, it is left alone.
+    [null, 1.1, null],
+  ];
+  for (const [report, now, back] of levels)
+    assert.equal(reportedLevelBefore(report, MOBILE) ?? unreportedLevelBefore(now, MOBILE, 1), back, JSON.stringify(report));
+
+  const call = { factor: MOBILE };
+  assert.equal(reachedSite({ newZoomFactor: MOBILE, zoomSettings: perOrigin }, call), true);
+  assert.equal(reachedSite({ newZoomFactor: MOBILE, zoomSettings: perTab }, call), false, 'the tab alone');
+  assert.equal(reachedSite({ newZoomFactor: TABLET, zoomSettings: perOrigin }, call), false, 'not our level');
+  assert.equal(reachedSite({ newZoomFactor: MOBILE, zoomSettings: perOrigin }, undefined), false, 'no call of ours');
+  // A page whose end the browser never reported stops counting after a while.
+  assert.deepEqual([[undefined, 5], [0, 9999], [0, 10000]].map(([since, now]) => stillArriving(since, now)), [false, true, false]);
 });

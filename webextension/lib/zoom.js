@@ -47,7 +47,119 @@ import { webHostname } from './settings.js';
 
 const PER_TAB = { mode: 'automatic', scope: 'per-tab' };
 
+// How long a page counts as on its way into a tab without the browser's
+// word that it came or not.
+const ARRIVAL_LIMIT_MS = 10000;
+
 export const sameZoom = (a, b) => Math.abs(a - b) < 0.0005;
+
+// ---------------------------------------------------------------- decisions
+
+// A page on its way into a tab since `since` (undefined: none) still is at
+// `now`.
+export function stillArriving(since, now) {
+  return since !== undefined && now - since < ARRIVAL_LIMIT_MS;
+}
+
+// A stored record as one, or null: { before: { zoom, mode, scope }, factor }
+// for a tab, { before: { zoom, defaultZoom }, factor } for a site.
+export function tabRecord(stored) {
+  return stored && typeof stored === 'object' && stored.before ? stored : null;
+}
+
+export function siteRecord(stored) {
+  return stored && typeof stored === 'object' && stored.before && Number.isFinite(stored.before.zoom) ? stored : null;
+}
+
+// The zoom settings a tab of ours has: automatic and for the tab alone.
+export function isPerTab(settings) {
+  return settings.mode === PER_TAB.mode && settings.scope === PER_TAB.scope;
+}
+
+// A record's tab or site is at `factor` by our own call.
+export function recordAt(record, factor) {
+  return Number.isFinite(record.factor) && sameZoom(record.factor, factor);
+}
+
+// A site's level as setZoom takes it: 0 removes the site's own level, which
+// is what the default level is.
+export function siteLevelArgument(level, defaultZoom) {
+  return sameZoom(level, defaultZoom) ? 0 : level;
+}
+
+// The level a site reached by a call meant for another one had before it,
+// from the browser's report (onZoomChange's old level), or null when the
+// report does not tell.
+export function reportedLevelBefore(reachedSite, callFactor) {
+  const reported = reachedSite?.oldZoomFactor;
+  return Number.isFinite(reported) && !sameZoom(reported, callFactor) ? reported : null;
+}
+
+// Without such a report: the site shows our level now (zoomNow), so it had
+// none of its own before (the report only showed the page before's level);
+// null when it does not show ours.
+export function unreportedLevelBefore(zoomNow, callFactor, defaultZoom) {
+  return sameZoom(zoomNow, callFactor) ? defaultZoom : null;
+}
+
+// The browser's onZoomChange is the report of a call of ours (in flight,
+// `call`) that reached a site.
+export function reachedSite(change, call) {
+  return !!call && change.zoomSettings?.scope === 'per-origin' && sameZoom(change.newZoomFactor, call.factor);
+}
+
+// The calls that put a tab back as it was (`before`), given its zoom
+// settings now: { zoom } a setZoom of the tab alone, { settings } a
+// setZoomSettings. None when the tab is no longer per-tab (a new page reset
+// it). A tab that was per-origin goes back through "disabled": straight
+// back would hand our level to a site that has none saved.
+export function releaseCalls(before, now) {
+  if (now.scope !== 'per-tab') return [];
+  if (before.scope === 'per-tab') {
+    return [{ zoom: before.zoom }, ...(now.mode !== before.mode ? [{ settings: { mode: before.mode, scope: 'per-tab' } }] : [])];
+  }
+  return [{ settings: { mode: 'disabled', scope: 'per-tab' } }, { settings: { mode: before.mode, scope: before.scope } }];
+}
+
+// ---------------------------------------------------------------- records and queues
+
+// Records kept where they outlive the background: load() and save(records)
+// of { [key]: record }, read once, `valid` telling a record from anything
+// else stored.
+function recordStore({ load, save }, valid) {
+  let records = null;
+  const all = () => {
+    records ??= load().then((stored) => ({ ...stored }), (error) => {
+      records = null;
+      throw error;
+    });
+    return records;
+  };
+  return {
+    get: async (key) => valid((await all())[key]),
+    async keep(key, record) {
+      const kept = await all();
+      if (record) kept[key] = record;
+      else delete kept[key];
+      await save({ ...kept });
+    },
+  };
+}
+
+// One change at a time per key: what the settings, a new page and a resize
+// ask for runs in the order asked.
+function taskQueues() {
+  const queues = new Map();
+  return (key, task) => {
+    const run = (queues.get(key) ?? Promise.resolve()).then(task);
+    const tail = run.catch(() => {});
+    queues.set(key, tail);
+    tail.then(() => { if (queues.get(key) === tail) queues.delete(key); });
+    return run;
+  };
+}
+
+// ---------------------------------------------------------------- the browser calls
 
 // tabs: the browser's tabs API. load() and save(records) keep the records
 // of the tabs zoomed, { [tabId]: { before: { zoom, mode, scope }, factor } },
@@ -57,260 +169,210 @@ export const sameZoom = (a, b) => Math.abs(a - b) < 0.0005;
 // settleMs: how long a call that may have reached another site waits for the
 // browser's report of it.
 export function tabZoom({ tabs, load, save, sites = memoryStore(), settleMs = 300 }) {
-  let records = null;
-  let siteRecords = null;
-  // Set once the browser refused a tab its own zoom.
-  let sitesOnly = false;
-  const queues = new Map();
-  const inFlight = new Map();
-  // Tabs a page is on its way into: since when.
-  const arriving = new Map();
-  const ARRIVAL_LIMIT_MS = 10000;
+  const z = {
+    tabs, settleMs,
+    tabRecords: recordStore({ load, save }, tabRecord),
+    siteRecords: recordStore(sites, siteRecord),
+    queued: taskQueues(),
+    // Set once the browser refused a tab its own zoom.
+    sitesOnly: false,
+    // Calls of ours on their way, per tab: { factor, reachedSite }.
+    inFlight: new Map(),
+    // Tabs a page is on its way into: since when.
+    arriving: new Map(),
+  };
+  return {
+    set: (tabId, factor, host) => setTab(z, tabId, factor, host),
+    release: (tabId, host) => releaseTab(z, tabId, host),
+    ownZoom: (tabId, host) => ownZoom(z, tabId, host),
+    navigated: (tabId) => navigated(z, tabId),
+    // A page is on its way into the tab (the browser's onBeforeNavigate), or
+    // did not come after all (onErrorOccurred).
+    navigating: (tabId) => { z.arriving.set(tabId, Date.now()); },
+    navigationEnded: (tabId) => { z.arriving.delete(tabId); },
+    closed: (tabId) => closed(z, tabId),
+    // The browser's onZoomChange: notes a setZoom of ours that reached a
+    // site (another one than meant, for a site's zoom).
+    zoomChanged: (change) => {
+      const call = z.inFlight.get(change.tabId);
+      if (reachedSite(change, call)) call.reachedSite = change;
+    },
+  };
+}
 
-  function pageArriving(tabId) {
-    const since = arriving.get(tabId);
-    if (since === undefined) return false;
-    if (Date.now() - since < ARRIVAL_LIMIT_MS) return true;
-    arriving.delete(tabId);
-    return false;
-  }
+function pageArriving(z, tabId) {
+  if (stillArriving(z.arriving.get(tabId), Date.now())) return true;
+  z.arriving.delete(tabId);
+  return false;
+}
 
-  function allSites() {
-    siteRecords ??= sites.load().then((stored) => ({ ...stored }), (error) => {
-      siteRecords = null;
-      throw error;
-    });
-    return siteRecords;
-  }
+// The tab still shows `host` (a new page may have come meanwhile).
+async function shows(z, tabId, host) {
+  if (typeof z.tabs.get !== 'function') return true;
+  const tab = await z.tabs.get(tabId).catch(() => null);
+  return webHostname(tab?.url) === host;
+}
 
-  async function siteRecordOf(host) {
-    if (!host) return null;
-    const record = (await allSites())[host];
-    return record && typeof record === 'object' && record.before && Number.isFinite(record.before.zoom) ? record : null;
-  }
-
-  async function keepSite(host, record) {
-    const kept = await allSites();
-    if (record) kept[host] = record;
-    else delete kept[host];
-    await sites.save({ ...kept });
-  }
-
-  // The tab still shows `host` (a new page may have come meanwhile).
-  async function shows(tabId, host) {
-    if (typeof tabs.get !== 'function') return true;
-    const tab = await tabs.get(tabId).catch(() => null);
-    return webHostname(tab?.url) === host;
-  }
-
-  // setZoom for the site `host` through one of its tabs (0: the site's own
-  // level removed). False when the call did not go to that site: a page was
-  // on its way, or one of another site came in between (then that site's
-  // level goes back).
-  async function setSiteZoom(tabId, host, factor, defaultZoom) {
-    if (pageArriving(tabId) || !(await shows(tabId, host))) return false;
-    const call = { factor: factor === 0 ? defaultZoom : factor, reachedSite: null };
-    inFlight.set(tabId, call);
-    try {
-      await tabs.setZoom(tabId, factor);
-      if (await shows(tabId, host)) return true;
-      // The browser's report of the change may come a moment after the call.
-      for (let waited = 0; !call.reachedSite && waited < settleMs; waited += 25)
-        await new Promise((resolve) => setTimeout(resolve, 25));
-    } finally {
-      if (inFlight.get(tabId) === call) inFlight.delete(tabId);
-    }
-    await putBackArrivingSite(tabId, call, defaultZoom);
-    return false;
-  }
-
-  // A setZoom meant for one site while the tab went to another: the site the
-  // tab shows now goes back to the level it had, unless it is one of ours
-  // (its own pages set and put back its zoom).
-  async function putBackArrivingSite(tabId, call, defaultZoom) {
-    const arrivedAt = async () => webHostname((await tabs.get(tabId).catch(() => null))?.url);
-    const arrived = await arrivedAt();
-    if (!arrived || (await siteRecordOf(arrived))) return;
-    const reported = call.reachedSite?.oldZoomFactor;
-    let back = null;
-    if (Number.isFinite(reported) && !sameZoom(reported, call.factor)) back = reported;
-    else if (sameZoom(await tabs.getZoom(tabId), call.factor)) back = defaultZoom;
-    if (back !== null && (await arrivedAt()) === arrived) await tabs.setZoom(tabId, sameZoom(back, defaultZoom) ? 0 : back);
-  }
-
-  // The site of `host` at `factor`, through one of its tabs.
-  function setSite(tabId, host, factor) {
-    if (!host) throw new Error('this browser zooms whole sites only, and the tab shows none');
-    return queued(`site:${host}`, async () => {
-      if (pageArriving(tabId) || !(await shows(tabId, host))) return;
-      let record = await siteRecordOf(host);
-      if (!record) {
-        const settings = await tabs.getZoomSettings(tabId);
-        record = { before: { zoom: await tabs.getZoom(tabId), defaultZoom: settings.defaultZoomFactor ?? 1 }, factor: null };
-        await keepSite(host, record);
-      } else if (Number.isFinite(record.factor) && sameZoom(record.factor, factor) && sameZoom(await tabs.getZoom(tabId), factor)) {
-        return; // the site has it already
-      }
-      if (!(await setSiteZoom(tabId, host, factor, record.before.defaultZoom))) return;
-      record.factor = factor;
-      await keepSite(host, record);
-    });
-  }
-
-  // The site of `host` back to its own level, through one of its tabs.
-  function releaseSite(tabId, host) {
-    if (!host) return Promise.resolve();
-    return queued(`site:${host}`, async () => {
-      const record = await siteRecordOf(host);
-      if (!record || !(await shows(tabId, host))) return;
-      const { zoom, defaultZoom } = record.before;
-      if (await setSiteZoom(tabId, host, sameZoom(zoom, defaultZoom) ? 0 : zoom, defaultZoom)) await keepSite(host, null);
-    });
-  }
-
-  function all() {
-    records ??= load().then((stored) => ({ ...stored }), (error) => {
-      records = null;
-      throw error;
-    });
-    return records;
-  }
-
-  async function recordOf(tabId) {
-    const record = (await all())[tabId];
-    return record && typeof record === 'object' && record.before ? record : null;
-  }
-
-  async function keep(tabId, record) {
-    const kept = await all();
-    if (record) kept[tabId] = record;
-    else delete kept[tabId];
-    await save({ ...kept });
-  }
-
-  // One change at a time per tab: what the settings, a new page and a
-  // resize ask for runs in the order asked.
-  function queued(tabId, task) {
-    const run = (queues.get(tabId) ?? Promise.resolve()).then(task);
-    const tail = run.catch(() => {});
-    queues.set(tabId, tail);
-    tail.then(() => { if (queues.get(tabId) === tail) queues.delete(tabId); });
-    return run;
-  }
-
-  // setZoom on a tab that was per-tab just now. If a new page reset it in
-  // between, the call went to the site: the browser told us the site's level
-  // before it (onZoomChange), and that goes back. False then.
-  async function setTabZoom(tabId, factor) {
-    if ((await tabs.getZoomSettings(tabId)).scope !== 'per-tab') return false;
-    const call = { factor, reachedSite: null };
-    inFlight.set(tabId, call);
-    try {
-      await tabs.setZoom(tabId, factor);
-    } finally {
-      inFlight.delete(tabId);
-    }
-    if (!call.reachedSite) return true;
-    await tabs.setZoom(tabId, call.reachedSite.oldZoomFactor);
-    return false;
-  }
-
-  // The tab at `factor`, for this tab alone; where the browser zooms whole
-  // sites only, the site `host` the tab shows.
-  function set(tabId, factor, host) {
-    return queued(tabId, async () => {
-      let record = await recordOf(tabId);
-      if (!record) {
-        const settings = await tabs.getZoomSettings(tabId);
-        if (settings.scope !== PER_TAB.scope && sitesOnly) return setSite(tabId, host, factor);
-        record = { before: { zoom: await tabs.getZoom(tabId), mode: settings.mode, scope: settings.scope }, factor: null };
-        await keep(tabId, record);
-        if (settings.mode !== PER_TAB.mode || settings.scope !== PER_TAB.scope) {
-          try {
-            await tabs.setZoomSettings(tabId, PER_TAB);
-          } catch {
-            await keep(tabId, null);
-            sitesOnly = true;
-            return setSite(tabId, host, factor);
-          }
-        }
-      } else if (Number.isFinite(record.factor) && sameZoom(record.factor, factor)) {
-        // A page that kept the tab per-tab at the level: nothing to lay out again.
-        const settings = await tabs.getZoomSettings(tabId);
-        if (settings.scope === PER_TAB.scope && settings.mode === PER_TAB.mode && sameZoom(await tabs.getZoom(tabId), factor)) return;
-      }
-      // Not per-tab any more: a new page reset the tab, and its own re-apply follows.
-      if (!(await setTabZoom(tabId, factor))) return keep(tabId, null);
-      record.factor = factor;
-      await keep(tabId, record);
-    });
-  }
-
-  // The tab back to what it had before we zoomed it, or the site `host` it
-  // shows, where we zoomed the site.
-  function release(tabId, host) {
-    return queued(tabId, async () => {
-      const record = await recordOf(tabId);
-      if (!record) return releaseSite(tabId, host);
-      const { before } = record;
-      const now = await tabs.getZoomSettings(tabId);
-      if (now.scope === 'per-tab') {
-        if (before.scope === 'per-tab') {
-          await setTabZoom(tabId, before.zoom);
-          if (now.mode !== before.mode) await tabs.setZoomSettings(tabId, { mode: before.mode, scope: 'per-tab' });
-        } else {
-          await tabs.setZoomSettings(tabId, { mode: 'disabled', scope: 'per-tab' });
-          await tabs.setZoomSettings(tabId, { mode: before.mode, scope: before.scope });
+// The tab at `factor`, for this tab alone; where the browser zooms whole
+// sites only, the site `host` the tab shows.
+function setTab(z, tabId, factor, host) {
+  const { tabs } = z;
+  return z.queued(tabId, async () => {
+    let record = await z.tabRecords.get(tabId);
+    if (!record) {
+      // Asked together: each call is a trip to the browser, and a page that
+      // just came in is laid out once more for every trip our zoom comes late.
+      const [settings, zoom] = await Promise.all([tabs.getZoomSettings(tabId), tabs.getZoom(tabId)]);
+      if (settings.scope !== PER_TAB.scope && z.sitesOnly) return setSite(z, tabId, host, factor);
+      // What the tab had is kept before anything changes, with the level it
+      // is about to get: a background stopped in between still puts it
+      // back, and a later call finds the level by asking the tab.
+      record = { before: { zoom, mode: settings.mode, scope: settings.scope }, factor };
+      await z.tabRecords.keep(tabId, record);
+      if (!isPerTab(settings)) {
+        try {
+          await tabs.setZoomSettings(tabId, PER_TAB);
+        } catch {
+          await z.tabRecords.keep(tabId, null);
+          z.sitesOnly = true;
+          return setSite(z, tabId, host, factor);
         }
       }
-      await keep(tabId, null);
-    });
-  }
+    } else if (recordAt(record, factor)) {
+      // A page that kept the tab per-tab at the level: nothing to lay out again.
+      const [settings, zoom] = await Promise.all([tabs.getZoomSettings(tabId), tabs.getZoom(tabId)]);
+      if (isPerTab(settings) && sameZoom(zoom, factor)) return;
+    }
+    // Not per-tab any more: a new page reset the tab, and its own re-apply follows.
+    if (!(await setTabZoom(z, tabId, factor))) return z.tabRecords.keep(tabId, null);
+    if (recordAt(record, factor)) return;
+    record.factor = factor;
+    await z.tabRecords.keep(tabId, record);
+  });
+}
 
-  // The zoom the tab has by the user's and the browser's choice, ours aside.
-  function ownZoom(tabId, host) {
-    return queued(tabId, async () =>
-      (await recordOf(tabId))?.before.zoom ?? (await siteRecordOf(host))?.before.zoom ?? tabs.getZoom(tabId));
+// setZoom on a tab that was per-tab just now. If a new page reset it in
+// between, the call went to the site: the browser told us the site's level
+// before it (onZoomChange), and that goes back. False then.
+async function setTabZoom(z, tabId, factor) {
+  const { tabs, inFlight } = z;
+  if ((await tabs.getZoomSettings(tabId)).scope !== 'per-tab') return false;
+  const call = { factor, reachedSite: null };
+  inFlight.set(tabId, call);
+  try {
+    await tabs.setZoom(tabId, factor);
+  } finally {
+    inFlight.delete(tabId);
   }
+  if (!call.reachedSite) return true;
+  await tabs.setZoom(tabId, call.reachedSite.oldZoomFactor);
+  return false;
+}
 
-  // A new document committed. Chromium has reset the tab to the site's zoom
-  // then: nothing of ours is left to put back. Where the tab's zoom stays
-  // per-tab across pages (Firefox without site-specific zoom), ours stays;
-  // a site's zoom stays with the site.
-  function navigated(tabId) {
-    arriving.delete(tabId);
-    return queued(tabId, async () => {
-      if (!(await recordOf(tabId))) return;
-      if ((await tabs.getZoomSettings(tabId)).scope !== 'per-tab') await keep(tabId, null);
-    });
+// The tab back to what it had before we zoomed it, or the site `host` it
+// shows, where we zoomed the site.
+function releaseTab(z, tabId, host) {
+  const { tabs } = z;
+  return z.queued(tabId, async () => {
+    const record = await z.tabRecords.get(tabId);
+    if (!record) return releaseSite(z, tabId, host);
+    for (const call of releaseCalls(record.before, await tabs.getZoomSettings(tabId))) {
+      if (call.settings) await tabs.setZoomSettings(tabId, call.settings);
+      else await setTabZoom(z, tabId, call.zoom);
+    }
+    await z.tabRecords.keep(tabId, null);
+  });
+}
+
+// The zoom the tab has by the user's and the browser's choice, ours aside.
+function ownZoom(z, tabId, host) {
+  return z.queued(tabId, async () =>
+    (await z.tabRecords.get(tabId))?.before.zoom ?? (host ? await z.siteRecords.get(host) : null)?.before.zoom ?? z.tabs.getZoom(tabId));
+}
+
+// A new document committed. Chromium has reset the tab to the site's zoom
+// then: nothing of ours is left to put back. Where the tab's zoom stays
+// per-tab across pages (Firefox without site-specific zoom), ours stays;
+// a site's zoom stays with the site.
+function navigated(z, tabId) {
+  z.arriving.delete(tabId);
+  return z.queued(tabId, async () => {
+    if (!(await z.tabRecords.get(tabId))) return;
+    if ((await z.tabs.getZoomSettings(tabId)).scope !== 'per-tab') await z.tabRecords.keep(tabId, null);
+  });
+}
+
+function closed(z, tabId) {
+  z.arriving.delete(tabId);
+  return z.queued(tabId, async () => {
+    if (await z.tabRecords.get(tabId)) await z.tabRecords.keep(tabId, null);
+  });
+}
+
+// The site of `host` at `factor`, through one of its tabs.
+function setSite(z, tabId, host, factor) {
+  const { tabs } = z;
+  if (!host) throw new Error('this browser zooms whole sites only, and the tab shows none');
+  return z.queued(`site:${host}`, async () => {
+    if (pageArriving(z, tabId) || !(await shows(z, tabId, host))) return;
+    let record = await z.siteRecords.get(host);
+    if (!record) {
+      const [settings, zoom] = await Promise.all([tabs.getZoomSettings(tabId), tabs.getZoom(tabId)]);
+      record = { before: { zoom, defaultZoom: settings.defaultZoomFactor ?? 1 }, factor: null };
+      await z.siteRecords.keep(host, record);
+    } else if (recordAt(record, factor) && sameZoom(await tabs.getZoom(tabId), factor)) {
+      return; // the site has it already
+    }
+    if (!(await setSiteZoom(z, tabId, host, factor, record.before.defaultZoom))) return;
+    record.factor = factor;
+    await z.siteRecords.keep(host, record);
+  });
+}
+
+// The site of `host` back to its own level, through one of its tabs.
+function releaseSite(z, tabId, host) {
+  if (!host) return Promise.resolve();
+  return z.queued(`site:${host}`, async () => {
+    const record = await z.siteRecords.get(host);
+    if (!record || !(await shows(z, tabId, host))) return;
+    const { zoom, defaultZoom } = record.before;
+    if (await setSiteZoom(z, tabId, host, siteLevelArgument(zoom, defaultZoom), defaultZoom)) await z.siteRecords.keep(host, null);
+  });
+}
+
+// setZoom for the site `host` through one of its tabs (0: the site's own
+// level removed). False when the call did not go to that site: a page was
+// on its way, or one of another site came in between (then that site's
+// level goes back).
+async function setSiteZoom(z, tabId, host, factor, defaultZoom) {
+  const { tabs, inFlight } = z;
+  if (pageArriving(z, tabId) || !(await shows(z, tabId, host))) return false;
+  const call = { factor: factor === 0 ? defaultZoom : factor, reachedSite: null };
+  inFlight.set(tabId, call);
+  try {
+    await tabs.setZoom(tabId, factor);
+    if (await shows(z, tabId, host)) return true;
+    // The browser's report of the change may come a moment after the call.
+    for (let waited = 0; !call.reachedSite && waited < z.settleMs; waited += 25)
+      await new Promise((resolve) => setTimeout(resolve, 25));
+  } finally {
+    if (inFlight.get(tabId) === call) inFlight.delete(tabId);
   }
+  await putBackArrivingSite(z, tabId, call, defaultZoom);
+  return false;
+}
 
-  // A page is on its way into the tab (the browser's onBeforeNavigate), or
-  // did not come after all (onErrorOccurred).
-  function navigating(tabId) {
-    arriving.set(tabId, Date.now());
-  }
-
-  function navigationEnded(tabId) {
-    arriving.delete(tabId);
-  }
-
-  function closed(tabId) {
-    arriving.delete(tabId);
-    return queued(tabId, async () => {
-      if (await recordOf(tabId)) await keep(tabId, null);
-    });
-  }
-
-  // The browser's onZoomChange: notes a setZoom of ours that reached a site
-  // (another one than meant, for a site's zoom).
-  function zoomChanged(change) {
-    const call = inFlight.get(change.tabId);
-    if (call && change.zoomSettings?.scope === 'per-origin' && sameZoom(change.newZoomFactor, call.factor))
-      call.reachedSite = change;
-  }
-
-  return { set, release, ownZoom, navigating, navigationEnded, navigated, closed, zoomChanged };
+// A setZoom meant for one site while the tab went to another: the site the
+// tab shows now goes back to the level it had, unless it is one of ours
+// (its own pages set and put back its zoom).
+async function putBackArrivingSite(z, tabId, call, defaultZoom) {
+  const { tabs } = z;
+  const arrivedAt = async () => webHostname((await tabs.get(tabId).catch(() => null))?.url);
+  const arrived = await arrivedAt();
+  if (!arrived || (await z.siteRecords.get(arrived))) return;
+  const back = reportedLevelBefore(call.reachedSite, call.factor) ??
+    unreportedLevelBefore(await tabs.getZoom(tabId), call.factor, defaultZoom);
+  if (back !== null && (await arrivedAt()) === arrived) await tabs.setZoom(tabId, siteLevelArgument(back, defaultZoom));
 }
 
 function memoryStore() {
