@@ -23,8 +23,8 @@ const char* kSitesUsage =
     "  sites list [--json]\n"
     "  sites add DOMAIN (--user-agent UA | --preset NAME) [--viewport V]\n"
     "  sites add DOMAIN --own\n"
-    "  sites edit DOMAIN [--user-agent UA | --preset NAME] [--viewport V]\n"
-    "  sites edit DOMAIN --own\n"
+    "  sites edit DOMAIN [--domain NEW] [--user-agent UA | --preset NAME] [--viewport V]\n"
+    "  sites edit DOMAIN [--domain NEW] --own\n"
     "  sites remove DOMAIN\n";
 
 // JSON text as the list encoders write it (C0 control characters escaped
@@ -172,8 +172,11 @@ int sitesAdd(Context& context, const std::vector<std::string>& args) {
     return 0;
 }
 
+// --domain NEW renames the entry in its place, under the rules of a new
+// entry's domain (the service's); the rest of the entry stays unless other
+// options change it.
 int sitesEdit(Context& context, const std::vector<std::string>& args) {
-    auto options = parseOptions(args, {"--user-agent", "--preset", "--viewport"}, {"--own"});
+    auto options = parseOptions(args, {"--domain", "--user-agent", "--preset", "--viewport"}, {"--own"});
     expectPositionals(options, 1, "domain");
     const auto& domain = options.positionals[0];
     auto& settings = context.settings();
@@ -182,14 +185,24 @@ int sitesEdit(Context& context, const std::vector<std::string>& args) {
     if (it == sites.end()) requireAccepted(SettingsResult::Status::notFound, context, domain);
     checkOwnAlone(options);
     SiteSetting edited = *it;
+    const auto newDomain = options.value("--domain");
+    if (newDomain) edited.domain = *newDomain;
+    // A refusal names the domain it is about: the entry's when it is gone,
+    // else the one it would have.
+    auto store = [&] {
+        const auto result = settings.updateSite(domain, edited);
+        requireAccepted(result, context, result.status() == SettingsResult::Status::notFound ? domain : edited.domain);
+        return 0;
+    };
     if (options.has("--own")) {
         edited.own = true;
-        requireAccepted(settings.updateSite(edited), context, domain);
-        return 0;
+        return store();
     }
     const auto chosen = choice(context, options);
-    if (!chosen.userAgent && !chosen.viewport)
-        throw UsageError("sites edit needs --user-agent, --preset, --viewport or --own");
+    if (!chosen.userAgent && !chosen.viewport) {
+        if (!newDomain) throw UsageError("sites edit needs --domain, --user-agent, --preset, --viewport or --own");
+        return store();
+    }
     // An entry that kept the browser's own identity needs a user agent to
     // become an ordinary one again.
     if (edited.own && !chosen.userAgent)
@@ -197,8 +210,7 @@ int sitesEdit(Context& context, const std::vector<std::string>& args) {
     edited.own = false;
     if (chosen.userAgent) edited.userAgent = *chosen.userAgent;
     if (chosen.viewport) edited.viewport = *chosen.viewport;
-    requireAccepted(settings.updateSite(edited), context, domain);
-    return 0;
+    return store();
 }
 
 int sitesRemove(Context& context, const std::vector<std::string>& args) {

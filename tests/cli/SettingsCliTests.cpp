@@ -406,6 +406,53 @@ TEST_F(SettingsCli, SitesMayKeepTheBrowsersOwnIdentity) {
               Json::parse(R"({"domain":"bank.example","userAgent":"","own":true})"));
 }
 
+// --domain renames an entry in its place, under the rules of adding: a bad
+// domain is a usage error, another entry's site a duplicate; the rest of
+// the entry stays unless other options change it.
+TEST_F(SettingsCli, SitesAreRenamedInPlaceUnderTheRulesOfAdding) {
+    ASSERT_EQ(cli({"sites", "add", "Example.com", "--user-agent", "A/1"}).exitStatus, 0);
+    ASSERT_EQ(cli({"sites", "add", "shop.exampel.com", "--user-agent", "B/1", "--viewport", "mobile"}).exitStatus, 0);
+    ASSERT_EQ(cli({"sites", "add", "bank.exampel", "--own"}).exitStatus, 0);
+    ASSERT_EQ(cli({"sites", "add", "last.example", "--user-agent", "D/1"}).exitStatus, 0);
+    const auto before = cli({"sites", "list", "--json"}).standardOutput;
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case refused[] = {
+        {{"sites", "edit", "shop.exampel.com", "--domain", "EXAMPLE.com"}, 1, "This Site Is Already Listed"},
+        {{"sites", "edit", "shop.exampel.com", "--domain", "https://example.com/shop"}, 1, "This Site Is Already Listed"},
+        {{"sites", "edit", "shop.exampel.com", "--domain", "foo bar!"}, 2, "\"foo bar!\": This matches no site"},
+        {{"sites", "edit", "shop.exampel.com", "--domain", "a..example"}, 2, "\"a..example\": This matches no site"},
+        {{"sites", "edit", "shop.exampel.com", "--domain", "shop\x1b[2J.example"}, 2,
+         "\"shop\\u001b[2J.example\": a domain is one line of text"},
+        {{"sites", "edit", "shop.exampel.com", "--domain", ""}, 2, "the domain must not be empty"},
+        {{"sites", "edit", "shop.exampel.com", "--domain"}, 2, "--domain needs a value"},
+        {{"sites", "edit", "missing.example", "--domain", "new.example"}, 1, "no site setting for \"missing.example\""},
+        {{"sites", "edit", "shop.exampel.com"}, 2, "needs --domain, --user-agent, --preset, --viewport or --own"},
+    };
+    for (const auto& c : refused) {
+        auto result = cli(c.args);
+        EXPECT_EQ(result.exitStatus, c.status) << c.args.back();
+        EXPECT_NE(result.standardError.find(c.message), std::string::npos) << c.args.back() << ": " << result.standardError;
+        EXPECT_EQ(cli({"sites", "list", "--json"}).standardOutput, before) << "refused: nothing changed";
+    }
+
+    // Renamed in place, keeping the user agent and viewport, or the
+    // browser's own; another letter case of its own site is no duplicate.
+    ASSERT_EQ(cli({"sites", "edit", "shop.exampel.com", "--domain", "shop.example.com"}).exitStatus, 0);
+    ASSERT_EQ(cli({"sites", "edit", "bank.exampel", "--domain", "bank.example"}).exitStatus, 0);
+    ASSERT_EQ(cli({"sites", "edit", "Example.com", "--domain", "example.com", "--user-agent", "A/2"}).exitStatus, 0);
+    EXPECT_EQ(Json::parse(cli({"sites", "list", "--json"}).standardOutput), Json::parse(R"([
+        {"domain":"example.com","userAgent":"A/2"},
+        {"domain":"shop.example.com","userAgent":"B/1","viewport":"Mobile"},
+        {"domain":"bank.example","userAgent":"","own":true},
+        {"domain":"last.example","userAgent":"D/1"}])"));
+    EXPECT_EQ(host(R"({"function":"shouldExtensionUpdate"})"), R"({"message":{"shouldExtensionUpdate":true}})");
+}
+
 // Containers by their name as Firefox shows it: set adds or replaces in
 // place, --own drops the user agent and layout, the host hands the list on.
 TEST_F(SettingsCli, ContainersAreListedSetAndRemovedByName) {

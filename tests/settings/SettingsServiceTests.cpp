@@ -165,6 +165,24 @@ TEST_F(SettingsServiceTest, AnEditMayChangeTheDomainUnderTheRulesOfAdding) {
     EXPECT_EQ(domains(), (std::vector<std::string>{"c.example", "b.example"})) << "changed in place";
 }
 
+// A changed domain replaces the first entry with the old one, in its place,
+// with what the edit gives: an entry of the browser's own stays one, with
+// nothing else stored. A later entry that repeats the old domain (another
+// writer's) stays, and names its site for the next change.
+TEST_F(SettingsServiceTest, AChangedDomainReplacesTheFirstEntryInItsPlace) {
+    ASSERT_TRUE(store
+                    ->setString(R"([{"domain":"a","userAgent":"1","viewport":"Mobile"},)"
+                                R"({"domain":"own.example","own":true,"userAgent":""},{"domain":"a","userAgent":"3"}])",
+                                "SiteSettings")
+                    .ok());
+    EXPECT_TRUE(settings.updateSite("a", {"first.example", "1", Viewport::mobile}).ok());
+    EXPECT_TRUE(settings.updateSite("own.example", {"own.example.org", "typed", Viewport::tablet, true}).ok());
+    EXPECT_EQ(store->string("SiteSettings"), R"([{"domain":"first.example","userAgent":"1","viewport":"Mobile"},)"
+                                             R"({"domain":"own.example.org","own":true,"userAgent":""},)"
+                                             R"({"domain":"a","userAgent":"3"}])");
+    EXPECT_EQ(settings.updateSite("first.example", {"A", "1", {}}).status(), Status::duplicateDomain);
+}
+
 // Lists an older version or another writer stored may break the rules:
 // they read as they are, and changes of their other entries go through.
 TEST_F(SettingsServiceTest, AStoredListThatBreaksTheRulesReadsAsItIs) {

@@ -406,6 +406,79 @@ TEST_F(SettingsScreenTest, DuplicateAndNoSiteChecksInBothModes) {
     EXPECT_EQ(shownDomains(), (std::vector<std::string>{"Example.com", "renamed.example"}));
 }
 
+// A changed domain replaces the entry in its stored place and keeps what
+// else it holds (user agent, viewport, "the browser's own"), whichever
+// shown row (sorted, searched) the sheet was opened from. Another writer's
+// changes meanwhile are judged on the list as stored at Save: a site they
+// listed is a duplicate, an entry they removed can be added again under
+// its new domain.
+TEST_F(SettingsScreenTest, AChangedDomainKeepsTheEntrysPlaceAndTheRestOfIt) {
+    ASSERT_TRUE(store
+                    ->setString(R"([{"domain":"z.exampel","userAgent":"Typo\/1","viewport":"Tablet"},)"
+                                R"({"domain":"a.example","userAgent":"A"},)"
+                                R"({"domain":"m.exampel","own":true,"userAgent":""}])",
+                                "SiteSettings")
+                    .ok());
+    model.refresh();
+    model.setSiteOrder(SiteOrder::domain);
+    model.setSearchText(QStringLiteral("exampel"));
+    ASSERT_EQ(domainsOf(*model.shownSites()), (std::vector<std::string>{"m.exampel", "z.exampel"}));
+    SiteSettingEditorModel editor;
+    editor.setMode(EditorMode::edit);
+    editor.setFields(model.editingSiteSetting());
+    SiteSettingFields& fields = *model.editingSiteSetting();
+    auto renameShownRow = [&](int row, const char* domain) {
+        model.editSiteSetting(row);
+        fields.setDomainText(QString::fromUtf8(domain));
+        EXPECT_TRUE(fields.isEdited());
+        editor.save();
+        const bool saved = fields.shouldSave();
+        if (saved) model.setShowingEditSiteSettingView(false);
+        return saved;
+    };
+
+    lowerFlag();
+    ASSERT_TRUE(renameShownRow(1, "b.example"));
+    ASSERT_TRUE(renameShownRow(0, "m.example"));
+    EXPECT_EQ(store->string("SiteSettings"), R"([{"domain":"b.example","userAgent":"Typo\/1","viewport":"Tablet"},)"
+                                             R"({"domain":"a.example","userAgent":"A"},)"
+                                             R"({"domain":"m.example","own":true,"userAgent":""}])");
+    EXPECT_TRUE(flagRaised());
+    EXPECT_TRUE(domainsOf(*model.shownSites()).empty()) << "neither matches the search any more";
+    model.setSearchText({});
+    EXPECT_EQ(domainsOf(*model.shownSites()), (std::vector<std::string>{"a.example", "b.example", "m.example"}));
+
+    // Deleted and undone, a renamed entry comes back in its place.
+    model.deleteSiteSetting(QStringLiteral("b.example"));
+    model.undoDelete();
+    EXPECT_EQ(shownDomains(), (std::vector<std::string>{"b.example", "a.example", "m.example"}));
+
+    // Another writer lists the new domain's site while the sheet is open.
+    model.editSiteSetting(0);  // a.example, first by domain
+    fields.setDomainText(QStringLiteral("c.example"));
+    ASSERT_TRUE(SettingsService(*store).addSite({"C.example", "Theirs", {}}).ok());
+    const auto stored = store->string("SiteSettings");
+    editor.save();
+    EXPECT_TRUE(editor.showDuplicateError());
+    EXPECT_FALSE(fields.shouldSave());
+    EXPECT_EQ(store->string("SiteSettings"), stored) << "nothing written";
+    EXPECT_EQ(fields.domainText(), "c.example") << "the sheet keeps what was typed";
+    editor.setShowDuplicateError(false);
+
+    // ... or removes the entry: Add Again stores it under its new domain,
+    // at the end.
+    fields.setDomainText(QStringLiteral("d.example"));
+    ASSERT_TRUE(SettingsService(*store).removeSite("a.example").ok());
+    editor.save();
+    ASSERT_TRUE(editor.showRemovedError());
+    editor.setShowRemovedError(false);
+    editor.addAgain();
+    EXPECT_TRUE(fields.shouldSave());
+    model.setShowingEditSiteSettingView(false);
+    EXPECT_EQ(shownDomains(), (std::vector<std::string>{"b.example", "m.example", "C.example", "d.example"}));
+    EXPECT_EQ(model.siteSettings()->get(3).value("userAgent").toString(), "A");
+}
+
 // Another writer (the command line, the browser's popup) removed the entry
 // while its edit sheet was open: Save says so and offers to add it again.
 TEST_F(SettingsScreenTest, SavingAnEntryRemovedMeanwhileOffersToAddItAgain) {

@@ -58,6 +58,10 @@ NavigationScreen {
     // goes, and where the row being edited is.
     property int rowIndexBeforeDelete: 0
     property int editedRowIndex: 0
+    // The domain the edit sheet's entry was stored with: a changed domain
+    // makes a new row (rows go by domain), which takes the focus back when
+    // the sheet closes. The draft itself is cleared by then.
+    property string savedEditDomain: ""
     // Opens the add sheet, which gives the focus back to `opener` (the add
     // button) when it closes.
     function addSite(opener) {
@@ -377,10 +381,11 @@ NavigationScreen {
         hasUnsavedEdits: sites.editingSiteSetting.isEdited
         presentsAsDialog: screen.horizontalSizeClass === "regular"
         title: Strings.text("ViewTitle.SiteSettings.Edit")
-        // The row the sheet was opened from went (another writer removed
-        // it): the row of the domain as saved, else the one in its place.
+        // The row the sheet was opened from went (its domain was changed, or
+        // another writer removed it): the row of the domain as saved, else
+        // the one in its place.
         focusFallback: () => {
-            const domain = sites.editingSiteSetting.domain
+            const domain = screen.savedEditDomain !== "" ? screen.savedEditDomain : sites.editingSiteSetting.domain
             for (let i = 0; i < rows.count; ++i)
                 if (rows.itemAt(i) && rows.itemAt(i).domain === domain)
                     return rows.itemAt(i)
@@ -416,7 +421,18 @@ NavigationScreen {
         function onSaveErrorChanged() { saveErrorAlert.showing = sites.saveError !== "" || globalSettings.saveError !== "" }
         function onKeptCopyChanged() { keptCopyAlert.showing = sites.keptCopy !== "" }
         function onIsShowingNewSiteSettingViewChanged() { newSheet.showing = sites.isShowingNewSiteSettingView }
-        function onIsShowingEditSiteSettingViewChanged() { editSheet.showing = sites.isShowingEditSiteSettingView }
+        function onIsShowingEditSiteSettingViewChanged() {
+            if (sites.isShowingEditSiteSettingView)
+                screen.savedEditDomain = ""
+            editSheet.showing = sites.isShowingEditSiteSettingView
+        }
+    }
+    Connections {
+        target: sites.editingSiteSetting
+        function onShouldSaveChanged() {
+            if (sites.editingSiteSetting.shouldSave)
+                screen.savedEditDomain = sites.editingSiteSetting.domain
+        }
     }
     Connections {
         target: globalSettings

@@ -20,8 +20,9 @@ import Vesmara.Views
 // When it closes, the keyboard focus goes back to the control that opened
 // it (`opener`, which the owner sets when a row or a button opens it),
 // else to the item that had the focus when it opened; when neither is
-// there any more (a row that went away), to what the owner's
-// `focusFallback()` names, else to the view under the sheet. The sheet
+// there any more (a row that went away, also while the owner handled the
+// close), to what the owner's `focusFallback()` names, else to the view
+// under the sheet. The sheet
 // itself never keeps the focus once it is closed, so no key ends up in a
 // sheet that is not shown.
 //
@@ -61,6 +62,11 @@ FocusScope {
     // When neither the opener nor the item focused before is there any
     // more: a function that returns the item to focus (or null).
     property var focusFallback: null
+    // The item the focus was given back to as the sheet closed: when it is
+    // gone by the second look (the owner's commit replaced the row it was),
+    // the focus is lost again.
+    property Item focusGivenTo: null
+    property bool focusWasGiven: false
     property string title: loader.item && loader.item.sheetTitle !== undefined ? loader.item.sheetTitle : ""
 
     Accessible.role: Accessible.Dialog
@@ -125,6 +131,8 @@ FocusScope {
             if (!showing) {
                 opener = null
                 focusBeforeShowing = null
+                focusGivenTo = null
+                focusWasGiven = false
             }
         })
     }
@@ -138,19 +146,26 @@ FocusScope {
             if (p === sheet) return true
         return false
     }
+    // Destroyed, or taken out of the scene (a row its list removed, still
+    // to be destroyed).
+    function isGone(item) {
+        return item === null || item === undefined || item.parent === null
+    }
     function canTakeFocus(item) {
-        return item !== null && item !== undefined && item.visible && item.enabled && item !== sheet
+        return !isGone(item) && item.visible && item.enabled && item !== sheet
                && !isInside(item) && (!sheet.Window.window || item !== sheet.Window.window.contentItem)
     }
     function returnFocus(under) {
         if (showing)
             return
-        if (focusIsLost()) {
+        if (focusIsLost() || (focusWasGiven && isGone(focusGivenTo))) {
             const fallback = typeof focusFallback === "function" ? focusFallback() : null
             const candidates = [opener, focusBeforeShowing, fallback].concat(under || [])
             for (const item of candidates) {
                 if (canTakeFocus(item)) {
                     item.forceActiveFocus(Qt.PopupFocusReason)
+                    focusGivenTo = item
+                    focusWasGiven = true
                     break
                 }
             }

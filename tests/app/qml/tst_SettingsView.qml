@@ -319,6 +319,75 @@ Item {
             compare(view.model.siteSettings.get(1).userAgent, "After/2")
         }
 
+        // The entries as stored (read by another view of the store), one
+        // "domain|user agent|viewport|own" text each.
+        function storedEntries() {
+            const other = createTemporaryObject(otherWriter, host)
+            const result = []
+            for (let i = 0; i < other.siteSettings.count; ++i) {
+                const entry = other.siteSettings.get(i)
+                result.push([entry.domain, entry.userAgent, entry.viewport, entry.own].join("|"))
+            }
+            return result
+        }
+
+        // A changed domain is judged as a new entry's is: another entry's site
+        // (listed before the sheet opened, or by another writer while it was
+        // open) brings the duplicate alert, a text that matches no site the
+        // no-site alert. Nothing is stored, and the sheet keeps what was typed.
+        function test_aChangedDomainIsRefusedAsANewOneWouldBe_data() {
+            const duplicate = { alert: "duplicateAlert", title: "Error.DuplicateDomain.Title",
+                                message: "Error.DuplicateDomain.Message" }
+            const noSite = { alert: "noSiteAlert", title: "Error.SaveFailed.Title",
+                             message: "SiteSettings.Matches.None", noMatch: true }
+            return [
+                Object.assign({ tag: "another entry's site", typed: "A.Example" }, duplicate),
+                Object.assign({ tag: "another entry's site as an address", typed: "https://a.example/page" }, duplicate),
+                Object.assign({ tag: "a site listed meanwhile", typed: "c.example", meanwhile: "C.example" }, duplicate),
+                Object.assign({ tag: "no host name", typed: "foo bar!" }, noSite),
+                Object.assign({ tag: "an empty label", typed: "b..example" }, noSite),
+            ]
+        }
+        function test_aChangedDomainIsRefusedAsANewOneWouldBe(data) {
+            const tabView = makeTabs()
+            const view = settingsView(tabView)
+            addThroughModel(view.model, "a.example", "A", view)
+            addThroughModel(view.model, "b.example", "B", view)
+            mouseClick(rowOf(view, "b.example"))
+            const sheet = view.editSiteSettingSheet
+            const editor = openedEditor(sheet)
+            const domainField = findChild(editor, "domainField")
+            mouseClick(domainField)
+            domainField.selectAll()
+            for (const character of data.typed)
+                keyClick(character)
+            compare(findChild(editor, "domainMatch").text === Strings.text("SiteSettings.Matches.None"), !!data.noMatch,
+                    "the line under the field says it before Save")
+            if (data.meanwhile)
+                addThroughModel(createTemporaryObject(otherWriter, host), data.meanwhile, "Theirs")
+            const before = storedEntries()
+
+            confirm(editor)
+            const alert = editor[data.alert]
+            verify(alert.showing)
+            compare(findChild(alert, "alertTitle").text, Strings.text(data.title))
+            compare(findChild(alert, "alertMessage").text, Strings.text(data.message))
+            verify(sheet.showing, "the sheet stays open")
+            verify(!view.model.editingSiteSetting.shouldSave)
+            compare(storedEntries(), before, "nothing changed")
+            mouseClick(findChild(alert, "alertButton"))
+            verify(!alert.showing)
+            verify(sheet.showing)
+            compare(domainField.text, data.typed, "everything stays as typed")
+
+            // Cancelled: the entry is as it was.
+            mouseClick(findChild(editor, "cancelButton"))
+            tryVerify(() => !sheet.visible)
+            compare(storedEntries(), before)
+            tryVerify(() => rowOf(view, "b.example") !== null)
+            compare(findChild(rowOf(view, "b.example"), "siteSubtitle").text, "B")
+        }
+
         // A list an older version or another writer stored may hold entries
         // that do nothing: their rows say why, to screen readers too (after
         // the user agent, which every row's description starts with).
@@ -573,6 +642,76 @@ Item {
             verify(view.model.siteSettings.get(0).own)
             const row = rowOf(view, "bank.example")
             compare(findChild(row, "siteSubtitle").text, Strings.text("SiteSettings.BrowsersOwn"))
+        }
+
+        // A typo in a domain mended from the keyboard: Return on the row,
+        // Shift+Tab from the user agent to the named domain field, Escape
+        // asks before the changed domain is thrown away, Return saves. The
+        // entry keeps its place, its user agent, viewport and "the browser's
+        // own", and the focus goes back to its row where the order put it.
+        function test_aDomainIsChangedFromTheKeyboardKeepingTheRestOfTheEntry() {
+            const tabView = keyboardTabs()
+            const view = settingsView(tabView)
+            const model = view.model
+            model.isShowingNewSiteSettingView = true
+            model.newSiteSetting.domain = "z.exampel"
+            model.newSiteSetting.userAgent = "Typo/1"
+            model.newSiteSetting.viewport = "tablet"
+            verify(model.newSiteSetting.save())
+            model.isShowingNewSiteSettingView = false
+            addThroughModel(model, "a.example", "A", view)
+            model.isShowingNewSiteSettingView = true
+            model.newSiteSetting.domain = "m.exampel"
+            model.newSiteSetting.own = true
+            verify(model.newSiteSetting.save())
+            model.isShowingNewSiteSettingView = false
+            tryVerify(() => !view.newSiteSettingSheet.visible)
+            model.siteOrder = "domain"
+            const before = storedEntries()
+            compare(before, ["z.exampel|Typo/1|tablet|false", "a.example|A||false", "m.exampel|||true"])
+            const sheet = view.editSiteSettingSheet
+
+            tryVerify(() => rowOf(view, "z.exampel") !== null)
+            rowOf(view, "z.exampel").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            let editor = openedEditor(sheet)
+            tryVerify(() => editor.userAgentField.activeFocus, 2000, "an edit starts in the user agent")
+            keyClick(Qt.Key_Backtab)
+            const domainField = editor.domainField
+            verify(domainField.activeFocus, "the domain is one Shift+Tab away")
+            compare(domainField.Accessible.role, Accessible.EditableText)
+            compare(domainField.Accessible.name, Strings.text("Shared.DomainName"))
+            keySequence(StandardKey.SelectAll)
+            typeKeys("b.example")
+            compare(domainField.Accessible.description, Strings.text("SiteSettings.Matches.Name").arg("b.example"))
+
+            keyClick(Qt.Key_Escape)
+            verify(sheet.discardAlert.showing, "a changed domain is an edit")
+            keyClick(Qt.Key_Escape)
+            verify(!sheet.discardAlert.showing)
+            verify(sheet.showing)
+            tryVerify(() => domainField.activeFocus, 2000, "back in the domain field")
+            compare(storedEntries(), before, "nothing stored yet")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !sheet.visible)
+            compare(storedEntries(), ["b.example|Typo/1|tablet|false", "a.example|A||false", "m.exampel|||true"])
+            tryVerify(() => rowOf(view, "b.example") !== null && rowOf(view, "b.example").activeFocus, 2000,
+                      "the focus is on the renamed row")
+            compare(view.siteRows.itemAt(1).domain, "b.example", "second by domain now")
+
+            // An entry of the browser's own opens on its domain, and stays
+            // the browser's own.
+            rowOf(view, "m.exampel").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            editor = openedEditor(sheet)
+            tryVerify(() => editor.domainField.activeFocus, 2000)
+            keyClick(Qt.Key_End)
+            keyClick(Qt.Key_Backspace)
+            keyClick(Qt.Key_Backspace)
+            typeKeys("le")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !sheet.visible)
+            compare(storedEntries(), ["b.example|Typo/1|tablet|false", "a.example|A||false", "m.example|||true"])
         }
 
         function test_escapeClosesTheAlertThenTheSheetAskingFirstThenGoesBack() {

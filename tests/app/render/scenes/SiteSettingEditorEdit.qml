@@ -2,7 +2,7 @@ import QtQuick
 import Vesmara.Views
 import "SettingsScene.js" as Scene
 
-// The edit sheet for a stored entry (domain fixed); the second shot with
+// The edit sheet for a stored entry; the second shot with
 // the system's round buttons of OS version 26.
 MainTabView {
     id: root
