@@ -213,8 +213,9 @@ std::string shown(std::string_view text) {
     return escapedForDisplay(text.substr(0, end)) + "...";
 }
 
-constexpr std::string_view knownMembers[] = {"function",       "version",      "index",           "userAgent",
-                                             "globalViewport", "siteSettings", "siteSettingsBase", "containerSettings"};
+constexpr std::string_view knownMembers[] = {"function",          "version",          "index",
+                                             "userAgent",         "globalViewport",   "siteSettings",
+                                             "siteSettingsBase",  "containerSettings", "containerSettingsBase"};
 
 // A log line keeps this much of its text at most (a reply with a large site
 // list would otherwise put megabytes into the browser's log for every page).
@@ -542,21 +543,34 @@ SafariWebExtensionHandler::Reply SafariWebExtensionHandler::save(const Json& mes
     // When the list changed meanwhile (the app or the command line added
     // a site), nothing is written: the sender reads again and repeats
     // its change, so neither change is lost.
+    // The per-container list the same way ("containerSettingsBase").
     const auto* base = memberOf(message, "siteSettingsBase");
-    bool changedMeanwhile = false;
+    const auto* containerBase = memberOf(message, "containerSettingsBase");
+    bool sitesChanged = false, containersChanged = false;
     std::optional<std::string> refused;
     const auto saved = defaults->transaction([&](platform::KeyValueStore& store) {
         if ((refused = refusalOfSave(message, store))) return platform::StoreResult();
-        changedMeanwhile =
+        sitesChanged =
             base && siteListFingerprint(withPlainSlashes(store.string(keys::siteSettings).value_or(""))) != *base;
-        if (changedMeanwhile) return platform::StoreResult();
+        containersChanged =
+            containerBase &&
+            containerListFingerprint(withPlainSlashes(store.string(keys::containerSettings).value_or(""))) != *containerBase;
+        if (sitesChanged || containersChanged) return platform::StoreResult();
         return writeSaved(message, store);
     });
     if (!saved) return refuse("The settings could not be saved: " + saved.reason());
     if (refused) return refuse("The settings were not saved: " + *refused);
-    if (changedMeanwhile) {
-        log("The settings were not saved: the per-site list changed since the extension read it");
-        return replyWith({{"siteSettingsChanged", "true"}});
+    if (sitesChanged || containersChanged) {
+        Json changed = Json::object();
+        if (sitesChanged) {
+            log("The settings were not saved: the per-site list changed since the extension read it");
+            changed["siteSettingsChanged"] = "true";
+        }
+        if (containersChanged) {
+            log("The settings were not saved: the per-container list changed since the extension read it");
+            changed["containerSettingsChanged"] = "true";
+        }
+        return replyWith(std::move(changed));
     }
     if (memberOf(message, "siteSettings")) siteList_ = {};
     logFailure("The settings could not be synchronized", defaults->synchronize());

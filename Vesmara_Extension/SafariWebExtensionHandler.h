@@ -54,7 +54,11 @@ namespace vesmara {
 //
 // "containerSettings" (the per-container list, Settings/ContainerList.h)
 // travels in "getSettings" and "saveSettings" beside "siteSettings", always
-// whole; a save whose list breaks the list's rules is refused as above.
+// whole; a save whose list breaks the list's rules is refused as above. A
+// save carrying "containerSettingsBase" (containerListFingerprint of the
+// list as read) is written only while the stored list still has it;
+// otherwise it writes nothing and answers {"containerSettingsChanged":
+// "true"} (beside "siteSettingsChanged" when both lists changed).
 //
 // Messages of a shape this host does not know come from an extension of
 // another build, and are answered so, never with silence:

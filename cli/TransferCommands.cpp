@@ -38,6 +38,7 @@ std::string_view partWord(Part part) {
     switch (part) {
     case Part::global: return "global";
     case Part::site: return "site";
+    case Part::container: return "container";
     case Part::customPreset: return "preset";
     case Part::builtInEdit: return "builtInEdit";
     case Part::hiddenPreset: return "hiddenPreset";
@@ -69,7 +70,13 @@ std::string describe(const SettingsChange& change) {
             line += ": " + (change.name == "viewport" ? viewportWord(change.after) : escapedForDisplay(change.after));
         break;
     case Part::site:
-        line += "site " + escapedForDisplay(change.name) + " (" + viewportWord(viewport) + "): " + escapedForDisplay(value);
+    case Part::container:
+        line += (change.part == Part::site ? "site " : "container \"") + escapedForDisplay(change.name) +
+                (change.part == Part::site ? "" : "\"");
+        if (change.kind == Kind::removed ? change.ownBefore : change.ownAfter)
+            line += ": the browser's own";
+        else
+            line += " (" + viewportWord(viewport) + "): " + escapedForDisplay(value);
         break;
     case Part::customPreset:
         line += "preset \"" + escapedForDisplay(change.name) + "\" (" + viewportWord(viewport) +
@@ -96,10 +103,14 @@ nlohmann::json changesJson(const SettingsDiff& diff) {
         nlohmann::json entry = {{"change", kindWord(change.kind)}, {"part", partWord(change.part)}, {"name", change.name}};
         if (change.kind != Kind::added && change.part != Part::hiddenPreset) entry["before"] = change.before;
         if (change.kind != Kind::removed && change.part != Part::hiddenPreset) entry["after"] = change.after;
-        if (change.part == Part::site || change.part == Part::customPreset || change.part == Part::builtInEdit) {
+        if (change.part == Part::site || change.part == Part::container || change.part == Part::customPreset ||
+            change.part == Part::builtInEdit) {
             if (change.kind != Kind::added) entry["viewportBefore"] = change.viewportBefore;
             if (change.kind != Kind::removed) entry["viewportAfter"] = change.viewportAfter;
         }
+        // Named only for an entry that is the browser's own.
+        if (change.ownBefore) entry["ownBefore"] = true;
+        if (change.ownAfter) entry["ownAfter"] = true;
         changes.push_back(std::move(entry));
     }
     return changes;

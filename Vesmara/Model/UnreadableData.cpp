@@ -75,6 +75,7 @@ StoredText readStoredText(const platform::KeyValueStore& store, std::string_view
 
 std::string unreadableDataName(std::string_view key) {
     if (key == keys::siteSettings) return "your per-site list";
+    if (key == keys::containerSettings) return "your per-container list";
     if (key == keys::customPresets) return "your custom presets";
     if (key == keys::hiddenBuiltInPresets) return "the list of hidden presets";
     if (key == keys::builtInPresetOverrides) return "your edits of built-in presets";

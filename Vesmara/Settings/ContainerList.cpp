@@ -1,5 +1,7 @@
 #include "ContainerList.h"
 
+#include "SiteList.h"
+
 #include "Model/JsonCoding.h"
 #include "Platform/BoundedJson.h"
 
@@ -155,6 +157,8 @@ const ContainerSetting* containerEntryFor(const std::vector<ContainerSetting>& c
         if (effects[i] == ContainerEntryEffect::applies && sameContainer(containers[i].name, name)) return &containers[i];
     return nullptr;
 }
+
+std::string containerListFingerprint(std::string_view text) { return siteListFingerprint(text); }
 
 std::vector<ContainerListProblem> checkContainerList(const std::vector<ContainerSetting>& containers,
                                                      const std::vector<ContainerSetting>& stored) {

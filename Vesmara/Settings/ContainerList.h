@@ -90,6 +90,13 @@ std::vector<ContainerEntryEffect> containerEntryEffects(const std::vector<Contai
 // The entry that applies to the containers of this name, if any.
 const ContainerSetting* containerEntryFor(const std::vector<ContainerSetting>& containers, std::string_view name);
 
+// Which version of a per-container list this is: the same fingerprint as a
+// site list's (SiteList.h's siteListFingerprint, FNV-1a 64 of the text's
+// bytes in 16 hex digits). A "saveSettings" that changed the list it read
+// names it as "containerSettingsBase", and the host writes it only while
+// the stored list still has it.
+std::string containerListFingerprint(std::string_view text);
+
 // An entry of a list about to be stored that breaks the rules.
 struct ContainerListProblem {
     std::size_t index;

@@ -113,6 +113,8 @@ public:
                 global(value, data);
             } else if (key == "sites") {
                 sites(value, data);
+            } else if (key == "containers") {
+                containers(value, data);
             } else if (key == "presets") {
                 presets(value, data);
             } else {
@@ -215,17 +217,29 @@ private:
             } else {
                 site.domain = name;
             }
+            // "The browser's own" needs no user agent; one it is given is
+            // set aside, as the stored list sets it aside.
+            if (const auto own = entry.find("own"); own != entry.end()) {
+                if (!own->is_boolean()) {
+                    add("sites", i, name, "own", "must be true or false, not " + typeName(*own));
+                    ok = false;
+                } else {
+                    site.own = own->get<bool>();
+                }
+            }
             const auto userAgent = entry.find("userAgent");
-            if (userAgent == entry.end() || !userAgent->is_string()) {
+            if (userAgent == entry.end() && site.own) {
+                // Left out: the browser's own has none.
+            } else if (userAgent == entry.end() || !userAgent->is_string()) {
                 add("sites", i, name, "userAgent",
                     userAgent == entry.end() ? "is missing" : "must be text, not " + typeName(*userAgent));
                 ok = false;
             } else {
                 site.userAgent = userAgent->get<std::string>();
-                checkUserAgent(site.userAgent, "sites", i, name, "userAgent", false);
+                checkUserAgent(site.userAgent, "sites", i, name, "userAgent", site.own);
             }
             for (const auto& [key, member] : entry.items()) {
-                if (key == "domain" || key == "userAgent") continue;
+                if (key == "domain" || key == "userAgent" || key == "own") continue;
                 if (key == "viewport") {
                     if (auto parsed = viewport(member, "sites", i, name, "viewport")) site.viewport = parsed;
                     else ok = false;
@@ -233,6 +247,10 @@ private:
                     add("sites", i, name, key, "is no member of a site entry");
                     ok = false;
                 }
+            }
+            if (site.own) {
+                site.userAgent.clear();
+                site.viewport.reset();
             }
             whole = whole && ok;
             list.push_back(std::move(site));
@@ -254,6 +272,86 @@ private:
             }
         }
         data.sites = std::move(list);
+    }
+
+    void containers(const Json& value, UserData& data) {
+        if (!value.is_array()) {
+            add({}, {}, {}, "containers", "must be a list, not " + typeName(value));
+            return;
+        }
+        std::vector<ContainerSetting> list;
+        list.reserve(value.size());
+        bool whole = true;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            const auto& entry = value[i];
+            if (!entry.is_object()) {
+                add("containers", i, {}, {}, "must be an object, not " + typeName(entry));
+                whole = false;
+                continue;
+            }
+            ContainerSetting container;
+            const auto nameMember = entry.find("name");
+            const std::string name =
+                nameMember != entry.end() && nameMember->is_string() ? nameMember->get<std::string>() : "";
+            bool ok = true;
+            if (nameMember == entry.end() || !nameMember->is_string()) {
+                add("containers", i, name, "name",
+                    nameMember == entry.end() ? "is missing" : "must be text, not " + typeName(*nameMember));
+                ok = false;
+            } else {
+                container.name = name;
+            }
+            if (const auto own = entry.find("own"); own != entry.end()) {
+                if (!own->is_boolean()) {
+                    add("containers", i, name, "own", "must be true or false, not " + typeName(*own));
+                    ok = false;
+                } else {
+                    container.own = own->get<bool>();
+                }
+            }
+            const auto userAgent = entry.find("userAgent");
+            if (userAgent == entry.end() && container.own) {
+                // Left out: the browser's own has none.
+            } else if (userAgent == entry.end() || !userAgent->is_string()) {
+                add("containers", i, name, "userAgent",
+                    userAgent == entry.end() ? "is missing" : "must be text, not " + typeName(*userAgent));
+                ok = false;
+            } else {
+                container.userAgent = userAgent->get<std::string>();
+                // The empty text is the browser's own user agent, as the
+                // list allows it (a viewport may still apply).
+                checkUserAgent(container.userAgent, "containers", i, name, "userAgent", true);
+            }
+            for (const auto& [key, member] : entry.items()) {
+                if (key == "name" || key == "userAgent" || key == "own") continue;
+                if (key == "viewport") {
+                    if (auto parsed = viewport(member, "containers", i, name, "viewport"))
+                        container.viewport = optionalViewport(*parsed);
+                    else ok = false;
+                } else if (key == "color") {
+                    if (!member.is_string()) {
+                        add("containers", i, name, key, "must be text, not " + typeName(member));
+                        ok = false;
+                    } else {
+                        container.color = member.get<std::string>();
+                    }
+                } else {
+                    add("containers", i, name, key, "is no member of a container entry");
+                    ok = false;
+                }
+            }
+            if (container.own) {
+                container.userAgent.clear();
+                container.viewport.reset();
+            }
+            whole = whole && ok;
+            list.push_back(std::move(container));
+        }
+        // The per-container list's own rules, once every entry read.
+        if (whole && options_.storedRules)
+            for (const auto& problem : checkContainerList(list))
+                add("containers", problem.index, problem.name, {}, problem.reason);
+        data.containers = std::move(list);
     }
 
     // One preset object; `builtIn` for an edit of a built-in preset.
@@ -469,6 +567,7 @@ const std::vector<std::string_view>& userDataKeys() {
     static const std::vector<std::string_view> list{
         keys::userAgent,         keys::globalViewport,
         keys::autoRefreshEnabled, keys::siteSettings,
+        keys::containerSettings,
         keys::customPresets,     keys::hiddenBuiltInPresets,
         keys::hiddenBuiltInPresetsInitialized, keys::builtInPresetOverrides,
         keys::cachedUserAgentUpdates,
@@ -501,6 +600,9 @@ StoredUserData readUserData(const platform::KeyValueStore& store) {
         }
         if (auto sites = text(keys::siteSettings, [](const std::string& t) { return decodeSiteList(t).has_value(); }))
             data.sites = decodeSiteList(*sites);
+        if (auto containers =
+                text(keys::containerSettings, [](const std::string& t) { return decodeContainerList(t).has_value(); }))
+            data.containers = decodeContainerList(*containers);
         if (auto custom = text(keys::customPresets, [](const std::string& t) { return json::decodePresets(t).has_value(); })) {
             data.presets.custom = json::decodePresets(*custom);
             for (auto& preset : *data.presets.custom) preset.isBuiltIn = false;
@@ -550,11 +652,25 @@ std::string encodeSettingsFile(const UserData& data, std::chrono::system_clock::
     if (data.sites) {
         OrderedJson sites = OrderedJson::array();
         for (const auto& site : *data.sites) {
-            OrderedJson entry = {{"domain", site.domain}, {"userAgent", site.userAgent}};
-            if (site.viewport) entry["viewport"] = std::string(rawValue(*site.viewport));
+            OrderedJson entry = {{"domain", site.domain}, {"userAgent", site.own ? std::string() : site.userAgent}};
+            if (site.own) entry["own"] = true;
+            else if (site.viewport) entry["viewport"] = std::string(rawValue(*site.viewport));
             sites.push_back(std::move(entry));
         }
         root["sites"] = std::move(sites);
+    }
+    if (data.containers) {
+        OrderedJson containers = OrderedJson::array();
+        for (const auto& container : *data.containers) {
+            OrderedJson entry = {{"name", container.name},
+                                 {"userAgent", container.own ? std::string() : container.userAgent}};
+            if (container.own) entry["own"] = true;
+            else if (container.viewport && *container.viewport != Viewport::none)
+                entry["viewport"] = std::string(rawValue(*container.viewport));
+            if (!container.color.empty()) entry["color"] = container.color;
+            containers.push_back(std::move(entry));
+        }
+        root["containers"] = std::move(containers);
     }
     const auto& library = data.presets;
     if (library.custom || library.hidden || library.builtInEdits || library.acceptedUpdates) {

@@ -9,7 +9,10 @@
 //     "format": "vesmara-settings", "version": 1,
 //     "exportedAt": "2026-12-16T09:30:00Z", "exportedBy": "Vesmara 0.1.0",
 //     "global": {"userAgent": "...", "viewport": "Desktop", "autoRefresh": true},
-//     "sites": [{"domain": "example.com", "userAgent": "...", "viewport": "Mobile"}],
+//     "sites": [{"domain": "example.com", "userAgent": "...", "viewport": "Mobile"},
+//               {"domain": "bank.example", "userAgent": "", "own": true}],
+//     "containers": [{"name": "Work", "userAgent": "...", "viewport": "Desktop", "color": "blue"},
+//                    {"name": "Banking", "userAgent": "", "own": true}],
 //     "presets": {
 //       "custom": [{"id": "...", "name": "...", "imageName": "...", "userAgent": "...",
 //                   "viewport": "...", "source": "...", "sources": ["..."]}],
@@ -30,6 +33,7 @@
 #include "Model/PresetLibraryData.h"
 #include "Model/SiteSetting.h"
 #include "Platform/KeyValueStore.h"
+#include "Settings/ContainerList.h"
 
 #include <chrono>
 #include <cstddef>
@@ -58,6 +62,7 @@ struct UserData {
     std::optional<std::string> viewport;   // "GlobalViewport": a viewport's raw value, "" for none
     std::optional<bool> autoRefresh;       // "AutoRefreshEnabled"
     std::optional<std::vector<SiteSetting>> sites;  // "SiteSettings"
+    std::optional<std::vector<ContainerSetting>> containers;  // "ContainerSettings"
     PresetLibraryData presets;
 };
 
@@ -100,9 +105,10 @@ struct DecodedSettingsFile {
 struct DecodeOptions {
     // The rules of what may be stored, as far as they need no preset
     // library: sites (SiteList.h: one line, matching a site, one entry per
-    // site, the extension's limit; a user agent that is not empty), user
-    // agents of one line, viewports that are raw values. A backup is put
-    // back as it was taken, without them.
+    // site, the extension's limit; a user agent that is not empty unless the
+    // entry is the browser's own), containers (ContainerList.h's
+    // checkContainerList), user agents of one line, viewports that are raw
+    // values. A backup is put back as it was taken, without them.
     bool storedRules = true;
 };
 // Reads a file: the format, its version, every member's type, and the

@@ -3,6 +3,7 @@
 #include "Model/StoreKeys.h"
 #include "Model/UnreadableData.h"
 #include "Presets/PresetStore.h"
+#include "Settings/ContainerList.h"
 #include "Settings/SiteList.h"
 
 #include <algorithm>
@@ -75,20 +76,50 @@ SettingsDiff diffUserData(const UserData& before, const UserData& after) {
         for (const auto& site : b) {
             auto& candidates = byKey[siteMatchKey(site.domain)];
             if (candidates.empty()) {
-                changes.push_back({Kind::added, Part::site, site.domain, "", site.userAgent, "", viewportText(site.viewport)});
+                changes.push_back({Kind::added, Part::site, site.domain, "", site.userAgent, "", viewportText(site.viewport),
+                                   false, site.own});
                 continue;
             }
             const auto& old = a[candidates.front()];
             matched[candidates.front()] = true;
             candidates.pop_front();
             if (old.domain != site.domain || old.userAgent != site.userAgent ||
-                viewportText(old.viewport) != viewportText(site.viewport))
+                viewportText(old.viewport) != viewportText(site.viewport) || old.own != site.own)
                 changes.push_back({Kind::changed, Part::site, site.domain, old.userAgent, site.userAgent,
-                                   viewportText(old.viewport), viewportText(site.viewport)});
+                                   viewportText(old.viewport), viewportText(site.viewport), old.own, site.own});
         }
         for (std::size_t i = 0; i < a.size(); ++i)
             if (!matched[i])
-                changes.push_back({Kind::removed, Part::site, a[i].domain, a[i].userAgent, "", viewportText(a[i].viewport), ""});
+                changes.push_back({Kind::removed, Part::site, a[i].domain, a[i].userAgent, "", viewportText(a[i].viewport), "",
+                                   a[i].own, false});
+    }
+
+    // Containers, matched by name (the first unmatched entry of it).
+    {
+        static const std::vector<ContainerSetting> none;
+        const auto& a = before.containers ? *before.containers : none;
+        const auto& b = after.containers ? *after.containers : none;
+        std::map<std::string, std::deque<std::size_t>, std::less<>> byName;
+        for (std::size_t i = 0; i < a.size(); ++i) byName[std::string(containerNameKey(a[i].name))].push_back(i);
+        std::vector<bool> matched(a.size(), false);
+        for (const auto& container : b) {
+            auto& candidates = byName[std::string(containerNameKey(container.name))];
+            if (candidates.empty()) {
+                changes.push_back({Kind::added, Part::container, container.name, "", container.userAgent, "",
+                                   viewportText(container.viewport), false, container.own});
+                continue;
+            }
+            const auto& old = a[candidates.front()];
+            matched[candidates.front()] = true;
+            candidates.pop_front();
+            if (!(old == container))
+                changes.push_back({Kind::changed, Part::container, container.name, old.userAgent, container.userAgent,
+                                   viewportText(old.viewport), viewportText(container.viewport), old.own, container.own});
+        }
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!matched[i])
+                changes.push_back({Kind::removed, Part::container, a[i].name, a[i].userAgent, "",
+                                   viewportText(a[i].viewport), "", a[i].own, false});
     }
 
     // Custom presets, matched by name.
@@ -222,6 +253,16 @@ ImportPlan SettingsTransfer::planFrom(std::string_view text, ImportMode mode, bo
     auto after = combined(before, file, mode);
     if (!fromBackup) {
         checkPresetRules(plan, file, after);
+        // Merged, the container list may not outgrow the list's rules
+        // (what the store held breaking them aside).
+        if (file.containers && mode == ImportMode::merge)
+            for (const auto& problem :
+                 checkContainerList(*after.containers, before.containers.value_or(std::vector<ContainerSetting>{}))) {
+                if (plan.problems.size() < kMaxReportedProblems)
+                    plan.problems.push_back({"containers", problem.index, problem.name, {},
+                                             problem.reason + " once merged with the stored entries"});
+                ++plan.problemCount;
+            }
         if (plan.problemCount > 0) return plan;
     }
     plan.diff = diffUserData(before, after);
@@ -302,6 +343,26 @@ UserData SettingsTransfer::combined(const UserData& before, const UserData& file
             }
         }
         after.sites = std::move(sites);
+    }
+    if (file.containers) {
+        // As the container service sets an entry: in place, keeping the
+        // colour the browser last told when the file gives none.
+        auto containers = before.containers.value_or(std::vector<ContainerSetting>{});
+        std::map<std::string, std::size_t, std::less<>> firstOfName;
+        for (std::size_t i = containers.size(); i-- > 0;) firstOfName[std::string(containerNameKey(containers[i].name))] = i;
+        for (const auto& container : *file.containers) {
+            const auto key = std::string(containerNameKey(container.name));
+            if (auto at = firstOfName.find(key); at != firstOfName.end()) {
+                auto& stored = containers[at->second];
+                const std::string color = container.color.empty() ? stored.color : container.color;
+                stored = container;
+                stored.color = color;
+            } else {
+                firstOfName.emplace(key, containers.size());
+                containers.push_back(container);
+            }
+        }
+        after.containers = std::move(containers);
     }
     const auto& library = file.presets;
     if (library.custom) {
@@ -394,6 +455,16 @@ ImportResult SettingsTransfer::apply(const ImportPlan& plan, BackupReason reason
             }
             result = after.sites ? store.setString(encodeSiteList(*after.sites), keys::siteSettings)
                                  : store.remove(keys::siteSettings);
+        }
+        if (result && (file.containers || replace)) {
+            const auto stored = readStoredText(store, keys::containerSettings);
+            if (stored.text && (stored.foreign || !decodeContainerList(*stored.text))) {
+                auto copy = keepUnreadableCopy(store, keys::containerSettings, *stored.text);
+                if (!copy.result) return copy.result;
+                kept.push_back(std::move(copy.path));
+            }
+            result = after.containers ? store.setString(encodeContainerList(*after.containers), keys::containerSettings)
+                                      : store.remove(keys::containerSettings);
         }
         if (!result) return result;
         // The library: what the file gives (merged), and with replace the

@@ -8,10 +8,12 @@
 //   and what it would change is worked out against the store as it is
 //   (plan). A file that breaks anything changes nothing and says what and
 //   where.
-// - Merging: for the same site (SiteList.h's sameSite) or the same preset
-//   name (presetNameKey), the file's entry wins, in the stored entry's
-//   place (a preset keeps its stored id); the file's other entries are
-//   added at the end. Hidden presets, edits of built-in presets and
+// - Merging: for the same site (SiteList.h's sameSite), the same container
+//   (ContainerList.h's sameContainer) or the same preset name
+//   (presetNameKey), the file's entry wins, in the stored entry's place (a
+//   preset keeps its stored id, a container its colour when the file gives
+//   none); the file's other entries are added at the end, and the merged
+//   container list must keep the list's rules (its limit above all). Hidden presets, edits of built-in presets and
 //   accepted updates are joined, the file's winning. The global values the
 //   file gives win. Nothing else is removed.
 // - Replacing: every part becomes the file's; a part the file leaves out is
@@ -49,6 +51,7 @@ struct SettingsChange {
     enum class Part {
         global,          // name: "userAgent", "viewport" or "autoRefresh"
         site,            // name: the domain
+        container,       // name: the Firefox container's name
         customPreset,    // name: the preset's name
         builtInEdit,     // name: the edited preset's name
         hiddenPreset,    // added: hidden, removed: shown again
@@ -64,11 +67,15 @@ struct SettingsChange {
     // A site's or preset's viewport before and after (raw values).
     std::string viewportBefore = {};
     std::string viewportAfter = {};
+    // A site or container entry that is "the browser's own" (no user agent
+    // or viewport) before and after.
+    bool ownBefore = false;
+    bool ownAfter = false;
 };
 
 struct SettingsDiff {
     // The global values, then the sites (in the list's new order, then the
-    // removed ones), then the presets.
+    // removed ones), then the containers (the same way), then the presets.
     std::vector<SettingsChange> changes;
 
     bool empty() const { return changes.empty(); }

@@ -75,6 +75,30 @@ TEST_F(TransferCli, ExportThenImportElsewhereWithAPreviewFirst) {
     EXPECT_EQ(cli({"presets", "list", "--json"}).standardOutput.find("My Phone"), std::string::npos);
 }
 
+TEST_F(TransferCli, ExceptionsAndContainersGoAcrossAndThePreviewNamesThem) {
+    ASSERT_EQ(cli({"sites", "add", "bank.example", "--own"}).exitStatus, 0);
+    ASSERT_EQ(cli({"containers", "set", "Work", "--user-agent", "Work/1", "--viewport", "desktop"}).exitStatus, 0);
+    ASSERT_EQ(cli({"containers", "set", "Banking", "--own"}).exitStatus, 0);
+    const auto path = config.path() / "moved.json";
+    ASSERT_EQ(cli({"export", path.string()}).exitStatus, 0);
+
+    test::TemporaryDirectory other;
+    environment[0] = "XDG_CONFIG_HOME=" + other.path().string();
+    ASSERT_EQ(cli({"containers", "set", "Work", "--user-agent", "Work/0"}).exitStatus, 0);
+    ASSERT_EQ(cli({"containers", "set", "Travel", "--user-agent", "Travel/1"}).exitStatus, 0);
+    EXPECT_EQ(cli({"import", path.string(), "--dry-run"}).standardOutput,
+              "+ site bank.example: the browser's own\n~ container \"Work\" (Desktop): Work/1\n"
+              "+ container \"Banking\": the browser's own\n");
+    const auto imported = cli({"import", path.string()});
+    ASSERT_EQ(imported.exitStatus, 0) << imported.standardError;
+    EXPECT_EQ(cli({"sites", "list"}).standardOutput, "bank.example\tOwn\t\n");
+    EXPECT_EQ(cli({"containers", "list"}).standardOutput,
+              "Work\tDesktop\tWork/1\t\nTravel\tDefault\tTravel/1\t\nBanking\tOwn\t\t\n");
+    const auto replaced = cli({"import", path.string(), "--replace", "--dry-run"});
+    EXPECT_NE(replaced.standardOutput.find("- container \"Travel\" (Default): Travel/1"), std::string::npos)
+        << replaced.standardOutput;
+}
+
 // vesmara-cli export | vesmara-cli import - (as over ssh from another machine).
 TEST_F(TransferCli, AFileComesThroughStandardOutputAndInput) {
     addSites();

@@ -1,6 +1,7 @@
 #include "Model/Utf8.h"
 #include "NativeMessagingHost.h"
 #include "SafariWebExtensionHandler.h"
+#include "Settings/ContainerList.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -652,6 +653,66 @@ TEST_F(HandlerTest, SaveSettingsAgainstAChangedSiteListWritesNothing) {
     EXPECT_EQ(store->string("SiteSettings"), "[]");
 }
 
+TEST_F(HandlerTest, SaveSettingsAgainstAChangedContainerListWritesNothing) {
+    const std::string read = R"([{"name":"Work","userAgent":"W\/1"}])";
+    EXPECT_TRUE(store->setString(read, "ContainerSettings").ok());
+    const std::string asRead = send({{"function", "getSettings"}})["message"]["containerSettings"];
+    const std::string base = containerListFingerprint(asRead);
+    EXPECT_EQ(base, siteListFingerprint(asRead)) << "one rule for both lists";
+
+    // The app sets another container after the popup read the list.
+    const std::string meanwhile = R"([{"name":"Work","userAgent":"W\/1"},{"name":"Home","userAgent":"H"}])";
+    EXPECT_TRUE(store->setString(meanwhile, "ContainerSettings").ok());
+    const std::string popups = R"([{"name":"Work","userAgent":"W/1"},{"name":"Bank","userAgent":"","own":true}])";
+    struct Case {
+        const char* what;
+        json message;
+        json reply;
+    };
+    const Case cases[] = {
+        {"the container list alone",
+         {{"function", "saveSettings"}, {"containerSettings", popups}, {"containerSettingsBase", base}},
+         json::parse(R"({"message":{"containerSettingsChanged":"true"}})")},
+        {"beside a site list that changed too",
+         {{"function", "saveSettings"},
+          {"containerSettings", popups},
+          {"containerSettingsBase", base},
+          {"siteSettings", "[]"},
+          {"siteSettingsBase", "0000000000000000"}},
+         json::parse(R"({"message":{"siteSettingsChanged":"true","containerSettingsChanged":"true"}})")},
+        {"a base of the site list that still holds",
+         {{"function", "saveSettings"},
+          {"containerSettings", popups},
+          {"containerSettingsBase", base},
+          {"userAgent", "not saved either"},
+          {"siteSettingsBase", siteListFingerprint("")}},
+         json::parse(R"({"message":{"containerSettingsChanged":"true"}})")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(send(c.message), c.reply) << c.what;
+        EXPECT_EQ(store->string("ContainerSettings"), meanwhile) << c.what;
+        EXPECT_EQ(store->string("UserAgent"), std::nullopt) << c.what;
+    }
+
+    // Read again, change again: saved.
+    const std::string fresh = send({{"function", "getSettings"}})["message"]["containerSettings"];
+    const std::string changed = R"([{"name":"Work","userAgent":"W/1"},{"name":"Home","userAgent":"H"},{"name":"Bank","userAgent":"","own":true}])";
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"containerSettings", changed},
+                      {"containerSettingsBase", containerListFingerprint(fresh)}})
+                    .is_null());
+    EXPECT_EQ(store->string("ContainerSettings"), changed);
+
+    // No stored list reads as the empty text; a save without a base is
+    // written as before.
+    EXPECT_TRUE(store->remove("ContainerSettings").ok());
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"containerSettings", "[]"},
+                      {"containerSettingsBase", containerListFingerprint("")}})
+                    .is_null());
+    EXPECT_EQ(store->string("ContainerSettings"), "[]");
+    EXPECT_TRUE(send({{"function", "saveSettings"}, {"containerSettings", popups}}).is_null());
+    EXPECT_EQ(store->string("ContainerSettings"), popups);
+}
+
 TEST_F(HandlerTest, UpdateFlagHandshake) {
     EXPECT_EQ(send({{"function", "shouldExtensionUpdate"}}), json::parse(R"({"message":{"shouldExtensionUpdate":false}})"));
     EXPECT_TRUE(store->setBool(true, "ShouldExtensionUpdate").ok());
@@ -752,7 +813,8 @@ TEST_F(HandlerTest, MessagesOfThisBuildAreServedWhateverElseTheyCarry) {
     // Asked of a handler that cannot watch (the host's can).
     EXPECT_EQ(send({{"function", "watchSettings"}, {"version", ours}}), json::parse(R"({"message":{"watching":false}})"));
     const auto members = handler->messageMembers();
-    for (const char* name : {"function", "version", "index", "userAgent", "globalViewport", "siteSettings", "siteSettingsBase"})
+    for (const char* name : {"function", "version", "index", "userAgent", "globalViewport", "siteSettings", "siteSettingsBase",
+                             "containerSettings", "containerSettingsBase"})
         EXPECT_NE(std::find(members.begin(), members.end(), name), members.end()) << name << " is read, so kept";
 }
 

@@ -119,6 +119,14 @@ TEST(ContainerList, RefusesOnlyWhatASaveAddsAgainstTheRules) {
     }
 }
 
+// The extension's copy (containerListFingerprint in lib/host.js) is held to
+// the same rows.
+TEST(ContainerList, ListsHaveTheFingerprintsOfTheTable) {
+    for (const auto& row : table().at("fingerprints"))
+        EXPECT_EQ(containerListFingerprint(row.at("text").get<std::string>()), row.at("hash").get<std::string>())
+            << row.at("why").get<std::string>();
+}
+
 // Written as the extension writes it, read back whole; "own" drops what
 // was stored beside it.
 TEST(ContainerList, KeepsItsStoredForm) {

@@ -81,6 +81,36 @@ TEST_F(TransferTest, ABackupComesBackAsItWasTakenEvenWhereTheRulesNowRefuseIt) {
     EXPECT_EQ(restored.backup.filename().string().find("-restore.json") != std::string::npos, true);
 }
 
+TEST_F(TransferTest, ABackupBringsBackExceptionsAndContainersAndUndoTakesThemAwayAgain) {
+    auto s = makeStore();
+    ASSERT_TRUE(s->settings.addSite({"bank.example", "", std::nullopt, true}).ok());
+    ASSERT_TRUE(s->settings.addSite({"shop.example", "Shop/1", Viewport::mobile}).ok());
+    ASSERT_TRUE(s->containers.set({"Work", "Work/1", Viewport::tablet, false, "blue"}).ok());
+    ASSERT_TRUE(s->containers.set({"Banking", "", std::nullopt, true, "green"}).ok());
+    const auto taken = rowsOf(*s->store);
+    const auto backup = takeBackup(*s->store, BackupReason::reset, kSomeTime);
+    ASSERT_TRUE(backup.result.ok()) << backup.result.reason();
+    // Changed after: the exception made an entry of a user agent, a
+    // container removed and one added.
+    ASSERT_TRUE(s->settings.removeSite("bank.example").ok());
+    ASSERT_TRUE(s->settings.addSite({"bank.example", "Bank/1", std::nullopt}).ok());
+    ASSERT_TRUE(s->containers.remove("Work").ok());
+    ASSERT_TRUE(s->containers.set({"Travel", "Travel/1", std::nullopt, false, {}}).ok());
+    const auto changed = rowsOf(*s->store);
+
+    const auto plan = s->transfer.planRestore(readFile(backup.path));
+    ASSERT_TRUE(plan.ok()) << plan.problemText();
+    EXPECT_EQ(plan.diff.count(SettingsChange::Part::site, SettingsChange::Kind::changed), 1u);
+    EXPECT_EQ(plan.diff.count(SettingsChange::Part::container, SettingsChange::Kind::added), 1u);
+    EXPECT_EQ(plan.diff.count(SettingsChange::Part::container, SettingsChange::Kind::removed), 1u);
+    const auto restored = s->transfer.apply(plan, BackupReason::restore);
+    ASSERT_TRUE(restored.result.ok()) << restored.result.reason();
+    EXPECT_EQ(rowsOf(*s->store).at("SiteSettings"), taken.at("SiteSettings"));
+    EXPECT_EQ(rowsOf(*s->store).at("ContainerSettings"), taken.at("ContainerSettings"));
+    ASSERT_TRUE(s->transfer.undo(restored.before).ok());
+    EXPECT_EQ(rowsOf(*s->store), changed);
+}
+
 TEST_F(TransferTest, ABackupSaysWhatItCouldNotRead) {
     auto s = makeStore();
     ASSERT_TRUE(s->settings.setGlobalUserAgent("Kept/1.0").ok());

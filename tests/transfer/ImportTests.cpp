@@ -1,9 +1,12 @@
 #include "TransferTestSupport.h"
 
 #include "Model/StoreKeys.h"
+#include "Settings/ContainerList.h"
 #include "Settings/SiteList.h"
 
 #include <nlohmann/json.hpp>
+
+#include <tuple>
 
 namespace vesmara::test {
 namespace {
@@ -22,6 +25,7 @@ struct Seed {
     std::vector<std::string> hidden = {"Other Browser"};  // as a first start leaves it
     std::map<std::string, std::string> edits = {};    // id -> new name
     std::map<std::string, std::string> updates = {};  // data file's name -> user agent
+    std::optional<std::string> containersText = {};   // stored as it is
 };
 
 // What a case expects the store to hold afterwards.
@@ -36,6 +40,9 @@ struct Expected {
     std::set<std::string> updated = {};  // names of the accepted updates
     // Changes the plan lists, by part and kind.
     std::map<std::pair<Part, Kind>, std::size_t> changes = {};
+    std::set<std::string> ownSites = {};  // domains of the entries that are the browser's own
+    // name, user agent ("own" for the browser's own), colour
+    std::vector<std::tuple<std::string, std::string, std::string>> containers = {};
 };
 
 std::string sites(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -53,6 +60,7 @@ protected:
         if (seed.viewport) put(store.setString(*seed.viewport, keys::globalViewport));
         if (seed.autoRefresh) put(store.setBool(*seed.autoRefresh, keys::autoRefreshEnabled));
         if (seed.sitesText) put(store.setString(*seed.sitesText, keys::siteSettings));
+        if (seed.containersText) put(store.setString(*seed.containersText, keys::containerSettings));
         std::vector<Preset> custom;
         for (const auto& [name, userAgent] : seed.custom) custom.push_back(preset(name, userAgent));
         put(store.setString(json::encodeText(custom), keys::customPresets));
@@ -82,6 +90,14 @@ protected:
         std::vector<std::pair<std::string, std::string>> siteList;
         for (const auto& site : data.sites.value_or(std::vector<SiteSetting>{})) siteList.emplace_back(site.domain, site.userAgent);
         EXPECT_EQ(siteList, expected.sites);
+        std::set<std::string> ownSites;
+        for (const auto& site : data.sites.value_or(std::vector<SiteSetting>{}))
+            if (site.own) ownSites.insert(site.domain);
+        EXPECT_EQ(ownSites, expected.ownSites);
+        std::vector<std::tuple<std::string, std::string, std::string>> containers;
+        for (const auto& c : data.containers.value_or(std::vector<ContainerSetting>{}))
+            containers.emplace_back(c.name, c.own ? "own" : c.userAgent, c.color);
+        EXPECT_EQ(containers, expected.containers);
         std::vector<std::pair<std::string, std::string>> custom;
         for (const auto& preset : data.presets.custom.value_or(std::vector<Preset>{}))
             custom.emplace_back(preset.name, preset.userAgent);
@@ -161,6 +177,42 @@ TEST_F(ImportTest, MergeAndReplaceOnOverlappingStoresAndUndoAfterEach) {
                       {{Part::site, Kind::removed}, 1},
                       {{Part::customPreset, Kind::removed}, 1},
                       {{Part::hiddenPreset, Kind::added}, 1}}}},
+        {"exceptions over entries and beside them",
+         {.sitesText = sites({{"a.example", "A"}, {"b.example", "B"}})},
+         file(R"("sites":[{"domain":"A.example","userAgent":"","own":true},{"domain":"bank.example","own":true}])"),
+         {.sites = {{"A.example", ""}, {"b.example", "B"}, {"bank.example", ""}},
+          .changes = {{{Part::site, Kind::changed}, 1}, {{Part::site, Kind::added}, 1}},
+          .ownSites = {"A.example", "bank.example"}},
+         {.sites = {{"A.example", ""}, {"bank.example", ""}},
+          .hidden = firstStartHidden,
+          .changes = {{{Part::site, Kind::changed}, 1}, {{Part::site, Kind::added}, 1}, {{Part::site, Kind::removed}, 1}},
+          .ownSites = {"A.example", "bank.example"}}},
+        {"containers by name, the stored colour kept where the file gives none",
+         {.containersText = std::string(R"([{"name":"Work","userAgent":"W1","color":"blue"},{"name":"Home","userAgent":"H1"}])")},
+         file(R"("containers":[{"name":" Work ","userAgent":"W2"},{"name":"Bank","own":true,"color":"red"}])"),
+         {.changes = {{{Part::container, Kind::changed}, 1}, {{Part::container, Kind::added}, 1}},
+          .containers = {{" Work ", "W2", "blue"}, {"Home", "H1", ""}, {"Bank", "own", "red"}}},
+         {.hidden = firstStartHidden,
+          .changes = {{{Part::container, Kind::changed}, 1},
+                      {{Part::container, Kind::added}, 1},
+                      {{Part::container, Kind::removed}, 1}},
+          .containers = {{" Work ", "W2", ""}, {"Bank", "own", "red"}}}},
+        {"an older file: no containers, no exceptions",
+         {.sitesText = std::string(R"([{"domain":"bank.example","userAgent":"","own":true}])"),
+          .containersText = std::string(R"([{"name":"Work","userAgent":"W1"}])")},
+         file(R"("sites":[{"domain":"news.example","userAgent":"N"}])"),
+         {.sites = {{"bank.example", ""}, {"news.example", "N"}},
+          .changes = {{{Part::site, Kind::added}, 1}},
+          .ownSites = {"bank.example"},
+          .containers = {{"Work", "W1", ""}}},
+         {.sites = {{"news.example", "N"}},
+          .hidden = firstStartHidden,
+          .changes = {{{Part::site, Kind::added}, 1}, {{Part::site, Kind::removed}, 1}, {{Part::container, Kind::removed}, 1}}}},
+        {"a stored container list that does not read",
+         {.containersText = std::string(R"([{"name":7}])")},
+         file(R"("containers":[{"name":"Work","userAgent":"W"}])"),
+         {.changes = {{{Part::container, Kind::added}, 1}}, .containers = {{"Work", "W", ""}}},
+         {.hidden = firstStartHidden, .changes = {{{Part::container, Kind::added}, 1}}, .containers = {{"Work", "W", ""}}}},
         {"a stored list that does not read",
          {.sitesText = std::string("[{\"domain\": 7}")},
          file(R"("sites":[{"domain":"a.example","userAgent":"A"}])"),
@@ -207,6 +259,10 @@ TEST_F(ImportTest, MergeAndReplaceOnOverlappingStoresAndUndoAfterEach) {
             if (c.stored.sitesText && !decodeSiteList(*c.stored.sitesText)) {
                 ASSERT_EQ(imported.keptCopies.size(), 1u);
                 EXPECT_EQ(readFile(imported.keptCopies[0]), *c.stored.sitesText);
+            }
+            if (c.stored.containersText && !decodeContainerList(*c.stored.containersText)) {
+                ASSERT_EQ(imported.keptCopies.size(), 1u);
+                EXPECT_EQ(readFile(imported.keptCopies[0]), *c.stored.containersText);
             }
 
             // Undo: every row as it was (the flag raised, so the extension
@@ -258,6 +314,22 @@ TEST_F(ImportTest, AFilePresetKeepsTheStoredIdItReplacesAndAnAddedOneGetsAnIdOfI
     std::set<Uuid> ids;
     for (const auto& p : custom) ids.insert(p.id);
     EXPECT_EQ(ids.size(), 3u) << "no two presets share an id";
+}
+
+TEST_F(ImportTest, MergedContainersMayNotOutgrowTheLimitButReplacingTheSameFileMay) {
+    auto s = makeStore();
+    std::vector<ContainerSetting> stored;
+    for (int i = 0; i < 60; ++i) stored.push_back({"Stored " + std::to_string(i), "x", std::nullopt, false, {}});
+    ASSERT_TRUE(s->store->setString(encodeContainerList(stored), keys::containerSettings).ok());
+    std::vector<ContainerSetting> added;
+    for (int i = 0; i < 60; ++i) added.push_back({"New " + std::to_string(i), "y", std::nullopt, false, {}});
+    const auto text = file("\"containers\":" + encodeContainerList(added));
+    const auto merged = s->transfer.plan(text, ImportMode::merge);
+    EXPECT_FALSE(merged.ok());
+    EXPECT_NE(merged.problemText().find("containers, entry 101 (\"New 40\"): the list may hold 100 containers once merged"),
+              std::string::npos)
+        << merged.problemText();
+    EXPECT_TRUE(s->transfer.plan(text, ImportMode::replace).ok());
 }
 
 TEST_F(ImportTest, WithoutABackupNothingIsImported) {

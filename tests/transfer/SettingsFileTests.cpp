@@ -2,6 +2,7 @@
 #include "TransferTestSupport.h"
 
 #include "Model/StoreKeys.h"
+#include "Settings/SiteList.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,9 +40,16 @@ TEST_F(TransferTest, ARoundTripGivesTheSameDataKeyByKeyAndTheSameRulesInTheBrows
     for (auto key : userDataKeys())
         EXPECT_EQ(after.at(std::string(key)), before.at(std::string(key))) << key;
     EXPECT_EQ(after.at("ExtensionPresets"), before.at("ExtensionPresets"));
-    for (const char* key : {"UserAgent", "GlobalViewport", "AutoRefreshEnabled", "SiteSettings", "CustomPresets",
-                            "HiddenBuiltInPresets", "BuiltInPresetOverrides", "CachedUserAgentUpdates"})
+    for (const char* key : {"UserAgent", "GlobalViewport", "AutoRefreshEnabled", "SiteSettings", "ContainerSettings",
+                            "CustomPresets", "HiddenBuiltInPresets", "BuiltInPresetOverrides", "CachedUserAgentUpdates"}) {
         EXPECT_TRUE(before.at(key).has_value()) << key << " is part of the round trip";
+        EXPECT_EQ(after.at(key), before.at(key)) << key;
+    }
+    // The exception stays one, and the containers keep their colours.
+    const auto sites = decodeSiteList(target->store->string("SiteSettings").value_or(""));
+    ASSERT_TRUE(sites && sites->size() == 4u);
+    EXPECT_TRUE((*sites)[3].own);
+    EXPECT_EQ(target->containers.containers(), source->containers.containers());
 
     // The host gives the browser the same settings and presets from both.
     for (const char* function : {"getSettings", "getPresets"}) {
@@ -78,6 +86,12 @@ std::string manySites(std::size_t count) {
 
 std::string file(const std::string& members) {
     return R"({"format":"vesmara-settings","version":1)" + (members.empty() ? "" : "," + members) + "}";
+}
+
+std::string manyContainers(std::size_t count) {
+    std::vector<ContainerSetting> list;
+    for (std::size_t i = 0; i < count; ++i) list.push_back({"Container " + std::to_string(i), "x", std::nullopt, false, {}});
+    return file("\"containers\":" + encodeContainerList(list));
 }
 
 TEST_F(TransferTest, BadFilesChangeNothingAndSayWhatIsWrongAndWhere) {
@@ -133,6 +147,27 @@ TEST_F(TransferTest, BadFilesChangeNothingAndSayWhatIsWrongAndWhere) {
         {"an edit that empties a shipped user agent",
          file(R"("presets":{"builtInEdits":{"11111111-1111-4111-8111-111111111111":{"name":"S","userAgent":""}}})"),
          {"presets.builtInEdits, entry 1 (\"S\"), field \"userAgent\": the user agent must not be empty"}},
+        {"an exception that is not true or false",
+         file(R"("sites":[{"domain":"a.example","userAgent":"","own":"yes"}])"),
+         {"sites, entry 1 (\"a.example\"), field \"own\": must be true or false, not text"}},
+        {"an entry that is not the browser's own, without a user agent",
+         file(R"("sites":[{"domain":"a.example","own":false}])"),
+         {"sites, entry 1 (\"a.example\"), field \"userAgent\": is missing"}},
+        {"a container's user agent with a line break",
+         file(R"("containers":[{"name":"Work","userAgent":"two\nlines"}])"),
+         {"containers, entry 1 (\"Work\"), field \"userAgent\"", "holds a line break"}},
+        {"a container without a name", file(R"("containers":[{"name":"   ","userAgent":"x"}])"),
+         {"containers, entry 1 (\"   \"): the container has no name"}},
+        {"a container named twice",
+         file(R"("containers":[{"name":"Work","userAgent":"x"},{"name":" Work ","own":true}])"),
+         {"containers, entry 2 (\" Work \"): an earlier entry is for the same container"}},
+        {"a container's colour that is no colour's name",
+         file(R"("containers":[{"name":"Work","userAgent":"x","color":"#ff0000"}])"),
+         {"containers, entry 1 (\"Work\"): the colour is not a colour's name"}},
+        {"a container member of no version 1 file", file(R"("containers":[{"name":"Work","userAgent":"x","icon":"briefcase"}])"),
+         {"containers, entry 1 (\"Work\"), field \"icon\": is no member of a container entry"}},
+        {"more containers than the extension applies", manyContainers(kContainerLimit + 1),
+         {"containers, entry 101 (\"Container 100\"): the list may hold 100 containers"}},
         {"an accepted update with a line break",
          file(R"js("presets":{"acceptedUpdates":{"Google Chrome 145 (iOS)":"CriOS/147\n"}})js"),
          {"presets.acceptedUpdates, entry 1 (\"Google Chrome 145 (iOS)\")", "holds a line break"}},
@@ -187,7 +222,8 @@ TEST_F(TransferTest, AnExportIsWrittenWholeAndPrivateAndSaysWhatItCouldNotRead) 
     const auto decoded = decodeSettingsFile(readFile(path));
     ASSERT_TRUE(decoded.data);
     EXPECT_FALSE(decoded.data->presets.custom.has_value());
-    EXPECT_EQ(decoded.data->sites->size(), 3u);
+    EXPECT_EQ(decoded.data->sites->size(), 4u);
+    EXPECT_EQ(decoded.data->containers->size(), 3u);
 
     // A folder that is not there: the reason, and nothing written.
     const auto missing = s->transfer.exportToFile(out.path() / "missing" / "settings.json");
@@ -223,6 +259,10 @@ TEST_F(TransferTest, TheExampleFilesAreTakenOrRefusedAsTheSchemaSays) {
     auto s = makeStore();
     const auto moved = s->transfer.plan(readFile(testData("transfer/moved-settings.json")), ImportMode::merge);
     EXPECT_TRUE(moved.ok()) << moved.problemText();
+    const auto own = s->transfer.plan(readFile(testData("transfer/exceptions-and-containers.json")), ImportMode::merge);
+    ASSERT_TRUE(own.ok()) << own.problemText();
+    EXPECT_TRUE(own.file->sites->at(0).own);
+    EXPECT_EQ(own.file->containers->size(), 2u);
     int refused = 0;
     for (const auto& entry : std::filesystem::directory_iterator(testData("transfer/refused"))) {
         const auto plan = s->transfer.plan(readFile(entry.path()), ImportMode::merge);

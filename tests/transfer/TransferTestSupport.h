@@ -3,6 +3,7 @@
 #include "Model/JsonCoding.h"
 #include "Platform/Bundle.h"
 #include "Presets/PresetStore.h"
+#include "Settings/ContainerSettings.h"
 #include "Settings/SettingsService.h"
 #include "Transfer/SettingsTransfer.h"
 #include "support/TestSupport.h"
@@ -41,6 +42,7 @@ struct StoreUnderTest {
     platform::Bundle bundle;
     std::unique_ptr<PresetStore> presets;
     SettingsService settings{*store};
+    ContainerSettingsService containers{*store};
     SettingsTransfer transfer;
 
     explicit StoreUnderTest(const std::filesystem::path& resources)
@@ -64,7 +66,8 @@ using CountingStore = test::RecordingStore;
 // The rows of every key the import may touch, with their types.
 inline std::map<std::string, std::optional<platform::StoredValue>> rowsOf(const platform::KeyValueStore& store) {
     std::map<std::string, std::optional<platform::StoredValue>> rows;
-    for (const char* key : {"UserAgent", "GlobalViewport", "AutoRefreshEnabled", "SiteSettings", "CustomPresets",
+    for (const char* key : {"UserAgent", "GlobalViewport", "AutoRefreshEnabled", "SiteSettings", "ContainerSettings",
+                            "CustomPresets",
                             "HiddenBuiltInPresets", "HiddenBuiltInPresetsInitialized", "BuiltInPresetOverrides",
                             "CachedUserAgentUpdates", "ExtensionPresets"})
         rows.emplace(key, store.stored(key));
@@ -102,6 +105,10 @@ protected:
         ASSERT_TRUE(s.settings.addSite({"Shop.Example.com", "Mozilla/5.0 (Shop) Test/2.0", Viewport::mobile}).ok());
         ASSERT_TRUE(s.settings.addSite({"https://news.example.org/front", "Mozilla/5.0 (News) Test/3.0", std::nullopt}).ok());
         ASSERT_TRUE(s.settings.addSite({"bücher.example", "Mozilla/5.0 (Books) Test/4.0", Viewport::desktop}).ok());
+        ASSERT_TRUE(s.settings.addSite({"bank.example", "", std::nullopt, true}).ok());
+        ASSERT_TRUE(s.containers.set({"Work", "Mozilla/5.0 (Work) Test/5.0", Viewport::desktop, false, "blue"}).ok());
+        ASSERT_TRUE(s.containers.set({"Banking", "", std::nullopt, true, "green"}).ok());
+        ASSERT_TRUE(s.containers.set({"Shopping", "Mozilla/5.0 (Shopping) Test/6.0", Viewport::mobile, false, ""}).ok());
         auto phone = preset("My Phone", "Phone/1.0 (%OS_MAJOR%)", Viewport::mobile);
         phone.source = "https://example.com/phone";
         phone.sources = std::vector<std::string>{"https://example.com/a", "https://example.com/b"};

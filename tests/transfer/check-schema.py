@@ -49,6 +49,9 @@ with tempfile.TemporaryDirectory() as home:
     run("global", "set", "--user-agent", "Mozilla/5.0 (Global)", "--viewport", "tablet", "--auto-refresh", "on")
     run("sites", "add", "https://Shop.Example.com/cart", "--user-agent", "Mozilla/5.0 (Shop)", "--viewport", "mobile")
     run("sites", "add", "bücher.example", "--user-agent", "Mozilla/5.0 (Books)")
+    run("sites", "add", "bank.example", "--own")
+    run("containers", "set", "Work", "--user-agent", "Mozilla/5.0 (Work)", "--viewport", "desktop")
+    run("containers", "set", "Banking", "--own")
     run("presets", "add", "--name", "My Phone", "--user-agent", "Phone/1.0 (%OS_MAJOR%)", "--viewport", "mobile",
         "--source", "https://example.com/phone")
     run("presets", "hide", "Safari (macOS)")

@@ -12,6 +12,7 @@ const {
   MAX_CONTAINERS, checkedSettings, containerEntryEffects, containerEntryFor, containerProblem, readContainerList,
   serialiseContainerSettings,
 } = await import(path.join(root, 'webextension/lib/settings.js'));
+const { containerListFingerprint } = await import(path.join(root, 'webextension/lib/host.js'));
 const table = JSON.parse(readFileSync(path.join(root, 'tests/data/settings/container-list.json'), 'utf8'));
 
 const textOf = (value) => (typeof value === 'string' ? value : value.repeat.repeat(value.times) + (value.then ?? ''));
@@ -65,4 +66,8 @@ test('the list is written as the app writes it; the settings keep the entries th
   assert.equal(settings.containerList.length, 4);
   const { problems: unreadable } = checkedSettings({ containerSettings: '[{"name":"W","userAgent":"A","own":1}]' });
   assert.ok(unreadable.some((problem) => problem.containerList));
+});
+
+test('a list has the fingerprint the app gives it', () => {
+  for (const { why, text, hash } of table.fingerprints) assert.equal(containerListFingerprint(text), hash, why);
 });

@@ -23,7 +23,7 @@ const { knownVersions, fullVersion, SHIPPED_VERSIONS } = await lib('versions.js'
 const { zoomFor, RANGE } = await lib('viewport.js');
 const {
   describeHostError, HOST_NAME, HostConnection, HostMismatchError, HostRefusalError, checkedChange, requestSettings, sendOnce,
-  siteListFingerprint, saveSiteList,
+  siteListFingerprint, saveSiteList, saveContainerList,
 } = await lib('host.js');
 
 const SAFARI_IOS = 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.5 Mobile/15E148 Safari/604.1';
@@ -885,6 +885,48 @@ test('a site list change is read and made again while the list changes under it'
   // A list that changes every time: it gives up, saying nothing was saved.
   const busy = async () => ({ message: { siteSettingsChanged: 'true' } });
   await assert.rejects(saveSiteList(busy, async () => ({ text: '[]' }), add), /nothing was saved/);
+});
+
+// The host's fingerprints of container lists, from their shared table.
+const hostContainerFingerprint = (text) => {
+  const row = JSON.parse(readFileSync(path.join(root, 'tests/data/settings/container-list.json'), 'utf8'))
+    .fingerprints.find((entry) => entry.text === text);
+  assert.ok(row, `tests/data/settings/container-list.json has no fingerprint of ${text}`);
+  return row.hash;
+};
+
+test('a container list change is read and made again while the list changes under it', async () => {
+  // The app sets another container before the popup's first save.
+  let stored = '[{"name":"Work","userAgent":"W/1"}]';
+  let meddle = true;
+  const sent = [];
+  const request = async (message) => {
+    sent.push(message);
+    if (meddle) {
+      stored = '[{"name":"Work","userAgent":"W/1"},{"name":"Home","userAgent":"H"}]';
+      meddle = false;
+    }
+    assert.ok(!('siteSettings' in message) && !('siteSettingsBase' in message), 'the site list is not sent');
+    if (message.containerSettingsBase !== hostContainerFingerprint(stored))
+      return { message: { containerSettingsChanged: 'true' } };
+    stored = message.containerSettings;
+    return {};
+  };
+  const add = (text) => JSON.stringify([...JSON.parse(text), { name: 'Bank', userAgent: '', own: true }]);
+  const saved = await saveContainerList(request, async () => ({ text: stored }), add);
+  assert.equal(sent.length, 2);
+  assert.deepEqual(JSON.parse(stored).map((e) => e.name), ['Work', 'Home', 'Bank']);
+  assert.equal(saved, stored);
+
+  // The site list's answer is not the container list's: saved once.
+  const other = [];
+  await saveContainerList(async (message) => (other.push(message), { message: { siteSettingsChanged: 'true' } }),
+    async () => ({ text: '' }), () => '[]');
+  assert.equal(other.length, 1);
+  assert.equal(other[0].containerSettingsBase, hostContainerFingerprint(''));
+
+  const busy = async () => ({ message: { containerSettingsChanged: 'true' } });
+  await assert.rejects(saveContainerList(busy, async () => ({ text: '[]' }), add), /per-container list changed each .* nothing was saved/);
 });
 
 test('a change the host did not make is never taken for one it made', async () => {

@@ -293,24 +293,42 @@ export function siteListFingerprint(text) {
   return [h3, h2, h1, h0].map((limb) => limb.toString(16).padStart(4, '0')).join('');
 }
 
-// How often a change to the site list is read and made again when the list
-// keeps changing under it.
+// The per-container list's fingerprint ("containerSettingsBase"): the same
+// rule as a site list's (containerListFingerprint in Settings/ContainerList).
+export const containerListFingerprint = siteListFingerprint;
+
+// How often a change to a list is read and made again when the list keeps
+// changing under it.
 const SAVE_ATTEMPTS = 5;
 
-// Saves a change to the site list made by `change` (the list as read in,
-// the new list's text out) against the list as `read` gives it ({text}),
-// read again and made again while the host answers that the list changed
-// meanwhile. Resolves to the text saved; a save the host refused rejects
-// with a HostRefusalError.
-export async function saveSiteList(request, read, change) {
+// Saves a change to one list (`field` of "saveSettings", its base in
+// `${field}Base`, the host's answer that it changed in `changed`) made by
+// `change` (the list as read in, the new list's text out) against the list
+// as `read` gives it ({text}), read again and made again while the host
+// answers that the list changed meanwhile. Resolves to the text saved; a
+// save the host refused rejects with a HostRefusalError.
+async function saveList(request, read, change, { field, changed, what }) {
   for (let attempt = 1; ; attempt++) {
     const { text } = await read();
     const list = change(text);
     const reply = checkedChange(
-      await request({ function: 'saveSettings', siteSettings: list, siteSettingsBase: siteListFingerprint(text) }));
-    if (reply?.message?.siteSettingsChanged !== 'true') return list;
+      await request({ function: 'saveSettings', [field]: list, [`${field}Base`]: siteListFingerprint(text) }));
+    if (reply?.message?.[changed] !== 'true') return list;
     if (attempt >= SAVE_ATTEMPTS)
-      throw new SettingsReplyError(`The per-site list changed each of the ${SAVE_ATTEMPTS} times Vesmara tried to save; ` +
+      throw new SettingsReplyError(`${what} changed each of the ${SAVE_ATTEMPTS} times Vesmara tried to save; ` +
         'nothing was saved. Try again.');
   }
+}
+
+// The site list's change ("siteSettings", "siteSettingsBase").
+export function saveSiteList(request, read, change) {
+  return saveList(request, read, change,
+    { field: 'siteSettings', changed: 'siteSettingsChanged', what: 'The per-site list' });
+}
+
+// The per-container list's change ("containerSettings",
+// "containerSettingsBase"), the same way.
+export function saveContainerList(request, read, change) {
+  return saveList(request, read, change,
+    { field: 'containerSettings', changed: 'containerSettingsChanged', what: 'The per-container list' });
 }

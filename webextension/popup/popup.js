@@ -10,7 +10,7 @@
 
 import {
   HostConnection, HostError, HostMismatchError, HostRefusalError, ONE_CONNECTION, SettingsReplyError, checkedChange,
-  extensionVersion, requestPresets, requestSettings, saveSiteList,
+  extensionVersion, requestPresets, requestSettings, saveContainerList, saveSiteList,
 } from '../lib/host.js';
 import { checkedSettings, webHostname } from '../lib/settings.js';
 import { DISGUISE_LIMITS } from '../lib/help.js';
@@ -42,6 +42,7 @@ let siteListText = '';  // the site list as the host gave it, plain slashes
 // or null for a tab in none; its list may be saved only when it was read.
 let container = null;
 let containerListReadable = true;
+let containerListText = '';  // the per-container list as the host gave it, plain slashes
 let busy = false;
 
 // The page the popup is about: the tab named in the address (?tab=ID), or
@@ -219,6 +220,7 @@ async function refresh() {
   const checked = checkedSettings(reply);
   settings = checked.settings;
   siteListText = typeof reply.siteSettings === 'string' ? reply.siteSettings : '';
+  containerListText = typeof reply.containerSettings === 'string' ? reply.containerSettings : '';
   // An unreadable list must not be overwritten with a list of one.
   siteListReadable = siteListReadableIn(checked.problems);
   containerListReadable = containerListReadableIn(checked.problems);
@@ -274,10 +276,15 @@ function saveTab(preset, done) {
 }
 
 // The container's entry ({userAgent, viewport}, {own: true} or null to
-// remove it), saved in the per-container list as read; the container's name
-// and colour go with it, for the app to show.
+// remove it), saved in the per-container list as the host holds it now (read
+// again and made again when the app or the command line changed it since);
+// the container's name and colour go with it, for the app to show.
 function saveContainer(entry, done) {
-  return save({ function: 'saveSettings', containerSettings: containerListWith(settings, container, entry) }, done);
+  return save(() => saveContainerList(request, async () => {
+    await refresh();
+    if (!containerListReadable) throw new SettingsReplyError('The per-container list could not be read, so it is left as it is.');
+    return { text: containerListText };
+  }, () => containerListWith(settings, container, entry)), done);
 }
 
 function usePreset(preset) {

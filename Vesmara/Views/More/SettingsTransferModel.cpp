@@ -192,7 +192,12 @@ void SettingsTransferModel::buildSections() {
         int counts[3] = {0, 0, 0};
     };
     Section global{"Transfer.Section.Global", {}}, sites{"Transfer.Section.Sites", {}},
-        presets{"Transfer.Section.Presets", {}};
+        containers{"Transfer.Section.Containers", {}}, presets{"Transfer.Section.Presets", {}};
+    // A site's or container's entry: the browser's own, or its user agent and viewport.
+    auto entryDetail = [&](const SettingsChange& change, bool removed) {
+        if (removed ? change.ownBefore : change.ownAfter) return text("Transfer.BrowsersOwn");
+        return removed ? withViewport(change.before, change.viewportBefore) : withViewport(change.after, change.viewportAfter);
+    };
     for (const auto& change : plan_->diff.changes) {
         const bool removed = change.kind == Kind::removed;
         QString title = qs(change.name);
@@ -217,8 +222,11 @@ void SettingsTransferModel::buildSections() {
         }
         case Part::site:
             section = &sites;
-            detail = removed ? withViewport(change.before, change.viewportBefore)
-                             : withViewport(change.after, change.viewportAfter);
+            detail = entryDetail(change, removed);
+            break;
+        case Part::container:
+            section = &containers;
+            detail = entryDetail(change, removed);
             break;
         case Part::customPreset:
             detail = removed ? withViewport(change.before, change.viewportBefore)
@@ -245,7 +253,7 @@ void SettingsTransferModel::buildSections() {
                                             {QStringLiteral("accessibleName"),
                                              text(kindKey) + QStringLiteral(": ") + title + QStringLiteral(", ") + detail}});
     }
-    for (Section* section : {&global, &sites, &presets}) {
+    for (Section* section : {&global, &sites, &containers, &presets}) {
         if (section->rows.isEmpty()) continue;
         QStringList summary;
         if (section->counts[0]) summary << text("Transfer.Count.Added").arg(section->counts[0]);

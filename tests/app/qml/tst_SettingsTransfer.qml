@@ -126,6 +126,32 @@ Item {
             verify(JSON.parse(testSources.hostReply('{"function":"shouldExtensionUpdate"}')).message.shouldExtensionUpdate)
         }
 
+        function test_thePreviewCountsContainersAndNamesExceptions() {
+            verify(testSources.storeSiteListText('[{"domain":"b.example","userAgent":"B\\/1"}]'))
+            const view = moreTab()
+            const actions = view.transferActions
+            const file = testSources.writeScratchFile("containers.json",
+                '{"format":"vesmara-settings","version":1,"sites":[{"domain":"bank.example","userAgent":"","own":true}],' +
+                '"containers":[{"name":"Work","userAgent":"W/1","viewport":"Desktop"},{"name":"Banking","own":true}]}')
+            pressRow(view, "importSettingsRow")
+            choose(actions, file)
+            tryVerify(() => actions.previewSheet.showing && actions.previewSheet.settled)
+            const preview = actions.previewSheet.contentItem
+            const containers = findChild(preview, "changes.Firefox Containers")
+            verify(containers !== null, "the containers have a section of their own")
+            compare(containers.footerText, "2 added")
+            const work = findChild(preview, "change.Work")
+            verify(work !== null && work.Accessible.name.indexOf("W/1") >= 0, work ? work.Accessible.name : "no row for Work")
+            for (const name of ["change.Banking", "change.bank.example"]) {
+                const row = findChild(preview, name)
+                verify(row !== null, name)
+                verify(row.Accessible.name.indexOf("The browser’s own") >= 0, row.Accessible.name)
+            }
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !actions.previewSheet.showing)
+            compare(siteList(), ["b.example=B/1"], "the preview writes nothing")
+        }
+
         function test_aBadFileSaysWhatIsWrongAndChangesNothing() {
             verify(testSources.storeSiteListText('[{"domain":"b.example","userAgent":"B\\/1"}]'))
             const view = moreTab()

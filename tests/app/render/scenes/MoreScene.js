@@ -20,3 +20,5 @@ function moreScreen(tabView) {
 
 // A settings file as another machine exports it (tests/data/transfer).
 const sampleFile = Qt.resolvedUrl("../../../data/transfer/moved-settings.json")
+// One with an exception and Firefox containers' settings.
+const containersFile = Qt.resolvedUrl("../../../data/transfer/exceptions-and-containers.json")
