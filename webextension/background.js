@@ -258,6 +258,7 @@ const choices = browserChoices({
   settings: storedSettings,
   presets: () => publishedPresets,
   tabSetting: (tabId) => tabRules.ownOf(tabId),
+  containerOf: (tab) => (containers.mayName(tab.cookieStoreId) ? containers.nameOf(tab.cookieStoreId) : null),
   saveSite: async (change) => {
     start();
     await saveSiteChange((message) => host.request(message), change);

@@ -203,3 +203,24 @@ test('the badge says whether Vesmara changes the tab, and by which setting', () 
   for (const [site, tabSetting, settings, badge] of cases)
     assert.deepEqual(menus.badgeFor({ settings, site, tabSetting, presets }), badge, `${site || '(no page)'}${tabSetting ? ' (tab)' : ''}`);
 });
+
+test('in a container the badge follows the container, after the site entries', () => {
+  const withContainers = settingsOf({
+    userAgent: SAFARI, globalViewport: 'Desktop',
+    siteSettings: listText([{ domain: 'example.com', userAgent: IPHONE, viewport: 'Mobile' }]),
+    containerSettings: JSON.stringify([
+      { name: 'Work', userAgent: 'Mozilla/5.0 (X11; Linux x86_64; rv:147.0) Gecko/20100101 Firefox/147.0', viewport: '' },
+      { name: 'Banking', userAgent: '', viewport: '', own: true },
+    ]),
+  });
+  const cases = [
+    // site, container, badge
+    ['other.net', 'Work', { text: 'LNX', title: 'Vesmara: the container “Work” uses “a user agent of its own”', color: menus.BADGE_COLORS.settings }],
+    ['example.com', 'Work', { text: 'iOS', title: 'Vesmara: example.com uses “Safari (iPhone)”', color: menus.BADGE_COLORS.settings }],
+    ['other.net', 'Banking', { text: '', title: 'Vesmara: the container “Banking” is not changed', color: null }],
+    ['other.net', 'Shopping', { text: 'MAC', title: 'Vesmara: all sites use “Safari (macOS)”', color: menus.BADGE_COLORS.settings }],
+    ['other.net', null, { text: 'MAC', title: 'Vesmara: all sites use “Safari (macOS)”', color: menus.BADGE_COLORS.settings }],
+  ];
+  for (const [site, container, badge] of cases)
+    assert.deepEqual(menus.badgeFor({ settings: withContainers, site, presets, container }), badge, `${site} in ${container}`);
+});

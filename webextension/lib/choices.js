@@ -32,11 +32,12 @@ const CONTEXTS = ['page', 'frame', 'action'];
 
 // api: the browser's; settings(): the settings in force (as the background
 // keeps them); presets(): the presets Vesmara publishes; tabSetting(tabId):
-// the tab's own setting or null; saveSite(change): saves a change of the
+// the tab's own setting or null; containerOf(tab): the name of the tab's
+// container or null (Firefox); saveSite(change): saves a change of the
 // site list (saveSiteChange) and applies it; setTab(tabId, setting): sets or
 // clears the tab's own setting. Listens from the start (the background's
 // first turn, so a click or key that woke it is heard).
-export function browserChoices({ api, settings, presets, tabSetting, saveSite, setTab }) {
+export function browserChoices({ api, settings, presets, tabSetting, containerOf = null, saveSite, setTab }) {
   const menus = api.menus ?? api.contextMenus;
   // The menus that can change while shown are Firefox's, which also read
   // "&" in a title as an access key's mark.
@@ -49,6 +50,7 @@ export function browserChoices({ api, settings, presets, tabSetting, saveSite, s
     return {
       presets: presets() ?? [], settings: await settings(), site: webHostname(tab?.url),
       tabId, tabSetting: tabId === null ? null : await tabSetting(tabId),
+      container: tab && containerOf ? await containerOf(tab) : null,
     };
   }
 

@@ -180,7 +180,8 @@ export const BADGE_COLORS = { tab: '#3457d5', settings: '#4a4a55', failed: '#b32
 // The toolbar badge for a tab: {text, title, color}. Nothing when Vesmara
 // leaves the page as the browser is (no setting, or the site's exception);
 // the tab's own setting, whatever the page, as TAB_MARK.
-export function badgeFor({ settings, site = '', tabSetting = null, presets = [] }) {
+// container: the name of the tab's container, or null (none, or not Firefox).
+export function badgeFor({ settings, site = '', tabSetting = null, presets = [], container = null }) {
   const nameOf = (setting) => presetInUse(presets, setting)?.name ?? (setting.userAgent ? 'a user agent of its own' : 'the browser’s own');
   if (tabSetting) {
     return {
@@ -190,9 +191,11 @@ export function badgeFor({ settings, site = '', tabSetting = null, presets = [] 
   }
   if (!site || !settings) return { text: '', title: 'Vesmara', color: null };
   if (keepsBrowserOwn(settings, site)) return { text: '', title: `Vesmara: ${site} is not changed`, color: null };
-  const inForce = settingInForce(settings, site);
+  const inForce = settingInForce(settings, site, null, container);
+  if (inForce.own) return { text: '', title: `Vesmara: the container “${inForce.container}” is not changed`, color: null };
   const text = badgeMark(inForce.userAgent, inForce.viewport);
   if (!text) return { text: '', title: 'Vesmara', color: null };
-  const who = inForce.source === 'site' ? site : 'all sites';
-  return { text, title: `Vesmara: ${who} ${inForce.source === 'site' ? 'uses' : 'use'} “${nameOf(inForce)}”`, color: BADGE_COLORS.settings };
+  const who = inForce.source === 'site' ? site : inForce.source === 'container' ? `the container “${inForce.container}”` : 'all sites';
+  const verb = inForce.source === 'global' ? 'use' : 'uses';
+  return { text, title: `Vesmara: ${who} ${verb} “${nameOf(inForce)}”`, color: BADGE_COLORS.settings };
 }
