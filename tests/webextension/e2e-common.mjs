@@ -45,6 +45,34 @@ export function builtVesmara() {
   return { binDir, extensionDir, chromiumExtensionId: key ? extensionIdOf(key) : null };
 }
 
+// Headless Chromium with the built extension loaded, in a profile of its
+// own. The host it starts inherits `env`, so it opens the test's store.
+// Names resolve only as `resolve` maps them to the loopback address
+// ("vesmara.test", "*.vesmara.test"); every other name fails to resolve.
+// `args`: more of Chromium's switches.
+export function launchChromiumWithExtension(chromium, { chromiumPath, profile, extensionDir, env, resolve = [], args = [] }) {
+  const rules = [...resolve.map((name) => `MAP ${name} 127.0.0.1`), 'MAP * ~NOTFOUND', 'EXCLUDE localhost', 'EXCLUDE 127.0.0.1'];
+  return chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath,
+    headless: true,
+    viewport: null, // no emulated viewport: the tab's real width counts
+    env,
+    args: [
+      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--window-size=1280,800',
+      `--disable-extensions-except=${extensionDir}`, `--load-extension=${extensionDir}`,
+      `--host-resolver-rules=${rules.join(', ')}`,
+      ...args,
+    ],
+  });
+}
+
+// The extension's service worker in a context of launchChromiumWithExtension.
+export async function extensionWorker(context) {
+  return context.serviceWorkers().find((w) => w.url().startsWith('chrome-extension://')) ??
+    await context.waitForEvent('serviceworker', { timeout: 30000 });
+}
+
 export function logger() {
   const started = Date.now();
   return (text) => console.log(`[${((Date.now() - started) / 1000).toFixed(1)}s] ${text}`);

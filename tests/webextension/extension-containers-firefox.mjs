@@ -20,7 +20,8 @@ import assert from 'node:assert/strict';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, logger, pageSelfReport, skipWithout,
+  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, logger, pageSelfReport,
+  skipWithout,
   startPageServer, temporaryVesmara,
 } from './e2e-common.mjs';
 import { PRELOAD_LIMIT, checkHostile, probeHostile } from './hostile-page.mjs';

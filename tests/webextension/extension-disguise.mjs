@@ -18,7 +18,9 @@ import { existsSync, readFileSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { builtVesmara, eventually, logger, skipWithout, temporaryVesmara } from './e2e-common.mjs';
+import {
+  builtVesmara, eventually, extensionWorker, launchChromiumWithExtension, logger, skipWithout, temporaryVesmara,
+} from './e2e-common.mjs';
 
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 skipWithout(chromiumPath, 'Chromium');
@@ -83,24 +85,15 @@ const at = (host, page = '') => `http://${host}:${port}/${page}`;
 run('vesmara-extension', ['--register', '--browser', 'chromium', '--user-data-dir', profile]);
 cli('presets', 'list');
 
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: chromiumPath,
-  headless: true,
-  viewport: null,
-  env,
-  args: [
-    '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--window-size=1280,800', '--screen-info={1280x800}',
-    `--disable-extensions-except=${extensionDir}`, `--load-extension=${extensionDir}`,
-    '--host-resolver-rules=MAP *.vesmara.test 127.0.0.1, MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1',
-    `--unsafely-treat-insecure-origin-as-secure=${DISGUISES.map((d) => at(d.host).slice(0, -1)).join(',')}`,
-  ],
+const context = await launchChromiumWithExtension(chromium, {
+  chromiumPath, profile, extensionDir, env,
+  resolve: ['*.vesmara.test'],
+  args: ['--screen-info={1280x800}', `--unsafely-treat-insecure-origin-as-secure=${DISGUISES.map((d) => at(d.host).slice(0, -1)).join(',')}`],
 });
 
 let failed = false;
 try {
-  const worker = context.serviceWorkers().find((w) => w.url().startsWith('chrome-extension://')) ??
-    await context.waitForEvent('serviceworker', { timeout: 30000 });
+  const worker = await extensionWorker(context);
   await eventually('the extension talks to the host', async () =>
     (await worker.evaluate(async () => (await chrome.storage.session.get('status')).status))?.state === 'connected');
 

@@ -17,7 +17,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import {
-  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, logger, pageSelfReport, skipWithout,
+  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, logger, pageSelfReport,
+  skipWithout,
   startPageServer, temporaryVesmara, typingReloadsOnce,
 } from './e2e-common.mjs';
 import { PRELOAD_LIMIT, checkHostile, checkUnvalued, probeHostile, probeUnvalued } from './hostile-page.mjs';

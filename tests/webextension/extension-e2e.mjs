@@ -14,8 +14,8 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, logger, pageSelfReport, skipWithout,
-  startPageServer, temporaryVesmara, typingReloadsOnce,
+  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, extensionWorker,
+  launchChromiumWithExtension, logger, pageSelfReport, skipWithout, startPageServer, temporaryVesmara, typingReloadsOnce,
 } from './e2e-common.mjs';
 import { PRELOAD_LIMIT, checkHostile, checkUnvalued, probeHostile, probeUnvalued } from './hostile-page.mjs';
 
@@ -36,20 +36,10 @@ run('vesmara-extension', ['--register', '--browser', 'chromium', '--user-data-di
 cli('presets', 'list'); // the library publishes its presets for the extension
 
 // `extraEnv` goes to the browser and so to the host it starts.
-const launch = (extraEnv = {}) => chromium.launchPersistentContext(profile, {
-  executablePath: chromiumPath,
-  headless: true,
-  viewport: null, // no emulated viewport: the tab's real width counts
-  env: { ...env, ...extraEnv }, // the host inherits it and opens the test's store
-  args: [
-    '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--window-size=1280,800',
-    `--disable-extensions-except=${extensionDir}`, `--load-extension=${extensionDir}`,
-    '--host-resolver-rules=MAP vesmara.test 127.0.0.1, MAP *.vesmara.test 127.0.0.1, MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1',
-  ],
+// The host inherits the environment and opens the test's store.
+const launch = (extraEnv = {}) => launchChromiumWithExtension(chromium, {
+  chromiumPath, profile, extensionDir, env: { ...env, ...extraEnv }, resolve: ['vesmara.test', '*.vesmara.test'],
 });
-const extensionWorker = async (context) => context.serviceWorkers().find((w) => w.url().startsWith('chrome-extension://')) ??
-  await context.waitForEvent('serviceworker', { timeout: 30000 });
 
 const statusOf = (worker) => worker.evaluate(async () => (await chrome.storage.session.get('status')).status);
 const userAgentSeen = async (page, host) => {

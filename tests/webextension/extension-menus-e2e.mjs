@@ -15,7 +15,10 @@ import { chromium } from 'playwright-core';
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import path from 'node:path';
-import { EDGE_WINDOWS, builtVesmara, eventually, logger, skipWithout, startPageServer, temporaryVesmara } from './e2e-common.mjs';
+import {
+  EDGE_WINDOWS, builtVesmara, eventually, extensionWorker, launchChromiumWithExtension, logger, skipWithout,
+  startPageServer, temporaryVesmara,
+} from './e2e-common.mjs';
 
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 skipWithout(chromiumPath, 'Chromium');
@@ -30,23 +33,11 @@ run('vesmara-extension', ['--register', '--browser', 'chromium', '--user-data-di
 cli('presets', 'list'); // the library publishes its presets for the extension
 const phoneUserAgent = JSON.parse(cli('presets', 'show', 'Safari (iOS)', '--json')).filledUserAgent;
 
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: chromiumPath,
-  headless: true,
-  viewport: null,
-  env,
-  args: [
-    '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--window-size=1280,800',
-    `--disable-extensions-except=${extensionDir}`, `--load-extension=${extensionDir}`,
-    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1',
-  ],
-});
+const context = await launchChromiumWithExtension(chromium, { chromiumPath, profile, extensionDir, env });
 
 let failed = false;
 try {
-  const worker = context.serviceWorkers().find((w) => w.url().startsWith('chrome-extension://')) ??
-    await context.waitForEvent('serviceworker', { timeout: 30000 });
+  const worker = await extensionWorker(context);
   await eventually('the extension talks to the host', async () =>
     (await worker.evaluate(async () => (await chrome.storage.session.get('status')).status))?.state === 'connected');
 

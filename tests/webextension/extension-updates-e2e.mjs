@@ -29,7 +29,9 @@ import http from 'node:http';
 import https from 'node:https';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { builtVesmara, eventually, logger, skipWithout, temporaryVesmara } from './e2e-common.mjs';
+import {
+  builtVesmara, eventually, extensionWorker, launchChromiumWithExtension, logger, skipWithout, temporaryVesmara,
+} from './e2e-common.mjs';
 
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 skipWithout(chromiumPath, 'Chromium');
@@ -157,18 +159,10 @@ cli('global', 'set', '--preset', 'Microsoft Edge 144 (macOS)', '--viewport', 'de
 cli('sites', 'add', SITE_HOST, '--preset', 'Google Chrome 144 (macOS)');
 cli('sites', 'add', EDITED_HOST, '--user-agent', `${chromeBefore} Edited`);
 
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: chromiumPath,
-  headless: true,
-  viewport: null,
-  env,
-  args: [
-    '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync',
-    `--disable-extensions-except=${extensionDir}`, `--load-extension=${extensionDir}`,
-    '--host-resolver-rules=MAP *.vesmara.test 127.0.0.1, MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1',
-    '--ignore-certificate-errors',
-  ],
+const context = await launchChromiumWithExtension(chromium, {
+  chromiumPath, profile, extensionDir, env,
+  resolve: ['*.vesmara.test'],
+  args: ['--ignore-certificate-errors'],
 });
 
 // What a page of the host was sent and shows of itself.
@@ -186,8 +180,7 @@ async function seenAt(page, host, pathname = '/hints') {
 
 let failed = false;
 try {
-  const worker = context.serviceWorkers().find((w) => w.url().startsWith('chrome-extension://')) ??
-    await context.waitForEvent('serviceworker', { timeout: 30000 });
+  const worker = await extensionWorker(context);
   const pageConfigs = () => worker.evaluate(async () => (await chrome.storage.local.get('pageConfigs')).pageConfigs);
   const inForce = async () => {
     const kept = await pageConfigs();
