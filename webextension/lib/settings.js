@@ -88,6 +88,18 @@ function settingProblem({ domain, userAgent, viewport }, problemOf = userAgentPr
   return '';
 }
 
+// A stored list's elements: {list}, or {list: null, problem: why} for text
+// that is no JSON list (nothing stored is an empty list).
+function storedList(text) {
+  if (typeof text !== 'string' || text === '') return { list: [], problem: '' };
+  try {
+    const list = JSON.parse(text);
+    return Array.isArray(list) ? { list, problem: '' } : { list: null, problem: 'it is not a list' };
+  } catch (error) {
+    return { list: null, problem: `it is not JSON (${error.message})` };
+  }
+}
+
 // The per-site list in its JSON form: an array of {"domain", "userAgent",
 // "viewport"?, "own"?}; "own": true is an entry that leaves its site as the
 // browser is, stored with an empty user agent so that versions that know no
@@ -95,14 +107,8 @@ function settingProblem({ domain, userAgent, viewport }, problemOf = userAgentPr
 // list unreadable: {list: [], problem: why}. Values are not judged here
 // (see checkedSettings), so that a list saved back keeps them as they were.
 function readSiteList(text) {
-  if (typeof text !== 'string' || text === '') return { list: [], problem: '' };
-  let list;
-  try {
-    list = JSON.parse(text);
-  } catch (error) {
-    return { list: [], problem: `it is not JSON (${error.message})` };
-  }
-  if (!Array.isArray(list)) return { list: [], problem: 'it is not a list' };
+  const { list, problem } = storedList(text);
+  if (!list) return { list: [], problem };
   const sites = [];
   for (const [index, item] of list.entries()) {
     const viewport = item?.viewport ?? '';
@@ -252,14 +258,8 @@ const utf8Length = (text) => new TextEncoder().encode(text).length;
 // The list from its stored text: {list, problem}; a member of the wrong
 // type or an unknown viewport makes the whole list unreadable.
 export function readContainerList(text) {
-  if (typeof text !== 'string' || text === '') return { list: [], problem: '' };
-  let list;
-  try {
-    list = JSON.parse(text);
-  } catch (error) {
-    return { list: [], problem: `it is not JSON (${error.message})` };
-  }
-  if (!Array.isArray(list)) return { list: [], problem: 'it is not a list' };
+  const { list, problem } = storedList(text);
+  if (!list) return { list: [], problem };
   const containers = [];
   for (const [index, item] of list.entries()) {
     const viewport = item?.viewport ?? '';
