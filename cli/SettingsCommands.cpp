@@ -11,6 +11,7 @@
 #include "Settings/SiteList.h"
 
 #include <algorithm>
+#include <exception>
 #include <cctype>
 
 namespace vesmara::cli {
@@ -176,28 +177,47 @@ int sitesEdit(Context& context, const std::vector<std::string>& args) {
     auto options = parseOptions(args, {"--user-agent", "--preset", "--viewport"}, {"--own"});
     expectPositionals(options, 1, "domain");
     const auto& domain = options.positionals[0];
-    auto& settings = context.settings();
-    const auto sites = settings.siteSettings();
-    auto it = std::find_if(sites.begin(), sites.end(), [&](const SiteSetting& s) { return s.domain == domain; });
-    if (it == sites.end()) requireAccepted(SettingsResult::Status::notFound, context, domain);
-    checkOwnAlone(options);
-    SiteSetting edited = *it;
-    if (options.has("--own")) {
-        edited.own = true;
-        requireAccepted(settings.updateSite(edited), context, domain);
-        return 0;
+    const bool own = options.has("--own");
+    // What is wrong with the command itself is told once the entry is
+    // found: a domain that is not listed is told first.
+    std::exception_ptr wrong;
+    Choice chosen;
+    try {
+        checkOwnAlone(options);
+        if (!own) {
+            chosen = choice(context, options);
+            if (!chosen.userAgent && !chosen.viewport)
+                throw UsageError("sites edit needs --user-agent, --preset, --viewport or --own");
+        }
+    } catch (...) {
+        wrong = std::current_exception();
     }
-    const auto chosen = choice(context, options);
-    if (!chosen.userAgent && !chosen.viewport)
-        throw UsageError("sites edit needs --user-agent, --preset, --viewport or --own");
-    // An entry that kept the browser's own identity needs a user agent to
-    // become an ordinary one again.
-    if (edited.own && !chosen.userAgent)
+    // The entry is read and changed in one transaction: the list is read
+    // once, as the change finds it.
+    bool found = false;
+    bool needsUserAgent = false;
+    const auto result = context.settings().editSite(domain, [&](SiteSetting& edited) -> SettingsResult {
+        found = true;
+        if (wrong) return SettingsResult::Status::notFound;  // told below; nothing written
+        if (own) {
+            edited.own = true;
+            return {};
+        }
+        // An entry that kept the browser's own identity needs a user agent
+        // to become an ordinary one again.
+        if (edited.own && !chosen.userAgent) {
+            needsUserAgent = true;
+            return SettingsResult::Status::emptyUserAgent;
+        }
+        edited.own = false;
+        if (chosen.userAgent) edited.userAgent = *chosen.userAgent;
+        if (chosen.viewport) edited.viewport = *chosen.viewport;
+        return {};
+    });
+    if (found && wrong) std::rethrow_exception(wrong);
+    if (needsUserAgent)
         throw UsageError(domain + " keeps the browser's own identity: give --user-agent or --preset with --viewport");
-    edited.own = false;
-    if (chosen.userAgent) edited.userAgent = *chosen.userAgent;
-    if (chosen.viewport) edited.viewport = *chosen.viewport;
-    requireAccepted(settings.updateSite(edited), context, domain);
+    requireAccepted(result, context, domain);
     return 0;
 }
 
