@@ -11,6 +11,7 @@
 #include "Settings/SiteList.h"
 
 #include <algorithm>
+#include <exception>
 #include <cctype>
 
 namespace vesmara::cli {
@@ -172,21 +173,16 @@ int sitesAdd(Context& context, const std::vector<std::string>& args) {
     return 0;
 }
 
-// --domain NEW renames the entry in its place, under the rules of a new
-// entry's domain (the service's); the rest of the entry stays unless other
-// options change it.
-int sitesEdit(Context& context, const std::vector<std::string>& args) {
-    auto options = parseOptions(args, {"--domain", "--user-agent", "--preset", "--viewport"}, {"--own"});
-    expectPositionals(options, 1, "domain");
-    const auto& domain = options.positionals[0];
+// sites edit DOMAIN --domain NEW [...]: the entry renamed in its place, the
+// rest of it changed as the other options say.
+int sitesRename(Context& context, const Options& options, const std::string& domain, const std::string& newDomain) {
     auto& settings = context.settings();
     const auto sites = settings.siteSettings();
     auto it = std::find_if(sites.begin(), sites.end(), [&](const SiteSetting& s) { return s.domain == domain; });
     if (it == sites.end()) requireAccepted(SettingsResult::Status::notFound, context, domain);
     checkOwnAlone(options);
     SiteSetting edited = *it;
-    const auto newDomain = options.value("--domain");
-    if (newDomain) edited.domain = *newDomain;
+    edited.domain = newDomain;
     // A refusal names the domain it is about: the entry's when it is gone,
     // else the one it would have.
     auto store = [&] {
@@ -199,10 +195,7 @@ int sitesEdit(Context& context, const std::vector<std::string>& args) {
         return store();
     }
     const auto chosen = choice(context, options);
-    if (!chosen.userAgent && !chosen.viewport) {
-        if (!newDomain) throw UsageError("sites edit needs --domain, --user-agent, --preset, --viewport or --own");
-        return store();
-    }
+    if (!chosen.userAgent && !chosen.viewport) return store();
     // An entry that kept the browser's own identity needs a user agent to
     // become an ordinary one again.
     if (edited.own && !chosen.userAgent)
@@ -211,6 +204,60 @@ int sitesEdit(Context& context, const std::vector<std::string>& args) {
     if (chosen.userAgent) edited.userAgent = *chosen.userAgent;
     if (chosen.viewport) edited.viewport = *chosen.viewport;
     return store();
+}
+
+// --domain NEW renames the entry in its place, under the rules of a new
+// entry's domain (the service's); the rest of the entry stays unless other
+// options change it.
+int sitesEdit(Context& context, const std::vector<std::string>& args) {
+    auto options = parseOptions(args, {"--domain", "--user-agent", "--preset", "--viewport"}, {"--own"});
+    expectPositionals(options, 1, "domain");
+    const auto& domain = options.positionals[0];
+    // A rename is judged against the whole list (the new domain must name a
+    // site no other entry names): the entry is read first, then replaced.
+    if (const auto newDomain = options.value("--domain")) return sitesRename(context, options, domain, *newDomain);
+    const bool own = options.has("--own");
+    // What is wrong with the command itself is told once the entry is
+    // found: a domain that is not listed is told first.
+    std::exception_ptr wrong;
+    Choice chosen;
+    try {
+        checkOwnAlone(options);
+        if (!own) {
+            chosen = choice(context, options);
+            if (!chosen.userAgent && !chosen.viewport)
+                throw UsageError("sites edit needs --domain, --user-agent, --preset, --viewport or --own");
+        }
+    } catch (...) {
+        wrong = std::current_exception();
+    }
+    // The entry is read and changed in one transaction: the list is read
+    // once, as the change finds it.
+    bool found = false;
+    bool needsUserAgent = false;
+    const auto result = context.settings().editSite(domain, [&](SiteSetting& edited) -> SettingsResult {
+        found = true;
+        if (wrong) return SettingsResult::Status::notFound;  // told below; nothing written
+        if (own) {
+            edited.own = true;
+            return {};
+        }
+        // An entry that kept the browser's own identity needs a user agent
+        // to become an ordinary one again.
+        if (edited.own && !chosen.userAgent) {
+            needsUserAgent = true;
+            return SettingsResult::Status::emptyUserAgent;
+        }
+        edited.own = false;
+        if (chosen.userAgent) edited.userAgent = *chosen.userAgent;
+        if (chosen.viewport) edited.viewport = *chosen.viewport;
+        return {};
+    });
+    if (found && wrong) std::rethrow_exception(wrong);
+    if (needsUserAgent)
+        throw UsageError(domain + " keeps the browser's own identity: give --user-agent or --preset with --viewport");
+    requireAccepted(result, context, domain);
+    return 0;
 }
 
 int sitesRemove(Context& context, const std::vector<std::string>& args) {

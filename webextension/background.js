@@ -110,26 +110,10 @@ async function apply(message, versionsAsked = versionsKnown()) {
   await tabRules.apply(settings, versions, { responseHeaderConditions, hintOrigins });
   const problems = [...checked.problems, ...applied.problems].map(describeProblem);
   cachedSettings = settings;
-  // Only what is in force is kept, each user agent once: the list as the
-  // host sent it would take many times the room. Should even that not fit,
-  // nothing is kept rather than the settings before.
-  // (Written only when it changed: with thousands of sites a write takes
-  // tens of milliseconds.)
-  try {
-    const pageConfigs = fallbackConfigs(settings, versions);
-    const text = JSON.stringify(pageConfigs);
-    if (text !== keptConfigs) {
-      keptConfigs = null;
-      await api.storage.local.set({ pageConfigs });
-      keptConfigs = text;
-    }
-  } catch (error) {
-    keptConfigs = null;
-    await api.storage.local.remove('pageConfigs').catch(() => {});
-    problems.push(`The settings in force could not be kept (${error.message}): pages a site's service worker ` +
-      'makes get the browser\'s own values until the settings are applied again.');
-  }
-  setStatus({ problems: problems.slice(0, PROBLEMS_KEPT), problemCount: problems.length });
+  // The header rules are in place: the kept page values are written while
+  // the tabs' zoom is set, and only the reloads wait for them (a reloaded
+  // page that its service worker makes reads them).
+  const kept = keepPageConfigs(settings, versions);
   await ensureContentScripts();
 
   const tabs = await api.tabs.query({});
@@ -137,6 +121,9 @@ async function apply(message, versionsAsked = versionsKnown()) {
   const failure = zoomed.findIndex((result) => result.status === 'rejected');
   if (failure < 0) setStatus({ zoomError: null });
   else zoomFailed(tabs[failure].url, zoomed[failure].reason);
+  const notKept = await kept;
+  if (notKept) problems.push(notKept);
+  setStatus({ problems: problems.slice(0, PROBLEMS_KEPT), problemCount: problems.length });
   // Tabs of their own setting keep it: nothing changed for them.
   const inContainers = new Map();
   for (const tab of tabs) {
@@ -145,6 +132,30 @@ async function apply(message, versionsAsked = versionsKnown()) {
   }
   for (const id of tabsToReload(previous, settings, tabs, await tabRules.ownTabs(), inContainers)) api.tabs.reload(id).catch(() => {});
   choices.applied(tabs).catch(() => {});
+}
+
+// Keeps the settings in force for the fallback script (storage.local
+// "pageConfigs"). Only what is in force is kept, each user agent once: the
+// list as the host sent it would take many times the room. Should even that
+// not fit, nothing is kept rather than the settings before. Written only
+// when it changed: with thousands of sites a write takes tens of
+// milliseconds. Resolves with the problem in words, or null.
+async function keepPageConfigs(settings, versions) {
+  try {
+    const pageConfigs = fallbackConfigs(settings, versions);
+    const text = JSON.stringify(pageConfigs);
+    if (text !== keptConfigs) {
+      keptConfigs = null;
+      await api.storage.local.set({ pageConfigs });
+      keptConfigs = text;
+    }
+    return null;
+  } catch (error) {
+    keptConfigs = null;
+    await api.storage.local.remove('pageConfigs').catch(() => {});
+    return `The settings in force could not be kept (${error.message}): pages a site's service worker ` +
+      'makes get the browser\'s own values until the settings are applied again.';
+  }
 }
 
 // Whether to ask the header rules for the workers marker: only where they

@@ -526,7 +526,36 @@ std::optional<StringMap> decodeStringMap(std::string_view text) {
 
 std::string encodeText(const std::vector<Preset>& presets) { return toText(encode(presets)); }
 std::string encodeText(const PresetMap& presets) { return toText(encode(presets)); }
-std::string encodeText(const std::vector<SiteSetting>& settings) { return toText(encode(settings)); }
+// Written straight to text, as toText(encode(settings)) writes it (each
+// object's members in the order of their names), without a document built
+// first: the list may hold thousands of entries and every change of one
+// writes it whole.
+std::string encodeText(const std::vector<SiteSetting>& settings) {
+    std::string out;
+    std::size_t size = 2;
+    for (const auto& setting : settings) size += setting.domain.size() + setting.userAgent.size() + 48;
+    out.reserve(size);
+    out.push_back('[');
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        const auto& setting = settings[i];
+        if (i > 0) out.push_back(',');
+        out.append(R"({"domain":)");
+        appendString(out, setting.domain);
+        if (setting.own) {
+            out.append(R"(,"own":true,"userAgent":""})");
+            continue;
+        }
+        out.append(R"(,"userAgent":)");
+        appendString(out, setting.userAgent);
+        if (setting.viewport) {
+            out.append(R"(,"viewport":)");
+            appendString(out, rawValue(*setting.viewport));
+        }
+        out.push_back('}');
+    }
+    out.push_back(']');
+    return out;
+}
 std::string encodeText(const StringMap& map) { return toText(json(map)); }
 
 } // namespace vesmara::json

@@ -215,6 +215,28 @@ SettingsResult SettingsService::updateSite(const std::string& domain, const Site
     return changeSites(edit);
 }
 
+SettingsResult SettingsService::editSite(const std::string& domain,
+                                         const std::function<SettingsResult(SiteSetting&)>& change) {
+    struct {
+        const std::string& domain;
+        const std::function<SettingsResult(SiteSetting&)>& change;
+        bool writesWhenNotFound = false;
+        SettingsResult operator()(std::vector<SiteSetting>& sites) const {
+            auto it = std::find_if(sites.begin(), sites.end(), [&](const SiteSetting& s) { return sameDomain(s, domain); });
+            if (it == sites.end()) return SettingsResult::Status::notFound;
+            SiteSetting edited = *it;
+            if (auto refused = change(edited); !refused.ok()) return refused;
+            edited.domain = domain;
+            edited = asStored(edited);
+            if (!edited.own && edited.userAgent.empty()) return SettingsResult::Status::emptyUserAgent;
+            if (auto refused = edited.own ? std::nullopt : refusedUserAgent(edited.userAgent)) return *refused;
+            *it = std::move(edited);
+            return {};
+        }
+    } edit{domain, change};
+    return changeSites(edit);
+}
+
 SettingsResult SettingsService::removeSite(const std::string& domain) {
     struct {
         const std::string& domain;

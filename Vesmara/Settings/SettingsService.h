@@ -28,6 +28,7 @@
 #include "Settings/SiteList.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +117,13 @@ public:
     SettingsResult updateSite(const std::string& domain, const SiteSetting& site);
     // The same without a change of domain.
     SettingsResult updateSite(const SiteSetting& site) { return updateSite(site.domain, site); }
+    // Changes the first entry whose domain is `domain` as the change's own
+    // transaction reads it, for a caller that edits what is stored (one
+    // read of the list, not one to look and one to write): `edit` changes a
+    // copy of that entry, or refuses with a result that is returned as it
+    // is, nothing written. The domain stays as it is; the rest as
+    // updateSite: emptyUserAgent, invalidUserAgent, notFound.
+    SettingsResult editSite(const std::string& domain, const std::function<SettingsResult(SiteSetting&)>& edit);
     // Removes every entry with the domain. The list is written back and the
     // flag raised even when none matched (the extension then reloads what
     // is there); that case answers notFound.

@@ -12,7 +12,8 @@
 //
 // BASELINE_EXTENSION_DIR: another build of the extension (the Chromium
 // variant, the same key) measured side by side with it, browser by
-// browser in turns. CHANGES (default 12) changes per list size and way.
+// browser in turns; BASELINE_BIN_DIR: that build's programs (vesmara-cli
+// and the host, with its share/vesmara beside them), else this build's. CHANGES (default 12) changes per list size and way.
 // Medians throughout.
 
 import { chromium } from 'playwright-core';
@@ -28,8 +29,9 @@ const { binDir, extensionDir, chromiumExtensionId } = builtVesmara();
 const CHANGES = Number(process.env.CHANGES ?? 12);
 const HOST = 'bench.vesmara.test';
 const builds = [
-  ...(process.env.BASELINE_EXTENSION_DIR ? [{ name: 'baseline', dir: process.env.BASELINE_EXTENSION_DIR }] : []),
-  { name: 'this build', dir: extensionDir },
+  ...(process.env.BASELINE_EXTENSION_DIR
+    ? [{ name: 'baseline', dir: process.env.BASELINE_EXTENSION_DIR, binDir: process.env.BASELINE_BIN_DIR || binDir }] : []),
+  { name: 'this build', dir: extensionDir, binDir },
 ];
 const ENTRIES = Array.from({ length: 2000 }, (_, i) => ({ domain: `site${i}.example`, userAgent: i % 2 ? SAFARI_IOS : CHROME_ANDROID }));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
@@ -43,11 +45,11 @@ await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const address = (pathName) => `http://${HOST}:${server.address().port}${pathName}`;
 
 const runCli = (vesmara, args) => new Promise((resolve, reject) =>
-  execFile(path.join(binDir, 'vesmara-cli'), args, { env: vesmara.env }, (error) => (error ? reject(error) : resolve())));
+  execFile(path.join(vesmara.binDir, 'vesmara-cli'), args, { env: vesmara.env }, (error) => (error ? reject(error) : resolve())));
 
 // One browser: a build of the extension over a store of its own.
 async function start(build, many) {
-  const vesmara = temporaryVesmara(binDir, 'vesmara-bench-change-');
+  const vesmara = { ...temporaryVesmara(build.binDir, 'vesmara-bench-change-'), binDir: build.binDir };
   const profile = path.join(vesmara.tmp, 'profile');
   vesmara.run('vesmara-extension', ['--register', '--browser', 'chromium', '--user-data-dir', profile]);
   vesmara.cli('presets', 'list');

@@ -186,6 +186,23 @@ TEST(PresetJson, MapKeyedByUuidText) {
     EXPECT_FALSE(json::decodePresetMap("[]"));
 }
 
+// The list's text is written without a document built first; it must read
+// exactly as the document's text, byte for byte (other programs read it).
+TEST(SiteSettingJson, TextWriterAgreesWithTheDocumentWriter) {
+    const std::vector<std::vector<SiteSetting>> lists = {
+        {},
+        {{"example.com", "Agent/1.0", std::nullopt}},
+        {{"a.example", "Mozilla/5.0 (X11; Linux x86_64) \"q\" \\ tab\t\x01", Viewport::mobile},
+         {"bank.example", "", std::nullopt, true},
+         {"b.example", "", Viewport::tablet},
+         {"Ünïcode.example/😀", "a\xff" "b \xC0\xAF", Viewport::desktop},
+         {"", "only/agent", Viewport::none}},
+    };
+    for (const auto& list : lists) {
+        EXPECT_EQ(json::encodeText(list), json::toText(json::encode(list))) << json::toText(json::encode(list));
+    }
+}
+
 TEST(SiteSettingJson, RoundTripAndFailures) {
     std::vector<SiteSetting> settings{{"example.com", "Agent/1.0", Viewport::mobile},
                                       {"b.example", "", std::nullopt},

@@ -114,6 +114,55 @@ TEST_F(SettingsServiceTest, TwoEntriesWithOneDomain) {
     EXPECT_EQ(domains(), std::vector<std::string>{"b"}) << "removing takes both";
 }
 
+// editSite changes the entry as its own transaction reads it: what another
+// writer stored meanwhile is what the edit starts from, and whatever the
+// edit or the rules refuse leaves the list and the flag as they were.
+TEST_F(SettingsServiceTest, AnEntryIsEditedAsStored) {
+    struct Case {
+        const char* what;
+        std::function<SettingsResult(SiteSetting&)> edit;
+        Status status;
+        SiteSetting stored;  // the first entry afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a viewport added keeps the stored user agent",
+         [](SiteSetting& s) { s.viewport = Viewport::tablet; return SettingsResult(); }, Status::ok,
+         {"a", "stored", Viewport::tablet}},
+        {"the browser's own drops the user agent and viewport",
+         [](SiteSetting& s) { s.own = true; s.viewport = Viewport::mobile; return SettingsResult(); }, Status::ok,
+         {"a", "", std::nullopt, true}},
+        {"the domain stays", [](SiteSetting& s) { s.domain = "other.example"; s.userAgent = "new"; return SettingsResult(); },
+         Status::ok, {"a", "new", std::nullopt}},
+        {"refused by the edit", [](SiteSetting& s) { s.userAgent = "lost"; return SettingsResult(Status::emptyUserAgent); },
+         Status::emptyUserAgent, {"a", "stored", std::nullopt}},
+        {"no user agent", [](SiteSetting& s) { s.userAgent.clear(); return SettingsResult(); }, Status::emptyUserAgent,
+         {"a", "stored", std::nullopt}},
+        {"a user agent of two lines", [](SiteSetting& s) { s.userAgent = "a\nb"; return SettingsResult(); },
+         Status::invalidUserAgent, {"a", "stored", std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store->setString(R"([{"domain":"a","userAgent":"old"},{"domain":"a","userAgent":"second"}])", "SiteSettings").ok());
+        // Another writer's change, after the caller last read the list.
+        ASSERT_TRUE(store->setString(R"([{"domain":"a","userAgent":"stored"},{"domain":"a","userAgent":"second"}])", "SiteSettings").ok());
+        lowerFlag();
+        EXPECT_EQ(settings.editSite("a", c.edit).status(), c.status) << c.what;
+        const auto sites = settings.siteSettings();
+        ASSERT_EQ(sites.size(), 2u) << c.what;
+        EXPECT_EQ(sites[0].domain, c.stored.domain) << c.what;
+        EXPECT_EQ(sites[0].userAgent, c.stored.userAgent) << c.what;
+        EXPECT_EQ(sites[0].viewport, c.stored.viewport) << c.what;
+        EXPECT_EQ(sites[0].own, c.stored.own) << c.what;
+        EXPECT_EQ(sites[1].userAgent, "second") << c.what << ": only the first entry with the domain";
+        EXPECT_EQ(flagRaised(), c.status == Status::ok) << c.what;
+    }
+    bool called = false;
+    lowerFlag();
+    EXPECT_EQ(settings.editSite("missing", [&](SiteSetting&) { called = true; return SettingsResult(); }).status(),
+              Status::notFound);
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(flagRaised());
+}
+
 TEST_F(SettingsServiceTest, AnEntryPutBackReturnsToItsPlace) {
     add("a");
     add("b");
