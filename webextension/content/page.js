@@ -1118,7 +1118,7 @@
     const sameOrigin = protocol === 'blob:' || target.origin === scope.location.origin;
     if (protocol !== 'data:' && (!sameOrigin || (protocol !== 'http:' && protocol !== 'https:' && protocol !== 'blob:'))) return null;
     const options = args[1];
-    const module = options && typeof options === 'object' && options.type === 'module';
+    const module = !!options && typeof options === 'object' && options.type === 'module';
     const href = target.href;
     const key = `${kind}\n${href}\n${module}\n${typeof options === 'string' ? options : options?.name ?? ''}`;
     return { __proto__: null, href, protocol, module, key };
