@@ -4,9 +4,11 @@
 // Vesmara holding no settings, a global setting alone (a phone's user
 // agent, no viewport: no zoom), a global setting and a mobile site entry,
 // and the same with 2,000 more site entries; then how long a dedicated and
-// a shared worker take to start in each, and how long a change made with
-// the command line takes to reach the browser (from starting vesmara-cli to
-// the first request that carries the new header). No test: run it by hand
+// a shared worker take to start in each (and, in the browser alone, from a
+// blob: prelude of one line: the least a prelude costs), and how long a
+// change made with the command line takes to reach the browser (from
+// starting vesmara-cli to the first request that carries the new header).
+// No test: run it by hand
 // or from scripts/bench, inside a loopback-only network namespace as the
 // browser tests run:
 //
@@ -229,33 +231,41 @@ for (const [label, key] of rows)
 // and the worker's own clock when its script starts (its time origin is the
 // worker's start), which is what the prelude adds before the script runs.
 // The page sends no-store, so every start fetches the script again.
-async function workerStarts(configuration) {
+// least: in the browser alone, the same workers each started from a blob:
+// of one line that only loads the worker's script (its address in the
+// blob address's fragment): the least any prelude costs, what a worker
+// pays for loading two scripts one after the other.
+async function workerStarts(configuration, least) {
   await configuration.page.goto(address('/probe'));
-  return configuration.page.evaluate(async (count) => {
+  return configuration.page.evaluate(async ({ count, least }) => {
     const dedicated = [], shared = [], dedicatedPrelude = [], sharedPrelude = [];
+    const blob = least ? URL.createObjectURL(new Blob(['importScripts(decodeURIComponent(location.hash.slice(1)));'], { type: 'text/javascript' })) : null;
+    const via = (path) => (blob ? `${blob}#${encodeURIComponent(new URL(path, location.href).href)}` : path);
     for (let i = 0; i < count; i++) {
       let start = performance.now();
-      dedicatedPrelude.push(await new Promise((resolve) => { new Worker(`/start.js?i=${i}`).onmessage = (e) => resolve(e.data); }));
+      dedicatedPrelude.push(await new Promise((resolve) => { new Worker(via(`/start.js?i=${i}`)).onmessage = (e) => resolve(e.data); }));
       dedicated.push(performance.now() - start);
       start = performance.now();
       sharedPrelude.push(await new Promise((resolve) => {
-        const worker = new SharedWorker(`/shared.js?i=${i}-${Math.random()}`, `bench-${i}-${Math.random()}`);
+        const worker = new SharedWorker(via(`/shared.js?i=${i}-${Math.random()}`), `bench-${i}-${Math.random()}`);
         worker.port.onmessage = (e) => resolve(e.data);
       }));
       shared.push(performance.now() - start);
     }
     return { dedicated, shared, dedicatedPrelude, sharedPrelude };
-  }, WORKERS);
+  }, { count: WORKERS, least });
 }
 console.log(`\nWorker start, median of ${WORKERS} (ms; over the browser alone in brackets), and the worker's own clock ` +
   'when its script starts (what runs before it: the prelude, the script\'s fetch):');
-for (const configuration of configurations) {
-  const starts = await workerStarts(configuration);
+const LEAST = 'no extension, a one-line blob: prelude';
+const workerRows = [configurations[0], { name: LEAST, page: configurations[0].page, least: true }, ...configurations.slice(1)];
+for (const configuration of workerRows) {
+  const starts = await workerStarts(configuration, configuration.least === true);
   results.workers[configuration.name] = Object.fromEntries(Object.entries(starts).map(([key, values]) => [key, median(values)]));
 }
 const alone = results.workers['no extension'];
 const over = (value, base) => `${value.toFixed(2)} (+${(value - base).toFixed(2)})`;
-for (const configuration of configurations) {
+for (const configuration of workerRows) {
   const times = results.workers[configuration.name];
   console.log(`${configuration.name}: dedicated ${over(times.dedicated, alone.dedicated)}, ` +
     `shared ${over(times.shared, alone.shared)}; script starts at dedicated ${over(times.dedicatedPrelude, alone.dedicatedPrelude)}, ` +

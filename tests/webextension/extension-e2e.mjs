@@ -165,6 +165,31 @@ try {
   assert.deepEqual(safari.worker, {
     userAgent: SAFARI_IOS, platform: 'iPhone', helper: true, location: at('127.0.0.1', 'worker.js'), hasUserAgentData: false,
   }, 'a dedicated worker sees the same, and its relative addresses still work');
+  // Workers of addresses that the prelude's own address carries: each one
+  // reads its own address, and a blob the page revoked fails as it would.
+  const addressed = await page.evaluate(async () => {
+    const source = 'postMessage({ userAgent: navigator.userAgent, location: self.location.href, hash: location.hash });';
+    const blob = () => URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    const start = (address) => new Promise((resolve) => {
+      const worker = new Worker(address);
+      worker.onmessage = (e) => resolve({ ...e.data, location: e.data.location === address ? 'its own' : e.data.location });
+      worker.onerror = () => resolve({ error: true });
+      if (address === revokedAfter) URL.revokeObjectURL(address);
+    });
+    const own = new URL('/worker.js?a=1&b=%26#part&more', location.href).href;
+    const revokedBefore = blob();
+    URL.revokeObjectURL(revokedBefore);
+    const revokedAfter = blob();
+    const fragment = `${blob()}#x&y`;
+    return {
+      own: (await start(own)).location, again: (await start(own)).location, fragment: await start(fragment),
+      revokedAfter: await start(revokedAfter), revokedBefore: await start(revokedBefore),
+    };
+  });
+  assert.deepEqual(addressed, {
+    own: 'its own', again: 'its own', fragment: { userAgent: SAFARI_IOS, location: 'its own', hash: '#x&y' },
+    revokedAfter: { userAgent: SAFARI_IOS, location: 'its own', hash: '' }, revokedBefore: { error: true },
+  }, 'workers of addresses with queries and fragments, and of revoked blobs');
   assert.deepEqual(safari.serverTiming, [], 'the page does not see how the values came');
   const mobileWidth = await settledWidth([1, 599]);
   log(`mobile viewport: ${mobileWidth} CSS pixels`);

@@ -1005,38 +1005,60 @@
   // script is loaded by the prelude and named as the page named it, so
   // its stacks show its own address and lines.
   function coverWorkerStarts(kit, config) {
-    const { apply, defineProperty, nativeToString, stringSplit, jsonStringify, MapCtor, mapGet, mapSet, mapHas, URLCtor, BlobCtor,
-      createObjectURL, encodeComponent, scope, encode, sequence, wrapConstructor } = kit;
+    const { apply, defineProperty, nativeToString, stringSplit, MapCtor, mapGet, mapSet, mapHas, URLCtor, BlobCtor,
+      createObjectURL, encodeComponent, jsonStringify, scope, encode, sequence, wrapConstructor } = kit;
     // Taken now: the page may call its workers with anything in place.
     const configText = encode(config);
     const blobs = pageBlobs(kit);
     const quoted = (text) => apply(jsonStringify, scope.JSON, [text]);
+    const escaped = (text) => apply(encodeComponent, scope, [text]);
     const textType = () => {
       const options = {};
       defineProperty(options, 'type', { value: 'text/javascript', enumerable: true });
       defineProperty(options, 'endings', { value: 'transparent', enumerable: true });
       return options;
     };
-    // The prelude up to the worker's address, made at this document's first
-    // worker: install() and the worker's parts as source text, called with
-    // this document's values (a loop of our own: no array method of the
-    // page's realm sees the parts). Its lines are the prelude's (see clean).
+    // The prelude, made at this scope's first worker: install() and the
+    // worker's parts as source text, called with this document's values (a
+    // loop of our own: no array method of the page's realm sees the parts),
+    // in a block of its own so that nothing of it stays in the worker's
+    // global scope. Its first lines are ours (see clean); the line after
+    // them loads the worker's script. Which script, and the address it
+    // stands for, come with the prelude's call (a data: worker) or in its
+    // address's fragment (a blob: one), read before install() replaces
+    // location: "#address" or "#address&script", each escaped.
     let head = null;
-    let headBlob = null;
     let preludeLength = 0;
     const preludeHead = () => {
       if (head !== null) return head;
       const parts = workerParts();
       let body = '';
       for (let index = 0; index < parts.length; index++) body += `${apply(nativeToString, parts[index], [])}\n`;
-      head = `(function (scope, config, workers, base, preludeLines) {\n${body}return install(scope, config, workers, base, preludeLines);\n})(self, ${configText}, true, `;
+      head = `{const code = (function (scope, config, workers, target, preludeLines) {\n${body}` +
+        'if (!target) {\nconst fragment = scope.location.hash.slice(1).split("&");\n' +
+        'target = [scope.decodeURIComponent(fragment[0]), scope.decodeURIComponent(fragment[fragment.length - 1])];\n}\n' +
+        `install(scope, config, workers, target[0], preludeLines);\nreturn target[1];\n})(self, ${configText}, true, `;
       preludeLength = apply(stringSplit, head, ['\n']).length;
       return head;
     };
     // The rest of the prelude, and the worker's own script after it (our own
     // frames beneath the worker's first run name no address).
-    const tailOf = (href, code, module) =>
-      `${quoted(href)}, ${preludeLength});\n${module ? `await import(${quoted(code)});` : `importScripts(${quoted(code)});`}\n//# sourceURL=<anonymous>\n`;
+    const tailOf = (target, module) =>
+      `${target}, ${preludeLength});\n${module ? 'await import(code);' : 'importScripts(code);'}}\n//# sourceURL=<anonymous>\n`;
+    // One blob: prelude per kind (classic, module) while this scope lives,
+    // its address made at the first worker of the kind; every worker of it
+    // starts from that address with a fragment of its own, so a worker
+    // costs no blob and no address of its own.
+    const preludes = new MapCtor();
+    const preludeAddress = (module) => {
+      let url = apply(mapGet, preludes, [module]);
+      if (url === undefined) {
+        const prelude = preludeHead();
+        url = apply(createObjectURL, URLCtor, [new BlobCtor(sequence([prelude, tailOf('null', module)]), textType())]);
+        apply(mapSet, preludes, [module, url]);
+      }
+      return url;
+    };
     // A shared worker is one per address and name: the same prelude for the
     // same script while this document lives; a dedicated one of the same
     // address and options starts from the same prelude again, unless it is
@@ -1052,18 +1074,17 @@
       // The prelude is the first lines of the worker's script: errors
       // thrown through it name none of them (see clean).
       try {
-        const prelude = preludeHead();
         // A page's own blob may be revoked right after this call: its
         // contents, not its address, under the name it had.
         const blob = protocol === 'blob:' ? apply(mapGet, blobs, [href]) : undefined;
         const code = blob ? apply(createObjectURL, URLCtor, [new BlobCtor(sequence([blob, `\n//# sourceURL=${href}\n`]), textType())]) : href;
-        const tail = tailOf(href, code, module);
-        // A blob: prelude is the document's one blob of it and the tail
-        // (the browser copies neither).
-        if (protocol !== 'data:') headBlob ??= new BlobCtor(sequence([prelude]), textType());
-        const url = protocol === 'data:'
-          ? `data:text/javascript,${apply(encodeComponent, scope, [`${prelude}${tail}`])}`
-          : apply(createObjectURL, URLCtor, [new BlobCtor(sequence([headBlob, tail]), textType())]);
+        let url;
+        if (protocol === 'data:') {
+          const prelude = preludeHead();
+          url = `data:text/javascript,${escaped(`${prelude}${tailOf(`[${quoted(href)}, ${quoted(code)}]`, module)}`)}`;
+        } else {
+          url = `${preludeAddress(module)}#${escaped(href)}${code === href ? '' : `&${escaped(code)}`}`;
+        }
         if (again) apply(mapSet, started, [key, url]);
         return [url, ...args.slice(1)];
       } catch {
@@ -1097,7 +1118,7 @@
     const sameOrigin = protocol === 'blob:' || target.origin === scope.location.origin;
     if (protocol !== 'data:' && (!sameOrigin || (protocol !== 'http:' && protocol !== 'https:' && protocol !== 'blob:'))) return null;
     const options = args[1];
-    const module = options && typeof options === 'object' && options.type === 'module';
+    const module = !!options && typeof options === 'object' && options.type === 'module';
     const href = target.href;
     const key = `${kind}\n${href}\n${module}\n${typeof options === 'string' ? options : options?.name ?? ''}`;
     return { __proto__: null, href, protocol, module, key };
