@@ -13,10 +13,14 @@ namespace {
 
 using Json = nlohmann::json;
 
-Json table() {
-    std::ifstream in(VESMARA_CONTAINER_LIST_TABLE);
-    EXPECT_TRUE(in) << VESMARA_CONTAINER_LIST_TABLE;
-    return Json::parse(in);
+// Read once and kept: the tests loop over its parts.
+const Json& table() {
+    static const Json read = [] {
+        std::ifstream in(VESMARA_CONTAINER_LIST_TABLE);
+        EXPECT_TRUE(in) << VESMARA_CONTAINER_LIST_TABLE;
+        return Json::parse(in);
+    }();
+    return read;
 }
 
 // A text of the table: as it is, or {"repeat", "times", "then"?}.
