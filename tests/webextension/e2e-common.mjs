@@ -73,6 +73,47 @@ export async function extensionWorker(context) {
     await context.waitForEvent('serviceworker', { timeout: 30000 });
 }
 
+// The Firefox add-on's id, and the internal id a preference gives it, so
+// that its pages have a known address (extensionPage).
+export const FIREFOX_ADDON_ID = 'vesmara@vesmara.org';
+const FIREFOX_ADDON_UUID = '3c0f5a9e-6b1d-4e57-9a2c-8f4d7e1b2a60';
+export const extensionPage = (page) => `moz-extension://${FIREFOX_ADDON_UUID}/${page}`;
+
+// Headless Firefox in a profile of its own, every name but loopback sent to
+// the page server at `port` as a proxy (nothing reaches the network). The
+// host it starts inherits `env`, so it opens the test's store. `prefs`:
+// more of Firefox's preferences.
+export function launchFirefoxWithExtension(puppeteer, { firefoxPath, profile, env, port, prefs = {} }) {
+  return puppeteer.launch({
+    browser: 'firefox',
+    executablePath: firefoxPath,
+    headless: true,
+    defaultViewport: null, // no emulated viewport: the tab's real width counts
+    userDataDir: profile,
+    env,
+    args: ['--remote-allow-system-access'],
+    extraPrefsFirefox: {
+      'extensions.webextensions.uuids': JSON.stringify({ [FIREFOX_ADDON_ID]: FIREFOX_ADDON_UUID }),
+      'network.proxy.type': 1,
+      'network.proxy.http': '127.0.0.1',
+      'network.proxy.http_port': port,
+      'network.proxy.allow_hijacking_localhost': false,
+      'network.dns.disablePrefetch': true,
+      'network.http.speculative-parallel-limit': 0,
+      ...prefs,
+    },
+  });
+}
+
+// An extension page to ask the extension's APIs from. Going to one may
+// never report done, so the page is looked at after a short wait.
+export async function openExtensionPage(page, address) {
+  // The page open before must not count as the new one ready.
+  await page.evaluate(() => { if (document.body) delete document.body.dataset.ready; }).catch(() => {});
+  await page.goto(address, { timeout: 3000 }).catch(() => {});
+  await page.waitForFunction(() => document.body?.dataset.ready === 'true', { timeout: 20000 });
+}
+
 export function logger() {
   const started = Date.now();
   return (text) => console.log(`[${((Date.now() - started) / 1000).toFixed(1)}s] ${text}`);

@@ -20,14 +20,12 @@ import assert from 'node:assert/strict';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, logger, pageSelfReport,
-  skipWithout,
+  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_ADDON_ID, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually,
+  extensionPage, launchFirefoxWithExtension, logger, openExtensionPage, pageSelfReport, skipWithout,
   startPageServer, temporaryVesmara,
 } from './e2e-common.mjs';
 import { PRELOAD_LIMIT, checkHostile, probeHostile } from './hostile-page.mjs';
 
-const ADDON_ID = 'vesmara@vesmara.org';
-const UUID = '3c0f5a9e-6b1d-4e57-9a2c-8f4d7e1b2a60';
 const firefoxPath = process.env.FIREFOX || '/usr/bin/firefox-esr';
 skipWithout(firefoxPath, 'Firefox');
 const { binDir, extensionDir } = builtVesmara();
@@ -38,7 +36,6 @@ const vesmara = temporaryVesmara(binDir, 'vesmara-containers-firefox-');
 const { tmp, env, run, cli } = vesmara;
 const profile = path.join(tmp, 'profile');
 const { server, port, assetHeaders, at } = await startPageServer();
-const extensionPage = (page) => `moz-extension://${UUID}/${page}`;
 
 // The containers, as Firefox keeps them in the profile.
 mkdirSync(profile, { recursive: true });
@@ -53,35 +50,18 @@ run('vesmara-extension', ['--register', '--browser', 'firefox']);
 cli('presets', 'list');
 
 log(`launching ${firefoxPath}`);
-const browser = await puppeteer.launch({
-  browser: 'firefox',
-  executablePath: firefoxPath,
-  headless: true,
-  defaultViewport: null,
-  userDataDir: profile,
-  env,
-  args: ['--remote-allow-system-access'],
-  extraPrefsFirefox: {
-    'extensions.webextensions.uuids': JSON.stringify({ [ADDON_ID]: UUID }),
+const browser = await launchFirefoxWithExtension(puppeteer, {
+  firefoxPath, profile, env, port,
+  prefs: {
     'privacy.userContext.enabled': true,
-    'network.proxy.type': 1,
-    'network.proxy.http': '127.0.0.1',
-    'network.proxy.http_port': port,
-    'network.proxy.allow_hijacking_localhost': false,
-    'network.dns.disablePrefetch': true,
-    'network.http.speculative-parallel-limit': 0,
   },
 });
 
 let failed = false;
 try {
   const installed = await browser.installExtension(xpi || extensionDir);
-  assert.equal(typeof installed === 'string' ? installed : installed.id, ADDON_ID);
-  async function openExtensionPage(page, address) {
-    await page.evaluate(() => { if (document.body) delete document.body.dataset.ready; }).catch(() => {});
-    await page.goto(address, { timeout: 3000 }).catch(() => {});
-    await page.waitForFunction(() => document.body?.dataset.ready === 'true', { timeout: 20000 });
-  }
+  assert.equal(typeof installed === 'string' ? installed : installed.id, FIREFOX_ADDON_ID);
+
   const ext = await browser.newPage();
   await openExtensionPage(ext, extensionPage('popup/popup.html'));
   await eventually('the extension talks to the host',

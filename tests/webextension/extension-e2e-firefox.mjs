@@ -17,15 +17,12 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import {
-  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually, logger, pageSelfReport,
-  skipWithout,
+  CHROME_ANDROID, EDGE_WINDOWS, FIREFOX_ADDON_ID, FIREFOX_LINUX, SAFARI_IOS, builtVesmara, eventually,
+  extensionPage, launchFirefoxWithExtension, logger, openExtensionPage, pageSelfReport, skipWithout,
   startPageServer, temporaryVesmara, typingReloadsOnce,
 } from './e2e-common.mjs';
 import { PRELOAD_LIMIT, checkHostile, checkUnvalued, probeHostile, probeUnvalued } from './hostile-page.mjs';
 
-const ADDON_ID = 'vesmara@vesmara.org';
-// The add-on's internal id, fixed by a preference, so its pages have a known address.
-const UUID = '3c0f5a9e-6b1d-4e57-9a2c-8f4d7e1b2a60';
 const firefoxPath = process.env.FIREFOX || '/usr/bin/firefox-esr';
 skipWithout(firefoxPath, 'Firefox');
 const { binDir, extensionDir } = builtVesmara();
@@ -37,29 +34,14 @@ const vesmara = temporaryVesmara(binDir, 'vesmara-e2e-firefox-');
 const { tmp, env, run, cli, setAutoRefresh, writeSiteList } = vesmara;
 const profile = path.join(tmp, 'profile');
 const { server, port, assetHeaders, pageLoads, at } = await startPageServer();
-const extensionPage = (page) => `moz-extension://${UUID}/${page}`;
 
 run('vesmara-extension', ['--register', '--browser', 'firefox']);
 cli('presets', 'list'); // the library publishes its presets for the extension
 
 log(`launching ${firefoxPath}`);
-const browser = await puppeteer.launch({
-  browser: 'firefox',
-  executablePath: firefoxPath,
-  headless: true,
-  defaultViewport: null, // no emulated viewport: the tab's real width counts
-  userDataDir: profile,
-  env, // the host inherits it and opens the test's store
-  args: ['--remote-allow-system-access'],
-  extraPrefsFirefox: {
-    'extensions.webextensions.uuids': JSON.stringify({ [ADDON_ID]: UUID }),
-    // Every name but loopback goes to the page server, as a proxy.
-    'network.proxy.type': 1,
-    'network.proxy.http': '127.0.0.1',
-    'network.proxy.http_port': port,
-    'network.proxy.allow_hijacking_localhost': false,
-    'network.dns.disablePrefetch': true,
-    'network.http.speculative-parallel-limit': 0,
+const browser = await launchFirefoxWithExtension(puppeteer, {
+  firefoxPath, profile, env, port,
+  prefs: {
     // The hostile page opens windows without a click.
     'dom.disable_open_during_load': false,
     // 0: dark, 1: light.
@@ -70,16 +52,8 @@ const browser = await puppeteer.launch({
 let failed = false;
 try {
   const installed = await browser.installExtension(xpi || extensionDir);
-  assert.equal(typeof installed === 'string' ? installed : installed.id, ADDON_ID);
+  assert.equal(typeof installed === 'string' ? installed : installed.id, FIREFOX_ADDON_ID);
 
-  // An extension page to ask the extension's APIs from. Going to one may
-  // never report done, so the page is looked at after a short wait.
-  async function openExtensionPage(page, address) {
-    // The page open before must not count as the new one ready.
-    await page.evaluate(() => { if (document.body) delete document.body.dataset.ready; }).catch(() => {});
-    await page.goto(address, { timeout: 3000 }).catch(() => {});
-    await page.waitForFunction(() => document.body?.dataset.ready === 'true', { timeout: 20000 });
-  }
   const ext = await browser.newPage();
   await openExtensionPage(ext, extensionPage('popup/popup.html'));
   const extensionStatus = () => ext.evaluate(async () => (await browser.storage.session.get('status')).status);
